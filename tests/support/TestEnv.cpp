@@ -1,0 +1,36 @@
+#include "tests/support/TestEnv.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+
+namespace KvTest {
+
+namespace {
+std::unique_ptr<QTemporaryDir> &runDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+} // namespace
+
+QString RunFolder()
+{
+    auto &dir = runDir();
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kv-test-XXXXXX"));
+    }
+    return dir->path();
+}
+
+QString NewTempFolder(const QString &hint)
+{
+    const QString path = RunFolder() + QLatin1Char('/') + hint +
+                         QUuid::createUuid().toString(QUuid::Id128);
+    QDir().mkpath(path);
+    return path;
+}
+
+} // namespace KvTest
