@@ -1,0 +1,824 @@
+#include "data/CorrosionData.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <chrono>
+
+Q_LOGGING_CATEGORY(lcCorrosion, "kv.data.corrosion")
+
+namespace {
+
+uint32_t SystemTick()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Exclusive hold of the store's lock for the writers that must not hang
+// behind a view: each unit is waited for at most 250 ms.
+class CExclusiveHold
+{
+public:
+    CExclusiveHold(CSemaphoreLock &lock, bool waitForever)
+        : m_lock(lock), m_held(lock.LockExclusive(waitForever))
+    {
+    }
+    ~CExclusiveHold()
+    {
+        if (m_held) {
+            m_lock.UnlockExclusive();
+        }
+    }
+    CExclusiveHold(const CExclusiveHold &) = delete;
+    CExclusiveHold &operator=(const CExclusiveHold &) = delete;
+    bool Held() const { return m_held; }
+
+private:
+    CSemaphoreLock &m_lock;
+    bool m_held;
+};
+
+// A shared hold that is taken only when asked for.
+class COptionalSharedHold
+{
+public:
+    COptionalSharedHold(CSemaphoreLock &lock, bool take) : m_lock(take ? &lock : nullptr)
+    {
+        if (m_lock != nullptr) {
+            m_lock->LockShared();
+        }
+    }
+    ~COptionalSharedHold()
+    {
+        if (m_lock != nullptr) {
+            m_lock->UnlockShared();
+        }
+    }
+    COptionalSharedHold(const COptionalSharedHold &) = delete;
+    COptionalSharedHold &operator=(const COptionalSharedHold &) = delete;
+
+private:
+    CSemaphoreLock *m_lock;
+};
+
+} // namespace
+
+CCorrosionData::CCorrosionData(const QString &text1, const QString &text2, const QString &text3,
+                               const QString &text4, const QString &text5, const QString &text6)
+    : m_lines(LineCount), m_lineValues(LineCount), m_sixthText(text6)
+{
+    m_writerTexts.texts = {text1, text2, text3, text4, text5, QString(), QString()};
+}
+
+CCorrosionData::~CCorrosionData()
+{
+    Clear();
+}
+
+void CCorrosionData::Clear()
+{
+    CExclusiveHold hold(m_lock, true);
+    ClearHoldingLock();
+}
+
+void CCorrosionData::ClearHoldingLock()
+{
+    for (auto &values : m_lineValues) {
+        ResetLineValues(values);
+    }
+    m_listActive = false;
+    m_listStarted = false;
+    m_flags = 0;
+    m_redraw = 0;
+    for (auto &line : m_lines) {
+        line.reset();
+    }
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+        m_channels[static_cast<std::size_t>(channel)].Reset();
+        m_previousChannels[static_cast<std::size_t>(channel)].Reset();
+        m_channelLines[static_cast<std::size_t>(channel)] = static_cast<uint16_t>(channel);
+    }
+    m_instrumentInfo.Reset();
+    if (!m_comment.isEmpty()) {
+        m_previousComment = m_comment;
+        m_comment.clear();
+    }
+    m_timeStamp = 0;
+    m_comments.clear();
+}
+
+void CCorrosionData::Lock() const
+{
+    m_lock.LockShared();
+    m_mapLock.lock();
+}
+
+void CCorrosionData::Unlock() const
+{
+    m_mapLock.unlock();
+    m_lock.UnlockShared();
+}
+
+int CCorrosionData::ResolveLine(int selector) const
+{
+    if (selector == CurrentLine) {
+        return m_currentLine;
+    }
+    return selector >= 0 && selector < LineCount ? selector : -1;
+}
+
+// Readings -----------------------------------------------------------------
+
+void CCorrosionData::UpdateChannelState(const TCorrosionReading &reading, int position, int line,
+                                        int channel)
+{
+    TCorrosionChannelState &state = m_channels[static_cast<std::size_t>(channel)];
+    if ((reading.status & TCorrosionReading::KeepChannelState) == 0) {
+        state.movingForward = position >= state.lastPosition;
+        state.lastPosition = position;
+        state.potential = reading.potential;
+        state.secondValue = reading.secondValue;
+        state.probeFlag = (reading.flags & TCorrosionReading::ProbeFlag) != 0;
+        state.wheelFlag = m_params.probeType != 0;
+        state.readingType = m_params.probeType != 0 ? reading.Type() : -1;
+        state.byteBeforeWheel = 0;
+        state.byteAfterProbe = 0;
+        state.pairBytes[0] = 0;
+    }
+    state.lineOfLastReading = static_cast<uint16_t>(line);
+}
+
+bool CCorrosionData::GapTooWide(const TLine &map, int position) const
+{
+    auto above = map.upper_bound(position);
+    if (above != map.end() && int64_t{above->first} - position - 1 > MaxFillGap) {
+        return true;
+    }
+    auto below = map.lower_bound(position);
+    if (below != map.begin()) {
+        --below;
+        if (int64_t{position} - below->first - 1 > MaxFillGap) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CCorrosionData::FillGaps(TLine &map, TLine::iterator at)
+{
+    const int32_t position = at->first;
+    const int32_t first = map.begin()->first;
+    const int32_t last = map.rbegin()->first;
+    auto filler = [](int32_t p) {
+        TCorrosionReading reading;
+        reading.flags = TCorrosionReading::FillerFlag;
+        reading.potential = TCorrosionReading::NoValue;
+        reading.position = p;
+        return reading;
+    };
+    // Downwards until the neighbour below; each filler goes right before the
+    // entry above it, so every insertion is a constant-time hinted one.
+    auto hint = at;
+    for (int64_t p = int64_t{position} - 1; p > first; --p) {
+        if (hint != map.begin() && std::prev(hint)->first == p) {
+            break;
+        }
+        hint = map.emplace_hint(hint, static_cast<int32_t>(p), filler(static_cast<int32_t>(p)));
+    }
+    hint = std::next(at);
+    for (int64_t p = int64_t{position} + 1; p < last; ++p) {
+        if (hint != map.end() && hint->first == p) {
+            break;
+        }
+        hint = std::next(
+            map.emplace_hint(hint, static_cast<int32_t>(p), filler(static_cast<int32_t>(p))));
+    }
+}
+
+bool CCorrosionData::AddReading(std::unique_ptr<TCorrosionReading> reading, int position,
+                                bool checkInside, int line, int channel, bool takeLock, bool noFill)
+{
+    if (!reading || line < 0 || line >= LineCount || !ValidChannel(channel)) {
+        return false;
+    }
+    COptionalSharedHold hold(m_lock, takeLock);
+
+    reading->tickCount = SystemTick();
+    auto &slot = m_lines[static_cast<std::size_t>(line)];
+    if (!slot) {
+        std::lock_guard guard(m_mapLock);
+        slot = std::make_unique<TLine>();
+    }
+
+    bool refused = false;
+    {
+        std::lock_guard guard(m_mapLock);
+        if (checkInside && slot->size() > 2) {
+            const int64_t first = slot->begin()->first;
+            const int64_t last = slot->rbegin()->first;
+            refused = last - position > 5 && position - first > 5;
+        }
+        if (!refused && !noFill && GapTooWide(*slot, position)) {
+            qCWarning(lcCorrosion, "Reading at position %d of line %d refused: more than %d "
+                                   "positions from its neighbour", position, line, MaxFillGap);
+            refused = true;
+        }
+    }
+
+    UpdateChannelState(*reading, position, line, channel);
+
+    if (reading->potential != TCorrosionReading::NoValue) {
+        reading->potential = std::clamp(reading->potential, -1000, 1000);
+    }
+    if (refused) {
+        return false;
+    }
+
+    const int32_t potential = reading->potential;
+    const int32_t secondValue = reading->secondValue;
+    {
+        std::lock_guard guard(m_mapLock);
+        auto [it, inserted] = slot->insert_or_assign(position, std::move(*reading));
+        if (!noFill) {
+            FillGaps(*slot, it);
+        }
+    }
+    reading.reset();
+
+    TCorrosionLineValues &values = m_lineValues[static_cast<std::size_t>(line)];
+    if (potential != TCorrosionReading::NoValue) {
+        values.smallestPotential = std::min(values.smallestPotential, potential);
+        values.largestPotential = std::max(values.largestPotential, potential);
+    }
+    if (static_cast<float>(secondValue) < values.smallestSecondValue) {
+        values.smallestSecondValue = static_cast<float>(secondValue);
+    }
+    values.secondValueSum += secondValue;
+    ++values.secondValueCount;
+    return true;
+}
+
+void CCorrosionData::DeleteReading(int position, int line)
+{
+    CExclusiveHold hold(m_lock, false);
+    if (!hold.Held()) {
+        return;
+    }
+    const int index = ResolveLine(line);
+    if (index < 0) {
+        return;
+    }
+    TLine *map = LineAt(index);
+    if (map == nullptr) {
+        return;
+    }
+    auto it = map->find(position);
+    if (it == map->end()) {
+        return;
+    }
+    const uint16_t commentId = it->second.commentId;
+    if (commentId != 0 && CountCommentRefsUnlocked(commentId, false) == 1) {
+        m_comments.erase(commentId);
+    }
+    map->erase(it);
+}
+
+bool CCorrosionData::ClearLine(int line)
+{
+    CExclusiveHold hold(m_lock, false);
+    if (!hold.Held()) {
+        return false;
+    }
+    const int index = ResolveLine(line);
+    if (index < 0) {
+        return false;
+    }
+    m_listActive = false;
+    m_listStarted = false;
+    m_lines[static_cast<std::size_t>(index)].reset();
+    // A line that is gone has no range; keeping the old extremes would
+    // widen the range of whatever is measured on it next.
+    TCorrosionLineValues &values = m_lineValues[static_cast<std::size_t>(index)];
+    values.largestPotential = -1000;
+    values.smallestPotential = 1000;
+    values.smallestSecondValue = 0.0F;
+    values.secondValueSum = 0.0;
+    values.secondValueCount = 0;
+    return true;
+}
+
+TCorrosionReading *CCorrosionData::GetReading(int position, int line) const
+{
+    CSharedLockGuard hold(m_lock);
+    const int index = ResolveLine(line);
+    if (index < 0) {
+        return nullptr;
+    }
+    TLine *map = LineAt(index);
+    if (map == nullptr) {
+        return nullptr;
+    }
+    auto it = map->find(position);
+    return it == map->end() ? nullptr : &it->second;
+}
+
+int CCorrosionData::GetReadingCount(int line) const
+{
+    CSharedLockGuard hold(m_lock);
+    if (line == AllLines) {
+        std::size_t count = 0;
+        for (const auto &map : m_lines) {
+            count += map ? map->size() : 0;
+        }
+        return static_cast<int>(count);
+    }
+    const int index = ResolveLine(line);
+    if (index < 0 || LineAt(index) == nullptr) {
+        return 0;
+    }
+    return static_cast<int>(LineAt(index)->size());
+}
+
+bool CCorrosionData::GetLastLine(int *line) const
+{
+    CSharedLockGuard hold(m_lock);
+    int last = -1;
+    for (int index = LineCount - 1; index >= 0; --index) {
+        const TLine *map = LineAt(index);
+        if (map != nullptr && !map->empty()) {
+            last = index;
+            break;
+        }
+    }
+    if (line != nullptr) {
+        *line = last;
+    }
+    return last >= 0;
+}
+
+bool CCorrosionData::GetLineRange(int *first, int *last, int *smallest, int *largest,
+                                  int line) const
+{
+    CSharedLockGuard hold(m_lock);
+    if (first != nullptr) {
+        *first = 0;
+    }
+    if (last != nullptr) {
+        *last = 0;
+    }
+    if (smallest != nullptr) {
+        *smallest = 1000;
+    }
+    if (largest != nullptr) {
+        *largest = -1000;
+    }
+    const int index = ResolveLine(line);
+    if (index < 0) {
+        return false;
+    }
+    const TLine *map = LineAt(index);
+    if (map == nullptr) {
+        return false;
+    }
+    const TCorrosionLineValues &values = m_lineValues[static_cast<std::size_t>(index)];
+    if (smallest != nullptr) {
+        *smallest = values.smallestPotential;
+    }
+    if (largest != nullptr) {
+        *largest = values.largestPotential;
+    }
+    std::lock_guard guard(m_mapLock);
+    if (map->empty()) {
+        return false;
+    }
+    if (first != nullptr) {
+        *first = map->begin()->first;
+    }
+    if (last != nullptr) {
+        *last = map->rbegin()->first;
+    }
+    return true;
+}
+
+bool CCorrosionData::GetExtents(int *first, int *last, int *smallest, int *largest) const
+{
+    int lastLine = -1;
+    if (!GetLastLine(&lastLine)) {
+        return false;
+    }
+    int f = 0;
+    int l = 0;
+    int lo = 1000;
+    int hi = -1000;
+    GetLineRange(&f, &l, &lo, &hi, 0);
+    for (int index = 0; index <= lastLine; ++index) {
+        int lineFirst = 0;
+        int lineLast = 0;
+        int lineLo = 0;
+        int lineHi = 0;
+        if (GetLineRange(&lineFirst, &lineLast, &lineLo, &lineHi, index)) {
+            f = std::min(f, lineFirst);
+            l = std::max(l, lineLast);
+            lo = std::min(lo, lineLo);
+            hi = std::max(hi, lineHi);
+        }
+    }
+    if (first != nullptr) {
+        *first = f;
+    }
+    if (last != nullptr) {
+        *last = l;
+    }
+    if (smallest != nullptr) {
+        *smallest = lo;
+    }
+    if (largest != nullptr) {
+        *largest = hi;
+    }
+    return true;
+}
+
+void CCorrosionData::GetCurrentPosition(int16_t *lastPotential, int *count, int *position,
+                                        bool *movingForward, int *line) const
+{
+    const TCorrosionChannelState &state = m_channels[0];
+    if (lastPotential != nullptr) {
+        *lastPotential = static_cast<int16_t>(state.potential);
+    }
+    if (position != nullptr) {
+        *position = state.position / 100;
+    }
+    if (count != nullptr || movingForward != nullptr) {
+        CSharedLockGuard hold(m_lock);
+        if (count != nullptr) {
+            const TLine *map = LineAt(m_channelLines[0]);
+            *count = map != nullptr ? static_cast<int>(map->size()) : 0;
+        }
+        if (movingForward != nullptr) {
+            *movingForward = state.movingForward;
+        }
+    }
+    if (line != nullptr) {
+        *line = state.lineOfLastReading;
+    }
+}
+
+int CCorrosionData::GetMinCurrentLine() const
+{
+    CSharedLockGuard hold(m_lock);
+    if (m_params.probeType == 2) {
+        return *std::min_element(m_channelLines.begin(), m_channelLines.end());
+    }
+    return m_channelLines[0];
+}
+
+int CCorrosionData::GetMaxCurrentLine() const
+{
+    CSharedLockGuard hold(m_lock);
+    if (m_params.probeType == 2) {
+        return *std::max_element(m_channelLines.begin(), m_channelLines.end());
+    }
+    return m_channelLines[0];
+}
+
+bool CCorrosionData::SetCurrentLine(int channel, int line, bool force, bool takeLock)
+{
+    if (!ValidChannel(channel)) {
+        return false;
+    }
+    bool clamped = false;
+    // Every channel's line indexes the line slots, so every channel is held
+    // inside them.
+    if (line < 0) {
+        line = 0;
+        m_flags |= LineClampedFlag;
+    } else if (line >= LineCount) {
+        line = LineCount - 1;
+        m_flags |= LineClampedFlag;
+        clamped = true;
+    }
+    COptionalSharedHold hold(m_lock, takeLock);
+    const auto slot = static_cast<std::size_t>(channel);
+    const int current = m_channelLines[slot];
+    if (!force && line > current) {
+        const TLine *map = LineAt(current);
+        if (map == nullptr || map->empty()) {
+            return false;
+        }
+    }
+    if (line > current) {
+        m_previousChannels[slot] = m_channels[slot];
+    } else {
+        m_previousChannels[slot].Reset();
+    }
+    m_channelLines[slot] = static_cast<uint16_t>(line);
+    return clamped;
+}
+
+// Listing ------------------------------------------------------------------
+
+bool CCorrosionData::BeginListedReadings(int *position, int line)
+{
+    if (m_listStarted || position == nullptr) {
+        return false;
+    }
+    CSharedLockGuard hold(m_lock);
+    const int index = ResolveLine(line);
+    if (index < 0) {
+        return false;
+    }
+    const TLine *map = LineAt(index);
+    if (map == nullptr || map->empty()) {
+        return false;
+    }
+    std::lock_guard guard(m_mapLock);
+    auto it = map->lower_bound(*position);
+    if (it == map->end()) {
+        return false;
+    }
+    *position = it->first;
+    m_listLine = index;
+    m_listNext = it->first;
+    m_listActive = true;
+    m_listStarted = true;
+    return true;
+}
+
+TCorrosionReading *CCorrosionData::GetNextListedReading(int *position)
+{
+    CSharedLockGuard hold(m_lock);
+    std::lock_guard guard(m_mapLock);
+    return GetNextListedReadingUnlocked(position);
+}
+
+TCorrosionReading *CCorrosionData::GetNextListedReadingUnlocked(int *position)
+{
+    TLine *map = m_listActive ? LineAt(m_listLine) : nullptr;
+    if (map != nullptr && m_listNext <= EndOfListing) {
+        auto it = map->lower_bound(static_cast<int32_t>(m_listNext));
+        if (it != map->end()) {
+            m_listNext = int64_t{it->first} + 1;
+            if (position != nullptr) {
+                *position = it->first;
+            }
+            return &it->second;
+        }
+        m_listNext = int64_t{EndOfListing} + 1;
+    }
+    if (position != nullptr) {
+        *position = EndOfListing;
+    }
+    return nullptr;
+}
+
+void CCorrosionData::EndListedReadings()
+{
+    m_listActive = false;
+    m_listStarted = false;
+}
+
+// Comments -----------------------------------------------------------------
+
+void CCorrosionData::AddComment()
+{
+    TCorrosionComment comment;
+    comment.id = m_nextCommentId;
+    m_comments.emplace(m_nextCommentId, comment);
+}
+
+QString CCorrosionData::GetCommentText(uint16_t id) const
+{
+    auto it = m_comments.find(id);
+    return it == m_comments.end() ? QString() : it->second.text;
+}
+
+void CCorrosionData::SetCommentText(const QString &text)
+{
+    auto it = m_comments.find(m_nextCommentId);
+    if (it != m_comments.end()) {
+        it->second.text = text;
+    }
+}
+
+uint16_t CCorrosionData::GetNextCommentId() const
+{
+    uint16_t largest = 0;
+    for (const auto &[key, comment] : m_comments) {
+        largest = std::max(largest, comment.id);
+    }
+    return static_cast<uint16_t>(largest + 1);
+}
+
+int CCorrosionData::CountCommentRefsUnlocked(uint16_t id, bool oncePerLine) const
+{
+    int count = 0;
+    for (const auto &map : m_lines) {
+        if (!map) {
+            continue;
+        }
+        for (const auto &[position, reading] : *map) {
+            if (reading.commentId == id) {
+                ++count;
+                if (oncePerLine) {
+                    break;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+int CCorrosionData::CountCommentRefs(uint16_t id, bool oncePerLine, bool takeLock) const
+{
+    COptionalSharedHold hold(m_lock, takeLock);
+    return CountCommentRefsUnlocked(id, oncePerLine);
+}
+
+void CCorrosionData::OffsetCommentIds(int offset)
+{
+    if (m_comments.empty()) {
+        return;
+    }
+    CSharedLockGuard hold(m_lock);
+    std::lock_guard guard(m_mapLock);
+    for (auto &[key, comment] : m_comments) {
+        comment.id = static_cast<uint16_t>(comment.id + offset);
+    }
+    for (auto &map : m_lines) {
+        if (!map) {
+            continue;
+        }
+        for (auto &[position, reading] : *map) {
+            if (reading.commentId != 0) {
+                reading.commentId = static_cast<uint16_t>(reading.commentId + offset);
+            }
+        }
+    }
+}
+
+// Parameters ----------------------------------------------------------------
+
+void CCorrosionData::GetSettings(TCorrosionParams *params) const
+{
+    if (params != nullptr) {
+        *params = m_params;
+    }
+}
+
+void CCorrosionData::SetSettings(const TCorrosionParams &params)
+{
+    m_params = params;
+    m_params.distributionResolution =
+        TCorrosionParams::SanitizeResolution(m_params.distributionResolution);
+}
+
+void CCorrosionData::GetGridSpacing(double *x, double *y) const
+{
+    if (x != nullptr) {
+        *x = m_params.gridSpacingX;
+    }
+    if (y != nullptr) {
+        *y = m_params.gridSpacingY;
+    }
+}
+
+void CCorrosionData::GetCumulativeViewParams(double *maxActive, double *minPassive,
+                                             double *resolution) const
+{
+    if (maxActive != nullptr) {
+        *maxActive = m_params.maxActiveLimit;
+    }
+    if (minPassive != nullptr) {
+        *minPassive = m_params.minPassiveLimit;
+    }
+    if (resolution != nullptr) {
+        *resolution = m_params.distributionResolution;
+    }
+}
+
+void CCorrosionData::SetCumulativeViewParams(double maxActive, double minPassive,
+                                             double resolution)
+{
+    m_params.maxActiveLimit = maxActive;
+    m_params.minPassiveLimit = minPassive;
+    m_params.distributionResolution = TCorrosionParams::SanitizeResolution(resolution);
+}
+
+void CCorrosionData::GetDistributionViewParams(int *low, int *high) const
+{
+    if (low != nullptr) {
+        *low = m_params.rangeLow;
+    }
+    if (high != nullptr) {
+        *high = m_params.rangeHigh;
+    }
+}
+
+void CCorrosionData::SetDistributionViewParams(int low, int high)
+{
+    m_params.rangeLow = low;
+    m_params.rangeHigh = high;
+}
+
+int CCorrosionData::GetDistributionResolution() const
+{
+    return static_cast<int>(TCorrosionParams::SanitizeResolution(m_params.distributionResolution));
+}
+
+void CCorrosionData::SetDistributionResolution(int resolution)
+{
+    m_params.distributionResolution =
+        TCorrosionParams::SanitizeResolution(static_cast<double>(resolution));
+}
+
+bool CCorrosionData::IsKR3500() const
+{
+    const QString model = QStringLiteral("KR3500");
+    return m_instrumentInfo.Text(4) == model && m_instrumentInfo.Text(5) == model;
+}
+
+// Block loading and storing -----------------------------------------------
+
+bool CCorrosionData::IsEmpty() const
+{
+    return std::none_of(m_lines.begin(), m_lines.end(), [](const auto &map) { return !!map; });
+}
+
+const CCorrosionData::TLine *CCorrosionData::GetLine(int line) const
+{
+    return line >= 0 && line < LineCount ? LineAt(line) : nullptr;
+}
+
+bool CCorrosionData::CreateLine(int line)
+{
+    if (line < 0 || line >= LineCount || LineAt(line) != nullptr) {
+        return false;
+    }
+    m_lines[static_cast<std::size_t>(line)] = std::make_unique<TLine>();
+    return true;
+}
+
+bool CCorrosionData::InsertLoadedReading(int line, int position, TCorrosionReading reading)
+{
+    TLine *map = GetLine(line) != nullptr ? LineAt(line) : nullptr;
+    if (map == nullptr) {
+        return false;
+    }
+    // Readings arrive in rising order, so the end is the usual place.
+    auto hint = map->end();
+    if (!map->empty() && map->rbegin()->first >= position) {
+        hint = map->lower_bound(position);
+        if (hint != map->end() && hint->first == position) {
+            return false;
+        }
+    }
+    map->emplace_hint(hint, position, std::move(reading));
+    return true;
+}
+
+TCorrosionLineValues *CCorrosionData::GetLineValues(int line)
+{
+    return line >= 0 && line < LineCount ? &m_lineValues[static_cast<std::size_t>(line)] : nullptr;
+}
+
+const TCorrosionLineValues *CCorrosionData::GetLineValues(int line) const
+{
+    return line >= 0 && line < LineCount ? &m_lineValues[static_cast<std::size_t>(line)] : nullptr;
+}
+
+TCorrosionChannelState *CCorrosionData::GetChannelState(int channel)
+{
+    return ValidChannel(channel) ? &m_channels[static_cast<std::size_t>(channel)] : nullptr;
+}
+
+const TCorrosionChannelState *CCorrosionData::GetChannelState(int channel) const
+{
+    return ValidChannel(channel) ? &m_channels[static_cast<std::size_t>(channel)] : nullptr;
+}
+
+const TCorrosionChannelState *CCorrosionData::GetPreviousChannelState(int channel) const
+{
+    return ValidChannel(channel) ? &m_previousChannels[static_cast<std::size_t>(channel)]
+                                 : nullptr;
+}
+
+int CCorrosionData::GetChannelLine(int channel) const
+{
+    return ValidChannel(channel) ? m_channelLines[static_cast<std::size_t>(channel)] : -1;
+}
+
+bool CCorrosionData::SetStoreCurrentLine(int line)
+{
+    if (line < 0 || line >= LineCount) {
+        return false;
+    }
+    m_currentLine = static_cast<uint16_t>(line);
+    return true;
+}
+
+bool CCorrosionData::InsertComment(const TCorrosionComment &comment)
+{
+    return m_comments.emplace(comment.id, comment).second;
+}
