@@ -43,11 +43,15 @@ TEST_F(CorrosionStore, GapBetweenReadingsIsFilledButNothingBeyondTheEnds)
     EXPECT_EQ(store.GetReading(2, 0), nullptr);
     EXPECT_EQ(store.GetReading(8, 0), nullptr);
 
-    ASSERT_TRUE(Add(10, -300, 0, false, /*noFill*/ true));
+    ASSERT_TRUE(Add(12, -300, 0, false, /*noFill*/ true));
     EXPECT_EQ(store.GetReading(8, 0), nullptr);
     // A reading inside an unfilled stretch fills towards both neighbours.
     ASSERT_TRUE(Add(9, -300));
-    EXPECT_EQ(store.GetReadingCount(0), 8);
+    for (int p : {8, 10, 11}) {
+        ASSERT_NE(store.GetReading(p, 0), nullptr) << p;
+        EXPECT_TRUE(store.GetReading(p, 0)->IsFiller()) << p;
+    }
+    EXPECT_EQ(store.GetReadingCount(0), 10);
 }
 
 TEST_F(CorrosionStore, InsideCheckAcceptsOnlyPositionsNearTheEnds)
