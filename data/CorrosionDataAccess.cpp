@@ -1,0 +1,168 @@
+// Parameter accessors of a corrosion store and the raw access that block
+// loading and storing need.
+#include "data/CorrosionData.h"
+
+#include <algorithm>
+
+void CCorrosionData::GetSettings(TCorrosionParams *params) const
+{
+    if (params != nullptr) {
+        *params = m_params;
+    }
+}
+
+void CCorrosionData::SetSettings(const TCorrosionParams &params)
+{
+    m_params = params;
+    m_params.distributionResolution =
+        TCorrosionParams::SanitizeResolution(m_params.distributionResolution);
+}
+
+void CCorrosionData::GetGridSpacing(double *x, double *y) const
+{
+    if (x != nullptr) {
+        *x = m_params.gridSpacingX;
+    }
+    if (y != nullptr) {
+        *y = m_params.gridSpacingY;
+    }
+}
+
+void CCorrosionData::GetCumulativeViewParams(double *maxActive, double *minPassive,
+                                             double *resolution) const
+{
+    if (maxActive != nullptr) {
+        *maxActive = m_params.maxActiveLimit;
+    }
+    if (minPassive != nullptr) {
+        *minPassive = m_params.minPassiveLimit;
+    }
+    if (resolution != nullptr) {
+        *resolution = m_params.distributionResolution;
+    }
+}
+
+void CCorrosionData::SetCumulativeViewParams(double maxActive, double minPassive,
+                                             double resolution)
+{
+    m_params.maxActiveLimit = maxActive;
+    m_params.minPassiveLimit = minPassive;
+    m_params.distributionResolution = TCorrosionParams::SanitizeResolution(resolution);
+}
+
+void CCorrosionData::GetDistributionViewParams(int *low, int *high) const
+{
+    if (low != nullptr) {
+        *low = m_params.rangeLow;
+    }
+    if (high != nullptr) {
+        *high = m_params.rangeHigh;
+    }
+}
+
+void CCorrosionData::SetDistributionViewParams(int low, int high)
+{
+    m_params.rangeLow = low;
+    m_params.rangeHigh = high;
+}
+
+int CCorrosionData::GetDistributionResolution() const
+{
+    return static_cast<int>(TCorrosionParams::SanitizeResolution(m_params.distributionResolution));
+}
+
+void CCorrosionData::SetDistributionResolution(int resolution)
+{
+    m_params.distributionResolution =
+        TCorrosionParams::SanitizeResolution(static_cast<double>(resolution));
+}
+
+bool CCorrosionData::IsKR3500() const
+{
+    const QString model = QStringLiteral("KR3500");
+    return m_instrumentInfo.Text(4) == model && m_instrumentInfo.Text(5) == model;
+}
+
+// Block loading and storing -----------------------------------------------
+
+bool CCorrosionData::IsEmpty() const
+{
+    return std::none_of(m_lines.begin(), m_lines.end(), [](const auto &map) { return !!map; });
+}
+
+const CCorrosionData::TLine *CCorrosionData::GetLine(int line) const
+{
+    return line >= 0 && line < LineCount ? LineAt(line) : nullptr;
+}
+
+bool CCorrosionData::CreateLine(int line)
+{
+    if (line < 0 || line >= LineCount || LineAt(line) != nullptr) {
+        return false;
+    }
+    m_lines[static_cast<std::size_t>(line)] = std::make_unique<TLine>();
+    return true;
+}
+
+bool CCorrosionData::InsertLoadedReading(int line, int position, TCorrosionReading reading)
+{
+    TLine *map = GetLine(line) != nullptr ? LineAt(line) : nullptr;
+    if (map == nullptr) {
+        return false;
+    }
+    // Readings arrive in rising order, so the end is the usual place.
+    auto hint = map->end();
+    if (!map->empty() && map->rbegin()->first >= position) {
+        hint = map->lower_bound(position);
+        if (hint != map->end() && hint->first == position) {
+            return false;
+        }
+    }
+    map->emplace_hint(hint, position, std::move(reading));
+    return true;
+}
+
+TCorrosionLineValues *CCorrosionData::GetLineValues(int line)
+{
+    return line >= 0 && line < LineCount ? &m_lineValues[static_cast<std::size_t>(line)] : nullptr;
+}
+
+const TCorrosionLineValues *CCorrosionData::GetLineValues(int line) const
+{
+    return line >= 0 && line < LineCount ? &m_lineValues[static_cast<std::size_t>(line)] : nullptr;
+}
+
+TCorrosionChannelState *CCorrosionData::GetChannelState(int channel)
+{
+    return ValidChannel(channel) ? &m_channels[static_cast<std::size_t>(channel)] : nullptr;
+}
+
+const TCorrosionChannelState *CCorrosionData::GetChannelState(int channel) const
+{
+    return ValidChannel(channel) ? &m_channels[static_cast<std::size_t>(channel)] : nullptr;
+}
+
+const TCorrosionChannelState *CCorrosionData::GetPreviousChannelState(int channel) const
+{
+    return ValidChannel(channel) ? &m_previousChannels[static_cast<std::size_t>(channel)]
+                                 : nullptr;
+}
+
+int CCorrosionData::GetChannelLine(int channel) const
+{
+    return ValidChannel(channel) ? m_channelLines[static_cast<std::size_t>(channel)] : -1;
+}
+
+bool CCorrosionData::SetStoreCurrentLine(int line)
+{
+    if (line < 0 || line >= LineCount) {
+        return false;
+    }
+    m_currentLine = static_cast<uint16_t>(line);
+    return true;
+}
+
+bool CCorrosionData::InsertComment(const TCorrosionComment &comment)
+{
+    return m_comments.emplace(comment.id, comment).second;
+}
