@@ -20,6 +20,21 @@ constexpr auto Crc8Maxim = ReflectedTable<std::uint8_t>(0x8C);
 constexpr auto Crc16Arc = ReflectedTable<std::uint16_t>(0xA001);
 constexpr auto Crc32Reflected = ReflectedTable<std::uint32_t>(0xEDB88320);
 
+// One step rule for all three widths; for 8 bits the shifted-out part is
+// zero, leaving crc = table[byte XOR crc].
+template <typename T>
+T ReflectedUpdate(const void *data, std::size_t length, T crc, const T *table)
+{
+    if (data == nullptr || length == 0) {
+        return 0;
+    }
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    for (std::size_t i = 0; i < length; ++i) {
+        crc = static_cast<T>((crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF]);
+    }
+    return crc;
+}
+
 } // namespace
 
 const std::array<std::uint8_t, 256> &Crc8MaximTable()
@@ -39,47 +54,17 @@ const std::array<std::uint32_t, 256> &Crc32Table()
 
 std::uint8_t Crc8Update(const void *data, std::size_t length, std::uint8_t crc, const std::uint8_t *table)
 {
-    if (data == nullptr || length == 0) {
-        return 0;
-    }
-    if (table == nullptr) {
-        table = Crc8Maxim.data();
-    }
-    const auto *bytes = static_cast<const std::uint8_t *>(data);
-    for (std::size_t i = 0; i < length; ++i) {
-        crc = table[bytes[i] ^ crc];
-    }
-    return crc;
+    return ReflectedUpdate(data, length, crc, table ? table : Crc8Maxim.data());
 }
 
 std::uint16_t Crc16Update(const void *data, std::size_t length, std::uint16_t crc, const std::uint16_t *table)
 {
-    if (data == nullptr || length == 0) {
-        return 0;
-    }
-    if (table == nullptr) {
-        table = Crc16Arc.data();
-    }
-    const auto *bytes = static_cast<const std::uint8_t *>(data);
-    for (std::size_t i = 0; i < length; ++i) {
-        crc = static_cast<std::uint16_t>((crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF]);
-    }
-    return crc;
+    return ReflectedUpdate(data, length, crc, table ? table : Crc16Arc.data());
 }
 
 std::uint32_t Crc32Update(const void *data, std::size_t length, std::uint32_t crc, const std::uint32_t *table)
 {
-    if (data == nullptr || length == 0) {
-        return 0;
-    }
-    if (table == nullptr) {
-        table = Crc32Reflected.data();
-    }
-    const auto *bytes = static_cast<const std::uint8_t *>(data);
-    for (std::size_t i = 0; i < length; ++i) {
-        crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
-    }
-    return crc;
+    return ReflectedUpdate(data, length, crc, table ? table : Crc32Reflected.data());
 }
 
 CCrc32::CCrc32(std::uint32_t polynomial, std::uint32_t initial)
