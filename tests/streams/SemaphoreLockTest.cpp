@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -25,7 +26,7 @@ TEST(SemaphoreLock, ExclusiveExcludesReadersUntilReleased)
     CSemaphoreLock lock(5);
     ASSERT_TRUE(lock.LockExclusive(true));
     EXPECT_EQ(lock.FreeUnits(), 0);
-    bool readerIn = false;
+    std::atomic<bool> readerIn{false};
     std::thread reader([&] {
         lock.LockShared();
         readerIn = true;
@@ -45,7 +46,7 @@ TEST(SemaphoreLock, SixthReaderWaitsForAFreeUnit)
     for (int i = 0; i < 5; ++i) {
         ASSERT_TRUE(lock.LockShared());
     }
-    bool sixthIn = false;
+    std::atomic<bool> sixthIn{false};
     std::thread sixth([&] {
         lock.LockShared();
         sixthIn = true;

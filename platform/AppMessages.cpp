@@ -1,0 +1,73 @@
+#include "platform/AppMessages.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+#include <mutex>
+
+TVersionMessage PackVersionMessage(std::uint64_t version)
+{
+    const auto part = [version](int index) { return static_cast<std::uint16_t>(version >> (48 - 16 * index)); };
+    return {MakeLong(part(0), part(1)), static_cast<LParam>(MakeLong(part(2), part(3)))};
+}
+
+std::uint64_t UnpackVersionMessage(WParam wParam, LParam lParam)
+{
+    const auto l = static_cast<std::uint64_t>(lParam);
+    return (std::uint64_t(LoWord(wParam)) << 48) | (std::uint64_t(HiWord(wParam)) << 32)
+        | (std::uint64_t(LoWord(l)) << 16) | HiWord(l);
+}
+
+unsigned RegisterWindowMessage(const QString &name)
+{
+    constexpr unsigned First = 0xC000;
+    constexpr unsigned Last = 0xFFFF;
+    if (name.isEmpty()) {
+        return 0;
+    }
+    // Function-local, so that registrations from static initialisers of any
+    // unit find the table built.
+    static std::mutex mutex;
+    static QHash<QString, unsigned> ids;
+    const QString key = name.toCaseFolded();
+    const std::lock_guard lock(mutex);
+    if (const auto found = ids.constFind(key); found != ids.constEnd()) {
+        return found.value();
+    }
+    const unsigned id = First + static_cast<unsigned>(ids.size());
+    if (id > Last) {
+        return 0;
+    }
+    ids.insert(key, id);
+    return id;
+}
+
+AppMessageEvent::AppMessageEvent(unsigned id, WParam wParam, LParam lParam)
+    : QEvent(EventType()), m_id(id), m_wParam(wParam), m_lParam(lParam)
+{
+}
+
+QEvent::Type AppMessageEvent::EventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool PostAppMessage(QObject *receiver, unsigned id, WParam wParam, LParam lParam)
+{
+    if (receiver == nullptr) {
+        return false;
+    }
+    QCoreApplication::postEvent(receiver, new AppMessageEvent(id, wParam, lParam));
+    return true;
+}
+
+std::int64_t SendAppMessage(QObject *receiver, unsigned id, WParam wParam, LParam lParam)
+{
+    if (receiver == nullptr) {
+        return 0;
+    }
+    AppMessageEvent event(id, wParam, lParam);
+    QCoreApplication::sendEvent(receiver, &event);
+    return event.result();
+}
