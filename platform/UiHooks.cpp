@@ -66,37 +66,24 @@ void SetErrorBoxHook(ErrorBoxHook hook)
 
 int ReportError(int kind, const QString &message, const char *sourceFile, int sourceLine)
 {
+    struct Style {
+        unsigned captionId;
+        unsigned flags;
+        bool askForLog;
+    };
+    // An unknown kind is captioned as an error but, like a fatal one, offers
+    // only OK.
+    const Style style = kind == ErrorKindInformation ? Style{28503, MB_ICONINFORMATION | MB_OKCANCEL, false}
+                        : kind == ErrorKindWarning   ? Style{28502, MB_ICONWARNING | MB_OKCANCEL, false}
+                        : kind == ErrorKindError     ? Style{28501, MB_ICONERROR | MB_OKCANCEL, true}
+                        : kind == ErrorKindFatal     ? Style{28500, MB_ICONERROR | MB_OK, true}
+                                                     : Style{28501, MB_ICONERROR | MB_OK, false};
     ErrorBoxRequest request;
     request.kind = kind;
+    request.text = style.askForLog ? message + LoadResString(28551) : message;
+    request.caption = LoadResString(style.captionId);
+    request.flags = style.flags;
     request.sourceFile = sourceFile;
     request.sourceLine = sourceLine;
-    request.text = message;
-    if (kind == ErrorKindError || kind == ErrorKindFatal) {
-        request.text += LoadResString(28551);
-    }
-    switch (kind) {
-    case ErrorKindInformation:
-        request.caption = LoadResString(28503);
-        request.flags = MB_ICONINFORMATION | MB_OKCANCEL;
-        break;
-    case ErrorKindWarning:
-        request.caption = LoadResString(28502);
-        request.flags = MB_ICONWARNING | MB_OKCANCEL;
-        break;
-    case ErrorKindError:
-        request.caption = LoadResString(28501);
-        request.flags = MB_ICONERROR | MB_OKCANCEL;
-        break;
-    case ErrorKindFatal:
-        request.caption = LoadResString(28500);
-        request.flags = MB_ICONERROR | MB_OK;
-        break;
-    default:
-        // An unknown kind is captioned as an error but, like a fatal one,
-        // offers only OK.
-        request.caption = LoadResString(28501);
-        request.flags = MB_ICONERROR | MB_OK;
-        break;
-    }
     return ErrorBoxSlot().Call(request);
 }

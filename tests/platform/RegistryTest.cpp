@@ -131,6 +131,10 @@ TEST_F(RegistryTest, StringsKeepEveryCharacterWithinTheirLimits)
     EXPECT_FALSE(settings.ReadString(QStringLiteral("Text"), back));
     EXPECT_TRUE(back.isEmpty());
 
+    // Writes keep at most 4095 characters.
+    ASSERT_TRUE(settings.WriteString(QStringLiteral("Long"), QString(5000, u'z')));
+    EXPECT_TRUE(FileText(IniPath()).contains("Long=sz:" + QByteArray(4095, 'z') + "\n"));
+
     // A text ends at its first zero.
     ASSERT_TRUE(settings.WriteString(QStringLiteral("Text"), QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")));
     EXPECT_TRUE(settings.ReadString(QStringLiteral("Text"), back));
