@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class LanguagePack;
+
+// Every user text comes from a string table by id. The active table is the
+// built-in English one, or the language pack the user chose; there is no
+// fallback from a pack to English, so a text a pack lacks is visible as such.
+// All functions here may be called from any thread.
+
+using StringTableMap = QHash<std::uint16_t, QString>;
+
+// The text of `id` from the active table; "???" when the table lacks it or
+// holds a zero-length entry.
+QString LoadResString(unsigned id);
+
+// The platform's way of loading a text: a missing (or zero-length) entry
+// gives no text instead of "???". The bool form leaves `text` as it was and
+// returns false then.
+QString LoadPlatformString(unsigned id);
+bool LoadPlatformString(unsigned id, QString &text);
+
+// "☑" (4090) or "☐" (4089), for check-box cells drawn as text.
+QString CheckMarkText(bool checked);
+
+// Makes the language pack at `path` the active table when its product
+// version's major and minor parts equal the executable's. A pack that cannot
+// be read, does not parse or belongs to another version changes nothing;
+// `error` (when given) then says why.
+bool LoadLanguagePack(const QString &path, std::uint16_t exeMajor, std::uint16_t exeMinor,
+                      QString *error = nullptr);
+
+// Makes the built-in English table active again.
+void UseBuiltInStrings();
+
+// The active language pack, or null while the built-in table is active.
+std::shared_ptr<const LanguagePack> ActiveLanguagePack();
+
+// Parses text in the format of resources/strings.en.txt into `table`.
+// Malformed lines are skipped and described in `problems` (when given).
+void ParseStringTable(QByteArrayView utf8, StringTableMap &table, QStringList *problems = nullptr);

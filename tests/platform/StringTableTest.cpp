@@ -1,0 +1,190 @@
+#include "platform/LanguagePack.h"
+#include "platform/StringTable.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+extern const char kvEnglishStringTable[];
+
+namespace {
+
+QString WritePack(const QByteArray &json, const QString &language = QStringLiteral("Deutsch"))
+{
+    const QString path = KvTest::NewTempFolder(QStringLiteral("lang")) +
+                         QStringLiteral("/Kardometer Vada %1.lang").arg(language);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    return path;
+}
+
+QByteArray PackJson(const char *productVersion, const char *strings)
+{
+    return QByteArray(R"({"version": {"ProductVersion": ")") + productVersion +
+           R"(", "FileVersion": "1.0.0.0", "OriginalFileName": "Kardometer Vada Deutsch.lang"},)" +
+           R"( "strings": )" + strings + "}";
+}
+
+class StringTableTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { UseBuiltInStrings(); }
+};
+
+} // namespace
+
+TEST_F(StringTableTest, BuiltInTableIsWellFormedAndServesItsTexts)
+{
+    StringTableMap table;
+    QStringList problems;
+    ParseStringTable(QByteArrayView(kvEnglishStringTable, qstrlen(kvEnglishStringTable)), table, &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+
+    EXPECT_EQ(LoadResString(1000), QStringLiteral("The registry entry could not be written."));
+    EXPECT_EQ(CheckMarkText(true), QStringLiteral("☑"));
+    EXPECT_EQ(CheckMarkText(false), QStringLiteral("☐"));
+    EXPECT_TRUE(LoadResString(28551).startsWith(u"\r\n\r\nPlease send the log file"));
+
+    // Missing ids: "???" from our loader, nothing from the platform's.
+    for (unsigned id : {1u, 65535u, 65536u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(LoadResString(id), QStringLiteral("???")) << id;
+        EXPECT_TRUE(LoadPlatformString(id).isEmpty()) << id;
+        QString kept = QStringLiteral("kept");
+        EXPECT_FALSE(LoadPlatformString(id, kept));
+        EXPECT_EQ(kept, QStringLiteral("kept"));
+    }
+}
+
+TEST_F(StringTableTest, TableTextUnescapesAndReportsBadLines)
+{
+    StringTableMap table;
+    QStringList problems;
+    ParseStringTable("# comment\r\n"
+                     "\n"
+                     "1\tone\\ttab\\nline\\\\end\\r\r\n"
+                     "2\t\n"
+                     "3\tunknown \\q escape\n"
+                     "no tab here\n"
+                     "70000\ttoo big\n"
+                     "-4\tnegative\n"
+                     "1\tagain\n"
+                     "5\tÄ€\u2611 with\ttab",
+                     table, &problems);
+    EXPECT_EQ(table.value(2), QString());
+    EXPECT_TRUE(table.contains(2)); // kept as a zero-length entry
+    EXPECT_EQ(table.value(3), QStringLiteral("unknown \\q escape"));
+    EXPECT_EQ(table.value(5), QStringLiteral("Ä€☑ with\ttab"));
+    EXPECT_EQ(table.value(1), QStringLiteral("again"));
+    EXPECT_EQ(table.size(), 4);
+    ASSERT_EQ(problems.size(), 5) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(problems[0].startsWith(u"line 5:")); // unknown escape
+
+    StringTableMap first;
+    ParseStringTable("1\tone\\ttab\\nline\\\\end\\r\r\n", first);
+    EXPECT_EQ(first.value(1), QStringLiteral("one\ttab\nline\\end\r"));
+}
+
+TEST_F(StringTableTest, PackOfSameMajorMinorReplacesTextsWithoutFallback)
+{
+    const QString path = WritePack(PackJson("2.3.0.5", R"({"1000": "Der Registry-Eintrag konnte nicht geschrieben werden.",
+                                                         "4090": "", "7": "sieben"})"));
+    QString error;
+    ASSERT_TRUE(LoadLanguagePack(path, 2, 3, &error)) << error.toStdString();
+
+    EXPECT_EQ(LoadResString(1000), QStringLiteral("Der Registry-Eintrag konnte nicht geschrieben werden."));
+    EXPECT_EQ(LoadPlatformString(7), QStringLiteral("sieben"));
+    // English has 28501, the pack does not: no fallback.
+    EXPECT_EQ(LoadResString(28501), QStringLiteral("???"));
+    EXPECT_TRUE(LoadPlatformString(28501).isEmpty());
+    // A zero-length entry counts as missing.
+    EXPECT_EQ(CheckMarkText(true), QStringLiteral("???"));
+    EXPECT_TRUE(LoadPlatformString(4090).isEmpty());
+
+    ASSERT_TRUE(ActiveLanguagePack());
+    EXPECT_EQ(ActiveLanguagePack()->VersionText(QStringLiteral("OriginalFileName")),
+              QStringLiteral("Kardometer Vada Deutsch.lang"));
+
+    UseBuiltInStrings();
+    EXPECT_FALSE(ActiveLanguagePack());
+    EXPECT_EQ(LoadResString(28501), QStringLiteral("Error"));
+}
+
+TEST_F(StringTableTest, UnfitPacksAreRefusedAndChangeNothing)
+{
+    ASSERT_TRUE(LoadLanguagePack(WritePack(PackJson("2.3.9.9", R"({"1000": "active"})")), 2, 3));
+
+    const struct {
+        const char *what;
+        QByteArray json;
+    } cases[] = {
+        {"other minor", PackJson("2.4.0.0", R"({"1000": "x"})")},
+        {"other major", PackJson("3.3.0.0", R"({"1000": "x"})")},
+        {"not JSON", "{\"version\": "},
+        {"not an object", "[1, 2]"},
+        {"no version", R"({"strings": {"1000": "x"}})"},
+        {"no strings", R"({"version": {"ProductVersion": "2.3.0.0"}})"},
+        {"unreadable version", PackJson("2.x.0.0", R"({"1000": "x"})")},
+        {"version part too big", PackJson("2.3.65536.0", R"({"1000": "x"})")},
+        {"version not a text", R"({"version": {"ProductVersion": 2.3}, "strings": {}})"},
+        {"id not numeric", PackJson("2.3.0.0", R"({"1000": "x", "abc": "y"})")},
+        {"negative id", PackJson("2.3.0.0", R"({"-1": "y"})")},
+        {"id out of range", PackJson("2.3.0.0", R"({"65536": "y"})")},
+        {"id with blank", PackJson("2.3.0.0", R"({" 12": "y"})")},
+        {"text not a text", PackJson("2.3.0.0", R"({"1000": 5})")},
+        {"text too long", PackJson("2.3.0.0", "{\"1000\": \"" + QByteArray(65536, 'a') + "\"}")},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_FALSE(LoadLanguagePack(WritePack(c.json), 2, 3, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+        EXPECT_EQ(LoadResString(1000), QStringLiteral("active")) << c.what;
+    }
+    QString error;
+    EXPECT_FALSE(LoadLanguagePack(QStringLiteral("/nonexistent/Kardometer Vada X.lang"), 2, 3, &error));
+    EXPECT_TRUE(error.contains(u"cannot open"));
+    EXPECT_EQ(LoadResString(1000), QStringLiteral("active"));
+}
+
+TEST_F(StringTableTest, VersionPartsAcceptTheUsualSpellingsOnly)
+{
+    using Parts = std::array<std::uint16_t, 4>;
+    EXPECT_EQ(LanguagePack::ParseVersionParts(QStringLiteral("2.3.0.5")), (Parts{2, 3, 0, 5}));
+    EXPECT_EQ(LanguagePack::ParseVersionParts(QStringLiteral("2, 3, 1, 0")), (Parts{2, 3, 1, 0}));
+    EXPECT_EQ(LanguagePack::ParseVersionParts(QStringLiteral("2.3")), (Parts{2, 3, 0, 0}));
+    for (const char *bad : {"", "2", "2.3.0.0.1", "2..3", "+2.3", "2.3.0.-1", "65536.0"}) {
+        EXPECT_FALSE(LanguagePack::ParseVersionParts(QString::fromLatin1(bad))) << bad;
+    }
+}
+
+TEST_F(StringTableTest, ReadersKeepWorkingWhileTheLanguageSwitches)
+{
+    const QString pack = WritePack(PackJson("1.0.0.0", R"({"1000": "Eintrag"})"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> odd{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const QString text = LoadResString(1000);
+                if (text != u"Eintrag" && text != u"The registry entry could not be written.") {
+                    ++odd;
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(LoadLanguagePack(pack, 1, 0));
+        UseBuiltInStrings();
+    }
+    stop = true;
+    for (auto &t : readers) {
+        t.join();
+    }
+    EXPECT_EQ(odd, 0);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/UiHooks.h"
+
+#include <QString>
+
+#include <mutex>
+#include <vector>
+
+namespace KvTest {
+
+// Records every message box shown while it lives and answers each with
+// `answer`; restores the default hook when it goes.
+class MessageBoxRecorder
+{
+public:
+    struct Box {
+        QString text;
+        QString caption;
+        unsigned flags = 0;
+    };
+
+    explicit MessageBoxRecorder(int answer = IDOK)
+    {
+        SetMessageBoxHook([this, answer](const QString &text, const QString &caption, unsigned flags) {
+            std::lock_guard lock(m_mutex);
+            m_boxes.push_back({text, caption, flags});
+            return answer;
+        });
+    }
+    ~MessageBoxRecorder() { SetMessageBoxHook({}); }
+    MessageBoxRecorder(const MessageBoxRecorder &) = delete;
+    MessageBoxRecorder &operator=(const MessageBoxRecorder &) = delete;
+
+    std::vector<Box> Boxes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_boxes;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Box> m_boxes;
+};
+
+} // namespace KvTest
