@@ -22,16 +22,6 @@ QByteArray Bytes(std::initializer_list<int> values)
     return out;
 }
 
-std::uint32_t CodeOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const FileException &e) {
-        return e.code();
-    }
-    return 0;
-}
-
 // What a storing archive on a registered spy leaves in it.
 QByteArray Stored(const std::function<void(CZVArchive &)> &fill, std::uint16_t mode = CZVArchive::Store)
 {
