@@ -61,17 +61,26 @@ void ArchiveLoadAgainstMemcpy(benchmark::State &state)
     holder.Write(bytes.data(), Size);
     std::vector<char> copy(Size);
     std::vector<Record> records(Records);
+    std::memcpy(copy.data(), bytes.data(), Size);
+
+    const auto load = [&] {
+        CZVArchive ar(std::make_unique<CRamStream>(name, OpenRead | ShareRead | ShareWrite), CZVArchive::Load,
+                      CZVArchive::DefaultBufferSize);
+        LoadRecords(ar, records);
+        benchmark::DoNotOptimize(records.data());
+    };
+    // Two untimed passes: the first archive buffers come from fresh pages
+    // (glibc serves the first big block by mmap, the next from a new heap
+    // top), which costs more than the load itself on some machines; a smoke
+    // run of one iteration then still measures the steady state.
+    load();
+    load();
 
     using Clock = std::chrono::steady_clock;
     Clock::duration archiveTime{}, memcpyTime{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        {
-            CZVArchive ar(std::make_unique<CRamStream>(name, OpenRead | ShareRead | ShareWrite),
-                          CZVArchive::Load, CZVArchive::DefaultBufferSize);
-            LoadRecords(ar, records);
-            benchmark::DoNotOptimize(records.data());
-        }
+        load();
         const auto t1 = Clock::now();
         std::memcpy(copy.data(), bytes.data(), Size);
         benchmark::ClobberMemory();

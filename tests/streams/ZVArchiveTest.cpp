@@ -22,6 +22,16 @@ QByteArray Bytes(std::initializer_list<int> values)
     return out;
 }
 
+// Bytes that differ from their neighbours: 0, 1, 2, ...
+QByteArray Counting(int count)
+{
+    QByteArray out(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i) {
+        out[i] = static_cast<char>(i);
+    }
+    return out;
+}
+
 // What a storing archive on a registered spy leaves in it.
 QByteArray Stored(const std::function<void(CZVArchive &)> &fill, std::uint16_t mode = CZVArchive::Store)
 {
@@ -137,10 +147,7 @@ TEST_F(ZVArchiveTest, StringLongerThan65535UnitsThrows122AndWritesNothing)
 
 TEST_F(ZVArchiveTest, LoadsABlockLargerThanItsBufferWithOneStreamReadPerRefill)
 {
-    QByteArray content(100, Qt::Uninitialized);
-    for (int i = 0; i < content.size(); ++i) {
-        content[i] = static_cast<char>(i * 7);
-    }
+    const QByteArray content = Counting(100);
     SpyStream spy(content);
     CZVArchive ar(spy.GetHandle(), CZVArchive::Load, 16);
     QByteArray block(100, '\0');
@@ -182,10 +189,7 @@ TEST_F(ZVArchiveTest, AFailedReadLeavesTheMissingDataUnconsumed)
 
 TEST_F(ZVArchiveTest, SeekToTheCurrentPositionMakesNoStreamCall)
 {
-    QByteArray content;
-    for (int i = 0; i < 40; ++i) {
-        content.append(static_cast<char>(i));
-    }
+    const QByteArray content = Counting(40);
     SpyStream spy(content);
     CZVArchive ar(spy.GetHandle(), CZVArchive::Load, 16);
     ar.Read<std::uint16_t>();
@@ -203,10 +207,7 @@ TEST_F(ZVArchiveTest, SeekToTheCurrentPositionMakesNoStreamCall)
 
 TEST_F(ZVArchiveTest, AFailedSeekLeavesTheArchiveWhereItWas)
 {
-    QByteArray content;
-    for (int i = 0; i < 40; ++i) {
-        content.append(static_cast<char>(i));
-    }
+    const QByteArray content = Counting(40);
     SpyStream spy(content);
     CZVArchive ar(spy.GetHandle(), CZVArchive::Load, 16);
     ar.Read<std::uint32_t>();
