@@ -213,7 +213,7 @@ TEST_F(SimulatorText, DeletesInTheTreeOnly)
     EXPECT_EQ(delf(c, kMeasurements + "a.krd"), QByteArrayLiteral("OK\r"));
     EXPECT_EQ(m_sim.Commands(QStringLiteral("DELF")).front(),
               QByteArrayLiteral("\x10" "DELF \"\\\\SD Card\\\\0D020100\\\\measurements\\\\a.krd\"\r"));
-    EXPECT_EQ(delf(c, kMeasurements + "a.krd"), QByteArrayLiteral("?\r"));
+    EXPECT_EQ(delf(c, kMeasurements + "a.krd"), QByteArrayLiteral("OK\r")); // already gone
     EXPECT_EQ(delf(c, kMeasurements + "keep.krd"), QByteArrayLiteral("?\r"));
     m_sim.SetFault(QStringLiteral("DELF"), Fault::RefuseNonEmpty, 1);
     EXPECT_EQ(delf(c, kMeasurements + "sub\\"), QByteArrayLiteral("?\r"));

@@ -42,7 +42,7 @@ void Fill(DeviceTree::Node &folder, const QString &diskFolder, int depth)
         return;
     }
     const QFileInfoList entries = QDir(diskFolder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     for (const QFileInfo &info : entries) {
         if (!NameFitsListing(info.fileName()) || (info.isDir() && info.isSymLink())) {
             continue;
@@ -147,11 +147,11 @@ DeviceTree::DeleteResult DeviceTree::Delete(const QString &devicePath, bool refu
 {
     Node *parent = nullptr;
     Node *node = Find(Split(devicePath), &parent);
-    if (!node || !parent) {
-        return DeleteResult::NotFound; // the card itself cannot go
+    if (!node) {
+        return DeleteResult::NotFound;
     }
-    if (refuseNonEmpty && node->folder && !node->children.empty()) {
-        return DeleteResult::NotEmpty;
+    if (!parent || (refuseNonEmpty && node->folder && !node->children.empty())) {
+        return DeleteResult::Refused; // the card itself cannot go
     }
     auto &siblings = parent->children;
     siblings.erase(std::find_if(siblings.begin(), siblings.end(),

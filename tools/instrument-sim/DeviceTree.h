@@ -31,7 +31,7 @@ public:
         QString diskPath;
     };
 
-    enum class DeleteResult { Deleted, NotFound, NotEmpty };
+    enum class DeleteResult { Deleted, NotFound, Refused };
 
     void Build(const QString &rootFolder, bool siblings);
 

@@ -166,7 +166,10 @@ bool Instrument::Delete(const QString &devicePath, bool refuseNonEmpty)
     if (m_refusedDeletes.contains(devicePath.split(u'\\', Qt::SkipEmptyParts).join(u'\\'), Qt::CaseInsensitive)) {
         return false;
     }
-    return m_tree.Delete(devicePath, refuseNonEmpty) == DeviceTree::DeleteResult::Deleted;
+    // Deleting is idempotent: what is not there is gone. A whole-card
+    // delete sends folders before their contents, and a folder goes with
+    // everything in it.
+    return m_tree.Delete(devicePath, refuseNonEmpty) != DeviceTree::DeleteResult::Refused;
 }
 
 bool Instrument::Save(const QString &devicePath, const QByteArray &data)
