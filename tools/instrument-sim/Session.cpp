@@ -25,6 +25,7 @@ constexpr quint32 kMaxUpload = 0x500000;
 constexpr quint32 kMaxTransfer = 64u << 20;
 constexpr qint64 kBodyChunk = 1 << 20;
 const QByteArray kOk = QByteArrayLiteral("OK");
+const QByteArray kQuestion = QByteArrayLiteral("?");
 const QByteArray kResyncPayload = QByteArray::fromHex("0005555AAAAFFFF0");
 const QByteArray kUnknown = QByteArrayLiteral("\xF3"); // status: command not known
 
@@ -177,7 +178,7 @@ void Session::TextCommand()
         return;
     }
     if (fault == Fault::Question) {
-        Answer(command, QByteArrayLiteral("?"), fault);
+        Answer(command, kQuestion, fault);
         return;
     }
 
@@ -219,7 +220,7 @@ void Session::TextCommand()
         m_instrument.ClearLogin();
         Answer(command, kOk, fault);
     } else {
-        Answer(command, QByteArrayLiteral("?"), fault);
+        Answer(command, kQuestion, fault);
     }
 }
 
@@ -267,6 +268,16 @@ void Session::ListDirectory(const QString &command, Fault fault)
     Answer(command, QByteArray::number(units, 16).toUpper().rightJustified(8, '0') + ';' + bytes, fault);
 }
 
+bool Session::ReadLength(QByteArray &raw, quint32 &length)
+{
+    raw = QByteArray(4, 0);
+    if (!m_io.Read(raw.data(), 4, m_timeoutMs)) {
+        return false;
+    }
+    length = FromLe(raw.constData(), 4);
+    return true;
+}
+
 QString Session::DecodePath(const QByteArray &bytes, bool utf8) const
 {
     if (utf8) {
@@ -283,15 +294,15 @@ void Session::RequestFile(Fault fault)
 {
     const QString command = QStringLiteral("REQF");
     if (!m_instrument.NewFirmware()) {
-        Answer(command, QByteArrayLiteral("?"), fault);
+        Answer(command, kQuestion, fault);
         return;
     }
     Answer(command, kOk, fault);
-    QByteArray raw(4, 0);
-    if (!m_io.Read(raw.data(), 4, m_timeoutMs)) {
+    QByteArray raw;
+    quint32 length = 0;
+    if (!ReadLength(raw, length)) {
         return;
     }
-    const quint32 length = FromLe(raw.constData(), 4);
     if (length == 0 || length > kMaxPath) {
         m_instrument.Log(QStringLiteral("REQF.path"), raw, m_id);
         m_io.Write("n", 1);
@@ -373,7 +384,7 @@ void Session::DeleteFile(const QString &command, const QByteArray &args, Fault f
     qsizetype pos = 0;
     const bool ok = TakeQuoted(args, pos, path) && fault != Fault::Refuse &&
                     m_instrument.Delete(DecodePath(path, m_instrument.Utf8()), fault == Fault::RefuseNonEmpty);
-    Answer(command, ok ? kOk : QByteArrayLiteral("?"), fault);
+    Answer(command, ok ? kOk : kQuestion, fault);
 }
 
 void Session::SaveFile(const QString &command, const QByteArray &args, Fault fault)
@@ -381,16 +392,16 @@ void Session::SaveFile(const QString &command, const QByteArray &args, Fault fau
     QByteArray path;
     qsizetype pos = 0;
     if (!TakeQuoted(args, pos, path)) {
-        Answer(command, QByteArrayLiteral("?"), fault);
+        Answer(command, kQuestion, fault);
         return;
     }
     Answer(command, kOk, fault);
-    QByteArray raw(4, 0);
-    if (!m_io.Read(raw.data(), 4, m_timeoutMs)) {
+    QByteArray raw;
+    quint32 length = 0;
+    if (!ReadLength(raw, length)) {
         return;
     }
     m_instrument.Log(QStringLiteral("SAVE.data"), raw, m_id);
-    const quint32 length = FromLe(raw.constData(), 4);
     if (length > kMaxUpload) {
         m_io.Write("n\r", 2);
         return;
@@ -413,7 +424,7 @@ void Session::MoveFile(const QString &command, const QByteArray &args, Fault fau
     ok = ok && TakeQuoted(args, pos, to) && fault != Fault::Refuse;
     const bool utf8 = m_instrument.Utf8();
     ok = ok && m_instrument.Move(DecodePath(from, utf8), DecodePath(to, utf8));
-    Answer(command, ok ? kOk : QByteArrayLiteral("?"), fault);
+    Answer(command, ok ? kOk : kQuestion, fault);
 }
 
 void Session::Login(const QString &command, const QByteArray &args, Fault fault)
@@ -438,7 +449,7 @@ void Session::Login(const QString &command, const QByteArray &args, Fault fault)
         attempt.value = hex.toUInt(nullptr, 16);
     }
     if (!ok) {
-        Answer(command, QByteArrayLiteral("?"), fault);
+        Answer(command, kQuestion, fault);
         return;
     }
     attempt.user = Ansi::ToUnicode(user);

@@ -36,6 +36,8 @@ private:
     // or the refusal when the body cannot be read; false when the connection
     // ended.
     bool SendBody(const QByteArray &prefix, const DeviceTree::Body &body, Fault fault, const QByteArray &refusal);
+    // The 4-byte little-endian length that follows some commands.
+    bool ReadLength(QByteArray &raw, quint32 &length);
     QString DecodePath(const QByteArray &bytes, bool utf8) const;
 
     // Binary frames.

@@ -5,6 +5,7 @@
 #include "tools/instrument-sim/Session.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -127,6 +128,9 @@ void Simulator::AcceptLoop()
         }
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE) { // out of descriptors: do not spin
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
             continue;
         }
         ReapFinished();
