@@ -62,40 +62,30 @@ void CCorrosionSettings::Update()
     m_halfCellText = HalfCellText(p.halfCellAgAgCl);
 }
 
-double CCorrosionSettings::GetGridSpacing(int axis, QString *text, QString *unit) const
+double CCorrosionSettings::AxisValue(int axis, double x, double y, const TUnit &unit, QString *text,
+                                     QString *unitText)
 {
     const bool known = axis == 0 || axis == 1;
-    const double value = axis == 0 ? m_gridSpacingX : axis == 1 ? m_gridSpacingY : 0.0;
-    if (text != nullptr) {
-        *text = known ? Fixed(value, m_smallUnit.precision) : QString();
-    }
-    if (unit != nullptr) {
-        *unit = known ? m_smallUnit.text : QString();
-    }
+    const double value = axis == 0 ? x : axis == 1 ? y : 0.0;
+    Put(text, known ? Fixed(value, unit.precision) : QString());
+    Put(unitText, known ? unit.text : QString());
     return value;
+}
+
+double CCorrosionSettings::GetGridSpacing(int axis, QString *text, QString *unit) const
+{
+    return AxisValue(axis, m_gridSpacingX, m_gridSpacingY, m_smallUnit, text, unit);
 }
 
 double CCorrosionSettings::GetGridLimit(int axis, QString *text, QString *unit) const
 {
-    const bool known = axis == 0 || axis == 1;
-    const double value = axis == 0 ? m_gridLimitX : axis == 1 ? m_gridLimitY : 0.0;
-    if (text != nullptr) {
-        *text = known ? Fixed(value, m_largeUnit.precision) : QString();
-    }
-    if (unit != nullptr) {
-        *unit = known ? m_largeUnit.text : QString();
-    }
-    return value;
+    return AxisValue(axis, m_gridLimitX, m_gridLimitY, m_largeUnit, text, unit);
 }
 
 double CCorrosionSettings::Millivolts(double value, QString *text, QString *unit)
 {
-    if (text != nullptr) {
-        *text = Fixed(value, 0);
-    }
-    if (unit != nullptr) {
-        *unit = UnitMillivolt();
-    }
+    Put(text, Fixed(value, 0));
+    Put(unit, UnitMillivolt());
     return value;
 }
 
@@ -126,41 +116,31 @@ double CCorrosionSettings::GetDistributionResolution(QString *text, QString *uni
 
 int CCorrosionSettings::GetCoarseGridFactor(QString *text) const
 {
-    if (text != nullptr) {
-        *text = QStringLiteral("%1 x").arg(m_coarseGridFactor);
-    }
+    Put(text, QStringLiteral("%1 x").arg(m_coarseGridFactor));
     return m_coarseGridFactor;
 }
 
 bool CCorrosionSettings::GetEnableGridLimits(QString *text) const
 {
-    if (text != nullptr) {
-        *text = CheckMarkText(m_enableGridLimits);
-    }
+    Put(text, CheckMarkText(m_enableGridLimits));
     return m_enableGridLimits;
 }
 
 bool CCorrosionSettings::GetAutoSave(QString *text) const
 {
-    if (text != nullptr) {
-        *text = CheckMarkText(m_autoSave);
-    }
+    Put(text, CheckMarkText(m_autoSave));
     return m_autoSave;
 }
 
 int CCorrosionSettings::GetProbeType(QString *text) const
 {
-    if (text != nullptr) {
-        *text = m_probeTypeText;
-    }
+    Put(text, m_probeTypeText);
     return m_probeType;
 }
 
 int CCorrosionSettings::GetPalette(QString *text) const
 {
-    if (text != nullptr) {
-        *text = m_paletteText;
-    }
+    Put(text, m_paletteText);
     return m_palette;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DisplayUnits.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -12,12 +14,7 @@ class CCorrosionData;
 class CCorrosionSettings
 {
 public:
-    struct TUnit
-    {
-        QString text;
-        double factor = 1.0;
-        int precision = 0;
-    };
+    using TUnit = DisplayUnits::TUnit;
 
     // `store` is not owned and must outlive the record.
     CCorrosionSettings(const CCorrosionData *store, uint8_t tag);
@@ -56,6 +53,7 @@ public:
 
 private:
     void InitUnits();
+    static double AxisValue(int axis, double x, double y, const TUnit &unit, QString *text, QString *unitText);
     static double Millivolts(double value, QString *text, QString *unit);
 
     const CCorrosionData *m_store;

@@ -224,7 +224,7 @@ TEST(DisplayTextCorrosionStats, PotentialsOfAllLinesAndTheMeasuredLength)
     s.Add(0, 1, -200);
     s.Add(2, 0, -302);
     s.Add(2, 1, -450);
-    CStatTextBuilder builder(&s.store);
+    CStatTextBuilder builder(nullptr, &s.store);
     struct Case
     {
         int unitSystem;
@@ -251,7 +251,7 @@ TEST(DisplayTextCorrosionStats, MedianHalvesRoundAwayFromZero)
     s.Add(0, 0, -100);
     s.Add(0, 1, -201);
     CCorrosionStatText texts;
-    ASSERT_TRUE(CStatTextBuilder(&s.store).GetCorrosionStats(0, texts));
+    ASSERT_TRUE(CStatTextBuilder(nullptr, &s.store).GetCorrosionStats(0, texts));
     EXPECT_EQ(texts.median, QStringLiteral("-151")); // -150.5
 }
 
@@ -259,7 +259,7 @@ TEST(DisplayTextCorrosionStats, NoPotentialShowsCountZeroAndNoValues)
 {
     CorrosionStore s;
     CCorrosionStatText texts;
-    ASSERT_TRUE(CStatTextBuilder(&s.store).GetCorrosionStats(0, texts));
+    ASSERT_TRUE(CStatTextBuilder(nullptr, &s.store).GetCorrosionStats(0, texts));
     EXPECT_EQ(texts.count, QStringLiteral("0"));
     EXPECT_EQ(texts.unit, QStringLiteral("mV"));
     for (const QString *t : {&texts.mean, &texts.median, &texts.smallest, &texts.largest,
@@ -273,7 +273,7 @@ TEST(DisplayTextCorrosionStats, WithoutCorrosionStoreTheRecordIsUntouched)
 {
     CCorrosionStatText texts;
     texts.count = QStringLiteral("keep");
-    EXPECT_FALSE(CStatTextBuilder(nullptr).GetCorrosionStats(0, texts));
+    EXPECT_FALSE(CStatTextBuilder(nullptr, nullptr).GetCorrosionStats(0, texts));
     EXPECT_EQ(texts.count, QStringLiteral("keep"));
     EXPECT_EQ(texts.mean, QStringLiteral("-"));
 }
