@@ -35,6 +35,9 @@ CCovermeterData::CCovermeterData(const QString &version1, const QString &version
 {
     m_scale.Set(m_settings.positionScale);
     DerivePositionConstants();
+    // An average of zeros would pull the first live covers towards 0; with no
+    // value in it the first cover starts the average.
+    m_liveCoverAverage.Reset(CoverNoValue);
 }
 
 CCovermeterData::~CCovermeterData()
@@ -59,6 +62,7 @@ void CCovermeterData::Clear()
     }
     m_live = TCoverLiveState{};
     m_previousLive = TCoverLiveState{};
+    m_liveCoverAverage.Reset(CoverNoValue);
     m_instrumentInfo.Reset();
     m_comment.clear();
     m_timeStamp = 0;
