@@ -1,0 +1,24 @@
+#include "data/UnitHelpers.h"
+
+#include "data/CoverPhysics.h"
+#include "data/DisplayUnits.h"
+
+double BarDiameterInUnit(int unitSystem, uint8_t diameterMm)
+{
+    using DisplayUnits::EighthInchPerMm;
+    switch (unitSystem) {
+    case 1:
+        return SnapDiameter(diameterMm, true);
+    case 2:
+    case 3: {
+        // To the nearest eighth and back to whole millimetres; the small
+        // addend keeps a quotient a hair below a whole millimetre from
+        // losing it.
+        const int eighths = static_cast<int>(diameterMm * EighthInchPerMm + 0.5);
+        const auto mm = static_cast<uint8_t>(static_cast<int>(eighths / EighthInchPerMm + 0.0001));
+        return mm * EighthInchPerMm;
+    }
+    default:
+        return diameterMm;
+    }
+}
