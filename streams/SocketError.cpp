@@ -80,3 +80,13 @@ std::uint32_t WsaFromGai(int gaiError, int err)
 }
 
 } // namespace StreamIO
+
+namespace StreamIO {
+
+bool IsConnectionLoss(std::uint32_t wsa)
+{
+    return wsa == WsaENetReset || wsa == WsaEConnAborted || wsa == WsaEConnReset
+        || wsa == WsaENotConn || wsa == WsaETimedOut;
+}
+
+} // namespace StreamIO

@@ -46,3 +46,15 @@ std::uint32_t WsaFromErrno(int err);
 std::uint32_t WsaFromGai(int gaiError, int err);
 
 } // namespace StreamIO
+
+namespace StreamIO {
+
+// ERROR_OPERATION_ABORTED: a wait or connect ended by a cancel from another
+// thread; the streams turn it into a time-out (1460).
+constexpr std::uint32_t ErrorOperationAborted = 995;
+
+// True for the codes that mean the connection is gone (10052, 10053, 10054,
+// 10057, 10060).
+bool IsConnectionLoss(std::uint32_t wsa);
+
+} // namespace StreamIO
