@@ -262,9 +262,16 @@ std::uint32_t CIpSocket::Bind(int type, int &fd)
     hints.ai_family = AF_INET;
     hints.ai_socktype = type;
     hints.ai_protocol = type == SOCK_STREAM ? IPPROTO_TCP : IPPROTO_UDP;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV | AI_NUMERICHOST;
+    // Every IPv4 address unless the settings name one.
+    const QByteArray bindTo = ServerBindAddress().toLatin1();
+    sockaddr_in numeric{};
+    if (!bindTo.isEmpty() && !ParseNumericIPv4(bindTo, numeric)) {
+        return WsaEAddrNotAvail;
+    }
     addrinfo *list = nullptr;
-    const int r = ::getaddrinfo(nullptr, m_port.constData(), &hints, &list);
+    const int r = ::getaddrinfo(bindTo.isEmpty() ? nullptr : bindTo.constData(), m_port.constData(),
+                                &hints, &list);
     if (r != 0) {
         return WsaFromGai(r, errno);
     }

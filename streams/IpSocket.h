@@ -71,7 +71,8 @@ protected:
     std::uint32_t Wait(int fd, short events, int timeoutMs, short *revents = nullptr) const;
     // Client: a connected (for UDP: peer-fixed) socket of type in Socket().
     std::uint32_t Connect(int type);
-    // Server: a socket of type bound to the port on every IPv4 address.
+    // Server: a socket of type bound to the port on the server bind address
+    // (every IPv4 address unless the settings name one).
     std::uint32_t Bind(int type, int &fd);
     // Close, then Open: the result of the Open.
     std::uint32_t Reestablish();

@@ -30,6 +30,8 @@ static_assert(offsetof(TRs232Settings, rxQueue) == 22);
 static_assert(offsetof(TRs232Settings, readTimeout) == 28);
 
 constexpr std::uint32_t Rs232Marker = 0xA500;
+// Every field 0: what a failed read-back leaves.
+constexpr TRs232Settings Rs232ZeroBlock{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 enum : std::uint8_t {
     Rs232FlowXonXoff = 0x01,

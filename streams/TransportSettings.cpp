@@ -36,6 +36,16 @@ void SetConnectTimeoutMs(int ms)
     OpenTransportSettings().setValue(Key("ConnectTimeout"), ms);
 }
 
+QString ServerBindAddress()
+{
+    return OpenTransportSettings().value(Key("ServerBindAddress")).toString();
+}
+
+void SetServerBindAddress(const QString &address)
+{
+    OpenTransportSettings().setValue(Key("ServerBindAddress"), address);
+}
+
 void SetConnectAbortHook(std::function<bool()> hook)
 {
     std::lock_guard lock(g_hookMutex);

@@ -25,6 +25,11 @@ void SetConnectTimeoutMs(int ms);
 void SetConnectAbortHook(std::function<bool()> hook);
 bool IsConnectAborted();
 
+// The address a socket server ("IP::port") binds to: a numeric IPv4
+// address, or empty (the default) for every IPv4 address of the computer.
+QString ServerBindAddress();
+void SetServerBindAddress(const QString &address);
+
 struct TUsbId {
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;
