@@ -21,15 +21,21 @@ enum Marker : off_t {
     DeniesWrite = 3,
 };
 
+struct flock MarkerRange(short type, Marker marker)
+{
+    struct flock range;
+    std::memset(&range, 0, sizeof range); // l_pid must be 0 for these locks
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = MarkerBase + marker;
+    range.l_len = 1;
+    return range;
+}
+
 // True when some other open holds the marker.
 bool Held(int fd, Marker marker)
 {
-    struct flock probe;
-    std::memset(&probe, 0, sizeof probe);
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = MarkerBase + marker;
-    probe.l_len = 1;
+    struct flock probe = MarkerRange(F_WRLCK, marker);
     if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) {
         return false; // a file system without locks: nothing is enforced
     }
@@ -38,12 +44,7 @@ bool Held(int fd, Marker marker)
 
 void Take(int fd, Marker marker)
 {
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = MarkerBase + marker;
-    lock.l_len = 1;
+    struct flock lock = MarkerRange(F_RDLCK, marker);
     ::fcntl(fd, F_OFD_SETLK, &lock); // shared locks do not conflict with each other
 }
 

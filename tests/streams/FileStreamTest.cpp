@@ -14,16 +14,6 @@ using namespace StreamIO;
 
 namespace {
 
-std::uint32_t CodeOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const FileException &e) {
-        return e.code();
-    }
-    return 0;
-}
-
 constexpr std::uint32_t ReadWrite = OpenRead | OpenWrite;
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileException.h"
 #include "streams/IoStream.h"
 #include "streams/StreamTable.h"
 
@@ -9,6 +10,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+
+// The Win32 code an action throws, 0 when it throws nothing.
+inline std::uint32_t CodeOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const FileException &e) {
+        return e.code();
+    }
+    return 0;
+}
 
 // Every test of the stream layer runs between InitStreamIO and
 // ShutdownStreamIO and must leave no stream registered behind it.

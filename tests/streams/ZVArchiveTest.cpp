@@ -22,14 +22,14 @@ QByteArray Bytes(std::initializer_list<int> values)
     return out;
 }
 
-std::uint32_t CodeOf(const std::function<void()> &action)
+// Bytes that differ from their neighbours: 0, 1, 2, ...
+QByteArray Counting(int count)
 {
-    try {
-        action();
-    } catch (const FileException &e) {
-        return e.code();
+    QByteArray out(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i) {
+        out[i] = static_cast<char>(i);
     }
-    return 0;
+    return out;
 }
 
 // What a storing archive on a registered spy leaves in it.
@@ -147,10 +147,7 @@ TEST_F(ZVArchiveTest, StringLongerThan65535UnitsThrows122AndWritesNothing)
 
 TEST_F(ZVArchiveTest, LoadsABlockLargerThanItsBufferWithOneStreamReadPerRefill)
 {
-    QByteArray content(100, Qt::Uninitialized);
-    for (int i = 0; i < content.size(); ++i) {
-        content[i] = static_cast<char>(i * 7);
-    }
+    const QByteArray content = Counting(100);
     SpyStream spy(content);
     CZVArchive ar(spy.GetHandle(), CZVArchive::Load, 16);
     QByteArray block(100, '\0');
@@ -192,10 +189,7 @@ TEST_F(ZVArchiveTest, AFailedReadLeavesTheMissingDataUnconsumed)
 
 TEST_F(ZVArchiveTest, SeekToTheCurrentPositionMakesNoStreamCall)
 {
-    QByteArray content;
-    for (int i = 0; i < 40; ++i) {
-        content.append(static_cast<char>(i));
-    }
+    const QByteArray content = Counting(40);
     SpyStream spy(content);
     CZVArchive ar(spy.GetHandle(), CZVArchive::Load, 16);
     ar.Read<std::uint16_t>();
@@ -213,10 +207,7 @@ TEST_F(ZVArchiveTest, SeekToTheCurrentPositionMakesNoStreamCall)
 
 TEST_F(ZVArchiveTest, AFailedSeekLeavesTheArchiveWhereItWas)
 {
-    QByteArray content;
-    for (int i = 0; i < 40; ++i) {
-        content.append(static_cast<char>(i));
-    }
+    const QByteArray content = Counting(40);
     SpyStream spy(content);
     CZVArchive ar(spy.GetHandle(), CZVArchive::Load, 16);
     ar.Read<std::uint32_t>();
