@@ -38,4 +38,24 @@ private:
     std::int64_t m_timeoutMs;
 };
 
+// A stream's read and write time-outs in ms, -1 meaning none; any negative
+// value given is taken as -1.
+struct TTimeouts {
+    std::int32_t read = 500;
+    std::int32_t write = 100;
+
+    bool Get(std::int32_t &readMs, std::int32_t &writeMs) const
+    {
+        readMs = read;
+        writeMs = write;
+        return true;
+    }
+    bool Set(std::int32_t readMs, std::int32_t writeMs)
+    {
+        read = readMs < 0 ? -1 : readMs;
+        write = writeMs < 0 ? -1 : writeMs;
+        return true;
+    }
+};
+
 } // namespace StreamIO

@@ -88,7 +88,8 @@ std::uint32_t CIpSocket::Close()
 {
     std::uint32_t result = 0;
     if (m_socket >= 0) {
-        if (m_connected && ::shutdown(m_socket, SHUT_RDWR) != 0) {
+        // A connection the peer already ended has nothing left to shut.
+        if (m_connected && ::shutdown(m_socket, SHUT_RDWR) != 0 && errno != ENOTCONN) {
             result = WsaFromErrno(errno);
         }
         m_connected = false;

@@ -183,6 +183,7 @@ bool CIpStream::Abort()
 
 bool CIpStream::CancelIo()
 {
+    ++m_cancels;
     std::lock_guard lock(m_socketMutex);
     if (m_socket) {
         m_socket->Cancel();
@@ -212,6 +213,7 @@ std::uint32_t CIpStream::Read(void *buffer, std::uint32_t count)
     if (count == 0) {
         return 0;
     }
+    const unsigned cancels = m_cancels;
     const CDeadline deadline(m_socket->ReadTimeout());
     TransferScope scope(*m_socket);
     auto *p = static_cast<char *>(buffer);
@@ -233,6 +235,10 @@ std::uint32_t CIpStream::Read(void *buffer, std::uint32_t count)
             scope.Detach();
             Reconnect();
             scope.Attach(*m_socket);
+            if (m_cancels != cancels) {
+                SetLastError(FileException::Timeout);
+                return total;
+            }
         } else if (total == 0 && result != FileException::Timeout) {
             // Nothing came in the whole read: a reset after part of the data
             // does not end it, the read goes on within its time-out.

@@ -2,6 +2,7 @@
 
 #include "streams/IoStream.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -50,6 +51,9 @@ private:
     void Reconnect();
     void DropSocket();
 
+    // Raised by every CancelIo; a transfer that sees it move after it
+    // started was cancelled, even while its socket was being replaced.
+    std::atomic<unsigned> m_cancels{0};
     std::unique_ptr<CIpSocket> m_socket;
     // Guards m_socket against CancelIo from another thread.
     mutable std::mutex m_socketMutex;

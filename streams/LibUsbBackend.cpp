@@ -168,29 +168,57 @@ std::vector<TUsbEndpoint> EndpointsOf(libusb_device *device)
     return endpoints;
 }
 
+// The devices present now; freed with it.
+class DeviceList
+{
+public:
+    DeviceList()
+    {
+        libusb_context *context = Context(m_error);
+        if (!context) {
+            return;
+        }
+        const ssize_t count = libusb_get_device_list(context, &m_list);
+        if (count < 0) {
+            m_error = Win32FromLibusb(static_cast<int>(count));
+            m_list = nullptr;
+        } else {
+            m_count = count;
+        }
+    }
+    ~DeviceList()
+    {
+        if (m_list) {
+            libusb_free_device_list(m_list, 1);
+        }
+    }
+    DeviceList(const DeviceList &) = delete;
+    DeviceList &operator=(const DeviceList &) = delete;
+
+    std::uint32_t Error() const { return m_error; }
+    libusb_device *const *begin() const { return m_list; }
+    libusb_device *const *end() const { return m_list + m_count; }
+
+private:
+    libusb_device **m_list = nullptr;
+    ssize_t m_count = 0;
+    std::uint32_t m_error = 0;
+};
+
 class CLibUsbBackend : public IUsbBackend
 {
 public:
     std::uint32_t List(const std::vector<TUsbId> &ids, QStringList &paths) override
     {
-        std::uint32_t error = 0;
-        libusb_context *context = Context(error);
-        if (!context) {
-            return error;
-        }
-        libusb_device **list = nullptr;
-        const ssize_t count = libusb_get_device_list(context, &list);
-        if (count < 0) {
-            return Win32FromLibusb(static_cast<int>(count));
-        }
-        for (ssize_t i = 0; i < count; ++i) {
+        const DeviceList devices;
+        for (libusb_device *device : devices) {
             libusb_device_descriptor descriptor{};
-            if (libusb_get_device_descriptor(list[i], &descriptor) != 0) {
+            if (libusb_get_device_descriptor(device, &descriptor) != 0) {
                 continue;
             }
             for (const TUsbId &id : ids) {
                 if (id.vendor == descriptor.idVendor && id.product == descriptor.idProduct) {
-                    const QString path = PathOf(list[i]);
+                    const QString path = PathOf(device);
                     if (!path.isEmpty()) {
                         paths << path;
                     }
@@ -198,30 +226,19 @@ public:
                 }
             }
         }
-        libusb_free_device_list(list, 1);
-        return 0;
+        return devices.Error();
     }
 
     std::unique_ptr<IUsbDevice> Open(const QString &path, std::uint32_t &error) override
     {
-        libusb_context *context = Context(error);
-        if (!context) {
-            return nullptr;
-        }
-        libusb_device **list = nullptr;
-        const ssize_t count = libusb_get_device_list(context, &list);
-        if (count < 0) {
-            error = Win32FromLibusb(static_cast<int>(count));
-            return nullptr;
-        }
-        std::unique_ptr<IUsbDevice> device;
-        error = 2;
-        for (ssize_t i = 0; i < count; ++i) {
-            if (PathOf(list[i]) != path) {
+        const DeviceList devices;
+        error = devices.Error() != 0 ? devices.Error() : 2;
+        for (libusb_device *candidate : devices) {
+            if (PathOf(candidate) != path) {
                 continue;
             }
             libusb_device_handle *handle = nullptr;
-            int r = libusb_open(list[i], &handle);
+            int r = libusb_open(candidate, &handle);
             if (r == 0) {
                 libusb_set_auto_detach_kernel_driver(handle, 1);
                 r = libusb_claim_interface(handle, 0);
@@ -231,14 +248,13 @@ public:
             }
             if (r != 0) {
                 error = Win32FromLibusb(r);
-                break;
+                return nullptr;
             }
-            device = std::make_unique<CLibUsbDevice>(context, handle, EndpointsOf(list[i]));
             error = 0;
-            break;
+            std::uint32_t unused = 0;
+            return std::make_unique<CLibUsbDevice>(Context(unused), handle, EndpointsOf(candidate));
         }
-        libusb_free_device_list(list, 1);
-        return device;
+        return nullptr;
     }
 };
 

@@ -265,6 +265,41 @@ bool CRs232Stream::CancelIo()
     return true;
 }
 
+std::uint32_t CRs232Stream::Move(char *p, std::uint32_t count, bool reading, std::int64_t limitMs,
+                                 bool &cancelled)
+{
+    m_wake.Drain();
+    const CDeadline deadline(limitMs);
+    std::uint32_t done = 0;
+    cancelled = false;
+    while (done < count) {
+        const ssize_t moved = reading ? ::read(Descriptor(), p + done, count - done)
+                                      : ::write(Descriptor(), p + done, count - done);
+        if (moved > 0) {
+            done += static_cast<std::uint32_t>(moved);
+            continue;
+        }
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved < 0 && errno != EAGAIN) {
+            Fail(FileException::FromErrno(errno));
+        }
+        const int ready = m_wake.Wait(Descriptor(), reading ? POLLIN : POLLOUT, deadline.RemainingMs());
+        if (ready == -1) {
+            cancelled = true;
+            break;
+        }
+        if (ready == -2) {
+            Fail(FileException::FromErrno(errno));
+        }
+        if (ready == 0) {
+            break;
+        }
+    }
+    return done;
+}
+
 std::uint32_t CRs232Stream::Read(void *buffer, std::uint32_t count)
 {
     ClearError();
@@ -277,36 +312,11 @@ std::uint32_t CRs232Stream::Read(void *buffer, std::uint32_t count)
     if (count == 0) {
         return 0;
     }
-    m_wake.Drain();
+    // One total limit; 0 waits for the full count.
     const std::uint32_t limit = Timeouts().readTotalConstant;
-    const CDeadline deadline(limit == 0 ? -1 : static_cast<std::int64_t>(limit));
-    auto *p = static_cast<char *>(buffer);
-    std::uint32_t done = 0;
     bool cancelled = false;
-    while (done < count) {
-        const ssize_t got = ::read(Descriptor(), p + done, count - done);
-        if (got > 0) {
-            done += static_cast<std::uint32_t>(got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0 && errno != EAGAIN) {
-            Fail(FileException::FromErrno(errno));
-        }
-        const int ready = m_wake.Wait(Descriptor(), POLLIN, deadline.RemainingMs());
-        if (ready == -1) {
-            cancelled = true;
-            break;
-        }
-        if (ready == -2) {
-            Fail(FileException::FromErrno(errno));
-        }
-        if (ready == 0) {
-            break;
-        }
-    }
+    const std::uint32_t done = Move(static_cast<char *>(buffer), count, true,
+                                    limit == 0 ? -1 : static_cast<std::int64_t>(limit), cancelled);
     if (cancelled) {
         SetLastError(FileException::Timeout);
     } else if (done == 0) {
@@ -327,39 +337,15 @@ std::uint32_t CRs232Stream::Write(const void *buffer, std::uint32_t count)
     if (count == 0) {
         return 0;
     }
-    m_wake.Drain();
+    // 50 ms a byte plus the constant; both 0: no limit.
     const CommTimeouts &t = Timeouts();
     const bool unlimited = t.writeTotalMultiplier == 0 && t.writeTotalConstant == 0;
-    const CDeadline deadline(unlimited ? -1
-                                       : static_cast<std::int64_t>(t.writeTotalMultiplier) * count
-                                             + t.writeTotalConstant);
-    const auto *p = static_cast<const char *>(buffer);
-    std::uint32_t done = 0;
+    const std::int64_t limit = unlimited ? -1
+                                         : static_cast<std::int64_t>(t.writeTotalMultiplier) * count
+                                               + t.writeTotalConstant;
     bool cancelled = false;
-    while (done < count) {
-        const ssize_t put = ::write(Descriptor(), p + done, count - done);
-        if (put > 0) {
-            done += static_cast<std::uint32_t>(put);
-            continue;
-        }
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0 && errno != EAGAIN) {
-            Fail(FileException::FromErrno(errno));
-        }
-        const int ready = m_wake.Wait(Descriptor(), POLLOUT, deadline.RemainingMs());
-        if (ready == -1) {
-            cancelled = true;
-            break;
-        }
-        if (ready == -2) {
-            Fail(FileException::FromErrno(errno));
-        }
-        if (ready == 0) {
-            break;
-        }
-    }
+    const std::uint32_t done = Move(const_cast<char *>(static_cast<const char *>(buffer)), count, false,
+                                    limit, cancelled);
     if (done == 0 || cancelled) {
         SetLastError(FileException::Timeout);
     }

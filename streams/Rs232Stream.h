@@ -57,6 +57,9 @@ public:
 
 private:
     bool LineFailure(int err);
+    // Reads into or writes from p until count bytes moved, limitMs (-1: no
+    // limit) passed or another thread cancelled; throws a failing call.
+    std::uint32_t Move(char *p, std::uint32_t count, bool reading, std::int64_t limitMs, bool &cancelled);
 
     TRs232Settings m_settings;
     std::uint32_t m_unexpressed = 0;

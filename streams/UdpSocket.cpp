@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace StreamIO {
 
@@ -40,14 +39,13 @@ std::uint32_t CUdpSocket::Close()
     // A datagram socket is never shut down, only closed.
     m_connected = false;
     const std::uint32_t result = CIpSocket::Close();
-    m_pending.clear();
-    m_pendingOffset = 0;
+    m_pending.Clear();
     return result;
 }
 
 std::uint32_t CUdpSocket::ReadableCount()
 {
-    return static_cast<std::uint32_t>(m_pending.size() - m_pendingOffset) + CIpSocket::ReadableCount();
+    return static_cast<std::uint32_t>(m_pending.Size()) + CIpSocket::ReadableCount();
 }
 
 std::uint32_t CUdpSocket::ReceiveDatagram(void *buffer, int size, int &count)
@@ -57,13 +55,10 @@ std::uint32_t CUdpSocket::ReceiveDatagram(void *buffer, int size, int &count)
     if (length < 0) {
         return UdpError(errno);
     }
-    void *target = buffer;
-    if (length > size) {
-        m_pending.resize(static_cast<std::size_t>(length));
-        m_pendingOffset = 0;
-        target = m_pending.data();
-    }
-    const std::size_t capacity = length > size ? static_cast<std::size_t>(length) : static_cast<std::size_t>(size);
+    // A datagram larger than the request is taken whole and served from here.
+    const bool whole = length > size;
+    void *target = whole ? m_pending.Reserve(static_cast<std::size_t>(length)) : buffer;
+    const std::size_t capacity = static_cast<std::size_t>(whole ? length : size);
     ssize_t got = 0;
     if (IsServer()) {
         m_peerLength = sizeof m_peer;
@@ -73,34 +68,23 @@ std::uint32_t CUdpSocket::ReceiveDatagram(void *buffer, int size, int &count)
         got = ::recv(Socket(), target, capacity, 0);
     }
     if (got < 0) {
-        m_pending.clear();
+        m_pending.Clear();
         return UdpError(errno);
     }
-    if (target == buffer) {
+    if (!whole) {
         count = static_cast<int>(got);
         return 0;
     }
-    m_pending.resize(static_cast<std::size_t>(got));
-    const int take = static_cast<int>(m_pending.size()) < size ? static_cast<int>(m_pending.size()) : size;
-    std::memcpy(buffer, m_pending.data(), static_cast<std::size_t>(take));
-    m_pendingOffset = static_cast<std::size_t>(take);
-    count = take;
+    m_pending.Commit(static_cast<std::size_t>(got));
+    count = static_cast<int>(m_pending.Take(buffer, static_cast<std::size_t>(size)));
     return 0;
 }
 
 std::uint32_t CUdpSocket::Receive(void *buffer, int size, int &count, int waitMs)
 {
     count = 0;
-    if (m_pendingOffset < m_pending.size()) {
-        const std::size_t left = m_pending.size() - m_pendingOffset;
-        const std::size_t take = left < static_cast<std::size_t>(size) ? left : static_cast<std::size_t>(size);
-        std::memcpy(buffer, m_pending.data() + m_pendingOffset, take);
-        m_pendingOffset += take;
-        if (m_pendingOffset == m_pending.size()) {
-            m_pending.clear();
-            m_pendingOffset = 0;
-        }
-        count = static_cast<int>(take);
+    if (!m_pending.Empty()) {
+        count = static_cast<int>(m_pending.Take(buffer, static_cast<std::size_t>(size)));
         return 0;
     }
     if (Socket() < 0) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "streams/ByteQueue.h"
 #include "streams/IpSocket.h"
 
 #include <sys/socket.h>
 
-#include <vector>
 
 namespace StreamIO {
 
@@ -27,8 +27,7 @@ private:
 
     sockaddr_storage m_peer{};
     socklen_t m_peerLength = 0;
-    std::vector<char> m_pending;
-    std::size_t m_pendingOffset = 0;
+    CByteQueue m_pending;
 };
 
 } // namespace StreamIO

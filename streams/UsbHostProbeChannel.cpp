@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <thread>
 
@@ -49,16 +48,12 @@ bool CUsbHostProbeChannel::IsOpen() const
 
 bool CUsbHostProbeChannel::GetTimeouts(std::int32_t &readMs, std::int32_t &writeMs)
 {
-    readMs = m_readTimeout;
-    writeMs = m_writeTimeout;
-    return true;
+    return m_timeouts.Get(readMs, writeMs);
 }
 
 bool CUsbHostProbeChannel::SetTimeouts(std::int32_t readMs, std::int32_t writeMs)
 {
-    m_readTimeout = readMs < 0 ? -1 : readMs;
-    m_writeTimeout = writeMs < 0 ? -1 : writeMs;
-    return true;
+    return m_timeouts.Set(readMs, writeMs);
 }
 
 bool CUsbHostProbeChannel::Abort()
@@ -69,10 +64,8 @@ bool CUsbHostProbeChannel::Abort()
 
 void CUsbHostProbeChannel::PurgeInput()
 {
-    const std::int32_t readMs = m_readTimeout;
-    const std::int32_t writeMs = m_writeTimeout;
-    m_readTimeout = 0;
-    m_writeTimeout = 0;
+    const TTimeouts kept = m_timeouts;
+    m_timeouts.Set(0, 0);
     try {
         std::uint8_t byte = 0;
         for (int i = 0; i < kPurgeLimit && Read(&byte, 1) == 1; ++i) {
@@ -80,8 +73,7 @@ void CUsbHostProbeChannel::PurgeInput()
     } catch (const std::exception &) {
         // Purging is best effort; the next transfer reports a real failure.
     }
-    m_readTimeout = readMs;
-    m_writeTimeout = writeMs;
+    m_timeouts = kept;
 }
 
 bool CUsbHostProbeChannel::AcquireForOpen(const QString &path, std::uint32_t flags)
@@ -125,31 +117,19 @@ void CUsbHostProbeChannel::ReleaseForClose()
 
 std::uint32_t CUsbHostProbeChannel::TakePending(std::uint8_t *out, std::uint32_t n)
 {
-    const std::size_t left = m_pending.size() - m_pendingOffset;
-    const std::size_t take = std::min<std::size_t>(left, n);
-    if (take == 0) {
-        return 0;
-    }
-    std::memcpy(out, m_pending.data() + m_pendingOffset, take);
-    m_pendingOffset += take;
-    if (m_pendingOffset == m_pending.size()) {
-        DropPending();
-    }
-    return static_cast<std::uint32_t>(take);
+    return static_cast<std::uint32_t>(m_pending.Take(out, n));
 }
 
 void CUsbHostProbeChannel::KeepRest(const std::uint8_t *payload, std::uint32_t size, std::uint32_t taken)
 {
     if (taken < size) {
-        m_pending.assign(payload + taken, payload + size);
-        m_pendingOffset = 0;
+        m_pending.Assign(payload + taken, size - taken);
     }
 }
 
 void CUsbHostProbeChannel::DropPending()
 {
-    m_pending.clear();
-    m_pendingOffset = 0;
+    m_pending.Clear();
 }
 
 void CUsbHostProbeChannel::PollPause(bool wanted, std::int64_t elapsedMs, std::int32_t timeoutMs,

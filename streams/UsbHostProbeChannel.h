@@ -1,5 +1,7 @@
 #pragma once
 
+#include "streams/ByteQueue.h"
+#include "streams/Deadline.h"
 #include "streams/IoStream.h"
 #include "streams/UsbHostProbeManager.h"
 
@@ -67,14 +69,12 @@ protected:
 
     const CUsbHostProbeManager::Kind m_kind;
     std::shared_ptr<IHidDevice> m_device;
-    std::int32_t m_readTimeout = 500;
-    std::int32_t m_writeTimeout = 100;
+    TTimeouts m_timeouts;
     std::atomic<bool> m_abort{false};
 
 private:
     std::uint32_t m_pollInterval = 1;
-    std::vector<std::uint8_t> m_pending;
-    std::size_t m_pendingOffset = 0;
+    CByteQueue m_pending;
 };
 
 } // namespace StreamIO

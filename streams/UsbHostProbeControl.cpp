@@ -111,7 +111,7 @@ std::uint32_t CUsbHostProbeControl::Write(const void *buffer, std::uint32_t coun
         return 0;
     }
     const auto *data = static_cast<const std::uint8_t *>(buffer);
-    const CDeadline deadline(m_writeTimeout);
+    const CDeadline deadline(m_timeouts.write);
     bool placed = false;
     for (;;) {
         Fetch(m_writeReport);
@@ -142,7 +142,7 @@ std::uint32_t CUsbHostProbeControl::Write(const void *buffer, std::uint32_t coun
             return 0;
         }
         const bool waiting = !placed || !(m_writeReport[1] & kMailboxFree);
-        PollPause(waiting, deadline.ElapsedMs(), m_writeTimeout, 3);
+        PollPause(waiting, deadline.ElapsedMs(), m_timeouts.write, 3);
         if (m_abort) {
             return 0;
         }
@@ -165,7 +165,7 @@ std::uint32_t CUsbHostProbeControl::Read(void *buffer, std::uint32_t count)
         return count;
     }
     std::uint8_t sequence = DeviceSequence(m_readReport);
-    const CDeadline deadline(m_readTimeout);
+    const CDeadline deadline(m_timeouts.read);
     for (;;) {
         Fetch(m_readReport);
         const std::uint8_t flags = m_readReport[1];
@@ -188,7 +188,7 @@ std::uint32_t CUsbHostProbeControl::Read(void *buffer, std::uint32_t count)
         }
         const bool missing = delivered < count;
         const bool busy = !(m_readReport[1] & kMailboxFree) || PayloadLength(m_readReport) != 0;
-        PollPause(missing || busy, deadline.ElapsedMs(), m_readTimeout, GetPollInterval() + 1);
+        PollPause(missing || busy, deadline.ElapsedMs(), m_timeouts.read, GetPollInterval() + 1);
         if (m_abort) {
             break;
         }

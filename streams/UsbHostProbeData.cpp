@@ -70,7 +70,7 @@ std::uint32_t CUsbHostProbeData::Read(void *buffer, std::uint32_t count)
         return count;
     }
     std::uint8_t sequence = GetSequence();
-    const CDeadline deadline(m_readTimeout);
+    const CDeadline deadline(m_timeouts.read);
     for (;;) {
         const int left = deadline.RemainingMs();
         std::uint32_t error = 0;
@@ -94,7 +94,7 @@ std::uint32_t CUsbHostProbeData::Read(void *buffer, std::uint32_t count)
             SetLastError(FileException::Timeout);
             break;
         }
-        PollPause(true, deadline.ElapsedMs(), m_readTimeout, GetPollInterval() + 2);
+        PollPause(true, deadline.ElapsedMs(), m_timeouts.read, GetPollInterval() + 2);
         if (m_abort) {
             break;
         }

@@ -99,8 +99,7 @@ void CUsbHostStream::CloseDevice()
     }
     m_readPipe.reset();
     m_writePipe.reset();
-    m_input.clear();
-    m_inputOffset = 0;
+    m_input.Clear();
 }
 
 void CUsbHostStream::Close()
@@ -112,8 +111,7 @@ void CUsbHostStream::Close()
 void CUsbHostStream::PurgeInput()
 {
     ClearError();
-    m_input.clear();
-    m_inputOffset = 0;
+    m_input.Clear();
 }
 
 void CUsbHostStream::Flush()
@@ -124,16 +122,12 @@ void CUsbHostStream::Flush()
 
 bool CUsbHostStream::GetTimeouts(std::int32_t &readMs, std::int32_t &writeMs)
 {
-    readMs = m_readTimeout;
-    writeMs = m_writeTimeout;
-    return true;
+    return m_timeouts.Get(readMs, writeMs);
 }
 
 bool CUsbHostStream::SetTimeouts(std::int32_t readMs, std::int32_t writeMs)
 {
-    m_readTimeout = readMs < 0 ? -1 : readMs;
-    m_writeTimeout = writeMs < 0 ? -1 : writeMs;
-    return true;
+    return m_timeouts.Set(readMs, writeMs);
 }
 
 bool CUsbHostStream::Abort()
@@ -154,35 +148,17 @@ bool CUsbHostStream::CancelIo()
 
 std::uint32_t CUsbHostStream::TakeBuffered(char *p, std::uint32_t count)
 {
-    const std::size_t available = m_input.size() - m_inputOffset;
-    const std::size_t take = std::min<std::size_t>(available, count);
-    if (take == 0) {
-        return 0;
-    }
-    std::memcpy(p, m_input.data() + m_inputOffset, take);
-    m_inputOffset += take;
-    if (m_inputOffset == m_input.size()) {
-        m_input.clear();
-        m_inputOffset = 0;
-    }
-    return static_cast<std::uint32_t>(take);
+    return static_cast<std::uint32_t>(m_input.Take(p, count));
 }
 
 TUsbResult CUsbHostStream::Fill(std::uint32_t want, int timeoutMs, const TUsbCancel &cancel)
 {
     const std::uint32_t packet = m_readPipe->maxPacketSize != 0 ? m_readPipe->maxPacketSize : 64;
-    std::uint32_t size = (std::min(want, kMaxTransfer) + packet - 1) / packet * packet;
-    if (m_inputOffset != 0) {
-        m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(m_inputOffset));
-        m_inputOffset = 0;
-    }
-    const std::size_t before = m_input.size();
-    m_input.resize(before + size);
-    TUsbResult result = m_device->Transfer(m_readPipe->address, m_input.data() + before,
+    const std::uint32_t size = (std::min(want, kMaxTransfer) + packet - 1) / packet * packet;
+    TUsbResult result = m_device->Transfer(m_readPipe->address, m_input.Reserve(size),
                                            static_cast<int>(size), timeoutMs, false, cancel);
-    const int moved = std::clamp(result.moved, 0, static_cast<int>(size));
-    result.moved = moved;
-    m_input.resize(before + static_cast<std::size_t>(moved));
+    result.moved = std::clamp(result.moved, 0, static_cast<int>(size));
+    m_input.Commit(static_cast<std::size_t>(result.moved));
     return result;
 }
 
@@ -193,22 +169,31 @@ std::uint32_t CUsbHostStream::Read(void *buffer, std::uint32_t count)
     }
     ClearError();
     const TUsbCancel cancel = CancelToken();
-    const CDeadline deadline(m_readTimeout);
+    const CDeadline deadline(m_timeouts.read);
     auto *p = static_cast<char *>(buffer);
     std::uint32_t done = TakeBuffered(p, count);
     while (done < count) {
-        const TUsbResult result = Fill(count - done, m_readTimeout, cancel);
+        // Ignoring short packets, the read is one transfer of the full count
+        // within the time-out; otherwise every transfer has the time-out.
+        const int wait = m_ignoreShortPackets ? deadline.RemainingMs() : m_timeouts.read;
+        const TUsbResult result = Fill(count - done, wait, cancel);
         if (result.status == EUsbStatus::Failed) {
             Fail(result.error);
         }
-        // A cancelled or timed-out transfer is no failure here: what it
-        // moved counts.
+        // What a timed-out or cancelled transfer moved counts.
         done += TakeBuffered(p + done, count - done);
-        if (result.moved == 0) {
-            SetLastError(FileException::HandleEof);
+        if (done == count) {
             break;
         }
-        if (done < count && deadline.Passed()) {
+        if (m_ignoreShortPackets) {
+            if (result.status != EUsbStatus::Completed || deadline.Reached()) {
+                SetLastError(FileException::Timeout);
+                break;
+            }
+        } else if (result.moved == 0) {
+            SetLastError(FileException::HandleEof);
+            break;
+        } else if (deadline.Passed()) {
             SetLastError(FileException::Timeout);
             break;
         }
@@ -225,7 +210,7 @@ std::uint32_t CUsbHostStream::WriteTransfer(const void *buffer, std::uint32_t co
     std::vector<std::uint8_t> data(static_cast<const std::uint8_t *>(buffer),
                                    static_cast<const std::uint8_t *>(buffer) + count);
     const TUsbResult result = m_device->Transfer(m_writePipe->address, data.data(), static_cast<int>(count),
-                                                 m_writeTimeout, zeroPacket, CancelToken());
+                                                 m_timeouts.write, zeroPacket, CancelToken());
     if (result.status == EUsbStatus::Failed) {
         Fail(result.error);
     }
@@ -246,7 +231,7 @@ std::uint32_t CUsbHostStream::Write(const void *buffer, std::uint32_t count)
     if (!CanWrite() || !m_writePipe || !m_device) {
         Fail(FileException::WriteFault);
     }
-    return WriteTransfer(buffer, count, false);
+    return WriteTransfer(buffer, count, m_zeroPacketOnWrite);
 }
 
 } // namespace StreamIO

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "streams/ByteQueue.h"
+#include "streams/Deadline.h"
 #include "streams/IoStream.h"
 #include "streams/UsbBackend.h"
 
@@ -52,7 +54,7 @@ public:
     bool CancelIo() override;
     // A transfer that gets nothing within the read time-out ends the read
     // with 38; one that keeps getting a little ends it with 1460 once the
-    // time-out is used up overall.
+    // time-out is used up overall. (WinUSB: see m_ignoreShortPackets.)
     std::uint32_t Read(void *buffer, std::uint32_t count) override;
     std::uint32_t Write(const void *buffer, std::uint32_t count) override;
 
@@ -76,12 +78,15 @@ protected:
     mutable std::mutex m_deviceMutex;
     std::optional<TUsbEndpoint> m_readPipe;
     std::optional<TUsbEndpoint> m_writePipe;
-    std::int32_t m_readTimeout = 500;
-    std::int32_t m_writeTimeout = 100;
+    TTimeouts m_timeouts;
+    // Pipe policies (WinUSB sets both): a write that fills whole packets
+    // ends with a zero-length packet; short and zero-length packets do not
+    // end a read, only its count or its time-out do.
+    bool m_zeroPacketOnWrite = false;
+    bool m_ignoreShortPackets = false;
 
 private:
-    std::vector<std::uint8_t> m_input;
-    std::size_t m_inputOffset = 0;
+    CByteQueue m_input;
     std::atomic<unsigned> m_cancel{0};
 };
 

@@ -15,8 +15,6 @@ public:
     CWinUsbHostStream();
     ~CWinUsbHostStream() override;
 
-    std::uint32_t Read(void *buffer, std::uint32_t count) override;
-    std::uint32_t Write(const void *buffer, std::uint32_t count) override;
     void OpenPipes(std::uint32_t flags) override;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/FileException.h"
 #include "tests/streams/StreamFixture.h"
+#include "tests/streams/TransportTestUtil.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,14 +16,9 @@
 #include <vector>
 
 using namespace StreamIO;
-using Clock = std::chrono::steady_clock;
+using namespace TransportTest;
 
 namespace {
-
-long long MsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 sockaddr_in Loopback(std::uint16_t port)
 {
@@ -101,15 +97,6 @@ QString ClientName(std::uint16_t port)
     return QStringLiteral("IP:127.0.0.1:%1").arg(port);
 }
 
-QByteArray Counting(int from, int n)
-{
-    QByteArray bytes;
-    for (int i = 0; i < n; ++i) {
-        bytes.append(char(from + i));
-    }
-    return bytes;
-}
-
 class IpStreamTest : public StreamLayerTest
 {
 protected:
@@ -158,11 +145,11 @@ TEST_F(IpStreamTest, ResetDuringAReadReconnectsAndTheReadGoesOn)
     const std::uint16_t port = listener.Listen();
     std::thread instrument([&listener] {
         Socket first = listener.Accept();
-        first.SendAll(Counting(0, 20));
+        first.SendAll(Counting(20));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));   // the 20 are read by then
         first.Reset();
         Socket second = listener.Accept();
-        second.SendAll(Counting(20, 44));
+        second.SendAll(Counting(44, 20));
         second.Receive(1);  // hold the connection until the stream is done
     });
     CIpStream stream(ClientName(port), OpenRead | OpenWrite);
@@ -170,7 +157,7 @@ TEST_F(IpStreamTest, ResetDuringAReadReconnectsAndTheReadGoesOn)
     QByteArray buffer(64, '\0');
     EXPECT_EQ(stream.Read(buffer.data(), 64), 64u);
     EXPECT_EQ(stream.GetLastError(), 0u);
-    EXPECT_EQ(buffer, Counting(0, 64));
+    EXPECT_EQ(buffer, Counting(64));
     stream.Write("x", 1);
     instrument.join();
 }
@@ -229,7 +216,7 @@ TEST_F(IpStreamTest, UdpDatagramIsServedAcrossReads)
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     ASSERT_EQ(::recvfrom(peer.fd, hello, 4, 0, reinterpret_cast<sockaddr *>(&from), &fromLength), 4);
-    const QByteArray datagram = Counting(0, 100);
+    const QByteArray datagram = Counting(100);
     ASSERT_EQ(::sendto(peer.fd, datagram.constData(), 100, 0, reinterpret_cast<sockaddr *>(&from), fromLength), 100);
 
     QByteArray buffer(60, '\0');
@@ -311,24 +298,14 @@ TEST_F(IpStreamTest, ConnectGivesUpAfterItsTimeOutOrWhenAborted)
 
     SetConnectTimeoutMs(300);
     auto start = Clock::now();
-    try {
-        CIpStream stream(ClientName(port), OpenRead | OpenWrite);
-        ADD_FAILURE() << "connected";
-    } catch (const FileException &e) {
-        EXPECT_EQ(e.code(), 10060u);
-    }
+    EXPECT_EQ(CodeOf([port] { CIpStream stream(ClientName(port), OpenRead | OpenWrite); }), 10060u);
     EXPECT_GE(MsSince(start), 290);
     EXPECT_LT(MsSince(start), 1500);
 
     SetConnectTimeoutMs(5000);
     start = Clock::now();
     SetConnectAbortHook([start] { return MsSince(start) > 100; });
-    try {
-        CIpStream stream(ClientName(port), OpenRead | OpenWrite);
-        ADD_FAILURE() << "connected";
-    } catch (const FileException &e) {
-        EXPECT_EQ(e.code(), 10004u);
-    }
+    EXPECT_EQ(CodeOf([port] { CIpStream stream(ClientName(port), OpenRead | OpenWrite); }), 10004u);
     EXPECT_LT(MsSince(start), 1000);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/FileException.h"
 #include "tests/streams/StreamFixture.h"
+#include "tests/streams/TransportTestUtil.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
@@ -17,16 +18,11 @@
 #include <thread>
 
 using namespace StreamIO;
-using Clock = std::chrono::steady_clock;
+using namespace TransportTest;
 
 namespace {
 
 constexpr unsigned kPort = 7;
-
-long long MsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 // A pseudo-terminal pair: the stream opens the slave as COM7, the test
 // plays the instrument on the master.
@@ -213,12 +209,7 @@ TEST_F(Rs232StreamTest, OpeningRulesOfAPort)
 
     // One user at a time.
     CRs232Stream first(kPort, OpenRead | OpenWrite, nullptr);
-    try {
-        CRs232Stream second(kPort, OpenRead | OpenWrite, nullptr);
-        ADD_FAILURE() << "second open succeeded";
-    } catch (const FileException &e) {
-        EXPECT_EQ(e.code(), 5u);
-    }
+    EXPECT_EQ(CodeOf([] { CRs232Stream second(kPort, OpenRead | OpenWrite, nullptr); }), 5u);
     EXPECT_FALSE(first.Open(CRs232Stream::PortName(kPort), OpenRead));
     EXPECT_EQ(first.GetLastError(), 50u);
 

@@ -4,30 +4,17 @@
 
 #include "tests/streams/FakeHid.h"
 #include "tests/streams/StreamFixture.h"
+#include "tests/streams/TransportTestUtil.h"
 
 #include <chrono>
 #include <thread>
 
 using namespace StreamIO;
-using Clock = std::chrono::steady_clock;
+using namespace TransportTest;
 
 namespace {
 
 const QString kPath = QStringLiteral("/dev/hidraw7");
-
-long long MsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-QByteArray Counting(int from, int n)
-{
-    QByteArray bytes;
-    for (int i = 0; i < n; ++i) {
-        bytes.append(char(from + i));
-    }
-    return bytes;
-}
 
 class ProbeTest : public StreamLayerTest
 {
@@ -57,7 +44,7 @@ TEST_F(ProbeTest, MessageIsDeliveredAcrossReadsAndTheLastWaitsForMore)
     ASSERT_TRUE(control.Open(kPath, OpenRead | OpenWrite));
     EXPECT_EQ(control.FeatureReportLength(), 23);
     ASSERT_TRUE(control.SetTimeouts(150, 100));
-    const QByteArray message = Counting(0, 20);
+    const QByteArray message = Counting(20);
     probe->QueueMessage(message);
 
     EXPECT_EQ(ReadSome(control, 8), message.mid(0, 8));
@@ -75,15 +62,15 @@ TEST_F(ProbeTest, NextMessagePlacedWhileTheRestIsKeptIsNotLost)
     CUsbHostProbeControl control;
     ASSERT_TRUE(control.Open(kPath, OpenRead | OpenWrite));
     ASSERT_TRUE(control.SetTimeouts(150, 100));
-    probe->QueueMessage(Counting(0, 20));
-    probe->QueueMessage(Counting(100, 10));
+    probe->QueueMessage(Counting(20));
+    probe->QueueMessage(Counting(10, 100));
 
     QByteArray got;
     for (int i = 0; i < 4; ++i) {
         got += ReadSome(control, 8);
     }
     got += ReadSome(control, 8);
-    EXPECT_EQ(got, Counting(0, 20) + Counting(100, 10));
+    EXPECT_EQ(got, Counting(20) + Counting(10, 100));
 }
 
 TEST_F(ProbeTest, WriteHandsTheMessageOverOrGivesUpAfterTheWriteTimeout)
@@ -101,7 +88,7 @@ TEST_F(ProbeTest, WriteHandsTheMessageOverOrGivesUpAfterTheWriteTimeout)
         EXPECT_EQ(probe->received[1], QByteArray("NEXT"));
     }
     // Too long for the report: nothing is sent.
-    EXPECT_EQ(control.Write(Counting(0, 21).constData(), 21), 0u);
+    EXPECT_EQ(control.Write(Counting(21).constData(), 21), 0u);
 
     // A probe that never frees its mailbox.
     {

@@ -4,30 +4,17 @@
 #include "platform/FileException.h"
 #include "tests/streams/FakeUsb.h"
 #include "tests/streams/StreamFixture.h"
+#include "tests/streams/TransportTestUtil.h"
 
 #include <chrono>
 #include <thread>
 
 using namespace StreamIO;
-using Clock = std::chrono::steady_clock;
+using namespace TransportTest;
 
 namespace {
 
 const QString kPath = QStringLiteral("usb:1-4.2");
-
-long long MsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-QByteArray Counting(int n)
-{
-    QByteArray bytes;
-    for (int i = 0; i < n; ++i) {
-        bytes.append(char(i));
-    }
-    return bytes;
-}
 
 class UsbStreamTest : public StreamLayerTest
 {
@@ -166,12 +153,7 @@ TEST_F(UsbStreamTest, OpenFindsThePipesTheFlagsAskFor)
 {
     CWinUsbHostStream readOnly;
     ASSERT_TRUE(readOnly.Open(kPath, OpenRead));
-    try {
-        readOnly.Write("x", 1);
-        ADD_FAILURE() << "wrote without a write pipe";
-    } catch (const FileException &e) {
-        EXPECT_EQ(e.code(), 29u);
-    }
+    EXPECT_EQ(CodeOf([&] { readOnly.Write("x", 1); }), 29u);
     EXPECT_FALSE(readOnly.Open(kPath, OpenRead));
     EXPECT_EQ(readOnly.GetLastError(), 50u);
 
@@ -181,12 +163,7 @@ TEST_F(UsbStreamTest, OpenFindsThePipesTheFlagsAskFor)
     EXPECT_TRUE(readOnly.Reopen());
 
     CWinUsbHostStream missing;
-    try {
-        missing.Open(QStringLiteral("usb:9-9"), OpenRead | OpenWrite);
-        ADD_FAILURE() << "opened a device that is not there";
-    } catch (const FileException &e) {
-        EXPECT_EQ(e.code(), 2u);
-    }
+    EXPECT_EQ(CodeOf([&] { missing.Open(QStringLiteral("usb:9-9"), OpenRead | OpenWrite); }), 2u);
     EXPECT_FALSE(missing.IsOpen());
 
     // A device without a bulk OUT endpoint cannot be opened for writing.
