@@ -13,9 +13,10 @@ namespace StreamIO {
 // one total limit, 0 meaning "until the full count"; write: 50 ms a byte plus
 // a constant). The port is held exclusively (flock) while open.
 //
-// CancelIo and Abort may come from another thread: they end a read or write
-// in progress, which then returns what it moved with 1460. Only the owning
-// thread opens, closes and deletes the stream.
+// CancelIo may come from another thread: it ends a read or write in
+// progress, which then returns what it moved with 1460. Abort (owning
+// thread) does the same and purges both directions. Only the owning thread
+// opens, closes and deletes the stream.
 class CRs232Stream : public CFileStream
 {
 public:

@@ -1,3 +1,4 @@
+#include "streams/HidBackend.h"
 #include "streams/UsbHostStream.h"
 #include "streams/WinUsbHostStream.h"
 
@@ -186,4 +187,21 @@ TEST_F(UsbStreamTest, EnumerationListsTheDevicesOfTheConfiguredIds)
     EXPECT_EQ(EnumBulkUsbDevices(paths), 0u);
     EXPECT_TRUE(paths.isEmpty());
     SetWinUsbDeviceIds({});
+}
+
+TEST(RealUsbBackends, AnswerForDevicesThatAreNotThere)
+{
+    // Whatever this machine has attached: no device carries these ids, and
+    // the answer is a list or an error, never a crash or a leak.
+    QStringList paths;
+    const std::uint32_t usb = GetUsbBackend().List({{0xFFFF, 0xFFFE}}, paths);
+    EXPECT_TRUE(paths.isEmpty()) << usb;
+    std::uint32_t error = 0;
+    EXPECT_EQ(GetUsbBackend().Open(QStringLiteral("usb:250-9.9.9"), error), nullptr);
+    EXPECT_NE(error, 0u);
+
+    const std::uint32_t hid = GetHidBackend().List(0xFFFF, paths);
+    EXPECT_TRUE(paths.isEmpty()) << hid;
+    EXPECT_EQ(GetHidBackend().Open(QStringLiteral("/dev/hidraw-none"), error), nullptr);
+    EXPECT_NE(error, 0u);
 }
