@@ -1,5 +1,7 @@
 #include "streams/TransportSettings.h"
 
+#include "platform/Registry.h"
+
 #include <QSettings>
 
 #include <mutex>
@@ -20,8 +22,11 @@ std::function<bool()> g_abortHook;
 
 QSettings OpenTransportSettings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope,
-                     QStringLiteral("Zevrak"), QStringLiteral("Kardometer Vada"));
+    // The same file as the program's other settings, found afresh each time
+    // so that a changed XDG_CONFIG_HOME is honoured. These values are plain
+    // INI entries of their own groups; no CRegistry value shares them.
+    const auto location = CRegistry::LocationOf(QStringLiteral("Software\\Zevrak\\Kardometer Vada"));
+    return QSettings(location ? location->file : QString(), QSettings::IniFormat);
 }
 
 int ConnectTimeoutMs()
