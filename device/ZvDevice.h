@@ -19,6 +19,7 @@ namespace Device {
 
 class CCallback;
 class CPackageHeader;
+struct SDeviceTypeRow;
 class CZvCommands;
 struct SBlockDescriptor;
 
@@ -138,6 +139,10 @@ public:
     const QString &GetStatusSuffix() const { return m_statusSuffix; }
 
 protected:
+    // A driver of a row of the type table: its four base values and its
+    // serial settings.
+    explicit CZvDevice(NTypes type);
+
     // The port kinds Attach accepts; the live drivers add WLAN.
     virtual bool AcceptsPort(NPorts port) const;
     // A status text to the callback, when one is set.
@@ -169,6 +174,9 @@ protected:
     std::uint32_t m_portMask;
     QString m_displayName;
     std::uint8_t m_familyCode;
+
+private:
+    explicit CZvDevice(const SDeviceTypeRow &row);
 };
 
 // A new driver of the type's class, or null for ids without a driver. The
