@@ -1,8 +1,9 @@
 #include "streams/StreamFactory.h"
 
-#include "platform/FileException.h"
 #include "streams/FileStream.h"
+#include "streams/IpStream.h"
 #include "streams/RamStream.h"
+#include "streams/Rs232Stream.h"
 
 namespace StreamIO {
 
@@ -59,12 +60,18 @@ StreamKind ClassifyStreamName(const QString &name, unsigned *port)
 
 std::unique_ptr<CIoStream> OpenStream(const QString &name, std::uint32_t flags)
 {
-    switch (ClassifyStreamName(name)) {
+    unsigned port = 0;
+    switch (ClassifyStreamName(name, &port)) {
     case StreamKind::Ram:
         return std::make_unique<CRamStream>(name, flags);
-    case StreamKind::Serial:
+    case StreamKind::Serial: {
+        // A port opened by name gets the stream's default line settings
+        // (9600 8N1, 500 ms read time-out), not whatever the last user left.
+        const TRs232Settings defaults;
+        return std::make_unique<CRs232Stream>(port, flags, &defaults);
+    }
     case StreamKind::Ip:
-        throw FileException(FileException::NotSupported, name);
+        return std::make_unique<CIpStream>(name, flags);
     case StreamKind::Disk:
         break;
     }

@@ -23,9 +23,8 @@ enum class StreamKind {
 StreamKind ClassifyStreamName(const QString &name, unsigned *port = nullptr);
 
 // A new, open stream for the name, owned by the caller. Throws the
-// transport's FileException when it cannot be opened. Serial and socket
-// names are recognised but their transports are not built in yet: they
-// throw 50 (not supported) with the name.
+// transport's FileException when it cannot be opened (with the transport's
+// name: a serial port is "\\.\COM<n>").
 //
 // Only names that may address any transport go through here; a path the
 // user chose is a disk file whatever it looks like and is opened with

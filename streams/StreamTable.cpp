@@ -3,6 +3,7 @@
 #include "platform/FileException.h"
 #include "streams/IoStream.h"
 #include "streams/RamDisk.h"
+#include "streams/UsbHostProbeManager.h"
 
 #include <exception>
 #include <mutex>
@@ -64,6 +65,8 @@ void ShutdownStreamIO()
         t.ramDisk->Clear();
         t.ramDisk.reset();
     }
+    // Threads waiting for HID probe events are let go.
+    NotifyProbeManagerShutdown();
 }
 
 CIoStream *FindStream(std::uint32_t handle)

@@ -24,7 +24,8 @@ void InitStreamIO();
 
 // Ends the stream layer: deletes every registered auto-delete stream, closes
 // every other one, empties the table (the next stream gets handle 0x400
-// again) and frees the RAM disk. Called once at exit.
+// again), frees the RAM disk and sets the HID probes' close event. Called
+// once at exit.
 void ShutdownStreamIO();
 
 // The registered stream with this handle, or null (unknown or stale handle).

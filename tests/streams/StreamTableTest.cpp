@@ -1,6 +1,7 @@
 #include "streams/StreamTable.h"
 
 #include "platform/FileException.h"
+#include "streams/ComPortMap.h"
 #include "streams/FileStream.h"
 #include "streams/RamStream.h"
 #include "streams/StreamFactory.h"
@@ -162,17 +163,20 @@ TEST_F(StreamTableTest, FactoryTellsTransportsByName)
     }
 }
 
-TEST_F(StreamTableTest, OpenStreamBuildsTheTransportOrSaysItIsNotAvailable)
+TEST_F(StreamTableTest, OpenStreamBuildsTheTransportForTheName)
 {
-    for (const char *name : {"COM3:", "IP:10.0.0.5:3728", "ip:"}) {
-        try {
-            OpenStream(QLatin1String(name), OpenRead | OpenWrite);
-            ADD_FAILURE() << name << " opened";
-        } catch (const FileException &e) {
-            EXPECT_EQ(e.code(), 50u) << name;
-            EXPECT_EQ(e.name(), QLatin1String(name));
-        }
+    // A port number with no device behind it: the serial stream's failure,
+    // under the port's own name. (Serial and socket streams opened through
+    // the factory are tested with their transports.)
+    SetComPortDevicePath(5, KvTest::NewTempFolder() + QStringLiteral("/ttyNone"));
+    try {
+        OpenStream(QStringLiteral("COM5:"), OpenRead | OpenWrite);
+        ADD_FAILURE() << "COM5: opened";
+    } catch (const FileException &e) {
+        EXPECT_EQ(e.code(), 2u);
+        EXPECT_EQ(e.name(), QStringLiteral("\\\\.\\COM5"));
     }
+    SetComPortDevicePath(5, {});
 
     std::unique_ptr<CIoStream> ram = OpenStream(QStringLiteral("ram:clip"), OpenRead | OpenWrite | CreateAlways);
     EXPECT_NE(dynamic_cast<CRamStream *>(ram.get()), nullptr);

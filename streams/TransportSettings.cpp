@@ -1,0 +1,127 @@
+#include "streams/TransportSettings.h"
+
+#include <QSettings>
+
+#include <mutex>
+
+namespace StreamIO {
+
+namespace {
+
+QString Key(const char *name)
+{
+    return QStringLiteral("Transports/") + QLatin1String(name);
+}
+
+std::mutex g_hookMutex;
+std::function<bool()> g_abortHook;
+
+} // namespace
+
+QSettings OpenTransportSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope,
+                     QStringLiteral("Zevrak"), QStringLiteral("Kardometer Vada"));
+}
+
+int ConnectTimeoutMs()
+{
+    bool ok = false;
+    const int ms = OpenTransportSettings().value(Key("ConnectTimeout"), 5000).toInt(&ok);
+    return ok && ms >= 0 ? ms : 5000;
+}
+
+void SetConnectTimeoutMs(int ms)
+{
+    OpenTransportSettings().setValue(Key("ConnectTimeout"), ms);
+}
+
+QString ServerBindAddress()
+{
+    return OpenTransportSettings().value(Key("ServerBindAddress")).toString();
+}
+
+void SetServerBindAddress(const QString &address)
+{
+    OpenTransportSettings().setValue(Key("ServerBindAddress"), address);
+}
+
+void SetConnectAbortHook(std::function<bool()> hook)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_abortHook = std::move(hook);
+}
+
+bool IsConnectAborted()
+{
+    std::function<bool()> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_abortHook;
+    }
+    return hook && hook();
+}
+
+std::vector<TUsbId> ParseUsbIds(const QString &text)
+{
+    std::vector<TUsbId> ids;
+    for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.trimmed().split(QLatin1Char(':'));
+        if (parts.size() != 2 || parts[0].size() != 4 || parts[1].size() != 4) {
+            continue;
+        }
+        bool okVendor = false;
+        bool okProduct = false;
+        const unsigned vendor = parts[0].toUInt(&okVendor, 16);
+        const unsigned product = parts[1].toUInt(&okProduct, 16);
+        if (okVendor && okProduct) {
+            ids.push_back({static_cast<std::uint16_t>(vendor), static_cast<std::uint16_t>(product)});
+        }
+    }
+    return ids;
+}
+
+QString FormatUsbIds(const std::vector<TUsbId> &ids)
+{
+    QStringList items;
+    for (const TUsbId &id : ids) {
+        items << QStringLiteral("%1:%2").arg(id.vendor, 4, 16, QLatin1Char('0'))
+                                        .arg(id.product, 4, 16, QLatin1Char('0'));
+    }
+    return items.join(QLatin1Char(','));
+}
+
+std::vector<TUsbId> WinUsbDeviceIds()
+{
+    return ParseUsbIds(OpenTransportSettings().value(Key("WinUsbDevices")).toString());
+}
+
+void SetWinUsbDeviceIds(const std::vector<TUsbId> &ids)
+{
+    OpenTransportSettings().setValue(Key("WinUsbDevices"), FormatUsbIds(ids));
+}
+
+std::vector<TUsbId> BulkUsbDeviceIds()
+{
+    return ParseUsbIds(OpenTransportSettings().value(Key("BulkUsbDevices")).toString());
+}
+
+void SetBulkUsbDeviceIds(const std::vector<TUsbId> &ids)
+{
+    OpenTransportSettings().setValue(Key("BulkUsbDevices"), FormatUsbIds(ids));
+}
+
+std::uint16_t HidProbeVendorId()
+{
+    bool ok = false;
+    const unsigned vendor = OpenTransportSettings().value(Key("HidProbeVendor")).toString().toUInt(&ok, 16);
+    return ok && vendor <= 0xFFFF ? static_cast<std::uint16_t>(vendor) : 0;
+}
+
+void SetHidProbeVendorId(std::uint16_t vendor)
+{
+    OpenTransportSettings().setValue(Key("HidProbeVendor"),
+                            QStringLiteral("%1").arg(vendor, 4, 16, QLatin1Char('0')));
+}
+
+} // namespace StreamIO
