@@ -4,6 +4,7 @@
 #include "device/DeviceTypeTable.h"
 #include "device/LiveDrivers.h"
 #include "device/ModuleDrivers.h"
+#include "device/PlatformDevice.h"
 
 namespace Device {
 
@@ -29,7 +30,7 @@ CZvDevice *CreateDevice(NTypes type, int transport)
     case DevOhmivex: return new COhmivexDevice;
     case DevPhenolix: return new CPhenolixDevice;
     case DevPullmax: return new CPullmaxDevice;
-    case DevPlatform: break; // the own instrument's driver lands with the protocol
+    case DevPlatform: return new CPlatformDevice;
     case DevVevaVar: return new CVevaVarDevice;
     case DevRockRikosch: return new CRockRikoschDevice;
     case DevHarvoltDID: return new CHarvoltDIDDevice;

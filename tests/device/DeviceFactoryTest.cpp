@@ -1,6 +1,7 @@
 #include "device/ClassicDrivers.h"
 #include "device/LiveDrivers.h"
 #include "device/ModuleDrivers.h"
+#include "device/PlatformDevice.h"
 #include "device/ZvDevice.h"
 
 #include "platform/StringTable.h"
@@ -57,7 +58,7 @@ const std::vector<ExpectedRow> &Rows()
         {7, "Ohmivex", "Ohmivex", 1, 10, 19200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<COhmivexDevice>},
         {8, "Phenolix", "Phenolix", 1, 11, 19200, 0, 1500, 1000, None, "", -1, -1, {}, false, Is<CPhenolixDevice>},
         {9, "PW-2", "PW-2", 1, 12, 19200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CPullmaxDevice>},
-        {10, "Raveruda", "Raveruda", 6, 13, 19200, 0, 500, 10, None, "", -1, -1, {}, true, nullptr},
+        {10, "Raveruda", "Raveruda", 6, 13, 19200, 0, 500, 10, None, "", -1, -1, {}, true, Is<CPlatformDevice>},
         {13, "Vevavar", "VevaVar", 1, 16, 115200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CVevaVarDevice>},
         {14, "RockRikosch", "RockRikosch", 1, 17, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<CRockRikoschDevice>},
         {17, "Harvolt Live Leeb D", "Harvolt Live Leeb D", 1, 22, 19200, 0, 1500, 1000, None, "", -1, -1, {}, true, Is<CHarvoltDIDDevice>},
@@ -106,15 +107,13 @@ TEST(DeviceFactory, EveryTypeRowBuildsItsDriverWithTheRowsValues)
     for (const ExpectedRow &row : Rows()) {
         SCOPED_TRACE(row.id);
         const auto type = static_cast<NTypes>(row.id);
-        EXPECT_EQ(GetDeviceTypeName(type), QString::fromUtf8(row.typeName));
-        if (!row.isA)
-            continue; // the own instrument's driver is not built yet
         std::unique_ptr<CZvDevice> device(CreateDevice(type, 7));
         ASSERT_NE(device, nullptr);
         EXPECT_TRUE(row.isA(device.get()));
 
         EXPECT_EQ(device->GetTypeId(), type);
         EXPECT_EQ(device->GetDisplayName(), QString::fromUtf8(row.displayName));
+        EXPECT_EQ(GetDeviceTypeName(type), QString::fromUtf8(row.typeName));
         EXPECT_EQ(device->GetPortMask(), row.ports);
         EXPECT_EQ(device->GetFamilyCode(), row.family);
         EXPECT_EQ(device->GetClassFlag(), row.classFlag);

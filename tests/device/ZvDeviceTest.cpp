@@ -330,17 +330,19 @@ TEST_F(ZvDeviceTest, EnterModeSendsTheKeyOnceUnlessTheModeChanged)
     for (int i = 0; i < 128; ++i)
         package.m_keyBlock[std::size_t(i)] = std::uint8_t(i * 7);
     SBlockDescriptor block;
-    block.enterMode = 0x01; // mode 0, key wanted
+    block.enterMode = 0x01; // mode 1; its low bit also asks for the key
 
-    const QByteArray already = Raw({0x01, 0x01});
+    const QByteArray yes = Raw({0x01, 0x01});
     auto *link = new ScriptedStream({
-        {Raw({0xC2, 0xF4, 0x00, 0x00}), already}, {Raw({0xC2, 0xF4, 0x01, 0x00}), already},
+        {Raw({0xC2, 0xF4, 0x00, 0x01}), yes}, {Raw({0xC2, 0xF4, 0x01, 0x01}), yes},
         {KeyFrame(package), Raw({0x00})},
         // Second block: still in the mode, the key went already.
-        {Raw({0xC2, 0xF4, 0x00, 0x00}), already}, {Raw({0xC2, 0xF4, 0x01, 0x00}), already},
-        // Third block: the instrument switches, so the key goes again.
-        {Raw({0xC2, 0xF4, 0x00, 0x00}), already}, {Raw({0xC2, 0xF4, 0x01, 0x00}), Raw({0x01, 0x00})},
-        {Raw({0xC2, 0xF4, 0x02, 0x00}), {}},
+        {Raw({0xC2, 0xF4, 0x00, 0x01}), yes}, {Raw({0xC2, 0xF4, 0x01, 0x01}), yes},
+        // Third block: the instrument switches (in 1 ms), so the key goes again.
+        {Raw({0xC2, 0xF4, 0x00, 0x01}), yes}, {Raw({0xC2, 0xF4, 0x01, 0x01}), Raw({0x01, 0x00})},
+        {Raw({0xC2, 0xF4, 0x03, 0x01}), Raw({0x03, 0x01, 0x00, 0x00})},
+        {Raw({0xC2, 0xF4, 0x02, 0x01}), {}},
+        {Raw({0xC2, 0xF4, 0x01, 0x01}), yes}, // in the mode after the wait
         {KeyFrame(package), Raw({0x00})},
     });
     ASSERT_TRUE(driver.Attach(link, PortUsb));
@@ -367,7 +369,7 @@ TEST_F(ZvDeviceTest, LeaveModeSwitchesOnlyWhenTheModeDiffersOrAReopenIsAsked)
         std::uint8_t enter, leave;
         bool switches;
     };
-    for (const Case &c : {Case{0x02, 0x42, false}, Case{0x02, 0x43 & ~1, true}, Case{0x02, 0x12, true}}) {
+    for (const Case &c : {Case{0x02, 0x42, false}, Case{0x02, 0x44, true}, Case{0x02, 0x12, true}}) {
         TestDriver driver;
         auto *link = new ScriptedStream({{Raw({0xC2, 0xF4, 0x00, c.leave & 0x0F}), already},
                                          {Raw({0xC2, 0xF4, 0x01, c.leave & 0x0F}), already}});
