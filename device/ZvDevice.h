@@ -153,11 +153,18 @@ protected:
     void ReportStepDone() const;
     // The stream can be used: attached, open, and not throwing when asked.
     bool IsStreamOpen() const;
+    // How most update steps begin: 9 when aborted, else 1 without a command
+    // object, else 0.
+    NError_code CheckStepReady() const;
     // Sends the package's key block once; false when the instrument refused.
     bool SendKey(const CPackageHeader &package);
     // "(letter - 'A') * 256 + number" of a revision text such as "B12", or
     // -1 when it does not read so.
     static int ParseHardwareRevision(const QString &text);
+    // 10 when the instrument's hardware revision (its second module's, for a
+    // package whose first component is for that module) lies outside the
+    // package's range, else 0. No range, or no revision text, fits.
+    NError_code CheckHardwareRange(const CPackageHeader &package) const;
 
     StreamIO::CIoStream *m_updateFile = nullptr;
     std::unique_ptr<StreamIO::CIoStream> m_stream;

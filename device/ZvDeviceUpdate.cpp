@@ -57,25 +57,15 @@ int CZvDevice::ParseHardwareRevision(const QString &text)
     return (letter - u'A') * 256 + static_cast<int>(number);
 }
 
-bool CZvDevice::SendKey(const CPackageHeader &package)
-{
-    if (!m_commands->SendKeyBlock(package.m_keyBlock.data(), GetTransferChecksum()))
-        return false;
-    m_keySent = true;
-    return true;
-}
-
-NError_code CZvDevice::UpdateCheck(const CPackageHeader &package)
+NError_code CZvDevice::CheckStepReady() const
 {
     if (IsDeviceThreadAborted(0))
         return ErrAborted;
-    ReportMessage(LoadResString(IdsChecks));
-    const std::int32_t id = GetHardwareId();
-    if (id == -1)
-        return ErrCommunication;
-    if (static_cast<std::uint32_t>(id) != package.m_deviceType)
-        return ErrDeviceType;
+    return m_commands ? ErrOk : ErrNotReady;
+}
 
+NError_code CZvDevice::CheckHardwareRange(const CPackageHeader &package) const
+{
     if (package.m_hwRevisionLow == 0 && package.m_hwRevisionHigh == 0)
         return ErrOk;
     QString revision;
@@ -94,22 +84,39 @@ NError_code CZvDevice::UpdateCheck(const CPackageHeader &package)
     return ErrOk;
 }
 
-NError_code CZvDevice::UpdateInit(const CPackageHeader &)
+bool CZvDevice::SendKey(const CPackageHeader &package)
+{
+    if (!m_commands->SendKeyBlock(package.m_keyBlock.data(), GetTransferChecksum()))
+        return false;
+    m_keySent = true;
+    return true;
+}
+
+NError_code CZvDevice::UpdateCheck(const CPackageHeader &package)
 {
     if (IsDeviceThreadAborted(0))
         return ErrAborted;
-    if (!m_commands)
-        return ErrNotReady;
+    ReportMessage(LoadResString(IdsChecks));
+    const std::int32_t id = GetHardwareId();
+    if (id == -1)
+        return ErrCommunication;
+    if (static_cast<std::uint32_t>(id) != package.m_deviceType)
+        return ErrDeviceType;
+    return CheckHardwareRange(package);
+}
+
+NError_code CZvDevice::UpdateInit(const CPackageHeader &)
+{
+    if (const NError_code ready = CheckStepReady())
+        return ready;
     ReportMessage(LoadResString(IdsInit));
     return ErrOk;
 }
 
 NError_code CZvDevice::UpdateEnterMode(const CPackageHeader &package, const SBlockDescriptor &block)
 {
-    if (IsDeviceThreadAborted(0))
-        return ErrAborted;
-    if (!m_commands)
-        return ErrNotReady;
+    if (const NError_code ready = CheckStepReady())
+        return ready;
     ReportMessage(LoadResString(IdsEnterMode) + m_statusSuffix);
     bool switched = false;
     if (!m_commands->SwitchMode(block.enterMode, &switched, m_callback, WaitFactorPercent))
@@ -137,10 +144,8 @@ NError_code CZvDevice::UpdateTransfer(const SBlockDescriptor &block)
 
 NError_code CZvDevice::UpdateWrite(const SBlockDescriptor &block)
 {
-    if (IsDeviceThreadAborted(0))
-        return ErrAborted;
-    if (!m_commands)
-        return ErrNotReady;
+    if (const NError_code ready = CheckStepReady())
+        return ready;
     if (!(block.leaveMode & SBlockDescriptor::ModeProgram))
         return ErrOk;
     ReportMessage(LoadResString(IdsWrite) + m_statusSuffix);
@@ -151,10 +156,8 @@ NError_code CZvDevice::UpdateWrite(const SBlockDescriptor &block)
 
 NError_code CZvDevice::UpdateLeaveMode(const CPackageHeader &package, const SBlockDescriptor &block)
 {
-    if (IsDeviceThreadAborted(0))
-        return ErrAborted;
-    if (!m_commands)
-        return ErrNotReady;
+    if (const NError_code ready = CheckStepReady())
+        return ready;
     ReportMessage(LoadResString(IdsLeaveMode) + m_statusSuffix);
     if (((block.leaveMode ^ block.enterMode) & 0x0F) || (block.leaveMode & SBlockDescriptor::ModeReopen)) {
         bool switched = false;
