@@ -1,0 +1,232 @@
+// Text firmware formats that older instruments take: ":" records as link
+// frames, S-records line by line, and flash blocks with a closing CRC.
+#include "device/ZvCommands.h"
+
+#include "device/ZvCommandsGuard.h"
+#include "streams/Crc.h"
+#include "streams/IoStream.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Device {
+
+namespace {
+
+int HexNibble(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Two hexadecimal characters at pos as one byte; false when they are not.
+bool HexByte(const QByteArray &text, qsizetype pos, std::uint8_t &out)
+{
+    if (pos + 1 >= text.size()) {
+        return false;
+    }
+    const int hi = HexNibble(text[pos]);
+    const int lo = HexNibble(text[pos + 1]);
+    if (hi < 0 || lo < 0) {
+        return false;
+    }
+    out = std::uint8_t(hi << 4 | lo);
+    return true;
+}
+
+QByteArray ReadWhole(StreamIO::CIoStream *source, std::uint32_t length)
+{
+    QByteArray text(qsizetype(length), Qt::Uninitialized);
+    const std::uint32_t got = length ? source->Read(text.data(), length) : 0;
+    text.truncate(got);
+    return text;
+}
+
+} // namespace
+
+int CZvCommands::SendHexRecords(StreamIO::CIoStream *source, std::uint32_t length,
+                                CCallback *callback)
+{
+    if (source == nullptr || length == 0) {
+        return 0;
+    }
+    return RunGuarded(0, [&] {
+        if (!source->IsOpen()) {
+            return 0;
+        }
+        const QByteArray text = ReadWhole(source, length);
+        if (text.size() < 15 || text[10] != '0' || text[11] != '0' || text.mid(12, 3) != "\r\n:") {
+            return 0;
+        }
+        static const QByteArray okAnswer("\x01\x00\x00\x00\xFF\xFF\x17", 7);
+        auto sendFrame = [&](std::uint8_t code, const std::uint8_t *data, int count) {
+            QByteArray frame;
+            frame.append(char(0x01));
+            frame.append(char(code));
+            frame.append(char(count));
+            frame.append(char(0x00));
+            frame.append(reinterpret_cast<const char *>(data), count);
+            const std::uint16_t sum = Checksum16(reinterpret_cast<const std::uint8_t *>(frame.constData()),
+                                                 std::size_t(frame.size()));
+            frame.append(char(sum & 0xFF));
+            frame.append(char(sum >> 8));
+            frame.append(char(0x17));
+            if (!SendBytes(frame.constData(), std::uint32_t(frame.size()))) {
+                return false;
+            }
+            QByteArray answer(7, '\0');
+            return RecvExact(answer.data(), 7) && answer == okAnswer;
+        };
+
+        qsizetype pos = 15;
+        while (pos < text.size()) {
+            qsizetype end = text.indexOf("\r\n:", pos);
+            if (end < 0) {
+                end = text.size();
+            }
+            const QByteArray record = text.mid(pos, end - pos);
+            std::uint8_t b[5];
+            for (int i = 0; i < 5; ++i) {
+                if (!HexByte(record, 2 * i, b[i])) {
+                    return int(pos);
+                }
+            }
+            const int count = b[3] * 256 + b[4];
+            if (record.size() < 10 + 2 * qsizetype(count) + 2) {
+                return int(pos);
+            }
+            std::vector<std::uint8_t> data(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                if (!HexByte(record, 10 + 2 * i, data[std::size_t(i)])) {
+                    return int(pos);
+                }
+            }
+            bool sent = false;
+            for (int attempt = 0; attempt < 8 && !sent; ++attempt) {
+                sent = true;
+                for (int offset = 0; offset < count && sent; offset += 32) {
+                    sent = sendFrame(0x37, data.data() + offset, std::min(32, count - offset));
+                }
+                const std::uint8_t tail[3] = {b[0], b[2], b[1]};
+                sent = sent && sendFrame(0x39, tail, 3);
+            }
+            if (!sent) {
+                return int(pos);
+            }
+            Progress(callback, int(std::int64_t(end) * 100 / text.size()), 2, 0);
+            pos = end + 3;
+        }
+        return int(text.size() - 1);
+    });
+}
+
+int CZvCommands::SendSRecords(StreamIO::CIoStream *source, std::uint32_t length,
+                              CCallback *callback)
+{
+    if (source == nullptr || length == 0) {
+        return 0;
+    }
+    return RunGuarded(0, [&] {
+        if (!source->IsOpen()) {
+            return 0;
+        }
+        const QByteArray text = ReadWhole(source, length);
+        qsizetype acknowledged = 0;
+        qsizetype start = 0;
+        while (start < text.size()) {
+            qsizetype next = text.indexOf('S', start + 1);
+            if (next < 0) {
+                next = text.size();
+            }
+            if (!SendBytes(text.constData() + start, std::uint32_t(next - start))) {
+                break;
+            }
+            std::uint8_t answer = 0;
+            if (!RecvByte(answer) || answer != 'P') {
+                break;
+            }
+            acknowledged = next;
+            Progress(callback, int(std::int64_t(next) * 100 / text.size()), 2, 0);
+            start = next;
+        }
+        return int(acknowledged);
+    });
+}
+
+int CZvCommands::SendFlashBlocks(StreamIO::CIoStream *source, std::uint32_t length,
+                                 CCallback *callback, bool checkWords)
+{
+    if (source == nullptr || length == 0) {
+        return 0;
+    }
+    return RunGuarded(0, [&] {
+        if (!source->IsOpen()) {
+            return 0;
+        }
+        const QByteArray text = ReadWhole(source, length);
+        const CCrc32 engine;
+        std::uint32_t crc = engine.Initial();
+        auto exchange = [&](const QByteArray &command, const QByteArray &block) {
+            if (!SendBytes(command.constData(), std::uint32_t(command.size()))
+                || !SendBytes(block.constData(), std::uint32_t(block.size()))) {
+                return false;
+            }
+            std::uint8_t answer[2] = {0, 0};
+            return RecvExact(answer, 2) && answer[0] == '>' && answer[1] != 'E';
+        };
+
+        qsizetype pos = 0;
+        while (pos < text.size()) {
+            QByteArray block;
+            int lines = 0;
+            while (lines < 25 && pos < text.size()) {
+                qsizetype end = text.indexOf("\r\n", pos);
+                const qsizetype next = end < 0 ? text.size() : end + 2;
+                if (end < 0) {
+                    end = text.size();
+                }
+                QByteArray line = text.mid(pos, end - pos);
+                pos = next;
+                if (checkWords) {
+                    if (line.size() > 256) {
+                        return 0;
+                    }
+                    QByteArray padded = line;
+                    padded.append(QByteArray((4 - padded.size() % 4) % 4, '\0'));
+                    if (!padded.isEmpty()) {
+                        crc = engine.Compute(padded.constData(), crc, int(padded.size()));
+                    }
+                }
+                block += line;
+                ++lines;
+            }
+            block.append(char(Cr));
+            if (!checkWords) {
+                crc = engine.Compute(block.constData(), crc, int(block.size()));
+            }
+            char command[32];
+            std::snprintf(command, sizeof command, "%cFBLO 1;%d;", WakeUp, int(block.size()));
+            if (!exchange(QByteArray(command), block)) {
+                return 0;
+            }
+            Progress(callback, int(std::int64_t(pos) * 100 / text.size()), 2, 0);
+        }
+        char closing[32];
+        std::snprintf(closing, sizeof closing, "%cFVAL %d\r", WakeUp, std::int32_t(crc));
+        if (!exchange(QByteArray(closing), QByteArray())) {
+            return 0;
+        }
+        Progress(callback, 100, 2, 0);
+        return int(text.size());
+    });
+}
+
+} // namespace Device
