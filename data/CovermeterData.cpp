@@ -1,6 +1,7 @@
 #include "data/CovermeterData.h"
 
 #include "data/CoverCalculator.h"
+#include "data/CoverPassIndex.h"
 #include "data/CoverPhysics.h"
 
 #include <algorithm>
@@ -23,6 +24,11 @@ std::int32_t ToPosition(std::int64_t value)
 
 } // namespace
 
+CCovermeterData::~CCovermeterData()
+{
+    Clear();
+}
+
 CCovermeterData::CCovermeterData()
     : CCovermeterData(QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), QStringLiteral("-"), QStringLiteral("-"),
                       QStringLiteral("RA-6VA"))
@@ -40,10 +46,7 @@ CCovermeterData::CCovermeterData(const QString &version1, const QString &version
     m_liveCoverAverage.Reset(CoverNoValue);
 }
 
-CCovermeterData::~CCovermeterData()
-{
-    Clear();
-}
+
 
 void CCovermeterData::Clear()
 {
@@ -51,6 +54,7 @@ void CCovermeterData::Clear()
     ResetLineSummaries();
     EndListedReadings();
     m_exportLine = CoverLineCount;
+    m_passIndex.reset();
     {
         std::lock_guard guard(m_mapLock);
         for (auto &line : m_lines) {

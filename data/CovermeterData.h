@@ -196,17 +196,22 @@ private:
     void Touch() { ++m_generation; }
 
     // Evaluation internals (ReadingEvaluation.cpp); the caller holds the lock.
+    struct TPassIndex;
     bool EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line,
-                               CCoverCalculator &calc);
+                               CCoverCalculator &calc, TReadingMap::iterator *detectedPeak = nullptr);
     bool RecalculatePass(bool secondPass);
-    bool SnapLine(int line, CCoverCalculator &calc, bool secondPass);
-    void DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int line, int spacing);
+    bool SnapLine(int line, CCoverCalculator &calc, TPassIndex &index);
+    TReadingMap::iterator DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int spacing);
     void SmoothReading(TReadingMap &map, std::int32_t centre, int line, int spacing, int extra,
                        CCoverCalculator &calc);
     // Alignment internals (LineAlignment.cpp).
     void AlignLine(int line);
     // Statistics internals (CoverStatistics.cpp).
     template <typename F> void ForEachBarCover(int first, int last, F &&f) const;
+
+    // Kept between evaluations so that its buffers are not allocated again
+    // (and faulted in by the system) for every pass over a large series.
+    std::unique_ptr<TPassIndex> m_passIndex;
 
     mutable CSemaphoreLock m_lock{5};
     mutable std::mutex m_mapLock;
