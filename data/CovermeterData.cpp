@@ -1,7 +1,6 @@
 #include "data/CovermeterData.h"
 
 #include "data/CoverCalculator.h"
-#include "data/CoverPassIndex.h"
 #include "data/CoverPhysics.h"
 
 #include <algorithm>
@@ -54,7 +53,6 @@ void CCovermeterData::Clear()
     ResetLineSummaries();
     EndListedReadings();
     m_exportLine = CoverLineCount;
-    m_passIndex.reset();
     {
         std::lock_guard guard(m_mapLock);
         for (auto &line : m_lines) {

@@ -209,10 +209,6 @@ private:
     // Statistics internals (CoverStatistics.cpp).
     template <typename F> void ForEachBarCover(int first, int last, F &&f) const;
 
-    // Kept between evaluations so that its buffers are not allocated again
-    // (and faulted in by the system) for every pass over a large series.
-    std::unique_ptr<TPassIndex> m_passIndex;
-
     mutable CSemaphoreLock m_lock{5};
     mutable std::mutex m_mapLock;
 
