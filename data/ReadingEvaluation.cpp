@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr float SmallestSignal = 2.384185791015625e-07f; // 2^-22: smaller signals are noise
 constexpr double NoSignal = 0.0005;
 constexpr int ExtraClass2 = 13; // tenths added for the ruggedised probe's sensor height
 constexpr int ReplacementTolerance = 50;
@@ -30,7 +29,7 @@ float FiniteOrZero(float v)
 
 float FlushTiny(float v)
 {
-    return std::fabs(v) < SmallestSignal || !std::isfinite(v) ? 0.0f : v;
+    return std::isfinite(v) ? CleanSignal(v) : 0.0f;
 }
 
 std::uint16_t ToCover(double tenths)
