@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <vector>
 
 class CCoverCalculator;
@@ -47,7 +46,9 @@ public:
     void Clear();
     void SetInstrumentInfo(const std::array<QString, FileTextCount> &texts);
 
-    // ---- what a block loader and writer fill and read
+    // ---- what a block loader and writer fill and read. After diameters or
+    // the position scale were changed through Settings(), call
+    // DerivePositionConstants(); after loading, Recalculate().
     CSemaphoreLock &Lock() const { return m_lock; }
     std::mutex &MapLock() const { return m_mapLock; }
     TCoverEvalSettings &Settings() { return m_settings; }
