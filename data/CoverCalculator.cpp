@@ -29,13 +29,18 @@ bool CCoverCalculator::UsesNetwork(bool noNetwork) const
     return m_networkOn && !noNetwork;
 }
 
-const CNeighbourNetwork &CCoverCalculator::Network(int diameter)
+double CCoverCalculator::NetworkCover(int diameter, double signal)
 {
     if (!m_network || diameter != m_networkDiameter) {
         m_network.emplace(diameter, m_spacingX, m_diameterY, m_spacingY);
         m_networkDiameter = diameter;
+        m_lastNetworkSignal = -1.0;
     }
-    return *m_network;
+    if (signal != m_lastNetworkSignal) {
+        m_lastNetworkSignal = signal;
+        m_lastNetworkCover = m_network->Evaluate(signal);
+    }
+    return m_lastNetworkCover;
 }
 
 double CCoverCalculator::ComputeCover(std::uint16_t flags, int diameter, int spacing, bool noOffset, double meanSignal,
@@ -47,16 +52,24 @@ double CCoverCalculator::ComputeCover(std::uint16_t flags, int diameter, int spa
         const float m = static_cast<float>(meanSignal);
         const double s = m > 0.2f ? m : 0.21f;
         if (m_model == 1) {
-            cover = Network(diameter).Evaluate(s) + (noOffset ? 0.0 : CoverTables::ProbeOffsetMm);
+            cover = NetworkCover(diameter, s) + (noOffset ? 0.0 : CoverTables::ProbeOffsetMm);
         } else {
             cover = NeighbourCorrectedCover(m_model, diameter, m_spacingX, m_diameterY, m_spacingY, s, noOffset);
         }
     } else {
         const int family = FamilyOfCode(flags & 0xFFu);
         if (family != FamilyNone) {
+            if (family != m_family || diameter != m_diameter || spacing != m_spacing) {
+                m_family = family;
+                m_diameter = diameter;
+                m_spacing = spacing;
+                m_cubic = &CoverCubic(family, diameter);
+                m_correction = SpacingCorrectionFor(family, spacing);
+                m_maximum = MaxCover(family, diameter);
+            }
             const float x = SignalToX(static_cast<float>(meanSignal));
-            cover = FamilySplineCover(family, diameter, spacing, noOffset, x);
-            maximum = MaxCover(family, diameter);
+            cover = std::max(0.0, CoverFromCubic(*m_cubic, m_correction, noOffset, x));
+            maximum = m_maximum;
         }
     }
     cover *= 10.0;

@@ -32,7 +32,8 @@ public:
 
 private:
     bool UsesNetwork(bool noNetwork) const;
-    const CNeighbourNetwork &Network(int diameter);
+    // The network's cover in mm (no probe offset) for the bar diameter.
+    double NetworkCover(int diameter, double signal);
 
     bool m_networkOn;
     int m_model;
@@ -44,4 +45,15 @@ private:
     int m_measuringRange;
     int m_networkDiameter = -1;
     std::optional<CNeighbourNetwork> m_network;
+    // The calibration of the last family, diameter and spacing asked: a
+    // series asks for the same few thousands of times.
+    int m_family = -1;
+    int m_diameter = -1;
+    int m_spacing = -1;
+    const TCoverCubic *m_cubic = nullptr;
+    const TSpacingPair *m_correction = nullptr;
+    int m_maximum = 255;
+    // A resting probe repeats its signal: the last network input and result.
+    double m_lastNetworkSignal = -1.0;
+    double m_lastNetworkCover = 0.0;
 };

@@ -208,22 +208,18 @@ const TCoverCubic &CoverCubic(int family, int diameter)
     return CubicTable()[std::clamp(family, 0, FamilyCount - 1)][ClampDiameter(diameter) - MinDiameter];
 }
 
+const TSpacingPair *SpacingCorrectionFor(int family, int spacing)
+{
+    if (spacing < SpacingFirstMm || spacing > SpacingLastMm) {
+        return nullptr;
+    }
+    return &SpacingCorrections[std::clamp(family, 0, FamilyCount - 1)][spacing / 10 - 5];
+}
+
 double SplineCover(int family, int diameter, int spacing, bool noOffset, float x)
 {
-    if (!(x <= 2.0f)) {
-        return 255.0;
-    }
-    const TCoverCubic &cubic = CoverCubic(family, diameter);
-    const double xd = x;
-    double cover = cubic.c[0] + cubic.c[1] * xd + cubic.c[2] * xd * xd + cubic.c[3] * xd * xd * xd;
-    if (spacing >= SpacingFirstMm && spacing <= SpacingLastMm) {
-        const TSpacingCorrection &k = SpacingCorrections[std::clamp(family, 0, FamilyCount - 1)][spacing / 10 - 5];
-        cover = std::max(cover, static_cast<double>(k.a) * cover + static_cast<double>(k.b));
-    }
-    if (!noOffset) {
-        cover += ProbeOffsetMm;
-    }
-    return cover;
+    static_assert(ProbeOffsetMm == 7.5);
+    return CoverFromCubic(CoverCubic(family, diameter), SpacingCorrectionFor(family, spacing), noOffset, x);
 }
 
 double FamilySplineCover(int family, int diameter, int spacing, bool noOffset, float x)

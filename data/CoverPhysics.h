@@ -42,6 +42,33 @@ struct TCoverCubic
 };
 const TCoverCubic &CoverCubic(int family, int diameter);
 
+// The spacing correction a c + b of a family for a bar spacing, or null for
+// spacings without one.
+struct TSpacingPair
+{
+    float a, b;
+};
+const TSpacingPair *SpacingCorrectionFor(int family, int spacing);
+
+// The calibration cover in mm from a cubic, a spacing correction and x: the
+// one formula behind SplineCover and the evaluation of whole series.
+inline double CoverFromCubic(const TCoverCubic &cubic, const TSpacingPair *correction, bool noOffset, float x)
+{
+    if (!(x <= 2.0f)) {
+        return 255.0;
+    }
+    const double xd = x;
+    double cover = cubic.c[0] + cubic.c[1] * xd + cubic.c[2] * xd * xd + cubic.c[3] * xd * xd * xd;
+    if (correction) {
+        const double corrected = static_cast<double>(correction->a) * cover + static_cast<double>(correction->b);
+        cover = cover < corrected ? corrected : cover;
+    }
+    if (!noOffset) {
+        cover += 7.5; // the probe's height above the surface it measures from
+    }
+    return cover;
+}
+
 // Cover in mm: the calibration cubic, the spacing correction and the probe
 // offset (unless noOffset); 255 when x > 2. Not clamped.
 double SplineCover(int family, int diameter, int spacing, bool noOffset, float x);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/CoverPhysics.h"
+
 #include <array>
 
 // Calibration data of the three probe measuring-range families, in the order
@@ -74,10 +76,7 @@ inline constexpr std::array<std::array<std::array<double, KnotCount>, ReferenceC
 inline constexpr double ProbeOffsetMm = 7.5;
 
 // Spacing correction a c + b for bar spacings of 50..139 mm, bins of 10 mm.
-struct TSpacingCorrection
-{
-    float a, b;
-};
+using TSpacingCorrection = TSpacingPair;
 inline constexpr int SpacingBinCount = 9;
 inline constexpr int SpacingFirstMm = 50;
 inline constexpr int SpacingLastMm = 139;

@@ -19,6 +19,13 @@ constexpr bool IsCoverValue(unsigned cover) { return cover < CoverNoValue; }
 // Whole millimetres of a cover in tenths, rounded half up.
 constexpr int CoverToMm(unsigned cover) { return static_cast<int>((cover + 5) / 10); }
 
+// Signals that are not numbers, or smaller in magnitude than 2^-22, are noise
+// and stored as 0.
+inline float CleanSignal(float v)
+{
+    return v != v || (v < 2.384185791015625e-07f && v > -2.384185791015625e-07f) ? 0.0f : v;
+}
+
 // Mark flags of a reading.
 enum NCoverMark : std::uint8_t {
     MarkNotLive = 0x01,     // not taken into the live state; counts as flagged

@@ -23,6 +23,11 @@ std::int32_t ToPosition(std::int64_t value)
 
 } // namespace
 
+CCovermeterData::~CCovermeterData()
+{
+    Clear();
+}
+
 CCovermeterData::CCovermeterData()
     : CCovermeterData(QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), QStringLiteral("-"), QStringLiteral("-"),
                       QStringLiteral("RA-6VA"))
@@ -40,10 +45,7 @@ CCovermeterData::CCovermeterData(const QString &version1, const QString &version
     m_liveCoverAverage.Reset(CoverNoValue);
 }
 
-CCovermeterData::~CCovermeterData()
-{
-    Clear();
-}
+
 
 void CCovermeterData::Clear()
 {

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <vector>
 
 class CCoverCalculator;
@@ -47,7 +46,9 @@ public:
     void Clear();
     void SetInstrumentInfo(const std::array<QString, FileTextCount> &texts);
 
-    // ---- what a block loader and writer fill and read
+    // ---- what a block loader and writer fill and read. After diameters or
+    // the position scale were changed through Settings(), call
+    // DerivePositionConstants(); after loading, Recalculate().
     CSemaphoreLock &Lock() const { return m_lock; }
     std::mutex &MapLock() const { return m_mapLock; }
     TCoverEvalSettings &Settings() { return m_settings; }
@@ -196,11 +197,12 @@ private:
     void Touch() { ++m_generation; }
 
     // Evaluation internals (ReadingEvaluation.cpp); the caller holds the lock.
+    struct TPassIndex;
     bool EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line,
-                               CCoverCalculator &calc);
+                               CCoverCalculator &calc, TReadingMap::iterator *detectedPeak = nullptr);
     bool RecalculatePass(bool secondPass);
-    bool SnapLine(int line, CCoverCalculator &calc, bool secondPass);
-    void DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int line, int spacing);
+    bool SnapLine(int line, CCoverCalculator &calc, TPassIndex &index);
+    TReadingMap::iterator DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int spacing);
     void SmoothReading(TReadingMap &map, std::int32_t centre, int line, int spacing, int extra,
                        CCoverCalculator &calc);
     // Alignment internals (LineAlignment.cpp).

@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <limits>
 #include <tuple>
+#include <vector>
 
 namespace {
 
-constexpr float SmallestSignal = 2.384185791015625e-07f; // 2^-22: smaller signals are noise
 constexpr double NoSignal = 0.0005;
 constexpr int ExtraClass2 = 13; // tenths added for the ruggedised probe's sensor height
 constexpr int ReplacementTolerance = 50;
@@ -29,7 +29,7 @@ float FiniteOrZero(float v)
 
 float FlushTiny(float v)
 {
-    return std::fabs(v) < SmallestSignal || !std::isfinite(v) ? 0.0f : v;
+    return std::isfinite(v) ? CleanSignal(v) : 0.0f;
 }
 
 std::uint16_t ToCover(double tenths)
@@ -53,9 +53,14 @@ bool InPositionRange(std::int64_t p)
 class CSignalWindow
 {
 public:
-    void Clear() { m_count = 0; }
-    void Push(float value, TReadingMap::iterator node)
+    void Clear()
     {
+        m_count = 0;
+        m_records.Clear();
+    }
+    void Push(double value, TReadingMap::iterator node)
+    {
+        m_records.Push(value);
         m_next = m_count == 0 ? 0 : m_next;
         m_values[m_next] = m_values[m_next + BarWindow] = value;
         m_nodes[m_next] = node;
@@ -63,12 +68,15 @@ public:
         ++m_count;
     }
     int Count() const { return m_count; }
-    const float *Oldest() const { return &m_values[m_next]; }
+    // False when the window cannot hold a bar.
+    bool MayHoldBar() const { return m_count >= BarWindow && m_records.Records() >= BarMinRises; }
+    const double *Oldest() const { return &m_values[m_next]; }
     TReadingMap::iterator Node(int indexFromOldest) const { return m_nodes[(m_next + indexFromOldest) % BarWindow]; }
 
 private:
-    std::array<float, 2 * BarWindow> m_values{};
+    std::array<double, 2 * BarWindow> m_values{};
     std::array<TReadingMap::iterator, BarWindow> m_nodes{};
+    CRecordCounter m_records;
     int m_next = 0;
     int m_count = 0;
 };
@@ -85,7 +93,7 @@ bool CCovermeterData::EvaluateReading(const TCoverReading &reading, std::int32_t
 }
 
 bool CCovermeterData::EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly,
-                                            int line, CCoverCalculator &calc)
+                                            int line, CCoverCalculator &calc, TReadingMap::iterator *detectedPeak)
 {
     if (line == 255) {
         line = m_currentLine;
@@ -205,7 +213,10 @@ bool CCovermeterData::EvaluateReadingLocked(const TCoverReading &reading, std::i
         ++summary.readingCount;
     }
     if (!outOfRange) {
-        DetectBarOnInsert(map, node, line, spacing);
+        const auto peak = DetectBarOnInsert(map, node, spacing);
+        if (detectedPeak) {
+            *detectedPeak = peak;
+        }
     }
     return inserted;
 }
@@ -241,12 +252,11 @@ void CCovermeterData::SmoothReading(TReadingMap &map, std::int32_t centre, int l
                            : CoverNoValue;
 }
 
-void CCovermeterData::DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int line, int spacing)
+TReadingMap::iterator CCovermeterData::DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int spacing)
 {
-    (void)line;
     const bool forward = m_live.movingForward;
     std::array<TReadingMap::iterator, BarWindow> nodes{};
-    std::array<float, BarWindow> values{};
+    std::array<double, BarWindow> values{};
     int n = 0;
     {
         std::lock_guard guard(m_mapLock);
@@ -256,7 +266,7 @@ void CCovermeterData::DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator 
                 break; // never the line's first reading
             }
             if (!IsCoverValue(it->second.cover)) {
-                return;
+                return map.end();
             }
             nodes[n] = it;
             values[n] = it->second.MeanSignal();
@@ -269,14 +279,14 @@ void CCovermeterData::DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator 
         }
     }
     if (n != BarWindow) {
-        return;
+        return map.end();
     }
     // Gathered from the newest; the rule reads the oldest first.
     std::reverse(nodes.begin(), nodes.end());
     std::reverse(values.begin(), values.end());
     const int peak = ScanRiseAndFall(values.data(), BarWindow, [](int) { return true; });
     if (peak < 0) {
-        return;
+        return map.end();
     }
     TCoverReading &p = nodes[peak]->second;
     p.barState = BarStatePeak;
@@ -294,6 +304,7 @@ void CCovermeterData::DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator 
         }
     }
     p.link = static_cast<std::uint8_t>(std::min<int>(p.link, BarWindow - 1 - peak));
+    return nodes[peak];
 }
 
 int CCovermeterData::CountBarSteps(TReadingMap::const_iterator node, const TReadingMap &map, int limit) const
@@ -324,6 +335,50 @@ int CCovermeterData::CountBarSteps(TReadingMap::const_iterator node, const TRead
 
 // ---------------------------------------------------------------- whole series
 
+// What the snapping step needs of the lines that may be snapped, gathered
+// while the pass walks them: the bars of each line in position order. The
+// snapping then never walks a line map again; on a large series each walk
+// streams tens of megabytes of tree nodes.
+struct CCovermeterData::TPassIndex
+{
+    using TEntry = std::pair<std::int32_t, TReadingMap::iterator>;
+    std::array<bool, CoverLineCount> eligible{}; // long enough to be snapped
+    std::array<std::vector<TEntry>, CoverLineCount> peaks;
+
+    static bool Before(const TEntry &e, std::int64_t position) { return e.first < position; }
+
+    // First entry at or after the position.
+    static std::vector<TEntry>::iterator LowerBound(std::vector<TEntry> &entries, std::int64_t position)
+    {
+        return std::lower_bound(entries.begin(), entries.end(), position, Before);
+    }
+
+    // Keeps the entries sorted and unique.
+    static void Insert(std::vector<TEntry> &entries, const TEntry &entry)
+    {
+        auto it = LowerBound(entries, entry.first);
+        if (it == entries.end() || it->first != entry.first) {
+            entries.insert(it, entry);
+        }
+    }
+
+    static void SortUnique(std::vector<TEntry> &entries)
+    {
+        auto byPosition = [](const TEntry &a, const TEntry &b) { return a.first < b.first; };
+        auto samePosition = [](const TEntry &a, const TEntry &b) { return a.first == b.first; };
+        std::sort(entries.begin(), entries.end(), byPosition);
+        entries.erase(std::unique(entries.begin(), entries.end(), samePosition), entries.end());
+    }
+};
+
+
+namespace {
+
+constexpr std::size_t MinSnapReadings = 154; // shorter lines are never snapped
+
+} // namespace
+
+
 void CCovermeterData::Recalculate(bool secondPass)
 {
     const bool again = RecalculatePass(secondPass);
@@ -346,6 +401,8 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
     CCoverCalculator calc(m_settings);
     std::uint16_t lastComputed = 0;
     CSignalWindow window;
+    const bool snapping = m_settings.alignRebars;
+    TPassIndex index;
 
     for (int l = 0; l < CoverLineCount; ++l) {
         const int spacing = AxisSpacing(l);
@@ -358,6 +415,9 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
         window.Clear();
 
         if (TReadingMap *map = Line(l)) {
+            const bool indexed = snapping && map->size() >= MinSnapReadings;
+            index.eligible[l] = indexed;
+            std::vector<TPassIndex::TEntry> &peaks = index.peaks[l];
             for (auto it = map->begin(); it != map->end(); ++it) {
                 TCoverReading &r = it->second;
                 if (r.marks & MarkLinked) {
@@ -395,7 +455,7 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                     largestSignal = std::max(largestSignal, m);
                 }
                 window.Push(IsCoverValue(lastComputed) ? m : 0.0f, it);
-                if (window.Count() < BarWindow) {
+                if (!window.MayHoldBar()) {
                     continue;
                 }
                 const int peak = ScanRiseAndFall(window.Oldest(), BarWindow, [&](int index) {
@@ -423,7 +483,13 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                     }
                     haveBar = true;
                     lastBar = peakNode->first;
+                    if (indexed) {
+                        peaks.emplace_back(peakNode->first, peakNode);
+                    }
                 }
+            }
+            if (indexed) {
+                TPassIndex::SortUnique(peaks);
             }
         }
         TLineSummary &summary = m_summaries[l];
@@ -456,91 +522,115 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
         }
     }
 
-    if (m_settings.alignRebars) {
+    if (snapping) {
         for (int l = 1; l < CoverLineCount; ++l) {
-            again = SnapLine(l, calc, secondPass) || again;
+            again = SnapLine(l, calc, index) || again;
         }
     }
     Touch();
     return again;
 }
 
-bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, bool secondPass)
+bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, TPassIndex &index)
 {
-    (void)secondPass;
-    if (line == CoverXLineCount) {
-        return false; // the first Y line has no line before it
+    if (line == CoverXLineCount || !index.eligible[line] || !index.eligible[line - 1]) {
+        return false; // the first Y line, or one of the two lines too short
     }
-    TReadingMap *previous = Line(line - 1);
     TReadingMap *current = Line(line);
-    if (!previous || !current || previous->size() <= 153 || current->size() <= 153) {
-        return false;
-    }
+    // The bars of this line are found in its (short) list of bars; a reading
+    // is looked at only when the list names it or lies between a bar and its
+    // target, so the snapping touches few of the line's readings.
+    std::vector<TPassIndex::TEntry> &peaks = index.peaks[line];
     bool again = false;
     const int h = BarHalfWidth(line >= CoverXLineCount);
     const std::int64_t shift =
         static_cast<std::int64_t>(m_summaries[line].offset) - m_summaries[line - 1].offset;
-    auto find = [current](std::int64_t p) -> TCoverReading * {
-        if (!InPositionRange(p)) {
-            return nullptr;
-        }
-        auto it = current->find(static_cast<std::int32_t>(p));
-        return it == current->end() ? nullptr : &it->second;
-    };
 
-    for (auto &[position, p] : *previous) {
+    for (const TPassIndex::TEntry &entry : index.peaks[line - 1]) {
+        const TCoverReading &p = entry.second->second;
         if (p.barState != BarStatePeak) {
             continue;
         }
-        const std::int64_t target = position + shift;
+        const std::int64_t target = entry.first + shift;
         if (!InPositionRange(target)) {
             continue;
         }
-        TCoverReading *r = find(target);
-        if (r && r->IsPeak()) {
-            continue;
+        if (auto r = TPassIndex::LowerBound(peaks, target);
+            r != peaks.end() && r->first == target && r->second->second.IsPeak()) {
+            continue; // a bar is there already
         }
         const int base = (p.marks & MarkLinkBefore) ? -static_cast<int>(p.link)
                                                     : ((p.marks & MarkLinkAfter) ? static_cast<int>(p.link) : 0);
-        for (int j = base - h; j <= base + h; ++j) {
-            if (j == 0) {
-                continue;
+        // The order of the offsets j is the order of positions.
+        TReadingMap::iterator qNode = current->end();
+        int j = 0;
+        for (auto it = TPassIndex::LowerBound(peaks, target + base - h);
+             it != peaks.end() && it->first <= target + base + h; ++it) {
+            if (it->first != target && it->second->second.IsPeak()) {
+                qNode = it->second;
+                j = static_cast<int>(it->first - target);
+                break;
             }
-            TCoverReading *q = find(target + j);
-            if (!q || !q->IsPeak()) {
-                continue;
-            }
-            const auto mark = static_cast<std::uint8_t>(j < 0 ? MarkLinkBefore : MarkLinkAfter);
-            const auto link = static_cast<std::uint8_t>(std::min(std::abs(j), 254));
-            TCoverReading *placed = r;
-            if (!r) {
-                TCoverReading copy = *q;
-                copy.link = link;
-                copy.marks = static_cast<std::uint8_t>(mark | (q->marks & MarkMasked));
-                if (!EvaluateReadingLocked(copy, static_cast<std::int32_t>(target), false, line, calc)) {
-                    break;
-                }
-                // The evaluation files every new reading as no bar; the copy is
-                // the bar that moved here.
-                placed = find(target);
-            } else {
-                r->marks = static_cast<std::uint8_t>((r->marks & ~MarkLinked) | mark);
-                if (q->marks & MarkMasked) {
-                    r->marks |= MarkMasked;
-                }
-            }
-            placed->barState = BarStatePeak;
-            placed->link = link;
-            if (q->marks & MarkOwnDiameter) {
-                q->marks &= static_cast<std::uint8_t>(~MarkOwnDiameter);
-                placed->marks |= MarkOwnDiameter;
-                placed->ownDiameter = q->ownDiameter;
-                again = true;
-            }
-            q->barState = BarStateNone;
-            q->link = LinkNone;
-            break;
         }
+        if (qNode == current->end()) {
+            continue;
+        }
+        // The reading at the target, if any, lies within |j| readings of the bar.
+        TReadingMap::iterator rNode = current->end();
+        {
+            std::lock_guard guard(m_mapLock);
+            auto it = qNode;
+            if (j < 0) {
+                while (it != current->end() && it->first < target) {
+                    ++it;
+                }
+            } else {
+                while (it != current->begin() && it->first > target) {
+                    --it;
+                }
+            }
+            if (it != current->end() && it->first == target) {
+                rNode = it;
+            }
+        }
+        TCoverReading *q = &qNode->second;
+        const auto mark = static_cast<std::uint8_t>(j < 0 ? MarkLinkBefore : MarkLinkAfter);
+        const auto link = static_cast<std::uint8_t>(std::min(std::abs(j), 254));
+        TReadingMap::iterator placedNode = rNode;
+        if (rNode == current->end()) {
+            TCoverReading copy = *q;
+            copy.link = link;
+            copy.marks = static_cast<std::uint8_t>(mark | (q->marks & MarkMasked));
+            TReadingMap::iterator detected = current->end();
+            if (!EvaluateReadingLocked(copy, static_cast<std::int32_t>(target), false, line, calc, &detected)) {
+                continue;
+            }
+            if (detected != current->end()) {
+                TPassIndex::Insert(peaks, {detected->first, detected});
+            }
+            // The evaluation files every new reading as no bar; the copy is
+            // the bar that moved here.
+            std::lock_guard guard(m_mapLock);
+            placedNode = current->find(static_cast<std::int32_t>(target));
+        } else {
+            TCoverReading &r = placedNode->second;
+            r.marks = static_cast<std::uint8_t>((r.marks & ~MarkLinked) | mark);
+            if (q->marks & MarkMasked) {
+                r.marks |= MarkMasked;
+            }
+        }
+        TCoverReading *placed = &placedNode->second;
+        placed->barState = BarStatePeak;
+        placed->link = link;
+        TPassIndex::Insert(peaks, {placedNode->first, placedNode});
+        if (q->marks & MarkOwnDiameter) {
+            q->marks &= static_cast<std::uint8_t>(~MarkOwnDiameter);
+            placed->marks |= MarkOwnDiameter;
+            placed->ownDiameter = q->ownDiameter;
+            again = true;
+        }
+        q->barState = BarStateNone;
+        q->link = LinkNone;
     }
     return again;
 }

@@ -99,6 +99,44 @@ TEST(CovermeterData, EachStoreKeepsItsOwnPositionScale)
     EXPECT_EQ(class1.GetPositionScale(), CPositionScale::Default);
     CCovermeterData fresh;
     EXPECT_EQ(fresh.GetPositionScale(), CPositionScale::Default);
+
+    // Distances follow each series' own scale.
+    for (CCovermeterData *store : {&class2, &class1}) {
+        store->InsertReading(5, 0, Bar(300));
+        store->InsertReading(5, 100, Bar(300));
+    }
+    int count = 0;
+    double mean2 = 0, mean1 = 0, unused = 0;
+    class2.ComputeLineStatistics(count, mean2, unused, unused, unused, unused, 5);
+    class1.ComputeLineStatistics(count, mean1, unused, unused, unused, unused, 5);
+    EXPECT_NEAR(mean2, 304.73448739820994, 1e-9);
+    EXPECT_NEAR(mean1, 274.9, 1e-9);
+}
+
+TEST(CovermeterData, CurrentReadingInfo)
+{
+    CCovermeterData store;
+    for (int p = 0; p <= 20; ++p) {
+        store.EvaluateReading(Reading(1.0f), p, false, 0);
+    }
+    double cover = 0;
+    std::int32_t position = 0;
+    bool nearerEnd = false;
+    int range = -1;
+    std::uint8_t line = 9;
+    store.GetCurrentReadingInfo(&cover, &position, &nearerEnd, &range, &line);
+    EXPECT_EQ(cover, store.LiveState().averagedCover);
+    EXPECT_EQ(position, 20);
+    EXPECT_TRUE(nearerEnd); // as far from the first reading as from the last, or farther
+    EXPECT_EQ(range, 0);
+    EXPECT_EQ(line, 0);
+
+    store.EvaluateReading(Reading(0.05f), 3, false, 0); // taken already: only the live state moves
+    store.GetCurrentReadingInfo(&cover, &position, &nearerEnd, &range, nullptr);
+    EXPECT_EQ(position, 3);
+    EXPECT_FALSE(nearerEnd);
+    EXPECT_EQ(range, 2); // too weak: the cover at the weakest signal of the range
+    EXPECT_EQ(cover, store.ComputeCover(64, 6, 0, false, 0.14f, true, false, false, 0));
 }
 
 TEST(CovermeterData, SelectorsAndLineQueries)

@@ -1,0 +1,138 @@
+// Evaluation of the largest series the instrument records (124 lines of about
+// 3,600 readings), against a pass that reads the same readings and computes
+// one exp each. The "x_baseline" counter is the time of one evaluation in
+// units of that pass, measured in the same run.
+
+#include "data/CoverCalculator.h"
+#include "data/CovermeterData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int ReadingsPerLine = 3630; // 124 x 3630 = 450,120 readings
+
+std::unique_ptr<CCovermeterData> MakeSeries(bool network)
+{
+    auto store = std::make_unique<CCovermeterData>();
+    unsigned noise = 12345u;
+    for (int line = 0; line < CoverLineCount; ++line) {
+        const int shift = (line * 3) % 11;
+        for (int p = 0; p < ReadingsPerLine; ++p) {
+            const int d = (p + shift) % 55 - 27; // a bar every 55 counts (about 150 mm)
+            noise = noise * 1103515245u + 12345u;
+            const double jitter = ((noise >> 16) % 1000) / 1000.0 * 0.01;
+            const double peak = 3.0 + (line % 5) * 0.5;
+            TCoverReading r;
+            r.flags = 0x4040;
+            r.signal1 = r.signal2 = static_cast<float>(0.15 + jitter + peak * std::exp(-d * d / 32.0));
+            store->InsertReading(line, p, r);
+        }
+    }
+    if (network) {
+        store->SetDiameter(1, 16, false);
+        store->SetDiameter(2, 16, false);
+        store->SetSpacing(1, 150, false);
+        store->SetSpacing(2, 150, false);
+        store->SetNeighbourCorrection(true, false);
+        store->Settings().correctionAvailable = true;
+    }
+    store->Recalculate();
+    return store;
+}
+
+CCovermeterData &Series(bool network)
+{
+    static std::unique_ptr<CCovermeterData> spline = MakeSeries(false);
+    static std::unique_ptr<CCovermeterData> net = MakeSeries(true);
+    return network ? *net : *spline;
+}
+
+double BaselinePass(const CCovermeterData &store)
+{
+    double sum = 0.0;
+    for (int line = 0; line < CoverLineCount; ++line) {
+        for (const auto &[position, r] : *store.LineReadings(line)) {
+            sum += std::exp(-static_cast<double>(r.MeanSignal()));
+        }
+    }
+    return sum;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Each iteration times a baseline pass over the same series right before the
+// pass under test, so that both see the same load on a shared machine; the
+// ratio is of the sums.
+template <typename F>
+void Timed(benchmark::State &state, const CCovermeterData &reference, F &&pass)
+{
+    double total = 0.0;
+    double baseline = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(BaselinePass(reference));
+        const auto t1 = Clock::now();
+        pass();
+        const auto t2 = Clock::now();
+        const double elapsed = std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(elapsed);
+        total += elapsed;
+        baseline += std::chrono::duration<double>(t1 - t0).count();
+    }
+    state.counters["x_baseline"] = total / baseline;
+    state.counters["readings"] = CoverLineCount * ReadingsPerLine;
+}
+
+void BM_Baseline(benchmark::State &state)
+{
+    const CCovermeterData &store = Series(false);
+    Timed(state, store, [&] { benchmark::DoNotOptimize(BaselinePass(store)); });
+}
+
+void BM_ComputeCover(benchmark::State &state)
+{
+    const CCovermeterData &store = Series(state.range(0) != 0);
+    Timed(state, store, [&] {
+        CCoverCalculator calc(store.Settings());
+        double sum = 0.0;
+        for (int line = 0; line < CoverLineCount; ++line) {
+            for (const auto &[position, r] : *store.LineReadings(line)) {
+                sum += calc.ComputeCover(r.flags, 16, 150, false, r.MeanSignal(), true, false, true, 0);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    });
+}
+
+void BM_Recalculate(benchmark::State &state)
+{
+    CCovermeterData &store = Series(state.range(0) != 0);
+    Timed(state, store, [&] { store.Recalculate(); });
+}
+
+// Counting bars and flagged readings of the whole series (the grid asks often).
+void BM_CountReadings(benchmark::State &state)
+{
+    CCovermeterData &store = Series(false);
+    Timed(state, store, [&] {
+        int count = 0;
+        int percentage = 0;
+        store.CountReadings(&count, &percentage, -2, true);
+        benchmark::DoNotOptimize(count);
+    });
+}
+
+} // namespace
+
+BENCHMARK(BM_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeCover)->ArgName("network")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Recalculate)->ArgName("network")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountReadings)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

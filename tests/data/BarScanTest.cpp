@@ -1,0 +1,73 @@
+#include "data/BarScan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+int Scan(const std::vector<double> &w)
+{
+    return ScanRiseAndFall(w.data(), static_cast<int>(w.size()), [](int) { return true; });
+}
+
+} // namespace
+
+TEST(BarScan, PeakAtTheFourthFallAfterFiveRises)
+{
+    struct Case
+    {
+        std::vector<double> window;
+        int peak;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5, 4, 3, 2, 1}, 4},
+        {{1, 2, 3, 4, 4, 3, 2, 1, 0.5}, -1},                   // four rises only
+        {{1, 2, 3, 4, 5, 4, 3, 2}, -1},                        // three falls
+        {{1, 2, 3, 4, 5, 4, 0, 2, 1}, -1},                     // a zero ends the scan
+        {{1, 2, 3, 4, 5, 4.99995, 4, 3, 2, 1}, 4},             // within 0.0001: neither
+        {{1, 2, 3, 4, 5, 4, 3, 6, 5, 4, 3, 2}, 7},             // a new rise starts the falls again
+        {{1, 1.00005, 1.0001, 1.00015, 1.0002, 1, 0.9, 0.8, 0.7}, -1}, // steps too small to rise
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Scan(c.window), c.peak);
+    }
+    // A refused candidate lets the scan go on to the next one.
+    const std::vector<double> two{1, 2, 3, 4, 5, 4, 3, 2, 1, 6, 5, 4, 3, 2};
+    EXPECT_EQ(ScanRiseAndFall(two.data(), 14, [](int p) { return p != 4; }), 9);
+}
+
+// The record count is a bound that the scan relies on to skip windows: a
+// window with a candidate always has five records or more.
+TEST(BarScan, RecordCountBoundsTheRises)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> level(0, 12);
+    CRecordCounter counter;
+    std::vector<double> values;
+    int candidates = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double v = level(random) * 0.25 + (i % 97 == 0 ? 0.0 : 0.5);
+        values.push_back(v);
+        counter.Push(v);
+        if (values.size() < BarWindow) {
+            continue;
+        }
+        const std::vector<double> window(values.end() - BarWindow, values.end());
+        int records = 0;
+        double best = -1e300;
+        for (double x : window) {
+            if (x > best) {
+                best = x;
+                ++records;
+            }
+        }
+        ASSERT_EQ(counter.Records(), records) << i;
+        if (Scan(window) >= 0) {
+            ++candidates;
+            ASSERT_GE(records, BarMinRises);
+        }
+    }
+    EXPECT_GT(candidates, 100);
+}
