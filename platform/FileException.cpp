@@ -36,6 +36,8 @@ std::uint32_t FileException::FromErrno(int err)
     case ENAMETOOLONG: return 206;   // ERROR_FILENAME_EXCED_RANGE
     case EISDIR: return 5;
     case ESPIPE: return SeekOnDevice;
+    case ENOTTY: return NotSupported;  // a comm call on something that is no terminal
+    case EFBIG: case EOVERFLOW: return FileTooLarge; // beyond the 32-bit sizes streams report
     case ETIMEDOUT: return Timeout;
     default: return 31;              // ERROR_GEN_FAILURE
     }

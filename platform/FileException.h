@@ -15,6 +15,7 @@ public:
     enum Code : std::uint32_t {
         None = 0,
         FileNotFound = 2,
+        AccessDenied = 5,
         InvalidHandle = 6,
         InvalidData = 13,
         OutOfMemory = 14,
@@ -31,6 +32,7 @@ public:
         InvalidName = 123,
         NegativeSeek = 131,
         SeekOnDevice = 132,
+        FileTooLarge = 223,
         Timeout = 1460,
     };
 
