@@ -1,0 +1,257 @@
+#pragma once
+
+#include "data/CoverTypes.h"
+#include "data/InstrumentInfo.h"
+#include "data/MovingAverage.h"
+#include "data/PositionScale.h"
+#include "streams/SemaphoreLock.h"
+
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+class CCoverCalculator;
+
+// Everything of one cover-meter series: up to 124 scan lines of readings,
+// the snapshot records, the evaluation settings, the live state of the most
+// recent reading, per-line summaries, comment, time stamp and texts.
+//
+// Line selectors: 0..123 a line, -1 (or 255) the current line, -2 all
+// lines, -3 the X lines 0..61, -4 the Y lines 62..123; 124..254 select
+// nothing.
+//
+// Locking: readers and the evaluation take Lock() shared, loading and Clear
+// take it exclusive. Every insertion into a line map and every step of a
+// walk that may run beside an evaluation is done under MapLock(); the map
+// lock is always the inner one.
+class CCovermeterData
+{
+public:
+    static constexpr std::uint16_t FileVersion = 22;
+    static constexpr int FileTextCount = 7;
+    static constexpr std::int32_t EndPosition = 0x7fffffff;
+
+    CCovermeterData();
+    CCovermeterData(const QString &version1, const QString &version2, const QString &text3, const QString &text4,
+                    const QString &model, const QString &unused = {});
+    ~CCovermeterData();
+    CCovermeterData(const CCovermeterData &) = delete;
+    CCovermeterData &operator=(const CCovermeterData &) = delete;
+
+    void Clear();
+    void SetInstrumentInfo(const std::array<QString, FileTextCount> &texts);
+
+    // ---- what a block loader and writer fill and read
+    CSemaphoreLock &Lock() const { return m_lock; }
+    std::mutex &MapLock() const { return m_mapLock; }
+    TCoverEvalSettings &Settings() { return m_settings; }
+    const TCoverEvalSettings &Settings() const { return m_settings; }
+    TCoverLiveState &LiveState() { return m_live; }
+    const TCoverLiveState &LiveState() const { return m_live; }
+    TCoverLiveState &PreviousLineState() { return m_previousLive; }
+    const TCoverLiveState &PreviousLineState() const { return m_previousLive; }
+    // Null for a line outside 0..123.
+    TLineSummary *LineSummary(int line);
+    const TLineSummary *LineSummary(int line) const;
+    // Null when the line was never measured (or is outside 0..123).
+    const TReadingMap *LineReadings(int line) const;
+    const TSnapshotMap *LineSnapshots(int line) const;
+    // False for a line outside 0..123 or a position already taken. Nothing
+    // is evaluated; the loader adds the signal sums and counts itself.
+    bool InsertReading(int line, std::int32_t position, const TCoverReading &reading);
+    bool InsertSnapshot(int line, std::int32_t position, const TSnapshotReading &record);
+    bool HasReadings() const;
+    void SetCurrentLineIndex(int line);
+    std::array<QString, FileTextCount> &FileTexts() { return m_fileTexts; }
+    const std::array<QString, FileTextCount> &FileTexts() const { return m_fileTexts; }
+    CInstrumentInfo &InstrumentInfo() { return m_instrumentInfo; }
+    const CInstrumentInfo &InstrumentInfo() const { return m_instrumentInfo; }
+    const QString &Comment() const { return m_comment; }
+    void SetComment(const QString &comment) { m_comment = comment; }
+    std::uint64_t TimeStamp() const { return m_timeStamp; }
+    void SetTimeStamp(std::uint64_t seconds) { m_timeStamp = seconds; }
+    std::uint16_t VersionToWrite() const { return m_versionToWrite; }
+    std::int32_t MeasurementMode() const { return m_measurementMode; }
+    void SetMeasurementMode(std::int32_t mode) { m_measurementMode = mode; }
+    bool DbvCut() const { return m_dbvCut; }
+
+    // ---- position scale of this series
+    double GetPositionScale() const { return m_scale.Scale(); }
+    const CPositionScale &PositionScale() const { return m_scale; }
+    // Sets the scale (settings and derived constants) and the bar half-widths.
+    void SetPositionScale(double scale);
+    void DerivePositionConstants();
+    // Half the bar diameter in position counts, rounded up, plus one.
+    std::uint8_t BarHalfWidth(bool yAxis) const { return m_halfWidth[yAxis ? 1 : 0]; }
+
+    // ---- getters
+    int GetCurrentLine() const { return m_currentLine; }
+    // The settings with the maximum limit never below minimum + 10.
+    TCoverEvalSettings GetSettings(bool *spacingDeviation = nullptr) const;
+    int GetUnitSystem() const { return m_settings.unitSystem; }
+    bool IsNeighbourCorrectionAvailable() const { return m_settings.correctionAvailable; }
+    bool IsNeighbourCorrectionApplicable() const;
+    std::int32_t GetLineOffset(int selector) const;
+    void GetSignalPair(float *signal1, float *signal2) const;
+    void GetCurrentReadingInfo(double *cover, std::int32_t *position, bool *nearerEnd, int *rangeClass,
+                               std::uint8_t *line) const;
+    void GetLineRange(int selector, std::int32_t *first, std::int32_t *last, std::uint8_t *smallest,
+                      std::uint8_t *largest) const;
+    void GetLineValueRange(int selector, float *largest, float *smallest) const;
+    const TCoverReading *GetReading(int line, std::int32_t position) const;
+    TCoverReading *GetReading(int line, std::int32_t position);
+    void GetLineLayout(int *xLines, int *yLines, int *direction) const;
+    int GetPredominantReadingType() const;
+    void GetLineInfo(int selector, int *snapshots, std::uint16_t *cover, std::uint8_t *largestSnapshot,
+                     std::uint8_t *diameter) const;
+    std::uint8_t GetDiameterNear(std::int32_t position, bool inUnits, int selector) const;
+    void GetScannedLineStats(int *lines, std::int64_t *lengthMm) const;
+    int GetAutoScaleMax() const;
+    // The diameter in the unit system, with "mm" or "#".
+    int FormatDiameter(int diameter, QString *unitText) const;
+
+    // ---- walks
+    bool BeginListedReadings(std::int32_t *position, int selector);
+    const TCoverReading *GetNextListedReading(std::int32_t *position, const TCoverReading **next, bool skipMarked);
+    void EndListedReadings();
+    bool GetNextExportReading(bool restart, std::uint8_t *line, std::int32_t *position, std::uint16_t *cover,
+                              std::uint8_t *diameter, float *signal1, float *signal2);
+
+    // ---- setters (recalculate: run Recalculate afterwards)
+    void SetDiameter(int axis, int mm, bool recalculate);
+    void SetSpacing(int axis, int mm, bool recalculate);
+    void SetLowerLimit(int mm, bool recalculate);
+    void SetUpperLimit(int mm, bool recalculate);
+    void SetCoverOffset(int mm, bool recalculate);
+    void SetNeighbourCorrection(bool on, bool recalculate);
+    void SetSizeCorrection(int value, bool recalculate);
+    void SetLineAlignment(bool on);
+    bool SetMeasuredCover(int mm, bool estimate);
+    bool SetKnownCover(int mm, bool estimate);
+    bool SetEstimationDiameter(int mm, bool estimate);
+    bool SetUseEstimatedDiameter(bool on, bool estimate);
+    void SetSignalGain(double x) { m_settings.signalGain = x; }
+    void SetSignalOffset(double x) { m_settings.signalOffset = x; }
+    void SetSharpening(bool on) { m_settings.sharpening = on; }
+    void SetUnitSystem(int code) { m_settings.unitSystem = code; }
+    void SetDbvCut(bool on) { m_dbvCut = on; }
+    void MarkLinkedReadings(std::int32_t from, std::int32_t to, int selector);
+
+    // ---- cover physics with this series' settings
+    double ComputeCover(std::uint16_t flags, int diameter, int spacing, bool noOffset, double meanSignal,
+                        bool keepOutOfRange, bool noNetwork, bool subtractOffset, int extraOffset) const;
+    int EstimateDiameter(int measuredCover, int diameterSetting, int referenceCover) const;
+    int CheckSignalRange(double *cover, unsigned probeCode, int diameter, int spacing, double meanSignal,
+                         bool noOffset) const;
+
+    // ---- statistics
+    bool ComputeStatistics(std::array<int, 256> &histogram, int &largestPerMille, int &largestMm, int limit,
+                           int &below, int &above, int &dbvCut, int selector);
+    void GetDbvResults(std::uint8_t *smallest, std::uint8_t *largest, double *median, double *mean,
+                       double *deviation, int *count) const;
+    bool ComputeDbvStatistics(double &median, double &mean, double &deviation, double &percentBelow,
+                              double &quantile5, double &quantile10, int &count, int selector) const;
+    bool ComputeLineStatistics(int &count, double &mean, double &median, double &deviation, double &smallest,
+                               double &largest, int selector) const;
+    // Whole-millimetre covers and displayed diameters of the snapshot records
+    // with a value, at most maxCount; false when nothing was given.
+    bool GetBarRecords(std::vector<std::uint8_t> *covers, std::vector<std::uint8_t> *diameters, int maxCount,
+                       int selector) const;
+    bool ComputeSnapshotStatistics(int *count, int *smallest, int *largest, double *median, double *mean,
+                                   double *deviation, std::array<int, 256> *histogram) const;
+    void CountReadings(int *count, int *percentage, int selector, bool force);
+
+    // ---- line alignment
+    // Returns true when the line had to be clamped.
+    bool SetCurrentLine(int line, bool yAxis, bool force, bool lock);
+    void AlignAllLines();
+
+    // ---- evaluation
+    bool EvaluateReading(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line);
+    void Recalculate(bool secondPass = false);
+    int CountBarSteps(TReadingMap::const_iterator node, const TReadingMap &map, int limit) const;
+
+private:
+    struct TLineSpan
+    {
+        int first = 0;
+        int last = -1; // empty when last < first
+    };
+    TLineSpan ResolveSelector(int selector) const;
+    int ResolveLine(int selector) const; // one line, or -1
+    TReadingMap *Line(int line);
+    const TReadingMap *Line(int line) const;
+    TReadingMap &EnsureLine(int line);
+    TSnapshotMap &EnsureSnapshots(int line);
+    int AxisDiameter(int line) const;
+    int AxisSpacing(int line) const;
+    int EvaluationDiameter(const TCoverReading &reading, int line) const;
+    void ResetLineSummaries();
+    void Touch() { ++m_generation; }
+
+    // Evaluation internals (ReadingEvaluation.cpp); the caller holds the lock.
+    bool EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line,
+                               CCoverCalculator &calc);
+    bool RecalculatePass(bool secondPass);
+    bool SnapLine(int line, CCoverCalculator &calc, bool secondPass);
+    void DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int line, int spacing);
+    void SmoothReading(TReadingMap &map, std::int32_t centre, int line, int spacing, int extra,
+                       CCoverCalculator &calc);
+    // Alignment internals (LineAlignment.cpp).
+    void AlignLine(int line);
+    // Statistics internals (CoverStatistics.cpp).
+    template <typename F> void ForEachBarCover(int first, int last, F &&f) const;
+
+    mutable CSemaphoreLock m_lock{5};
+    mutable std::mutex m_mapLock;
+
+    std::array<std::unique_ptr<TReadingMap>, CoverLineCount> m_lines;
+    std::array<std::unique_ptr<TSnapshotMap>, CoverLineCount> m_snapshots;
+    TMovingAverage<std::int32_t> m_liveCoverAverage{32};
+    TMovingAverage<std::uint16_t> m_replacementCover{4};
+    TMovingAverage<float> m_replacementSignal1{4};
+    TMovingAverage<float> m_replacementSignal2{4};
+    std::uint16_t m_replacementReference = 0;
+
+    int m_currentLine = 0;
+    TCoverEvalSettings m_settings;
+    CPositionScale m_scale;
+    std::array<std::uint8_t, 2> m_halfWidth{};
+    TCoverLiveState m_live;
+    TCoverLiveState m_previousLive;
+    std::array<TLineSummary, CoverLineCount> m_summaries;
+
+    // listed-reading walk
+    TReadingMap *m_listMap = nullptr;
+    TReadingMap::const_iterator m_listNode;
+    bool m_iterating = false;
+    bool m_busy = false;
+    // export walk: the line and the position after the last record given
+    int m_exportLine = CoverLineCount;
+    std::int64_t m_exportNext = 0;
+
+    // CountReadings cache, kept per store and dropped whenever the data change
+    struct TCountCache
+    {
+        int selector = 255;
+        std::uint64_t generation = 0;
+        std::chrono::steady_clock::time_point time{};
+        int count = 0;
+        int percentage = 0;
+    } m_countCache;
+    std::uint64_t m_generation = 1;
+
+    bool m_dbvCut = false;
+    QString m_comment;
+    std::uint16_t m_versionToWrite = FileVersion;
+    std::array<QString, FileTextCount> m_fileTexts;
+    std::uint64_t m_timeStamp = 0;
+    std::int32_t m_measurementMode = 0;
+    CInstrumentInfo m_instrumentInfo;
+};

@@ -1,0 +1,546 @@
+// Evaluation of the readings of a cover-meter series: covers, per-line
+// extremes, bar detection, snapshot records and the snapping of bars onto
+// the bars of the line before.
+
+#include "data/BarScan.h"
+#include "data/CoverCalculator.h"
+#include "data/CoverPhysics.h"
+#include "data/CovermeterData.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <tuple>
+
+namespace {
+
+constexpr float SmallestSignal = 2.384185791015625e-07f; // 2^-22: smaller signals are noise
+constexpr double NoSignal = 0.0005;
+constexpr int ExtraClass2 = 13; // tenths added for the ruggedised probe's sensor height
+constexpr int ReplacementTolerance = 50;
+constexpr std::array<int, 5> SmoothingWeight{1, 2, 4, 2, 1};
+
+float FiniteOrZero(float v)
+{
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+float FlushTiny(float v)
+{
+    return std::fabs(v) < SmallestSignal || !std::isfinite(v) ? 0.0f : v;
+}
+
+std::uint16_t ToCover(double tenths)
+{
+    return static_cast<std::uint16_t>(std::clamp(static_cast<int>(tenths + 0.5), 0, 0xFFFF));
+}
+
+std::uint32_t TickNow()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool InPositionRange(std::int64_t p)
+{
+    return p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The last BarWindow mean signals of a line with their readings. Each value
+// is written twice, so the window is always one contiguous run, oldest first.
+class CSignalWindow
+{
+public:
+    void Clear() { m_count = 0; }
+    void Push(float value, TReadingMap::iterator node)
+    {
+        m_next = m_count == 0 ? 0 : m_next;
+        m_values[m_next] = m_values[m_next + BarWindow] = value;
+        m_nodes[m_next] = node;
+        m_next = (m_next + 1) % BarWindow;
+        ++m_count;
+    }
+    int Count() const { return m_count; }
+    const float *Oldest() const { return &m_values[m_next]; }
+    TReadingMap::iterator Node(int indexFromOldest) const { return m_nodes[(m_next + indexFromOldest) % BarWindow]; }
+
+private:
+    std::array<float, 2 * BarWindow> m_values{};
+    std::array<TReadingMap::iterator, BarWindow> m_nodes{};
+    int m_next = 0;
+    int m_count = 0;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- one reading
+
+bool CCovermeterData::EvaluateReading(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line)
+{
+    CSharedLockGuard lock(m_lock);
+    CCoverCalculator calc(m_settings);
+    return EvaluateReadingLocked(reading, position, extendOnly, line, calc);
+}
+
+bool CCovermeterData::EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly,
+                                            int line, CCoverCalculator &calc)
+{
+    if (line == 255) {
+        line = m_currentLine;
+    }
+    if (line < 0 || line >= CoverLineCount) {
+        return false;
+    }
+    TCoverReading r = reading;
+    const int probeClass = ProbeClassOf(r.flags);
+    m_settings.probeClass = probeClass;
+    if (m_scale.SwitchToProbeClass(probeClass)) {
+        m_settings.positionScale = m_scale.Scale();
+        DerivePositionConstants();
+    }
+    r.tick = TickNow();
+    TReadingMap &map = EnsureLine(line);
+    const int spacing = AxisSpacing(line);
+
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    bool reject = false;
+    {
+        std::lock_guard guard(m_mapLock);
+        if (extendOnly && map.size() > 2) {
+            first = map.begin()->first;
+            last = map.rbegin()->first;
+            reject = position - first > 5 && last - position > 5;
+        }
+    }
+    const bool replacement = (r.flags & ProbeFlagBit1) && position == m_live.lastPosition &&
+                             (position == first || position == last);
+
+    m_live.line = static_cast<std::uint8_t>(line);
+    r.signal1 = FiniteOrZero(r.signal1);
+    r.signal2 = FiniteOrZero(r.signal2);
+    const int extra = m_settings.probeClass == 2 && m_live.probeBit1 ? ExtraClass2 : 0;
+    r.link = LinkNone;
+
+    const float m = r.MeanSignal();
+    bool outOfRange = true;
+    std::uint16_t cover = CoverNoValue;
+    if (m > NoSignal) {
+        r.extraOffset = 0;
+        cover = ToCover(calc.ComputeCover(r.flags, EvaluationDiameter(r, line), spacing, r.flags & ProbeFlagBit1, m,
+                                          true, false, true, extra));
+        outOfRange = m < FamilyMinSignal(FamilyOfCode(r.flags & 0xFFu));
+    }
+    if (outOfRange) {
+        m_live.barMarker = BarStateNone;
+    } else if (!(r.marks & MarkNotLive)) {
+        m_live.barMarker = r.barState;
+    }
+    r.cover = cover;
+    r.barState = BarStateNone;
+
+    if (!(r.marks & MarkNotLive)) {
+        m_live.movingForward = position >= m_live.lastPosition;
+        m_live.lastPosition = position;
+        if (cover == CoverNoValue) {
+            m_liveCoverAverage.Reset(CoverNoValue);
+            m_live.averagedCover = CoverNoValue;
+        } else if (m_liveCoverAverage.Value() == CoverNoValue) {
+            m_liveCoverAverage.Reset(cover);
+            m_live.averagedCover = cover;
+        } else {
+            m_live.averagedCover = static_cast<std::uint16_t>(m_liveCoverAverage.Add(cover));
+        }
+        m_live.signal1 = r.signal1;
+        m_live.signal2 = r.signal2;
+        m_live.probeBit3 = r.flags & ProbeFlagBit3;
+        m_live.probeBit1 = r.flags & ProbeFlagBit1;
+        m_live.probeBit2 = r.flags & ProbeFlagBit2;
+        m_live.readingType = ReadingTypeOf(r.flags);
+        m_live.probeClassBits = static_cast<std::uint8_t>(r.flags & ProbeFamilyMask);
+    }
+    if (reject) {
+        return false;
+    }
+
+    TReadingMap::iterator node;
+    bool inserted = false;
+    {
+        std::lock_guard guard(m_mapLock);
+        std::tie(node, inserted) = map.try_emplace(position, r);
+    }
+    Touch();
+    if (!inserted) {
+        if (!replacement || std::abs(static_cast<int>(cover) - m_replacementReference) >= ReplacementTolerance) {
+            return false;
+        }
+        TCoverReading &existing = node->second;
+        existing.cover = m_replacementCover.Add(cover);
+        existing.signal1 = FlushTiny(m_replacementSignal1.Add(r.signal1));
+        existing.signal2 = FlushTiny(m_replacementSignal2.Add(r.signal2));
+    } else {
+        m_replacementReference = cover;
+        m_replacementCover.Reset(cover);
+        m_replacementSignal1.Reset(r.signal1);
+        m_replacementSignal2.Reset(r.signal2);
+        if (position == last + 1) {
+            SmoothReading(map, position - 2, line, spacing, extra, calc);
+        } else if (position == first - 1) {
+            SmoothReading(map, position + 2, line, spacing, extra, calc);
+        }
+    }
+
+    const TCoverReading &stored = node->second;
+    TLineSummary &summary = m_summaries[line];
+    if (IsCoverValue(stored.cover)) {
+        const auto mm = static_cast<std::uint8_t>(std::min(CoverToMm(stored.cover), 255));
+        summary.largestCover = std::max(summary.largestCover, mm);
+        summary.smallestCover = std::min(summary.smallestCover, mm);
+    }
+    summary.largestSignal = std::max(summary.largestSignal, m);
+    if (inserted) {
+        summary.signalSum += m;
+        ++summary.readingCount;
+    }
+    if (!outOfRange) {
+        DetectBarOnInsert(map, node, line, spacing);
+    }
+    return inserted;
+}
+
+void CCovermeterData::SmoothReading(TReadingMap &map, std::int32_t centre, int line, int spacing, int extra,
+                                    CCoverCalculator &calc)
+{
+    std::array<TCoverReading *, 5> around{};
+    {
+        std::lock_guard guard(m_mapLock);
+        for (int k = 0; k < 5; ++k) {
+            const std::int64_t p = static_cast<std::int64_t>(centre) + k - 2;
+            auto it = InPositionRange(p) ? map.find(static_cast<std::int32_t>(p)) : map.end();
+            if (it == map.end()) {
+                return; // a gap: nothing to smooth over
+            }
+            around[k] = &it->second;
+        }
+    }
+    float s1 = 0.0f;
+    float s2 = 0.0f;
+    for (int k = 0; k < 5; ++k) {
+        s1 += SmoothingWeight[k] * around[k]->signal1;
+        s2 += SmoothingWeight[k] * around[k]->signal2;
+    }
+    TCoverReading &c = *around[2];
+    c.signal1 = FlushTiny(s1 / 10.0f);
+    c.signal2 = FlushTiny(s2 / 10.0f);
+    const float m = c.MeanSignal();
+    c.cover = m > NoSignal ? ToCover(calc.ComputeCover(c.flags, EvaluationDiameter(c, line), spacing,
+                                                       c.flags & ProbeFlagBit1, m, true, false, true,
+                                                       c.extraOffset + extra))
+                           : CoverNoValue;
+}
+
+void CCovermeterData::DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int line, int spacing)
+{
+    (void)line;
+    const bool forward = m_live.movingForward;
+    std::array<TReadingMap::iterator, BarWindow> nodes{};
+    std::array<float, BarWindow> values{};
+    int n = 0;
+    {
+        std::lock_guard guard(m_mapLock);
+        auto it = node;
+        while (n < BarWindow) {
+            if (forward && it == map.begin()) {
+                break; // never the line's first reading
+            }
+            if (!IsCoverValue(it->second.cover)) {
+                return;
+            }
+            nodes[n] = it;
+            values[n] = it->second.MeanSignal();
+            ++n;
+            if (forward) {
+                --it;
+            } else if (++it == map.end()) {
+                break;
+            }
+        }
+    }
+    if (n != BarWindow) {
+        return;
+    }
+    // Gathered from the newest; the rule reads the oldest first.
+    std::reverse(nodes.begin(), nodes.end());
+    std::reverse(values.begin(), values.end());
+    const int peak = ScanRiseAndFall(values.data(), BarWindow, [](int) { return true; });
+    if (peak < 0) {
+        return;
+    }
+    TCoverReading &p = nodes[peak]->second;
+    p.barState = BarStatePeak;
+    if (IsCoverValue(p.cover)) {
+        m_live.largestCover = std::max<std::uint8_t>(m_live.largestCover, std::min(CoverToMm(p.cover), 255));
+    }
+    m_live.lastBarCover = p.cover;
+    if (spacing != 0) {
+        const int limit = static_cast<int>(600.0 / m_scale.Scale());
+        // Steps are readings towards the previous bar; the distance is their
+        // length whichever way the probe moved.
+        const int steps = CountBarSteps(nodes[peak], map, forward ? -limit : limit);
+        if (steps != 0 && std::abs(static_cast<int>(std::abs(steps) * m_scale.Scale()) % 256 - spacing) > 20) {
+            m_live.spacingDeviation = true;
+        }
+    }
+    p.link = static_cast<std::uint8_t>(std::min<int>(p.link, BarWindow - 1 - peak));
+}
+
+int CCovermeterData::CountBarSteps(TReadingMap::const_iterator node, const TReadingMap &map, int limit) const
+{
+    std::lock_guard guard(m_mapLock);
+    auto it = node;
+    if (limit > 0) {
+        for (int step = 1; step <= limit; ++step) {
+            if (++it == map.end()) {
+                return 0;
+            }
+            if (it->second.barState == BarStatePeak) {
+                return step;
+            }
+        }
+    } else {
+        for (int step = 1; step <= -limit; ++step) {
+            if (it == map.begin()) {
+                return 0;
+            }
+            if ((--it)->second.barState == BarStatePeak) {
+                return -step;
+            }
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- whole series
+
+void CCovermeterData::Recalculate(bool secondPass)
+{
+    const bool again = RecalculatePass(secondPass);
+    if (!secondPass && again) {
+        RecalculatePass(true);
+    }
+}
+
+bool CCovermeterData::RecalculatePass(bool secondPass)
+{
+    CSharedLockGuard lock(m_lock);
+    bool again = false;
+    m_live.largestSnapshotCover = 0;
+    const int extra = m_settings.probeClass == 2 && m_live.probeBit1 ? ExtraClass2 : 0;
+    if (m_settings.calibrationOn) {
+        const int d = EstimateDiameter(m_settings.measuredCover, m_settings.calibrationDiameter,
+                                       m_settings.referenceCover);
+        m_settings.estimatedDiameter = static_cast<std::uint8_t>(std::min(d, 40));
+    }
+    CCoverCalculator calc(m_settings);
+    std::uint16_t lastComputed = 0;
+    CSignalWindow window;
+
+    for (int l = 0; l < CoverLineCount; ++l) {
+        const int spacing = AxisSpacing(l);
+        const int axisDiameter = AxisDiameter(l);
+        std::uint8_t largest = 0;
+        std::uint8_t smallest = 255;
+        float largestSignal = 0.0f;
+        bool haveBar = false;
+        std::int32_t lastBar = 0;
+        window.Clear();
+
+        if (TReadingMap *map = Line(l)) {
+            for (auto it = map->begin(); it != map->end(); ++it) {
+                TCoverReading &r = it->second;
+                if (r.marks & MarkLinked) {
+                    if (!secondPass && (r.marks & MarkOwnDiameter)) {
+                        again = true;
+                        const std::int64_t source = static_cast<std::int64_t>(it->first) +
+                                                    ((r.marks & MarkLinkBefore) ? -static_cast<int>(r.link) : r.link);
+                        if (InPositionRange(source)) {
+                            if (auto s = map->find(static_cast<std::int32_t>(source)); s != map->end()) {
+                                s->second.marks |= MarkOwnDiameter;
+                                s->second.ownDiameter = r.ownDiameter;
+                            }
+                        }
+                        r.marks &= static_cast<std::uint8_t>(~MarkOwnDiameter);
+                    }
+                    r.marks &= static_cast<std::uint8_t>(~(MarkLinked | MarkMasked));
+                }
+                // A peak's link tells where it was found in this pass; an
+                // earlier evaluation's value would say nothing.
+                r.link = LinkNone;
+                r.barState = BarStateNone;
+                const float m = r.MeanSignal();
+                if (m <= NoSignal) {
+                    r.cover = CoverNoValue;
+                } else {
+                    r.extraOffset = 0;
+                    r.cover = ToCover(calc.ComputeCover(r.flags, EvaluationDiameter(r, l), spacing,
+                                                        r.flags & ProbeFlagBit1, m, true, false, true, extra));
+                    lastComputed = r.cover;
+                    if (IsCoverValue(r.cover)) {
+                        const auto mm = static_cast<std::uint8_t>(std::min(CoverToMm(r.cover), 255));
+                        largest = std::max(largest, mm);
+                        smallest = std::min(smallest, mm);
+                    }
+                    largestSignal = std::max(largestSignal, m);
+                }
+                window.Push(IsCoverValue(lastComputed) ? m : 0.0f, it);
+                if (window.Count() < BarWindow) {
+                    continue;
+                }
+                const int peak = ScanRiseAndFall(window.Oldest(), BarWindow, [&](int index) {
+                    const TCoverReading &p = window.Node(index)->second;
+                    return !(p.MeanSignal() < FamilyMinSignal(FamilyOfCode(p.flags & 0xFFu)));
+                });
+                if (peak < 0) {
+                    continue;
+                }
+                const auto peakNode = window.Node(peak);
+                TCoverReading &p = peakNode->second;
+                p.barState = BarStatePeak;
+                m_live.lastBarCover = p.cover;
+                if (IsCoverValue(p.cover)) {
+                    m_live.largestCover = std::max<std::uint8_t>(m_live.largestCover,
+                                                                 std::min(CoverToMm(p.cover), 255));
+                }
+                p.link = static_cast<std::uint8_t>(std::min<int>(p.link, BarWindow - 1 - peak));
+                if (!haveBar || peakNode->first != lastBar) {
+                    if (haveBar && spacing != 0) {
+                        const double mm = (static_cast<double>(peakNode->first) - lastBar) * m_scale.Scale();
+                        if (std::abs(static_cast<int>(static_cast<std::int64_t>(mm) % 256) - spacing) > 20) {
+                            m_live.spacingDeviation = true;
+                        }
+                    }
+                    haveBar = true;
+                    lastBar = peakNode->first;
+                }
+            }
+        }
+        TLineSummary &summary = m_summaries[l];
+        summary.largestCover = largest;
+        summary.smallestCover = smallest;
+        summary.largestSignal = largestSignal;
+
+        if (TSnapshotMap *snaps = m_snapshots[l].get()) {
+            const int diameter = m_settings.calibrationOn ? m_settings.estimatedDiameter : axisDiameter;
+            double lastSnapshot = -1.0;
+            for (auto &[position, record] : *snaps) {
+                const float m = record.MeanSignal();
+                if (m <= NoSignal) {
+                    // No signal gives no cover, as for a reading.
+                    record.cover = CoverNoValue;
+                } else {
+                    lastSnapshot = calc.ComputeCover(record.probeCode, diameter, spacing,
+                                                     record.probeCode & ProbeFlagBit1, m, true, false, true, extra);
+                    const int mm = static_cast<int>(lastSnapshot / 10.0 + 0.5);
+                    record.cover = static_cast<std::uint16_t>(std::clamp(mm * 10, 0, 0xFFFF));
+                    if (IsCoverValue(record.cover)) {
+                        m_live.largestSnapshotCover = std::max<std::uint8_t>(m_live.largestSnapshotCover,
+                                                                             static_cast<std::uint8_t>(mm));
+                    }
+                }
+                const std::uint16_t shown = lastSnapshot < 0.0 ? CoverNoValue : ToCover(lastSnapshot);
+                m_live.averagedCover = shown;
+                m_live.lastSnapshotCover = shown;
+            }
+        }
+    }
+
+    if (m_settings.alignRebars) {
+        for (int l = 1; l < CoverLineCount; ++l) {
+            again = SnapLine(l, calc, secondPass) || again;
+        }
+    }
+    Touch();
+    return again;
+}
+
+bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, bool secondPass)
+{
+    (void)secondPass;
+    if (line == CoverXLineCount) {
+        return false; // the first Y line has no line before it
+    }
+    TReadingMap *previous = Line(line - 1);
+    TReadingMap *current = Line(line);
+    if (!previous || !current || previous->size() <= 153 || current->size() <= 153) {
+        return false;
+    }
+    bool again = false;
+    const int h = BarHalfWidth(line >= CoverXLineCount);
+    const std::int64_t shift =
+        static_cast<std::int64_t>(m_summaries[line].offset) - m_summaries[line - 1].offset;
+    auto find = [current](std::int64_t p) -> TCoverReading * {
+        if (!InPositionRange(p)) {
+            return nullptr;
+        }
+        auto it = current->find(static_cast<std::int32_t>(p));
+        return it == current->end() ? nullptr : &it->second;
+    };
+
+    for (auto &[position, p] : *previous) {
+        if (p.barState != BarStatePeak) {
+            continue;
+        }
+        const std::int64_t target = position + shift;
+        if (!InPositionRange(target)) {
+            continue;
+        }
+        TCoverReading *r = find(target);
+        if (r && r->IsPeak()) {
+            continue;
+        }
+        const int base = (p.marks & MarkLinkBefore) ? -static_cast<int>(p.link)
+                                                    : ((p.marks & MarkLinkAfter) ? static_cast<int>(p.link) : 0);
+        for (int j = base - h; j <= base + h; ++j) {
+            if (j == 0) {
+                continue;
+            }
+            TCoverReading *q = find(target + j);
+            if (!q || !q->IsPeak()) {
+                continue;
+            }
+            const auto mark = static_cast<std::uint8_t>(j < 0 ? MarkLinkBefore : MarkLinkAfter);
+            const auto link = static_cast<std::uint8_t>(std::min(std::abs(j), 254));
+            TCoverReading *placed = r;
+            if (!r) {
+                TCoverReading copy = *q;
+                copy.link = link;
+                copy.marks = static_cast<std::uint8_t>(mark | (q->marks & MarkMasked));
+                if (!EvaluateReadingLocked(copy, static_cast<std::int32_t>(target), false, line, calc)) {
+                    break;
+                }
+                // The evaluation files every new reading as no bar; the copy is
+                // the bar that moved here.
+                placed = find(target);
+            } else {
+                r->marks = static_cast<std::uint8_t>((r->marks & ~MarkLinked) | mark);
+                if (q->marks & MarkMasked) {
+                    r->marks |= MarkMasked;
+                }
+            }
+            placed->barState = BarStatePeak;
+            placed->link = link;
+            if (q->marks & MarkOwnDiameter) {
+                q->marks &= static_cast<std::uint8_t>(~MarkOwnDiameter);
+                placed->marks |= MarkOwnDiameter;
+                placed->ownDiameter = q->ownDiameter;
+                again = true;
+            }
+            q->barState = BarStateNone;
+            q->link = LinkNone;
+            break;
+        }
+    }
+    return again;
+}
