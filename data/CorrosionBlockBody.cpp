@@ -27,7 +27,7 @@ struct TStagedLine
     float smallestSecond = 0.0F;
     double secondSum = 0.0;
     int32_t secondCount = 0;
-    std::vector<std::pair<int32_t, TCorrosionReading>> readings;
+    MeasBlock::TEntries<TCorrosionReading> readings;
 };
 
 struct TStagedBody
@@ -40,22 +40,9 @@ struct TStagedBody
     std::vector<TCorrosionComment> comments;
 };
 
-// Thrown inside the loader for a block whose content is refused; kept apart
-// from the archive's own failures because a refusal does not change the
-// caller's mode.
-struct TRefused
-{
-};
-
-[[noreturn]] void Refuse()
-{
-    throw TRefused();
-}
-
-bool Flag(CZVArchive &ar)
-{
-    return ar.Read<uint8_t>() != 0;
-}
+using MeasBlock::ReadFlag;
+using MeasBlock::Refuse;
+using MeasBlock::TRefused;
 
 void ReadParams(CZVArchive &ar, TCorrosionParams &p)
 {
@@ -66,18 +53,18 @@ void ReadParams(CZVArchive &ar, TCorrosionParams &p)
     p.probeType = ar.Read<int32_t>();
     ar.Read(p.gridSpacingX);
     ar.Read(p.gridSpacingY);
-    p.gridLimitsOn = Flag(ar);
+    p.gridLimitsOn = ReadFlag(ar);
     ar.Read(p.gridLimitX);
     ar.Read(p.gridLimitY);
     for (bool &flag : p.flags) {
-        flag = Flag(ar);
+        flag = ReadFlag(ar);
     }
-    p.halfCellAgAgCl = Flag(ar);
+    p.halfCellAgAgCl = ReadFlag(ar);
     ar.Read(p.coarseGridFactor);
-    p.autoSave = Flag(ar);
-    p.extraFlag1 = Flag(ar);
+    p.autoSave = ReadFlag(ar);
+    p.extraFlag1 = ReadFlag(ar);
     p.extraChoice = ar.Read<int32_t>();
-    p.extraFlag2 = Flag(ar);
+    p.extraFlag2 = ReadFlag(ar);
     ar.Read(p.lowestThreshold);
     ar.Read(p.highestThreshold);
     p.palette = ar.Read<int32_t>();
@@ -87,8 +74,8 @@ void ReadParams(CZVArchive &ar, TCorrosionParams &p)
     ar.Read(p.rangeLow);
     ar.Read(p.rangeHigh);
     ar.Read(p.orientation);
-    p.extraFlag3 = Flag(ar);
-    p.metric = Flag(ar);
+    p.extraFlag3 = ReadFlag(ar);
+    p.metric = ReadFlag(ar);
     p.ApplyLoadRanges();
 }
 
@@ -131,8 +118,8 @@ void ReadChannel(CZVArchive &ar, TCorrosionChannelState &c, int32_t &mode)
     }
     ar.Read(c.potential);
     ar.Read(c.secondValue);
-    c.wheelFlag = Flag(ar);
-    c.probeFlag = Flag(ar);
+    c.wheelFlag = ReadFlag(ar);
+    c.probeFlag = ReadFlag(ar);
     ar.Read(c.byteAfterProbe);
     const auto line = ar.Read<int16_t>();
     c.lineOfLastReading = static_cast<uint16_t>(
@@ -145,10 +132,10 @@ void ReadChannel(CZVArchive &ar, TCorrosionChannelState &c, int32_t &mode)
     ar.Read(c.pairBytes[0]);
     ar.Read(c.pairBytes[1]);
     ar.Read(c.tripleBytes[0]);
-    c.tripleBytes[1] = Flag(ar) ? 1 : 0;
+    c.tripleBytes[1] = ReadFlag(ar) ? 1 : 0;
     ar.Read(c.tripleBytes[2]);
     ar.Read(c.position);
-    c.movingForward = Flag(ar);
+    c.movingForward = ReadFlag(ar);
     (void)ar.Read<uint16_t>(); // the writer's current line; loading sets its own
     mode = ar.Read<int32_t>();
     if (mode < 0 || mode > 6) {
@@ -208,46 +195,6 @@ void WriteReading(CZVArchive &ar, int32_t position, const TCorrosionReading &r)
     ar.Write(r.commentId);
 }
 
-bool HasDuplicatePositions(const TStagedLine &line, bool ordered)
-{
-    if (ordered) {
-        return false;
-    }
-    std::vector<int32_t> positions;
-    positions.reserve(line.readings.size());
-    for (const auto &entry : line.readings) {
-        positions.push_back(entry.first);
-    }
-    std::sort(positions.begin(), positions.end());
-    return std::adjacent_find(positions.begin(), positions.end()) != positions.end();
-}
-
-// The readings of one line up to its end tag; the line header is read.
-void ReadLineReadings(CZVArchive &ar, uint16_t version, TStagedLine &line)
-{
-    bool ordered = true;
-    for (;;) {
-        const auto tag = ar.Read<uint32_t>();
-        if (tag == MeasBlock::LineEnd) {
-            break;
-        }
-        if (tag != MeasBlock::ReadingMarker) {
-            Refuse();
-        }
-        int32_t position = 0;
-        TCorrosionReading reading = ReadReading(ar, version, position);
-        if (!line.readings.empty() && position <= line.readings.back().first) {
-            ordered = false;
-        }
-        line.secondSum += reading.secondValue;
-        ++line.secondCount;
-        line.readings.emplace_back(position, std::move(reading));
-    }
-    if (HasDuplicatePositions(line, ordered)) {
-        Refuse();
-    }
-}
-
 void ReadComments(CZVArchive &ar, TStagedBody &body)
 {
     body.commentsRead = true;
@@ -302,7 +249,13 @@ void ReadBody(CZVArchive &ar, uint16_t version, TStagedBody &body, int32_t &mode
         ar.Read(line.largest);
         ar.Read(line.smallest);
         ar.Read(line.smallestSecond);
-        ReadLineReadings(ar, version, line);
+        MeasBlock::ReadEntries(ar, MeasBlock::ReadingMarker, MeasBlock::LineEnd, line.readings,
+                               body.lines.empty() ? 0 : body.lines.back().readings.size(),
+                               [&](int32_t &position) { return ReadReading(ar, version, position); });
+        for (const auto &entry : line.readings) {
+            line.secondSum += entry.second.secondValue;
+        }
+        line.secondCount = static_cast<int32_t>(line.readings.size());
         body.lines.push_back(std::move(line));
         tag = ar.Read<uint32_t>();
         ++expected;
@@ -363,18 +316,6 @@ void Commit(CCorrosionData &store, TStagedBody &body, const TMeasBlockFrame &fra
     }
 }
 
-class CExclusive
-{
-public:
-    explicit CExclusive(CSemaphoreLock &lock) : m_lock(lock) { m_lock.LockExclusive(true); }
-    ~CExclusive() { m_lock.UnlockExclusive(); }
-    CExclusive(const CExclusive &) = delete;
-    CExclusive &operator=(const CExclusive &) = delete;
-
-private:
-    CSemaphoreLock &m_lock;
-};
-
 bool Load(CCorrosionData &store, CZVArchive &ar, int32_t &mode)
 {
     TMeasBlockFrame frame;
@@ -386,7 +327,7 @@ bool Load(CCorrosionData &store, CZVArchive &ar, int32_t &mode)
         timeStamp = timeStamp / 1000 + (timeStamp % 1000 >= 500 ? 1 : 0);
     }
 
-    CExclusive hold(store.GetLock());
+    MeasBlock::CExclusiveHold hold(store.GetLock());
     if (frame.magic != MeasBlock::Magic || frame.version == 0 || !store.IsEmpty()) {
         return false;
     }
@@ -427,29 +368,18 @@ void Store(CCorrosionData &store, CZVArchive &ar, int32_t mode)
 
     {
         CSharedLockGuard hold(store.GetLock());
-        bool anyLine = false;
-        for (int index = 0; index < CCorrosionData::LineCount; ++index) {
-            const CCorrosionData::TLine *line = store.GetLine(index);
-            if (line == nullptr || line->empty()) {
-                continue;
-            }
-            anyLine = true;
-            const TCorrosionLineValues &values = *store.GetLineValues(index);
-            ar.Write(MeasBlock::LineMarker);
-            ar.Write(static_cast<uint32_t>(index));
-            ar.Write(values.storedValue);
-            ar.Write(values.largestPotential);
-            ar.Write(values.smallestPotential);
-            ar.Write(values.smallestSecondValue);
-            for (const auto &[position, reading] : *line) {
-                ar.Write(MeasBlock::ReadingMarker);
-                WriteReading(ar, position, reading);
-            }
-            ar.Write(MeasBlock::LineEnd);
-        }
-        if (anyLine) {
-            ar.Write(MeasBlock::LineSectionEnd);
-        }
+        const MeasBlock::TSectionTags tags{MeasBlock::LineMarker, MeasBlock::ReadingMarker, MeasBlock::LineEnd,
+                                           MeasBlock::LineSectionEnd};
+        MeasBlock::WriteLineSection(
+            ar, CCorrosionData::LineCount, tags, [&](int index) { return store.GetLine(index); },
+            [&](int index) {
+                const TCorrosionLineValues &values = *store.GetLineValues(index);
+                ar.Write(values.storedValue);
+                ar.Write(values.largestPotential);
+                ar.Write(values.smallestPotential);
+                ar.Write(values.smallestSecondValue);
+            },
+            [&](int32_t position, const TCorrosionReading &reading) { WriteReading(ar, position, reading); });
 
         // The count is a 16-bit field; a table beyond it (ids run 0..65535)
         // is cut so that the block stays readable.

@@ -32,19 +32,10 @@ float CleanSignal(float signal)
     return std::isnan(signal) || std::fabs(signal) < SmallestSignal ? 0.0f : signal;
 }
 
-struct TRefused
-{
-};
-
-[[noreturn]] void Refuse()
-{
-    throw TRefused();
-}
-
-bool Flag(CZVArchive &ar)
-{
-    return ar.Read<std::uint8_t>() != 0;
-}
+using MeasBlock::ReadFlag;
+using MeasBlock::Refuse;
+using MeasBlock::TEntries;
+using MeasBlock::TRefused;
 
 template <typename T>
 std::uint8_t ClampByte(T value, int low, int high)
@@ -56,9 +47,6 @@ double UnitInterval(double value)
 {
     return value >= 0.0 && value <= 1.0 ? value : 0.0;
 }
-
-template <typename T>
-using TEntries = std::vector<std::pair<std::int32_t, T>>;
 
 struct TStagedLine
 {
@@ -127,21 +115,6 @@ private:
     int m_expected = 0;
 };
 
-template <typename T>
-bool HasDuplicatePositions(const TEntries<T> &entries, bool ordered)
-{
-    if (ordered) {
-        return false;
-    }
-    std::vector<std::int32_t> positions;
-    positions.reserve(entries.size());
-    for (const auto &entry : entries) {
-        positions.push_back(entry.first);
-    }
-    std::sort(positions.begin(), positions.end());
-    return std::adjacent_find(positions.begin(), positions.end()) != positions.end();
-}
-
 void ReadSettings(CZVArchive &ar, unsigned v, TCoverEvalSettings &s, double &scale)
 {
     s.diameterX = ClampByte(ar.Read<std::uint8_t>(), 6, 40);
@@ -175,9 +148,9 @@ void ReadSettings(CZVArchive &ar, unsigned v, TCoverEvalSettings &s, double &sca
     s.maxLimit = static_cast<std::uint8_t>(std::max(maximum, minimum + 10));
     const auto unit = ar.Read<std::uint32_t>();
     s.unitSystem = unit > 3 ? 0 : static_cast<std::int32_t>(unit);
-    s.alignRebars = Flag(ar);
+    s.alignRebars = ReadFlag(ar);
     s.coverOffset = std::min<std::uint8_t>(ar.Read<std::uint8_t>(), 50);
-    s.sharpening = v >= 16 && Flag(ar);
+    s.sharpening = v >= 16 && ReadFlag(ar);
     s.signalGain = v >= 16 ? UnitInterval(ar.Read<double>()) : 0.0;
     s.signalOffset = v >= 17 ? UnitInterval(ar.Read<double>()) : 0.0;
     s.probeClass = 1;
@@ -191,9 +164,9 @@ void ReadSettings(CZVArchive &ar, unsigned v, TCoverEvalSettings &s, double &sca
             scale = CPositionScale::ForProbeClass(s.probeClass);
         }
         s.correctionModel = ar.Read<std::uint8_t>();
-        s.correctionAvailable = Flag(ar);
-        s.neighbourCorrection = Flag(ar);
-        s.calibrationOn = Flag(ar);
+        s.correctionAvailable = ReadFlag(ar);
+        s.neighbourCorrection = ReadFlag(ar);
+        s.calibrationOn = ReadFlag(ar);
         s.measuredCover = ar.Read<std::uint8_t>();
         s.calibrationDiameter = ar.Read<std::uint8_t>();
         s.referenceCover = ar.Read<std::uint8_t>();
@@ -250,11 +223,11 @@ void ReadLiveState(CZVArchive &ar, unsigned v, TStagedBody &body)
     live.averagedCover = v >= 21 ? ar.Read<std::uint16_t>() : ar.Read<std::uint8_t>();
     live.signal1 = CleanSignal(ar.Read<float>());
     live.signal2 = CleanSignal(ar.Read<float>());
-    live.probeBit1 = Flag(ar);
+    live.probeBit1 = ReadFlag(ar);
     if (live.probeBit1 && v < 21) {
         body.settings.probeClass = 1;
     }
-    live.probeBit2 = Flag(ar);
+    live.probeBit2 = ReadFlag(ar);
     live.barMarker = ar.Read<std::uint8_t>();
     const auto line = ar.Read<std::uint8_t>();
     live.line = line >= 128 ? 0 : std::min<std::uint8_t>(line, CoverLineCount - 1);
@@ -265,13 +238,13 @@ void ReadLiveState(CZVArchive &ar, unsigned v, TStagedBody &body)
     live.lastBarDiameter = ar.Read<std::uint8_t>();
     live.lastSnapshotCover = v >= 21 ? ar.Read<std::uint16_t>() : 0;
     live.largestSnapshotCover = ar.Read<std::uint8_t>();
-    live.spacingDeviation = Flag(ar);
+    live.spacingDeviation = ReadFlag(ar);
     live.largestCover = ar.Read<std::uint8_t>();
     live.lastPosition = 0;
     live.movingForward = true;
     if (v >= 14) {
         live.lastPosition = ar.Read<std::int32_t>();
-        live.movingForward = Flag(ar);
+        live.movingForward = ReadFlag(ar);
         (void)ar.Read<std::uint8_t>(); // the writer's current line; loading sets its own
     }
     const auto mode = ar.Read<std::uint32_t>();
@@ -380,24 +353,18 @@ std::uint32_t ReadLines(CZVArchive &ar, unsigned v, bool oldYNumbering, TStagedB
         ar.Read(line.largest);
         ar.Read(line.smallest);
         ar.Read(line.largestSignal);
-        bool ordered = true;
-        for (tag = ar.Read<std::uint32_t>(); tag != MeasBlock::LineEnd; tag = ar.Read<std::uint32_t>()) {
-            if (tag != MeasBlock::ReadingMarker) {
-                Refuse();
-            }
-            std::int32_t position = 0;
-            const TCoverReading reading = ReadReading(ar, v, position);
-            if (!line.readings.empty() && position <= line.readings.back().first) {
-                ordered = false;
-            }
-            line.signalSum += reading.MeanSignal();
-            ++line.count;
-            line.readings.emplace_back(position, reading);
-            anyReading = true;
-            lastReadingPosition = position;
+        // Lines of a series are about equally long: the previous one is the
+        // guess that spares regrowing a long line.
+        MeasBlock::ReadEntries(ar, MeasBlock::ReadingMarker, MeasBlock::LineEnd, line.readings,
+                               body.lines.empty() ? 0 : body.lines.back().readings.size(),
+                               [&](std::int32_t &position) { return ReadReading(ar, v, position); });
+        for (const auto &entry : line.readings) {
+            line.signalSum += entry.second.MeanSignal();
         }
-        if (HasDuplicatePositions(line.readings, ordered)) {
-            Refuse();
+        line.count = static_cast<std::int32_t>(line.readings.size());
+        if (!line.readings.empty()) {
+            anyReading = true;
+            lastReadingPosition = line.readings.back().first;
         }
         body.currentLine = line.slot;
         if (oldYNumbering) {
@@ -431,21 +398,8 @@ void ReadSnapshots(CZVArchive &ar, unsigned v, bool oldYNumbering, std::uint32_t
         ar.Read(line.offset);
         ar.Read(line.largest);
         ar.Read(line.smallest);
-        bool ordered = true;
-        for (tag = ar.Read<std::uint32_t>(); tag != MeasBlock::SnapshotLineEnd; tag = ar.Read<std::uint32_t>()) {
-            if (tag != MeasBlock::SnapshotRecordMarker) {
-                Refuse();
-            }
-            std::int32_t position = 0;
-            const TSnapshotReading record = ReadSnapshot(ar, v, position);
-            if (!line.records.empty() && position <= line.records.back().first) {
-                ordered = false;
-            }
-            line.records.emplace_back(position, record);
-        }
-        if (HasDuplicatePositions(line.records, ordered)) {
-            Refuse();
-        }
+        MeasBlock::ReadEntries(ar, MeasBlock::SnapshotRecordMarker, MeasBlock::SnapshotLineEnd, line.records, 0,
+                               [&](std::int32_t &position) { return ReadSnapshot(ar, v, position); });
         if (body.mode == 0 && !line.records.empty()) {
             line.hasCount = true;
             line.snapshotCount = static_cast<std::int32_t>(std::min<std::int64_t>(
@@ -523,30 +477,11 @@ void Commit(CCovermeterData &store, TStagedBody &body, const TMeasBlockFrame &fr
     }
 }
 
-class CExclusive
-{
-public:
-    explicit CExclusive(CSemaphoreLock &lock) : m_lock(&lock) { m_lock->LockExclusive(true); }
-    ~CExclusive() { Release(); }
-    CExclusive(const CExclusive &) = delete;
-    CExclusive &operator=(const CExclusive &) = delete;
-    void Release()
-    {
-        if (m_lock != nullptr) {
-            m_lock->UnlockExclusive();
-            m_lock = nullptr;
-        }
-    }
-
-private:
-    CSemaphoreLock *m_lock;
-};
-
 bool Load(CCovermeterData &store, CZVArchive &ar, std::int32_t &mode)
 {
     TMeasBlockFrame frame;
     MeasBlock::ReadFrame(ar, frame);
-    CExclusive hold(store.Lock());
+    MeasBlock::CExclusiveHold hold(store.Lock());
     if (frame.magic != MeasBlock::Magic || frame.version < 13 || store.HasReadings()) {
         return false;
     }
@@ -591,52 +526,27 @@ void Store(CCovermeterData &store, CZVArchive &ar, std::int32_t mode)
 
     {
         CSharedLockGuard hold(store.Lock());
-        bool anyLine = false;
-        for (int index = 0; mode != 0 && index < CoverLineCount; ++index) {
-            const TReadingMap *line = store.LineReadings(index);
-            if (line == nullptr || line->empty()) {
-                continue;
-            }
-            anyLine = true;
+        auto writeHeader = [&](int index) -> const TLineSummary & {
             const TLineSummary &summary = *store.LineSummary(index);
-            ar.Write(MeasBlock::LineMarker);
-            ar.Write(static_cast<std::uint32_t>(index));
             ar.Write(summary.offset);
             ar.Write(summary.largestCover);
             ar.Write(summary.smallestCover);
-            ar.Write(summary.largestSignal);
-            for (const auto &[position, reading] : *line) {
-                ar.Write(MeasBlock::ReadingMarker);
-                WriteReading(ar, position, reading);
-            }
-            ar.Write(MeasBlock::LineEnd);
+            return summary;
+        };
+        if (mode != 0) {
+            const MeasBlock::TSectionTags tags{MeasBlock::LineMarker, MeasBlock::ReadingMarker, MeasBlock::LineEnd,
+                                               MeasBlock::LineSectionEnd};
+            MeasBlock::WriteLineSection(
+                ar, CoverLineCount, tags, [&](int index) { return store.LineReadings(index); },
+                [&](int index) { ar.Write(writeHeader(index).largestSignal); },
+                [&](std::int32_t position, const TCoverReading &reading) { WriteReading(ar, position, reading); });
         }
-        if (anyLine) {
-            ar.Write(MeasBlock::LineSectionEnd);
-        }
-
-        bool anySnapshots = false;
-        for (int index = 0; index < CoverLineCount; ++index) {
-            const TSnapshotMap *line = store.LineSnapshots(index);
-            if (line == nullptr || line->empty()) {
-                continue;
-            }
-            anySnapshots = true;
-            const TLineSummary &summary = *store.LineSummary(index);
-            ar.Write(MeasBlock::SnapshotLineMarker);
-            ar.Write(static_cast<std::uint32_t>(index));
-            ar.Write(summary.offset);
-            ar.Write(summary.largestCover);
-            ar.Write(summary.smallestCover);
-            for (const auto &[position, record] : *line) {
-                ar.Write(MeasBlock::SnapshotRecordMarker);
-                WriteSnapshot(ar, position, record);
-            }
-            ar.Write(MeasBlock::SnapshotLineEnd);
-        }
-        if (anySnapshots) {
-            ar.Write(MeasBlock::SnapshotSectionEnd);
-        }
+        const MeasBlock::TSectionTags tags{MeasBlock::SnapshotLineMarker, MeasBlock::SnapshotRecordMarker,
+                                           MeasBlock::SnapshotLineEnd, MeasBlock::SnapshotSectionEnd};
+        MeasBlock::WriteLineSection(
+            ar, CoverLineCount, tags, [&](int index) { return store.LineSnapshots(index); },
+            [&](int index) { writeHeader(index); },
+            [&](std::int32_t position, const TSnapshotReading &record) { WriteSnapshot(ar, position, record); });
     }
     ar.Write(MeasBlock::BlockEnd);
 }

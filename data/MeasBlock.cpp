@@ -28,6 +28,11 @@ void WriteFrame(StreamIO::CZVArchive &archive, const TMeasBlockFrame &frame)
     archive.WriteString(frame.comment);
 }
 
+void Refuse()
+{
+    throw TRefused();
+}
+
 std::uint64_t CurrentTimeStamp()
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "data/InstrumentInfo.h"
+#include "streams/SemaphoreLock.h"
+#include "streams/ZVArchive.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
-
-namespace StreamIO {
-class CZVArchive;
-}
+#include <utility>
+#include <vector>
 
 // The frame every measurement-file block starts with, cover meter or
 // corrosion alike: magic, version, the seven instrument texts, the time
@@ -22,6 +23,8 @@ struct TMeasBlockFrame
     QString comment;
 };
 
+// The frame, the tags, and the pieces both bodies are read and written
+// with.
 namespace MeasBlock {
 
 inline constexpr std::uint32_t Magic = 0x4B726436; // "6drK" on disk
@@ -50,5 +53,110 @@ void WriteFrame(StreamIO::CZVArchive &archive, const TMeasBlockFrame &frame);
 
 // Seconds since 1970 UTC, for a series stored before it was ever stamped.
 std::uint64_t CurrentTimeStamp();
+
+// Thrown by a body's reader for content it refuses; kept apart from the
+// archive's failures, which also tell the caller's mode.
+struct TRefused
+{
+};
+[[noreturn]] void Refuse();
+
+// A stored bool: any byte but 0 is true.
+inline bool ReadFlag(StreamIO::CZVArchive &archive)
+{
+    return archive.Read<std::uint8_t>() != 0;
+}
+
+// A line's entries in block order, keyed by position.
+template <typename T>
+using TEntries = std::vector<std::pair<std::int32_t, T>>;
+
+// Reads tagged entries until endTag: each is entryTag and then what read
+// gives. Another tag, or two entries at one position, refuses the block.
+// reserve is a guess of the count (say, the previous line's).
+template <typename T, typename ReadEntry>
+void ReadEntries(StreamIO::CZVArchive &archive, std::uint32_t entryTag, std::uint32_t endTag,
+                 TEntries<T> &entries, std::size_t reserve, ReadEntry read)
+{
+    entries.reserve(reserve);
+    bool ordered = true;
+    for (auto tag = archive.Read<std::uint32_t>(); tag != endTag; tag = archive.Read<std::uint32_t>()) {
+        if (tag != entryTag) {
+            Refuse();
+        }
+        std::int32_t position = 0;
+        T value = read(position);
+        ordered = ordered && (entries.empty() || position > entries.back().first);
+        entries.emplace_back(position, std::move(value));
+    }
+    if (!ordered) {
+        std::vector<std::int32_t> positions;
+        positions.reserve(entries.size());
+        for (const auto &entry : entries) {
+            positions.push_back(entry.first);
+        }
+        std::sort(positions.begin(), positions.end());
+        if (std::adjacent_find(positions.begin(), positions.end()) != positions.end()) {
+            Refuse();
+        }
+    }
+}
+
+struct TSectionTags
+{
+    std::uint32_t line;
+    std::uint32_t entry;
+    std::uint32_t lineEnd;
+    std::uint32_t sectionEnd;
+};
+
+// Writes every line 0..lineCount-1 whose map (mapOf(index), null for none)
+// holds entries: the line tag, its index, header(index), the entries each
+// behind its tag, the line end; the section end only after a line.
+template <typename MapOf, typename WriteHeader, typename WriteEntry>
+void WriteLineSection(StreamIO::CZVArchive &archive, int lineCount, const TSectionTags &tags, MapOf mapOf,
+                      WriteHeader header, WriteEntry entry)
+{
+    bool any = false;
+    for (int index = 0; index < lineCount; ++index) {
+        const auto *map = mapOf(index);
+        if (map == nullptr || map->empty()) {
+            continue;
+        }
+        any = true;
+        archive.Write(tags.line);
+        archive.Write(static_cast<std::uint32_t>(index));
+        header(index);
+        for (const auto &[position, value] : *map) {
+            archive.Write(tags.entry);
+            entry(position, value);
+        }
+        archive.Write(tags.lineEnd);
+    }
+    if (any) {
+        archive.Write(tags.sectionEnd);
+    }
+}
+
+// The store's lock held exclusive (waiting as long as it takes) for a load,
+// releasable early so that the evaluation after it can take it shared.
+class CExclusiveHold
+{
+public:
+    explicit CExclusiveHold(CSemaphoreLock &lock) : m_lock(&lock) { m_lock->LockExclusive(true); }
+    ~CExclusiveHold() { Release(); }
+    CExclusiveHold(const CExclusiveHold &) = delete;
+    CExclusiveHold &operator=(const CExclusiveHold &) = delete;
+    void Release()
+    {
+        if (m_lock != nullptr) {
+            m_lock->UnlockExclusive();
+            m_lock = nullptr;
+        }
+    }
+
+private:
+    CSemaphoreLock *m_lock;
+};
 
 } // namespace MeasBlock
