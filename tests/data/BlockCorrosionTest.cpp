@@ -357,8 +357,10 @@ TEST_F(CorrosionBlock, TruncatedOrDamagedBlockFailsCleanlyAtEveryOffset)
         store.GetSettings(&params);
         EXPECT_EQ(params.gridSpacingX, 150.0) << at;
     };
+    // A failed load leaves the store as it was, so one store serves every
+    // cut, and any trace a failure left would show in the next.
+    auto store = NewStore();
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-        auto store = NewStore();
         int32_t mode = 0;
         const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
         ASSERT_FALSE(Load(*store, cut, mode)) << n;
@@ -368,9 +370,10 @@ TEST_F(CorrosionBlock, TruncatedOrDamagedBlockFailsCleanlyAtEveryOffset)
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         auto damaged = bytes;
         damaged[at] ^= 0xA5;
-        auto store = NewStore();
         int32_t mode = 0;
-        if (!Load(*store, damaged, mode)) {
+        if (Load(*store, damaged, mode)) {
+            store = NewStore();
+        } else {
             expectUntouched(*store, at);
         }
     }

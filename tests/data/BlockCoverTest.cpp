@@ -447,8 +447,10 @@ TEST_F(CoverBlock, TruncatedOrDamagedBlockFailsCleanlyAtEveryOffset)
         EXPECT_EQ(store.TimeStamp(), 0u) << at;
         EXPECT_EQ(store.GetCurrentLine(), 0) << at;
     };
+    // A failed load leaves the store as it was, so one store serves every
+    // cut, and any trace a failure left would show in the next.
+    auto store = EmptyTextStore();
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-        auto store = EmptyTextStore();
         int32_t mode = 0;
         const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
         ASSERT_FALSE(Load(*store, cut, mode)) << n;
@@ -458,9 +460,10 @@ TEST_F(CoverBlock, TruncatedOrDamagedBlockFailsCleanlyAtEveryOffset)
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         auto damaged = bytes;
         damaged[at] ^= 0xA5;
-        auto store = EmptyTextStore();
         int32_t mode = 0;
-        if (!Load(*store, damaged, mode)) {
+        if (Load(*store, damaged, mode)) {
+            store = EmptyTextStore();
+        } else {
             expectAsNew(*store, at);
         }
     }
