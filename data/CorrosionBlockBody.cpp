@@ -402,15 +402,6 @@ void Store(CCorrosionData &store, CZVArchive &ar, int32_t mode)
 
 bool CCorrosionData::Serialize(StreamIO::CZVArchive &archive, int32_t &mode)
 {
-    try {
-        if (archive.IsLoading()) {
-            return Load(*this, archive, mode);
-        }
-        Store(*this, archive, mode);
-        return true;
-    } catch (...) {
-        // A truncated block, a stream error or no memory: never past here.
-        mode = -1;
-        return false;
-    }
+    return MeasBlock::Serialize(
+        archive, mode, [&] { return Load(*this, archive, mode); }, [&] { Store(*this, archive, mode); });
 }

@@ -555,15 +555,6 @@ void Store(CCovermeterData &store, CZVArchive &ar, std::int32_t mode)
 
 bool CCovermeterData::Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode)
 {
-    try {
-        if (archive.IsLoading()) {
-            return Load(*this, archive, mode);
-        }
-        Store(*this, archive, mode);
-        return true;
-    } catch (...) {
-        // A truncated block, a stream error or no memory: never past here.
-        mode = -1;
-        return false;
-    }
+    return MeasBlock::Serialize(
+        archive, mode, [&] { return Load(*this, archive, mode); }, [&] { Store(*this, archive, mode); });
 }

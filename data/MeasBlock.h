@@ -138,6 +138,24 @@ void WriteLineSection(StreamIO::CZVArchive &archive, int lineCount, const TSecti
     }
 }
 
+// Loads or stores a body by the archive's direction. Nothing thrown leaves
+// it (a truncated block, a stream error, no memory): that is false, with
+// mode -1.
+template <typename Load, typename Store>
+bool Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode, Load load, Store store)
+{
+    try {
+        if (archive.IsLoading()) {
+            return load();
+        }
+        store();
+        return true;
+    } catch (...) {
+        mode = -1;
+        return false;
+    }
+}
+
 // The store's lock held exclusive (waiting as long as it takes) for a load,
 // releasable early so that the evaluation after it can take it shared.
 class CExclusiveHold
