@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#ifdef KV_GUI_TESTS
+#include <QApplication>
+#endif
 #include <QDir>
 
 #include <cstdlib>
@@ -19,6 +22,13 @@ int main(int argc, char **argv)
     setenv("TZ", "UTC", 1);
     tzset();
     QDir::setCurrent(run);
+#ifdef KV_GUI_TESTS
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     return RUN_ALL_TESTS();
 }
