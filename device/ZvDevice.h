@@ -19,6 +19,7 @@ namespace Device {
 
 class CCallback;
 class CPackageHeader;
+struct SDeviceTypeRow;
 class CZvCommands;
 struct SBlockDescriptor;
 
@@ -138,6 +139,10 @@ public:
     const QString &GetStatusSuffix() const { return m_statusSuffix; }
 
 protected:
+    // A driver of a row of the type table: its four base values and its
+    // serial settings.
+    explicit CZvDevice(NTypes type);
+
     // The port kinds Attach accepts; the live drivers add WLAN.
     virtual bool AcceptsPort(NPorts port) const;
     // A status text to the callback, when one is set.
@@ -148,11 +153,18 @@ protected:
     void ReportStepDone() const;
     // The stream can be used: attached, open, and not throwing when asked.
     bool IsStreamOpen() const;
+    // How most update steps begin: 9 when aborted, else 1 without a command
+    // object, else 0.
+    NError_code CheckStepReady() const;
     // Sends the package's key block once; false when the instrument refused.
     bool SendKey(const CPackageHeader &package);
     // "(letter - 'A') * 256 + number" of a revision text such as "B12", or
     // -1 when it does not read so.
     static int ParseHardwareRevision(const QString &text);
+    // 10 when the instrument's hardware revision (its second module's, for a
+    // package whose first component is for that module) lies outside the
+    // package's range, else 0. No range, or no revision text, fits.
+    NError_code CheckHardwareRange(const CPackageHeader &package) const;
 
     StreamIO::CIoStream *m_updateFile = nullptr;
     std::unique_ptr<StreamIO::CIoStream> m_stream;
@@ -169,6 +181,9 @@ protected:
     std::uint32_t m_portMask;
     QString m_displayName;
     std::uint8_t m_familyCode;
+
+private:
+    explicit CZvDevice(const SDeviceTypeRow &row);
 };
 
 // A new driver of the type's class, or null for ids without a driver. The

@@ -1,0 +1,107 @@
+#include "device/ZvDevice.h"
+
+#include "device/ClassicDrivers.h"
+#include "device/DeviceTypeTable.h"
+#include "device/LiveDrivers.h"
+#include "device/ModuleDrivers.h"
+#include "device/PlatformDevice.h"
+
+namespace Device {
+
+const SDeviceTypeRow *FindDeviceType(NTypes type)
+{
+    for (const SDeviceTypeRow &row : DeviceTypeRows) {
+        if (row.type == type)
+            return &row;
+    }
+    return nullptr;
+}
+
+CZvDevice *CreateDevice(NTypes type, int transport)
+{
+    switch (type) {
+    case DevHarvolt3Se: return new CHarvolt3SeDevice;
+    case DevSpinett: return new CSpinettDevice;
+    case DevRikosch: return new CRikoschDevice;
+    case DevKardoSmart: return new CKardoSmartDevice;
+    case DevPaperRikosch: return new CPaperRikoschDevice;
+    case DevGalvastor2: return new CGalvastor2Device;
+    case DevUltrakLab: return new CUltrakLabDevice;
+    case DevOhmivex: return new COhmivexDevice;
+    case DevPhenolix: return new CPhenolixDevice;
+    case DevPullmax: return new CPullmaxDevice;
+    case DevPlatform: return new CPlatformDevice;
+    case DevVevaVar: return new CVevaVarDevice;
+    case DevRockRikosch: return new CRockRikoschDevice;
+    case DevHarvoltDID: return new CHarvoltDIDDevice;
+    case DevUsMc: return new CUsMcDevice(transport);
+    case DevGPRLive: return new CGPRLiveDevice(transport);
+    case DevRikoschLive: return new CRikoschLiveDevice;
+    case DevUCILive: return new CUCILiveDevice;
+    case DevSilverRikoschLive: return new CSilverRikoschLiveDevice;
+    case DevGPRPalmLive: return new CGPRPalmLiveDevice(transport);
+    case DevFDLive: return new CFDLiveDevice;
+    case DevGlossLive: return new CGlossLiveDevice;
+    case DevGPSLive: return new CGPSLiveDevice;
+    case DevGPRSLive: return new CGPRSLiveDevice(transport);
+    case DevOrbivue: return new COrbivueDevice(transport);
+    case DevPileIntegLive: return new CPileIntegLiveDevice;
+    case DevUsMcEnh: return new CUsMcDeviceEnh(transport);
+    case DevRV3100Live: return new CRV3100LiveDevice(transport);
+    case DevKardoLive: return new CKardoLiveDevice;
+    case DevGPRArrayLive: return new CGPRArrayLiveDevice(transport);
+    case DevPaperRikoschLive: return new CPaperRikoschLiveDevice;
+    case DevRockRikoschLive: return new CRockRikoschLiveDevice;
+    case DevKardoCorrosion: return new CKardoCorrosionDevice;
+    case DevGPRArrayVMLive: return new CGPRArrayVMLiveDevice(transport);
+    case DevHumitrack: return new CHumitrackDevice;
+    case DevNone: break;
+    }
+    return nullptr;
+}
+
+QString GetDeviceTypeName(NTypes type)
+{
+    const SDeviceTypeRow *row = FindDeviceType(type);
+    return row ? QString::fromUtf16(row->typeName) : QString();
+}
+
+QString GetSerialNumberMask(NTypes type, int *digitLow, int *digitHigh)
+{
+    const SDeviceTypeRow *row = FindDeviceType(type);
+    const bool live = row && type >= DevUsMc && type <= DevGPRArrayVMLive;
+    if (digitLow)
+        *digitLow = live ? row->digitLow : -1;
+    if (digitHigh)
+        *digitHigh = live ? row->digitHigh : -1;
+    return live ? QString::fromUtf16(row->serialMask) : QStringLiteral("");
+}
+
+void GetNetworkNamePrefixes(NTypes type, QStringList &out)
+{
+    const SDeviceTypeRow *row = FindDeviceType(type);
+    if (!row || !row->wlanPrefixes[0])
+        return;
+    out.clear();
+    for (const char16_t *prefix : row->wlanPrefixes) {
+        if (prefix)
+            out.append(QString::fromUtf16(prefix));
+    }
+}
+
+QString GetInfoKeyName(int field)
+{
+    static constexpr const char *keys[] = {
+        "probeName", "probeAppVersion", "probeSN", "probeSignature", "probeHWRevision",
+        "dongleName", "dongleAppVersion", "dongleSN", "dongleHWRevision", "dongleType",
+        "bluetooth", "wifi", "module2Type", "GNSS", "module2SN",
+        "module2AppVersion", "module2HWRevision", "module2Name", "uBlox", "connectionType",
+        "bluetooth", "wifi", "cable", "=", "&",
+        "",
+    };
+    if (field < 0 || field >= static_cast<int>(std::size(keys)))
+        return QStringLiteral("unknown_key");
+    return QString::fromLatin1(keys[field]);
+}
+
+} // namespace Device

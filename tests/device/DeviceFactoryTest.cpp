@@ -1,0 +1,237 @@
+#include "device/ClassicDrivers.h"
+#include "device/LiveDrivers.h"
+#include "device/ModuleDrivers.h"
+#include "device/PlatformDevice.h"
+#include "device/ZvDevice.h"
+
+#include "platform/StringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+using namespace Device;
+
+namespace {
+
+constexpr int None = -1;  // not a live driver
+constexpr int Caller = -2; // the live driver takes the caller's transport
+
+struct ExpectedRow {
+    int id;
+    const char *typeName;
+    const char *displayName;
+    std::uint32_t ports;
+    int family;
+    std::uint32_t baud;
+    int flow;
+    int readMs;
+    int writeMs;
+    int transport; // None, Caller or the fixed value
+    const char *mask;
+    int low;
+    int high;
+    std::vector<const char *> prefixes;
+    bool classFlag;
+    bool (*isA)(CZvDevice *); // the class, through its family base
+};
+
+template <class T>
+bool Is(CZvDevice *d)
+{
+    return dynamic_cast<T *>(d) != nullptr;
+}
+
+// Written out from the instrument type list, not from the production table.
+const std::vector<ExpectedRow> &Rows()
+{
+    static const std::vector<ExpectedRow> rows = {
+        {0, "Harvolt 3", "Harvolt 3", 7, 3, 9600, 0, 500, 10, None, "", -1, -1, {}, false, Is<CHarvolt3SeDevice>},
+        {1, "Harvolt Spinett / Harvolt Cadetto", "Harvolt Spinett / Harvolt Cadetto", 1, 4, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<CSpinettDevice>},
+        {2, "SilverRikosch", "SilverRikosch", 1, 5, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<CRikoschDevice>},
+        {3, "Derorarovu", "Derorarovu", 1, 6, 19200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CKardoSmartDevice>},
+        {4, "PaperRikosch", "PaperRikosch", 1, 7, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<CRikoschDevice>},
+        {5, "Galvastor 3", "Galvastor 3", 2, 8, 9600, 0, 500, 10, None, "", -1, -1, {}, false, Is<CGalvastor2Device>},
+        {6, "Ultrak Lab", "Ultrak Lab", 1, 9, 115200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CUltrakLabDevice>},
+        {7, "Ohmivex", "Ohmivex", 1, 10, 19200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<COhmivexDevice>},
+        {8, "Phenolix", "Phenolix", 1, 11, 19200, 0, 1500, 1000, None, "", -1, -1, {}, false, Is<CPhenolixDevice>},
+        {9, "PW-2", "PW-2", 1, 12, 19200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CPullmaxDevice>},
+        {10, "Raveruda", "Raveruda", 6, 13, 19200, 0, 500, 10, None, "", -1, -1, {}, true, Is<CPlatformDevice>},
+        {13, "Vevavar", "VevaVar", 1, 16, 115200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CVevaVarDevice>},
+        {14, "RockRikosch", "RockRikosch", 1, 17, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<CRockRikoschDevice>},
+        {17, "Harvolt Live Leeb D", "Harvolt Live Leeb D", 1, 22, 19200, 0, 1500, 1000, None, "", -1, -1, {}, true, Is<CHarvoltDIDDevice>},
+        {18, "Ultrak Array", "Ultrak Array", 8, 23, 9600, 0, 500, 10, Caller, "UE05-XXX-XXXX", -1, -1, {"UltrakLiveArray"}, false, Is<CUsMcDevice>},
+        {19, "Zevrak RV3000", "Zevrak RV3000", 8, 25, 9600, 0, 500, 10, Caller, "KR03-XXX-XXXX", -1, -1, {"ZevrakGPR", "_QAV-KR03"}, false, Is<CGPRLiveDevice>},
+        {20, "Rikosch RK3000", "Rikosch RK3000", 1, 26, 115200, 0, 1500, 1000, None, "RL0X-XXX-XXXX", 1, 2, {}, true, Is<CRikoschLiveDevice>},
+        {21, "Harvolt Live UCI Probe", "Harvolt Live UCI Probe", 1, 27, 115200, 0, 1500, 1000, None, "HT50-XXX-XXXX", -1, -1, {}, true, Is<CUCILiveDevice>},
+        {22, "Rikosch RK3200", "Rikosch RK3200", 1, 29, 115200, 0, 1500, 1000, None, "RK3X-XXX-XXXX", 2, 5, {}, true, Is<CRikoschLiveDevice>},
+        {23, "Zevrak RV3300", "Zevrak RV3300", 8, 30, 9600, 0, 500, 10, Caller, "RV33-XXX-XXXX", -1, -1, {"ZevrakRV3300", "_QAV-RV33"}, false, Is<CGPRLiveDevice>},
+        {24, "Zevrak UX3000", "UX3000", 8, 31, 9600, 0, 500, 10, 3, "UX30-XXX-XXXX", -1, -1, {"ZevrakUX3000", "_QAV"}, false, Is<CFDLiveDevice>},
+        {25, "Lustrano LG3000", "Lustrano LG3000", 1, 33, 115200, 0, 1500, 1000, None, "LG30-XXX-XXXX", -1, -1, {}, false, Is<CGlossLiveDevice>},
+        {26, "Zevrak MQ3000", "Zevrak MQ3000", 1, 34, 115200, 0, 6000, 3000, 3, "MQ30-XXX-XXXX", -1, -1, {}, true, Is<CGPSLiveDevice>},
+        {27, "Zevrak RW3000", "Zevrak RW3000", 8, 35, 9600, 0, 500, 10, Caller, "RW30-XXX-XXXX", -1, -1, {"ZevrakRW3000", "_QAV-RW30"}, false, Is<CGPRLiveDevice>},
+        {28, "Map MQ3300", "Map MQ3300", 12, 36, 9600, 0, 500, 10, Caller, "MQ33-XXX-XXXX", -1, -1, {"MQ3300", "_QAV"}, false, Is<COrbivueDevice>},
+        {29, "Ultrak UZ3000", "Ultrak UZ3000", 1, 37, 115200, 0, 1500, 1000, None, "UZ30-XXX-XXXX", -1, -1, {}, false, Is<CPileIntegLiveDevice>},
+        {30, "Ultrak UD3050", "Ultrak UD3050", 8, 39, 9600, 0, 500, 10, Caller, "UD30-XXX-XXXX", -1, -1, {"QELM", "ZevrakUD3050", "_QAV-UD30"}, false, Is<CUsMcDevice>},
+        {31, "Zevrak RV3100", "Zevrak RV3100", 8, 40, 9600, 0, 500, 10, Caller, "RV31-XXX-XXXX", -1, -1, {"ZevrakRV3100", "_QAV-RV31"}, false, Is<CGPRLiveDevice>},
+        {32, "Kardometer KR3000", "Kardometer KR3000", 1, 42, 115200, 0, 1500, 50, None, "KR30-XXX-XXXX", -1, -1, {}, false, Is<CKardoSmartDevice>},
+        {33, "Zevrak RW4000", "Zevrak RW4000", 8, 43, 9600, 0, 500, 10, Caller, "RW40-XXX-XXXX", -1, -1, {"ZevrakRW4000", "_QAV-RW40"}, false, Is<CGPRSLiveDevice>},
+        {34, "Rikosch RP3000", "Rikosch RP3000", 1, 44, 115200, 0, 1500, 1000, None, "RP3X-XXX-XXXX", 0, 0, {}, true, Is<CRikoschLiveDevice>},
+        {35, "Rikosch RQ3000", "Rikosch RQ3000", 1, 45, 115200, 0, 1500, 1000, None, "RQ3X-XXX-XXXX", 0, 1, {}, true, Is<CRikoschLiveDevice>},
+        {36, "Kardometer KR3500", "Kardometer KR3500", 1, 46, 115200, 0, 1500, 1000, None, "KR35-XXX-XXXX", -1, -1, {}, true, Is<CRikoschLiveDevice>},
+        {37, "Zevrak RY3000", "Zevrak RY3000", 8, 47, 9600, 0, 500, 10, Caller, "RY30-XXX-XXXX", -1, -1, {"ZevrakRY3000", "_QAV-RY30"}, false, Is<CGPRArrayLiveDevice>},
+        {39, "Humitrack", "Humitrack", 1, 0, 9600, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CHumitrackDevice>},
+    };
+    return rows;
+}
+
+} // namespace
+
+TEST(DeviceFactory, IdsWithoutADriverGiveNothing)
+{
+    for (int id : {11, 12, 15, 16, 38, 40, 41, -1}) {
+        const auto type = static_cast<NTypes>(id);
+        EXPECT_EQ(CreateDevice(type, 0), nullptr) << id;
+        EXPECT_TRUE(GetDeviceTypeName(type).isNull()) << id;
+        QStringList prefixes{QStringLiteral("kept")};
+        GetNetworkNamePrefixes(type, prefixes);
+        EXPECT_EQ(prefixes, QStringList{QStringLiteral("kept")}) << id;
+    }
+}
+
+TEST(DeviceFactory, EveryTypeRowBuildsItsDriverWithTheRowsValues)
+{
+    ASSERT_EQ(Rows().size(), 35u);
+    for (const ExpectedRow &row : Rows()) {
+        SCOPED_TRACE(row.id);
+        const auto type = static_cast<NTypes>(row.id);
+        std::unique_ptr<CZvDevice> device(CreateDevice(type, 7));
+        ASSERT_NE(device, nullptr);
+        EXPECT_TRUE(row.isA(device.get()));
+
+        EXPECT_EQ(device->GetTypeId(), type);
+        EXPECT_EQ(device->GetDisplayName(), QString::fromUtf8(row.displayName));
+        EXPECT_EQ(GetDeviceTypeName(type), QString::fromUtf8(row.typeName));
+        EXPECT_EQ(device->GetPortMask(), row.ports);
+        EXPECT_EQ(device->GetFamilyCode(), row.family);
+        EXPECT_EQ(device->GetClassFlag(), row.classFlag);
+
+        const StreamIO::TRs232Settings &s = *device->GetPortSettings();
+        EXPECT_EQ(s.marker, 0xA500u);
+        EXPECT_EQ(s.baudRate, row.baud);
+        EXPECT_EQ(s.dataBits, 8);
+        EXPECT_EQ(s.parity, 0u);
+        EXPECT_EQ(s.stopBits, 0u);
+        EXPECT_EQ(s.flowControl, row.flow);
+        EXPECT_EQ(s.rxQueue, 1024);
+        EXPECT_EQ(s.txQueue, 256);
+        EXPECT_EQ(s.readTimeout, row.readMs);
+        EXPECT_EQ(s.writeTimeout, row.writeMs);
+
+        auto *live = dynamic_cast<CLiveDevice *>(device.get());
+        if (row.transport == None) {
+            EXPECT_EQ(live, nullptr);
+        } else {
+            ASSERT_NE(live, nullptr);
+            EXPECT_EQ(live->GetTransport(), row.transport == Caller ? 7 : row.transport);
+        }
+
+        int low = 99, high = 99;
+        EXPECT_EQ(GetSerialNumberMask(type, &low, &high), QString::fromUtf8(row.mask));
+        EXPECT_EQ(low, row.low);
+        EXPECT_EQ(high, row.high);
+
+        QStringList prefixes{QStringLiteral("kept")};
+        GetNetworkNamePrefixes(type, prefixes);
+        QStringList expected{QStringLiteral("kept")};
+        if (!row.prefixes.empty()) {
+            expected.clear();
+            for (const char *prefix : row.prefixes)
+                expected.append(QString::fromLatin1(prefix));
+        }
+        EXPECT_EQ(prefixes, expected);
+
+        // A copy is of the same class; live copies are built for a WLAN search.
+        std::unique_ptr<CZvDevice> copy(device->CreateInstance());
+        if (row.id == DevOrbivue) {
+            EXPECT_EQ(copy, nullptr);
+            continue;
+        }
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(typeid(*copy), typeid(*device));
+        if (auto *liveCopy = dynamic_cast<CLiveDevice *>(copy.get())) {
+            EXPECT_EQ(liveCopy->GetTransport(), 3);
+        }
+    }
+}
+
+TEST(DeviceFactory, OtherInstrumentsAnswerAsADriverWithoutAnInstrument)
+{
+    for (const ExpectedRow &row : Rows()) {
+        if (row.id == DevPlatform)
+            continue;
+        SCOPED_TRACE(row.id);
+        std::unique_ptr<CZvDevice> device(CreateDevice(static_cast<NTypes>(row.id), 0));
+        TDeviceIdent ident;
+        EXPECT_FALSE(device->Identify(ident));
+        EXPECT_TRUE(device->GetInfoText().isEmpty());
+        EXPECT_TRUE(device->GetSerialNumber().isEmpty());
+        CContents contents;
+        contents.Add(SContentEntry{});
+        EXPECT_FALSE(device->GetContents(contents));
+        EXPECT_EQ(contents.Count(), 0);
+    }
+}
+
+TEST(DeviceFactory, SerialNumberMaskOfATypeWithoutOneIsEmpty)
+{
+    int low = 5, high = 5;
+    const QString mask = GetSerialNumberMask(DevPlatform, &low, &high);
+    EXPECT_TRUE(mask.isEmpty());
+    EXPECT_EQ(low, -1);
+    EXPECT_EQ(high, -1);
+    EXPECT_EQ(GetSerialNumberMask(DevRikoschLive), QStringLiteral("RL0X-XXX-XXXX"));
+}
+
+TEST(DeviceFactory, InfoKeyNames)
+{
+    const std::pair<int, const char *> keys[] = {
+        {0, "probeName"}, {9, "dongleType"}, {10, "bluetooth"}, {11, "wifi"},
+        {19, "connectionType"}, {20, "bluetooth"}, {21, "wifi"}, {22, "cable"},
+        {23, "="}, {24, "&"}, {25, ""}, {26, "unknown_key"}, {-1, "unknown_key"},
+    };
+    for (const auto &[field, key] : keys)
+        EXPECT_EQ(GetInfoKeyName(field), QString::fromLatin1(key)) << field;
+}
+
+TEST(DeviceFactory, UpdateErrorTexts)
+{
+    const QString advice = QStringLiteral(
+        "\r\nPlease restart the device and this Application and retry the Update.\r\n"
+        "In case the error persists, contact a Zevrak service centre.");
+    const std::pair<int, QString> cases[] = {
+        {12, QStringLiteral("An error (12) occurred during the device Update.") + advice},
+        {1, QStringLiteral("An error (1) occurred during the device Update.") + advice},
+        {3, QStringLiteral("An error occurred during data upload process.") + advice},
+        {4, LoadResString(20024) + advice},
+        {5, LoadResString(20025) + advice},
+        {6, QStringLiteral("A communication error occurred during the device Update.") + advice},
+        {7, QStringLiteral("An error occurred during file read.")},
+        {8, QStringLiteral("The update packet does not match the device type.")},
+        {9, QStringLiteral("The process was aborted by the user.")},
+        {10, QStringLiteral("The update packet does not support this Hardware (Hardware Revision).")},
+        {11, QStringLiteral("The update packet needs another OS Version than the one in your device.")},
+        {16, QStringLiteral("The device is not connected with a power adaptor and the battery voltage "
+                            "is too low.\r\nPlease connect the device with the power adaptor and retry.")},
+    };
+    std::unique_ptr<CZvDevice> device(CreateDevice(DevHarvolt3Se, 0));
+    for (const auto &[code, text] : cases) {
+        QString out;
+        device->GetUpdateErrorText(out, code);
+        EXPECT_EQ(out, text) << code;
+    }
+    EXPECT_NE(LoadResString(20024), QStringLiteral("???"));
+    EXPECT_NE(LoadResString(20025), QStringLiteral("???"));
+}
