@@ -179,17 +179,17 @@ TEST_F(PlatformDeviceSim, UpdateStepsTransferInChunksProgramAndRestart)
     EXPECT_EQ(driver->UpdateEnterMode(header, block), ErrOk);
     EXPECT_TRUE(callback.m_stepProgress) << "fewer than ten blocks";
     EXPECT_EQ(driver->UpdateTransfer(block), ErrOk);
-    ASSERT_EQ(sim->ReceivedBlocks().size(), 1u);
+    ASSERT_TRUE(Eventually([&] { return sim->ReceivedBlocks().size() == 1; }));
     EXPECT_TRUE(sim->ReceivedBlocks()[0] == data);
     const QByteArray head = sim->Commands(QStringLiteral("F8.01")).back();
     EXPECT_EQ(head.mid(8, 3), QByteArray("\x00\x20\x00", 3)) << "8192-byte chunks";
 
     driver->DetachCallback();
     EXPECT_EQ(driver->UpdateWrite(block), ErrOk) << "programmed without a callback too";
-    EXPECT_EQ(sim->ProgrammedBlocks(), 1);
+    EXPECT_TRUE(Eventually([&] { return sim->ProgrammedBlocks() == 1; }));
 
     EXPECT_EQ(driver->UpdateLeaveMode(header, block), ErrOk);
-    EXPECT_EQ(sim->OperatingMode(), 0);
+    EXPECT_TRUE(Eventually([&] { return sim->OperatingMode() == 0; })) << "the switch has no answer";
     EXPECT_NE(driver->GetStream(), nullptr);
     EXPECT_EQ(driver->UpdateFinish(), ErrOk);
     EXPECT_EQ(driver->GetStream(), nullptr) << "the instrument restarts: the link is dropped";
