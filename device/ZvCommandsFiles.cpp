@@ -2,6 +2,7 @@
 // moving and deleting, and the short queries.
 #include "device/ZvCommands.h"
 
+#include "device/BodyBuffer.h"
 #include "device/ZvCommandsGuard.h"
 #include "platform/Ansi.h"
 #include "streams/IoStream.h"
@@ -184,12 +185,13 @@ bool CZvCommands::ReceiveBody(StreamIO::CIoStream *dest, std::uint32_t factor)
     if (!SetTransferTimeouts(length, factor)) {
         return false;
     }
-    // One heap block of the announced size; it was bounded above before.
-    std::vector<std::uint8_t> body(length);
-    if (!RecvExact(body.data(), length)) {
+    // One heap block of the announced size, bounded above before; left
+    // uninitialised, as the body overwrites all of it.
+    const CBodyBuffer body(length);
+    if (body.Data() == nullptr || !RecvExact(body.Data(), length)) {
         return false;
     }
-    return dest->Write(body.data(), length) == length;
+    return dest->Write(body.Data(), length) == length;
 }
 
 bool CZvCommands::ReadFile(StreamIO::CIoStream *dest, const QString &path)
