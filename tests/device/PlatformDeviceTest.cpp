@@ -111,6 +111,24 @@ TEST_F(PlatformDeviceSim, LoginSucceedsWithoutPasswordOrWithAnAcceptedOne)
     EXPECT_FALSE(unattached.RemoteLogout());
 }
 
+TEST_F(PlatformDeviceSim, StateCheckIdentifiesAndLogsInAgain)
+{
+    auto driver = Attached();
+    TDeviceLogin login;
+    login.user = QStringLiteral("Inspector");
+    login.password = QStringLiteral("secret");
+    ASSERT_TRUE(driver->RemoteLogin(login));
+    TDeviceIdent ident;
+    int wait = -1;
+    EXPECT_TRUE(driver->CheckState(ident, 1, &wait));
+    EXPECT_EQ(wait, 0);
+    EXPECT_EQ(ident.serialNumber, QStringLiteral("RV10-0042"));
+    EXPECT_EQ(sim->LastLogin().password, QStringLiteral("secret")) << "the stored login is sent again";
+    EXPECT_FALSE(driver->CheckState(ident, 2, &wait));
+    EXPECT_EQ(wait, 70000);
+    EXPECT_TRUE(driver->CheckState(ident, 3, &wait));
+}
+
 TEST_F(PlatformDeviceSim, DownloadRoadLocksListsAndReads)
 {
     const QByteArray body = PatternBytes(5000);
