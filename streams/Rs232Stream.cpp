@@ -45,7 +45,24 @@ CRs232Stream::CRs232Stream(unsigned port, std::uint32_t flags, const TRs232Setti
     }
 }
 
-CRs232Stream::~CRs232Stream() = default;
+CRs232Stream::~CRs232Stream()
+{
+    ReleaseExclusive();
+}
+
+void CRs232Stream::ReleaseExclusive()
+{
+    // The tty keeps exclusive mode while anyone else holds it open.
+    if (Descriptor() >= 0) {
+        ::ioctl(Descriptor(), TIOCNXCL);
+    }
+}
+
+void CRs232Stream::Close()
+{
+    ReleaseExclusive();
+    CFileStream::Close();
+}
 
 QString CRs232Stream::PortName(unsigned port)
 {
@@ -96,12 +113,14 @@ bool CRs232Stream::Open(const QString &name, std::uint32_t flags)
         ::close(fd);
         Fail(FileException::NotSupported);
     }
-    // A COM port belongs to one user at a time.
+    // A COM port belongs to one user at a time: the lock keeps out whoever
+    // locks too, exclusive mode any other opener without root rights.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
         Fail(err == EWOULDBLOCK ? std::uint32_t(FileException::AccessDenied) : FileException::FromErrno(err));
     }
+    ::ioctl(fd, TIOCEXCL);
     Attach(fd, false);
     return true;
 }

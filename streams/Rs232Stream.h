@@ -30,6 +30,7 @@ public:
     // port is never created.
     bool Open(const QString &name, std::uint32_t flags) override;
     bool Reopen() override;
+    void Close() override;
     void PurgeInput() override;
     std::uint32_t GetInputCount() override;
     std::uint32_t GetBytesPerSecond() override;
@@ -58,6 +59,7 @@ public:
 
 private:
     bool LineFailure(int err);
+    void ReleaseExclusive();
     // Reads into or writes from p until count bytes moved, limitMs (-1: no
     // limit) passed or another thread cancelled; throws a failing call.
     std::uint32_t Move(char *p, std::uint32_t count, bool reading, std::int64_t limitMs, bool &cancelled);
