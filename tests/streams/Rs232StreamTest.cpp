@@ -184,12 +184,14 @@ TEST_F(Rs232StreamTest, CancelFromAnotherThreadEndsAReadWithoutLimit)
     CRs232Stream port(kPort, OpenRead | OpenWrite, nullptr);
     ASSERT_TRUE(port.SetTimeouts(-1, -1));
     port.CancelIo();    // before the read: forgotten
+    // Measured from before the canceller starts its wait: a busy machine may
+    // run the canceller's sleep before this thread reads the clock.
+    const auto start = Clock::now();
     std::thread canceller([&port] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         port.CancelIo();
     });
     char buffer[4] = {};
-    const auto start = Clock::now();
     EXPECT_EQ(port.Read(buffer, 4), 0u);
     canceller.join();
     EXPECT_EQ(port.GetLastError(), 1460u);
