@@ -15,6 +15,10 @@
 #include <mutex>
 #include <vector>
 
+namespace StreamIO {
+class CZVArchive;
+}
+
 // Summary values kept for every line index, whether the line exists or not.
 struct TCorrosionLineValues
 {
@@ -149,6 +153,12 @@ public:
     const QString &GetSixthText() const { return m_sixthText; }
 
     // Block loading and storing --------------------------------------------
+    // Loads or stores the series' measurement-file block, as the archive
+    // says. mode: the measurement mode to write, or the one loaded; -1 when
+    // the archive failed. Only an empty store loads, and a block that is
+    // refused, truncated or damaged leaves the store as it was.
+    bool Serialize(StreamIO::CZVArchive &archive, int32_t &mode);
+
     // The caller holds the lock (exclusive to change, shared to read).
     bool IsEmpty() const; // no line slot in use
     const TLine *GetLine(int line) const;

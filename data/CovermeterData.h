@@ -17,6 +17,10 @@
 
 class CCoverCalculator;
 
+namespace StreamIO {
+class CZVArchive;
+}
+
 // Everything of one cover-meter series: up to 124 scan lines of readings,
 // the snapshot records, the evaluation settings, the live state of the most
 // recent reading, per-line summaries, comment, time stamp and texts.
@@ -44,6 +48,12 @@ public:
     CCovermeterData &operator=(const CCovermeterData &) = delete;
 
     void Clear();
+    // Loads or stores the series' measurement-file block, as the archive
+    // says. mode: the measurement mode to write, or the one loaded; -1 when
+    // the archive failed or the block is of mode 5. Only a store without
+    // readings loads, and a block that is refused, truncated or damaged
+    // leaves the store as it was.
+    bool Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode);
     void SetInstrumentInfo(const std::array<QString, FileTextCount> &texts);
 
     // ---- what a block loader and writer fill and read. After diameters or
