@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QObject;
+class CChangeValueDlg;
+
+// Everything the project document shows or asks of the user, and what it
+// hands to the windows above it. The application installs the real ones at
+// start-up; tests install scripts. An empty hook has the quiet default named
+// with it. UI thread only.
+struct DocumentHooks
+{
+    // One message box: the string id it was built from (so a script can
+    // tell them apart), its text and MessageBoxFlags; returns a
+    // MessageBoxResult. Default: ShowMessageBox (platform/UiHooks.h).
+    // Used for the question 59399 (Yes/No/Cancel) and the error messages
+    // 4012, 4013, 4014, 4117 and 59396.
+    std::function<int(unsigned stringId, const QString &text, unsigned flags)> message;
+
+    // File dialogs: (suggested file name, filter, default extension) -> the
+    // chosen path, or an empty text when cancelled. Default: cancelled.
+    std::function<QString(const QString &fileName, const QString &filter, const QString &defaultExtension)>
+        openFileDialog;
+    std::function<QString(const QString &fileName, const QString &filter, const QString &defaultExtension)>
+        saveFileDialog;
+
+    // Adds a path to the application's recent-file list. Default: nothing.
+    std::function<void(const QString &path)> addRecentFile;
+
+    // The unit-system popup: items as (command id, text), opened at (x, y),
+    // centred on x when `centred`; returns the chosen command id, 0 for
+    // none. Default: none.
+    std::function<int(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y,
+                      bool centred)>
+        popupMenu;
+
+    // Creates the "Change Value" dialog (mode, owner). Default: null, and
+    // the editors do nothing.
+    std::function<std::unique_ptr<CChangeValueDlg>(int mode, QObject *owner)> createChangeValueDlg;
+
+    // The owner of the editors' dialogs when the caller gives none (the
+    // main window's measurement list). Default: null.
+    std::function<QObject *()> defaultEditorOwner;
+
+    // The main window's corrosion merge: one merge step for a series of the
+    // current folder, and switching the merged document shown. Default:
+    // nothing (no main window).
+    std::function<void(int seriesIndex)> mergeCorrosion;
+    std::function<void(int seriesIndex, int mergedDocument)> switchMergedDocument;
+
+    // The system clipboard, for the private format: put bytes under a MIME
+    // type (true when accepted), and get them back (nothing when the
+    // clipboard holds none). Default: a clipboard that refuses and is empty.
+    std::function<bool(const QString &mimeType, const QByteArray &data)> setClipboardData;
+    std::function<std::optional<QByteArray>(const QString &mimeType)> clipboardData;
+};
+
+// Replaces the installed hooks (all of them); returns the previous set, so
+// a test can put it back.
+DocumentHooks SetDocumentHooks(DocumentHooks hooks);
+const DocumentHooks &GetDocumentHooks();
+
+// Helpers that apply the defaults of empty hooks.
+namespace DocumentUi {
+int Message(unsigned stringId, const QString &text, unsigned flags);
+// The string `stringId` shown with the error icon.
+void Error(unsigned stringId);
+QString OpenFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension);
+QString SaveFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension);
+void AddRecentFile(const QString &path);
+bool SetClipboardData(const QString &mimeType, const QByteArray &data);
+std::optional<QByteArray> ClipboardData(const QString &mimeType);
+} // namespace DocumentUi
