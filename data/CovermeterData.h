@@ -91,6 +91,9 @@ public:
     std::int32_t MeasurementMode() const { return m_measurementMode; }
     void SetMeasurementMode(std::int32_t mode) { m_measurementMode = mode; }
     bool DbvCut() const { return m_dbvCut; }
+    // The number the folder gives each series it adds; never stored.
+    std::int32_t GetSerialNumber() const { return m_serialNumber; }
+    void SetSerialNumber(std::int32_t number) { m_serialNumber = number; }
 
     // ---- position scale of this series
     double GetPositionScale() const { return m_scale.Scale(); }
@@ -265,5 +268,6 @@ private:
     std::array<QString, FileTextCount> m_fileTexts;
     std::uint64_t m_timeStamp = 0;
     std::int32_t m_measurementMode = 0;
+    std::int32_t m_serialNumber = 0;
     CInstrumentInfo m_instrumentInfo;
 };

@@ -184,7 +184,6 @@ public:
 private:
     CCorrosionData *EditedStore(int i) const;
     QObject *EditorOwner(QObject *owner) const;
-    static std::vector<QObject *> Recipients(std::vector<QPointer<QObject>> &list, QObject *sender);
     void ForgetFolder(const CDeviceData *folder);
 
     unsigned m_clipboardFormat = 0;

@@ -2,6 +2,7 @@
 
 #include "data/CoverPhysics.h"
 #include "data/DisplayUnits.h"
+#include "platform/StringTable.h"
 
 double BarDiameterInUnit(int unitSystem, uint8_t diameterMm)
 {
@@ -20,5 +21,31 @@ double BarDiameterInUnit(int unitSystem, uint8_t diameterMm)
     }
     default:
         return diameterMm;
+    }
+}
+
+double MmToUnit(int unitSystem, uint16_t mm)
+{
+    return MmToUnitF(unitSystem, mm);
+}
+
+double MmToUnitF(int unitSystem, double mm)
+{
+    return unitSystem == 2 ? mm * DisplayUnits::InchPerMm : mm;
+}
+
+QString GetUnitText(int unitSystem)
+{
+    switch (unitSystem) {
+    case 0:
+        return LoadResString(4070);
+    case 1:
+        return LoadResString(4072);
+    case 2:
+        return LoadResString(4071);
+    case 3:
+        return LoadResString(4073);
+    default:
+        return QStringLiteral("--");
     }
 }

@@ -1,0 +1,194 @@
+#include "data/DeviceData.h"
+
+#include "data/ByteArrayStream.h"
+#include "data/CorrosionData.h"
+#include "data/CovermeterData.h"
+#include "streams/ZVArchive.h"
+
+using StreamIO::CZVArchive;
+
+namespace {
+
+bool ReadFlag(CZVArchive &ar)
+{
+    return ar.Read<std::uint8_t>() != 0;
+}
+
+void WriteFlag(CZVArchive &ar, bool flag)
+{
+    ar.Write<std::uint8_t>(flag ? 1 : 0);
+}
+
+bool HasStore(const TMeasSeries &series)
+{
+    return series.cover || series.corrosion;
+}
+
+} // namespace
+
+bool CDeviceData::Serialize(CZVArchive &archive, std::uint16_t fileVersion, const TSelection *selection)
+{
+    try {
+        if (archive.IsStoring()) {
+            const auto chosen = [selection](std::size_t i) {
+                return selection == nullptr || (i < selection->size() && (*selection)[i] == 1);
+            };
+            std::uint32_t count = 0;
+            for (std::size_t i = 0; i < m_series.size(); ++i) {
+                count += chosen(i) ? 1 : 0;
+            }
+            archive.Write(count);
+            archive.Write(m_sortMode);
+            for (std::size_t i = 0; i < m_series.size(); ++i) {
+                if (chosen(i) && !WriteSeries(archive, fileVersion, *m_series[i])) {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        const auto count = archive.Read<std::uint32_t>();
+        const auto sortMode = archive.Read<std::uint8_t>();
+        // The records go into a folder of their own first: a record that is
+        // refused leaves the archive inside its block, and nothing after it
+        // can be trusted, so either every series arrives or none.
+        CDeviceData scratch;
+        scratch.m_nextSerial = m_nextSerial;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (!scratch.ReadSeries(archive, fileVersion)) {
+                return false;
+            }
+        }
+        m_nextSerial = scratch.m_nextSerial;
+        TakeSeries(scratch);
+        m_sortMode = sortMode;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CDeviceData::ReadSeries(CZVArchive &archive, std::uint16_t fileVersion)
+{
+    TMeasSeries record;
+    record.kind = TMeasSeries::KindCover;
+    archive.ReadString(record.name);
+    archive.ReadString(record.sourceText);
+    record.expanded = ReadFlag(archive);
+    if (fileVersion >= 3) {
+        record.currentView = archive.Read<std::uint8_t>();
+        record.viewFlag = ReadFlag(archive);
+        record.zoomX = archive.Read<std::uint16_t>();
+        record.zoomY = archive.Read<std::uint16_t>();
+    }
+    if (fileVersion >= 4) {
+        record.kind = archive.Read<std::uint8_t>();
+        record.flag1 = ReadFlag(archive);
+        record.flag2 = ReadFlag(archive);
+    }
+    if (fileVersion >= 5) {
+        record.statMode = archive.Read<std::uint8_t>() == 1 ? 1 : 0;
+    }
+    return AddSeries(archive, fileVersion, record);
+}
+
+bool CDeviceData::WriteSeries(CZVArchive &archive, std::uint16_t fileVersion, TMeasSeries &series)
+{
+    // A series without a store would write no block, and its record could
+    // never be read back.
+    if (!HasStore(series)) {
+        return false;
+    }
+    archive.WriteString(series.name);
+    archive.WriteString(series.sourceText);
+    WriteFlag(archive, series.expanded);
+    if (fileVersion >= 3) {
+        archive.Write(series.currentView);
+        WriteFlag(archive, series.viewFlag);
+        archive.Write(series.zoomX);
+        archive.Write(series.zoomY);
+    }
+    if (fileVersion >= 4) {
+        archive.Write(series.kind);
+        WriteFlag(archive, series.flag1);
+        WriteFlag(archive, series.flag2);
+    }
+    if (fileVersion >= 5) {
+        archive.Write<std::uint8_t>(series.statMode == 1 ? 1 : 0);
+    }
+    std::int32_t mode = series.GetMeasurementMode();
+    series.Recalculate(false);
+    return series.Serialize(archive, mode);
+}
+
+bool CDeviceData::AddSeries(CZVArchive &archive, std::uint16_t /*fileVersion*/, const TMeasSeries &record)
+{
+    // Only the two kinds carry a block; with any other the stream could not
+    // be followed past this record.
+    if (record.kind != TMeasSeries::KindCover && record.kind != TMeasSeries::KindCorrosion) {
+        return false;
+    }
+    auto series = std::make_unique<TMeasSeries>(record.kind);
+    std::int32_t mode = 0;
+    if (!series->Serialize(archive, mode)) {
+        return false;
+    }
+    series->SetSerialNumber(m_nextSerial++);
+    series->SetCurrentLine(0, false, false, true);
+    series->AlignAllLines();
+    series->Recalculate(false);
+    series->AdoptInstrumentInfo();
+    series->added = true;
+    series->addedValue = 0;
+    series->timeStamp = series->GetTime();
+
+    series->name = record.name;
+    series->sourceText = record.sourceText;
+    series->expanded = record.expanded;
+    series->currentView = record.currentView;
+    series->viewFlag = record.viewFlag;
+    series->zoomX = record.zoomX;
+    series->zoomY = record.zoomY;
+    series->kind = record.kind;
+    series->flag1 = record.flag1;
+    series->flag2 = record.flag2;
+    series->statMode = record.statMode;
+    m_series.push_back(std::move(series));
+    return true;
+}
+
+void CDeviceData::CopyFrom(const CDeviceData &source)
+{
+    if (&source == this) {
+        return;
+    }
+    Clear();
+    m_owner = source.m_owner;
+    m_sortMode = source.m_sortMode;
+    m_path = source.m_path;
+
+    // Through the folder block, so that a copy is exactly what a save and a
+    // reopen would give. Writing only recalculates the source's stores and
+    // stamps a series that never had a time; its data stay as they were.
+    auto &from = const_cast<CDeviceData &>(source);
+    try {
+        QByteArray bytes;
+        {
+            auto stream = std::make_unique<CByteArrayStream>();
+            CByteArrayStream *raw = stream.get();
+            CZVArchive store(std::move(stream), CZVArchive::Store);
+            if (!from.Serialize(store, 5)) {
+                store.Abort();
+                return;
+            }
+            store.Flush();
+            bytes = raw->TakeBytes();
+            store.Close();
+        }
+        CZVArchive load(std::make_unique<CByteArrayStream>(std::move(bytes)), CZVArchive::Load);
+        Serialize(load, 5);
+    } catch (...) {
+        // Out of memory: the copy stays empty rather than half made.
+        Clear();
+    }
+}

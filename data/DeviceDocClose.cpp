@@ -1,0 +1,26 @@
+#include "data/DeviceDoc.h"
+
+#include "data/DocumentHooks.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+
+// Apart from the rest of the document because it saves, which lives with
+// the project file.
+bool CDeviceDoc::CloseProject()
+{
+    if (m_modified && HasFolders()) {
+        const int answer = DocumentUi::Message(59399, LoadResString(59399), MB_YESNOCANCEL | MB_ICONQUESTION);
+        // Anything but Yes or No (a box closed some other way) keeps the project.
+        if (answer != IDYES && answer != IDNO) {
+            return false;
+        }
+        if (answer == IDYES && !Save()) {
+            return false;
+        }
+    }
+    Clear();
+    m_projectPath.clear();
+    m_modified = false;
+    UpdateAllViews(nullptr, -1);
+    return true;
+}

@@ -1,0 +1,72 @@
+#include "data/DocumentHooks.h"
+
+#include "data/ChangeValueDlg.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+DocumentHooks &Installed()
+{
+    static DocumentHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+DocumentHooks SetDocumentHooks(DocumentHooks hooks)
+{
+    return std::exchange(Installed(), std::move(hooks));
+}
+
+const DocumentHooks &GetDocumentHooks()
+{
+    return Installed();
+}
+
+// Each helper calls a copy of its hook, so that a hook may install others.
+namespace DocumentUi {
+
+int Message(unsigned stringId, const QString &text, unsigned flags)
+{
+    const auto hook = Installed().message;
+    return hook ? hook(stringId, text, flags) : ShowMessageBox(text, {}, flags);
+}
+
+void Error(unsigned stringId)
+{
+    Message(stringId, LoadResString(stringId), MB_OK | MB_ICONERROR);
+}
+
+QString OpenFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension)
+{
+    const auto hook = Installed().openFileDialog;
+    return hook ? hook(fileName, filter, defaultExtension) : QString();
+}
+
+QString SaveFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension)
+{
+    const auto hook = Installed().saveFileDialog;
+    return hook ? hook(fileName, filter, defaultExtension) : QString();
+}
+
+void AddRecentFile(const QString &path)
+{
+    if (const auto hook = Installed().addRecentFile) {
+        hook(path);
+    }
+}
+
+bool SetClipboardData(const QString &mimeType, const QByteArray &data)
+{
+    const auto hook = Installed().setClipboardData;
+    return hook ? hook(mimeType, data) : false;
+}
+
+std::optional<QByteArray> ClipboardData(const QString &mimeType)
+{
+    const auto hook = Installed().clipboardData;
+    return hook ? hook(mimeType) : std::nullopt;
+}
+
+} // namespace DocumentUi
