@@ -29,6 +29,17 @@ using TReadFolders = std::vector<std::pair<QString, std::unique_ptr<CDeviceData>
 
 } // namespace
 
+void CDeviceData::AdoptSeries(CDeviceData &other)
+{
+    if (&other == this) {
+        return;
+    }
+    for (auto &series : other.m_series) {
+        AppendSeries(std::move(series));
+    }
+    other.m_series.clear();
+}
+
 bool CDeviceDoc::WriteProject(CZVArchive &archive, const CDeviceData::TSelection *selection)
 {
     bool ok = true;
@@ -107,7 +118,7 @@ bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
     m_writerText = writerText;
     if (target != nullptr) {
         for (auto &entry : read) {
-            target->TakeSeries(*entry.second);
+            target->AdoptSeries(*entry.second);
         }
         return true;
     }
@@ -117,7 +128,7 @@ bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
         folder->SetPath(fullKey);
         folder->SetOwner(this);
         if (CDeviceData *existing = LookupFolder(fullKey)) {
-            existing->TakeSeries(*folder);
+            existing->AdoptSeries(*folder);
         } else {
             AddFolder(fullKey, folder);
         }
