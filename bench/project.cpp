@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -25,17 +24,7 @@ std::vector<std::uint8_t> CoverSeries(int seed)
     BlockBytes::TCoverBlockBytes b;
     b.mode = 3;
     for (int l = 0; l < 8; ++l) {
-        BlockBytes::TCoverLineBytes line;
-        line.index = static_cast<std::uint32_t>(l);
-        line.readings.resize(900);
-        for (int p = 0; p < 900; ++p) {
-            const double d = (p + l + seed) % 60 - 30;
-            auto &r = line.readings[static_cast<std::size_t>(p)];
-            r.position = p;
-            r.signal1 = static_cast<float>(0.2 + 4.8 * std::exp(-d * d / 18.0));
-            r.signal2 = r.signal1;
-        }
-        b.lines.push_back(std::move(line));
+        b.lines.push_back(BlockBytes::TCoverBlockBytes::BarLine(static_cast<std::uint32_t>(l), 900, l + seed));
     }
     return b.Build();
 }

@@ -29,14 +29,11 @@ protected:
     void Open(CDeviceDoc &doc, const std::u16string &key, const std::vector<std::u16string> &names,
               std::uint8_t sortMode = 0)
     {
-        TProjectBytes p;
-        TFolderBytes f;
-        f.key = key;
-        f.sortMode = sortMode;
+        std::vector<TSeriesRecordBytes> series;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            f.series.push_back(i % 2 == 0 ? Record(names[i], CoverBlock()) : Record(names[i], CorrosionBlock(), 2));
+            series.push_back(i % 2 == 0 ? Record(names[i], CoverBlock()) : Record(names[i], CorrosionBlock(), 2));
         }
-        p.folders = {f};
+        const TProjectBytes p = OneFolder(key, std::move(series), sortMode);
         const QString path = folder + QStringLiteral("/p%1.zvm").arg(++m_files);
         WriteFile(path, ToQt(p.Build()));
         ASSERT_TRUE(doc.OpenProject(path, false));
@@ -176,16 +173,11 @@ TEST_F(Clipboard, LengthWordIsCheckedAgainstTheData)
 // The old paste appended the series before a later record failed.
 TEST_F(Clipboard, DamagedStreamPastesNothing)
 {
-    TProjectBytes p;
-    TFolderBytes f;
-    f.key = u"\\F\\";
-    f.series.push_back(Record(u"Good", CoverBlock()));
     BlockBytes::TCoverBlockBytes bad;
     bad.lines = {BlockBytes::TCoverBlockBytes::Line(0, 10)};
     bad.lines[0].readings[4].position = 3; // two readings at one position
-    f.series.push_back(Record(u"Bad", bad.Build()));
-    p.folders = {f};
-    const QByteArray damaged = ToQt(p.Build());
+    const QByteArray damaged =
+        ToQt(OneFolder(u"\\F\\", {Record(u"Good", CoverBlock()), Record(u"Bad", bad.Build())}).Build());
 
     struct TCase
     {

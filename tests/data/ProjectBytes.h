@@ -134,4 +134,16 @@ inline TSeriesRecordBytes Record(std::u16string name, std::vector<std::uint8_t> 
     return r;
 }
 
+// A project of one folder.
+inline TProjectBytes OneFolder(std::u16string key, std::vector<TSeriesRecordBytes> series, std::uint8_t sortMode = 0)
+{
+    TProjectBytes p;
+    TFolderBytes f;
+    f.key = std::move(key);
+    f.sortMode = sortMode;
+    f.series = std::move(series);
+    p.folders = {std::move(f)};
+    return p;
+}
+
 } // namespace ProjectBytes

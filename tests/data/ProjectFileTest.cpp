@@ -207,11 +207,7 @@ TEST_F(ProjectFiles, DamagedFileChangesNothing)
         user.messages.clear();
         // Added into a project that is open already: it stays as it was.
         CDeviceDoc doc;
-        TProjectBytes before;
-        TFolderBytes own;
-        own.key = u"\\Site\\";
-        own.series.push_back(Record(u"Own", CoverBlock()));
-        before.folders = {own};
+        const TProjectBytes before = OneFolder(u"\\Site\\", {Record(u"Own", CoverBlock())});
         ASSERT_TRUE(doc.OpenProject(WriteProject(before, QStringLiteral("before.zvm")), false));
         const TDocFacts facts = FactsOf(doc);
 
@@ -228,20 +224,12 @@ TEST_F(ProjectFiles, DamagedFileChangesNothing)
 TEST_F(ProjectFiles, AddingPlacesFoldersBelowTheCurrentFolderAndMergesEqualKeys)
 {
     CDeviceDoc doc;
-    TProjectBytes first;
-    TFolderBytes site;
-    site.key = u"\\Site\\";
-    site.series.push_back(Record(u"One", CoverBlock()));
-    first.folders = {site};
+    const TProjectBytes first = OneFolder(u"\\Site\\", {Record(u"One", CoverBlock())});
     ASSERT_TRUE(doc.OpenProject(WriteProject(first, QStringLiteral("first.zvm")), false));
 
     // No current folder: the keys stay as they are, and an equal key appends.
-    TProjectBytes second;
-    site.series = {Record(u"Two", CorrosionBlock(), 2)};
-    TFolderBytes other;
-    other.key = u"\\Other\\";
-    other.series.push_back(Record(u"Three", CoverBlock()));
-    second.folders = {site, other};
+    TProjectBytes second = OneFolder(u"\\Site\\", {Record(u"Two", CorrosionBlock(), 2)});
+    second.folders.push_back(OneFolder(u"\\Other\\", {Record(u"Three", CoverBlock())}).folders.front());
     const QString secondPath = WriteProject(second, QStringLiteral("second.zvm"));
     ASSERT_TRUE(doc.OpenProject(secondPath, true));
     EXPECT_TRUE(doc.IsModified());
