@@ -12,6 +12,7 @@
 #include "platform/UiHooks.h"
 #include "streams/FileStream.h"
 #include "tests/data/ProjectBytes.h"
+#include "tests/data/SeriesSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@
 
 namespace ProjectTest {
 
-inline QByteArray ToQt(const std::vector<std::uint8_t> &bytes)
-{
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
+using SeriesSupport::ToQt;
 
 inline void WriteFile(const QString &path, const QByteArray &bytes)
 {
