@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -34,17 +33,7 @@ std::vector<std::uint8_t> LargestSeries()
     BlockBytes::TCoverBlockBytes b;
     b.mode = 2;
     for (int l = 0; l < Lines; ++l) {
-        BlockBytes::TCoverLineBytes line;
-        line.index = static_cast<std::uint32_t>(l);
-        line.readings.resize(ReadingsPerLine);
-        for (int p = 0; p < ReadingsPerLine; ++p) {
-            const double d = (p + l) % 60 - 30;
-            auto &r = line.readings[static_cast<std::size_t>(p)];
-            r.position = p;
-            r.signal1 = static_cast<float>(0.2 + 4.8 * std::exp(-d * d / 18.0));
-            r.signal2 = r.signal1;
-        }
-        b.lines.push_back(std::move(line));
+        b.lines.push_back(BlockBytes::TCoverBlockBytes::BarLine(static_cast<std::uint32_t>(l), ReadingsPerLine, l));
     }
     return b.Build();
 }

@@ -101,6 +101,9 @@ public:
     void AppendSeries(std::unique_ptr<TMeasSeries> series);
     // Moves every series of `other` to the end of this folder.
     void TakeSeries(CDeviceData &other);
+    // The same, numbering the series on from this folder's counter as if
+    // they had been added here (the project file's loading and pasting).
+    void AdoptSeries(CDeviceData &other);
 
     // Sorting -------------------------------------------------------------------
     // Modes 1..16 (time, name, measurement mode with a second key, each

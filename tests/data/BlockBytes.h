@@ -7,6 +7,7 @@
 // good ones. Also used by the benchmark and to make fuzz seeds.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -288,6 +289,24 @@ struct TCoverBlockBytes
             w.U32(BlockEnd);
         }
         return w.bytes;
+    }
+
+    // Lines of consecutive readings from position 0 with a bar every 60
+    // counts over a low floor, so that evaluation finds work; phase shifts
+    // the bars along the line.
+    static TCoverLineBytes BarLine(std::uint32_t index, int count, int phase)
+    {
+        TCoverLineBytes line;
+        line.index = index;
+        line.readings.resize(static_cast<std::size_t>(count));
+        for (int p = 0; p < count; ++p) {
+            const double d = (p + phase) % 60 - 30;
+            auto &r = line.readings[static_cast<std::size_t>(p)];
+            r.position = p;
+            r.signal1 = static_cast<float>(0.2 + 4.8 * std::exp(-d * d / 18.0));
+            r.signal2 = r.signal1;
+        }
+        return line;
     }
 
     // Lines of consecutive readings from position 0, a small signal ramp.

@@ -1,0 +1,1 @@
+kv_bench(project ${CMAKE_CURRENT_SOURCE_DIR}/project.cpp DEPS kv_data)

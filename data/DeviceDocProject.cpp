@@ -1,0 +1,233 @@
+#include "data/DeviceDoc.h"
+
+#include "data/DocumentHooks.h"
+#include "data/InstrumentFiles.h"
+#include "data/ProjectFile.h"
+#include "data/SafeSave.h"
+#include "platform/FileException.h"
+#include "platform/FileHelpers.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+#include "streams/FileStream.h"
+#include "streams/ZVArchive.h"
+
+#include <utility>
+#include <vector>
+
+using StreamIO::CZVArchive;
+
+namespace {
+
+constexpr unsigned IdNewerVersion = 4012;
+constexpr unsigned IdOpenFailed = 4013;
+constexpr unsigned IdSaveFailed = 4014;
+constexpr unsigned IdFileMissing = 4117;
+constexpr unsigned IdNotAProject = 59396;
+
+// The folders of a stream, read in full before any reaches the document.
+using TReadFolders = std::vector<std::pair<QString, std::unique_ptr<CDeviceData>>>;
+
+} // namespace
+
+void CDeviceData::AdoptSeries(CDeviceData &other)
+{
+    if (&other == this) {
+        return;
+    }
+    for (auto &series : other.m_series) {
+        AppendSeries(std::move(series));
+    }
+    other.m_series.clear();
+}
+
+bool CDeviceDoc::WriteProject(CZVArchive &archive, const CDeviceData::TSelection *selection)
+{
+    bool ok = true;
+    try {
+        archive.WriteString(ProjectFile::MagicText);
+        archive.Write(CurrentFileVersion);
+        m_fileVersion = CurrentFileVersion;
+        m_writerText = ProjectFile::WriterText();
+        archive.WriteString(m_writerText);
+        if (selection != nullptr) {
+            archive.Write<std::uint32_t>(1);
+            if (m_currentFolder != nullptr) {
+                archive.WriteString(m_currentFolder->GetPath());
+                ok = m_currentFolder->Serialize(archive, CurrentFileVersion, selection);
+            }
+        } else {
+            archive.Write(static_cast<std::uint32_t>(m_folders.size()));
+            for (const auto &[key, folder] : m_folders) {
+                archive.WriteString(key);
+                if (!folder->Serialize(archive, CurrentFileVersion)) {
+                    ok = false;
+                    break; // what follows would go into a file that is thrown away
+                }
+            }
+        }
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        DocumentUi::Error(IdSaveFailed);
+    }
+    return ok;
+}
+
+bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
+{
+    // Failures of the stream outside the folder blocks are the caller's to
+    // report; nothing has reached the document then.
+    QString magic;
+    archive.ReadString(magic);
+    if (magic != ProjectFile::MagicText) {
+        throw FileException(FileException::InvalidData,
+                            archive.GetStream() != nullptr ? archive.GetStream()->GetName() : QString());
+    }
+    const auto version = archive.Read<std::uint16_t>();
+    if (version > CurrentFileVersion) {
+        DocumentUi::Error(IdNewerVersion);
+        return false;
+    }
+    QString writerText;
+    std::uint32_t count = 1;
+    if (version > 1) {
+        archive.ReadString(writerText);
+        count = archive.Read<std::uint32_t>();
+    }
+
+    // Every folder block must arrive before one series is committed: a
+    // refused block leaves the archive inside it, and a half-read project
+    // would be saved later as if it were whole.
+    TReadFolders read;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        QString key = QStringLiteral("\\");
+        if (version > 1) {
+            archive.ReadString(key);
+        }
+        auto folder = std::make_unique<CDeviceData>();
+        folder->SetPath(key);
+        if (!folder->Serialize(archive, version)) {
+            DocumentUi::Message(IdOpenFailed, LoadResString(IdOpenFailed) + u'\n' + key, MB_OK | MB_ICONERROR);
+            return false;
+        }
+        read.emplace_back(std::move(key), std::move(folder));
+    }
+
+    m_fileVersion = version;
+    m_writerText = writerText;
+    if (target != nullptr) {
+        for (auto &entry : read) {
+            target->AdoptSeries(*entry.second);
+        }
+        return true;
+    }
+    const QString base = GetCurrentFolderPath();
+    for (auto &[key, folder] : read) {
+        QString fullKey = NormalizedFolderPath(base + key).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        folder->SetPath(fullKey);
+        folder->SetOwner(this);
+        if (CDeviceData *existing = LookupFolder(fullKey)) {
+            existing->AdoptSeries(*folder);
+        } else {
+            AddFolder(fullKey, folder);
+        }
+    }
+    return true;
+}
+
+bool CDeviceDoc::OpenProject(const QString &path, bool add)
+{
+    if (!add && !CloseProject()) {
+        return false;
+    }
+    QString file = path;
+    if (!file.isEmpty()) {
+        if (!FileExists(file)) {
+            QString text = LoadResString(IdFileMissing);
+            const qsizetype at = text.indexOf(QStringLiteral("%s"));
+            if (at >= 0) {
+                text.replace(at, 2, file);
+            }
+            DocumentUi::Message(IdFileMissing, text, MB_OK | MB_ICONERROR);
+            return false;
+        }
+    } else {
+        file = DocumentUi::OpenFileDialog(ProjectFile::OpenFileName, ProjectFile::Filter,
+                                          ProjectFile::DefaultExtension);
+        if (file.isEmpty()) {
+            return false;
+        }
+    }
+
+    const std::uint8_t sortMode = GetSortMode();
+    bool loaded = false;
+    try {
+        // A user's file is a disk file whatever its name looks like.
+        CZVArchive archive(std::make_unique<StreamIO::CFileStream>(file, StreamIO::OpenRead | StreamIO::ShareRead),
+                           CZVArchive::Load);
+        loaded = LoadProject(archive, nullptr);
+        archive.Close();
+    } catch (...) {
+        DocumentUi::Error(IdNotAProject);
+        return false;
+    }
+    if (!loaded) {
+        return false;
+    }
+    if (add) {
+        SetModified();
+        if (m_currentFolder != nullptr) {
+            m_currentFolder->Sort(sortMode);
+        }
+    } else {
+        m_modified = false;
+        m_projectPath = file;
+    }
+    DocumentUi::AddRecentFile(file);
+    UpdateAllViews(nullptr, -1);
+    return true;
+}
+
+bool CDeviceDoc::SaveToFile(const QString &path)
+{
+    bool reported = false;
+    const bool saved = SafeSave::Save(path, [this, &reported](CZVArchive &archive) {
+        reported = !WriteProject(archive, nullptr);
+        return !reported;
+    });
+    if (!saved) {
+        if (!reported) {
+            DocumentUi::Error(IdSaveFailed);
+        }
+        return false;
+    }
+    m_modified = false;
+    return true;
+}
+
+bool CDeviceDoc::Save()
+{
+    return m_projectPath.isEmpty() ? SaveAs() : SaveToFile(m_projectPath);
+}
+
+bool CDeviceDoc::SaveAs()
+{
+    const QString path =
+        DocumentUi::SaveFileDialog(GetTitle(true), ProjectFile::Filter, ProjectFile::DefaultExtension);
+    if (path.isEmpty()) {
+        return false;
+    }
+    // Only the exact lower-case extensions mean instrument files; "X.KRD"
+    // is a project file of that name.
+    if (IsCoverFileName(path) || IsCorrosionFileName(path)) {
+        return ExportDeviceFiles(DeviceFileExport::TargetFolderOf(path));
+    }
+    if (!SaveToFile(path)) {
+        return false;
+    }
+    m_projectPath = path;
+    DocumentUi::AddRecentFile(path);
+    UpdateAllViews(nullptr, -1);
+    return true;
+}

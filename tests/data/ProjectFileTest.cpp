@@ -1,0 +1,318 @@
+#include "data/DeviceDoc.h"
+#include "data/ProjectFile.h"
+#include "data/SafeSave.h"
+
+#include "tests/data/ProjectBytes.h"
+#include "tests/data/ProjectTestSupport.h"
+#include "tests/streams/StreamFixture.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace ProjectBytes;
+using namespace ProjectTest;
+
+namespace {
+
+class ProjectFiles : public StreamLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        StreamLayerTest::SetUp();
+        folder = KvTest::NewTempFolder(QStringLiteral("project"));
+    }
+    void TearDown() override
+    {
+        SafeSave::SetStreamOpener({});
+        StreamLayerTest::TearDown();
+    }
+
+    QString Path(const QString &name) const { return folder + u'/' + name; }
+
+    QString WriteProject(const TProjectBytes &project, const QString &name = QStringLiteral("in.zvm"))
+    {
+        const QString path = Path(name);
+        WriteFile(path, ToQt(project.Build()));
+        return path;
+    }
+
+    // Three folders, one of them empty, both kinds, display state set.
+    static TProjectBytes Mixed()
+    {
+        TProjectBytes p;
+        TFolderBytes root;
+        root.sortMode = 3;
+        root.series.push_back(Record(u"Wall", CoverBlock(3, 60)));
+        root.series.back().expanded = 1;
+        root.series.back().zoomX = 3;
+        root.series.back().currentView = 2;
+        root.series.back().source = u"\\SD Card\\Wall_0_2.krd";
+        root.series.push_back(Record(u"Deck", CorrosionBlock(2, 30), 2));
+        root.series.back().statMode = 0;
+        TFolderBytes site;
+        site.key = u"\\Site\\";
+        site.series.push_back(Record(u"Slab", CorrosionBlock(4, 20, 5, 5), 2));
+        TFolderBytes empty;
+        empty.key = u"\\Site\\Empty\\";
+        p.folders = {root, site, empty};
+        return p;
+    }
+
+    QString folder;
+    CScriptedUser user;
+};
+
+TEST_F(ProjectFiles, SavedProjectStartsWithMagicVersionAndWriterAndReopensAsItWas)
+{
+    CDeviceDoc doc;
+    ASSERT_TRUE(doc.OpenProject(WriteProject(Mixed()), false));
+    const TDocFacts opened = FactsOf(doc);
+    ASSERT_EQ(opened.size(), 3u);
+    ASSERT_EQ(opened.at(QStringLiteral("\\")).second.size(), 2u);
+
+    ASSERT_TRUE(doc.SaveToFile(Path(QStringLiteral("first.zvm"))));
+    ASSERT_TRUE(doc.SaveToFile(Path(QStringLiteral("second.zvm"))));
+    const QByteArray second = ReadFile(Path(QStringLiteral("second.zvm")));
+
+    BlockBytes::CByteWriter head;
+    head.Str(Magic).U16(5).Str(ProjectFile::WriterText().toStdU16String()).U32(3);
+    ASSERT_EQ(head.bytes.size() - 4, 57u + 2u + 3u + 2u * ProjectFile::WriterText().size());
+    EXPECT_EQ(second.left(static_cast<qsizetype>(head.bytes.size())), ToQt(head.bytes));
+    EXPECT_EQ(second.left(5), QByteArray::fromHex("fe1b005a00"));
+    // Folders in key order, the empty one with its count 0.
+    BlockBytes::CByteWriter emptyFolder;
+    emptyFolder.Str(u"\\Site\\Empty\\").U32(0).U8(0);
+    EXPECT_TRUE(second.contains(ToQt(emptyFolder.bytes)));
+
+    CDeviceDoc reopened;
+    ASSERT_TRUE(reopened.OpenProject(Path(QStringLiteral("second.zvm")), false));
+    EXPECT_EQ(FactsOf(reopened), opened);
+    ASSERT_TRUE(reopened.SaveToFile(Path(QStringLiteral("third.zvm"))));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("first.zvm"))), second);
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("third.zvm"))), second);
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(ProjectFiles, OlderVersionsLoadWithTheDefaultsOfTheMissingFields)
+{
+    for (const std::uint16_t version : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(version);
+        TProjectBytes p;
+        p.version = version;
+        TFolderBytes f;
+        f.key = u"\\Old\\";
+        f.sortMode = 4;
+        f.series.push_back(Record(u"A", CoverBlock()));
+        f.series.push_back(Record(u"B", CoverBlock()));
+        for (auto &s : f.series) {
+            s.zoomX = 4;
+            s.kind = 1;
+            s.statMode = 7; // anything but 1 reads as 0
+        }
+        p.folders = {f};
+
+        CDeviceDoc doc;
+        ASSERT_TRUE(doc.OpenProject(WriteProject(p), false));
+        const QString key = version == 1 ? QStringLiteral("\\") : QStringLiteral("\\Old\\");
+        ASSERT_EQ(doc.GetFolders().size(), 1u);
+        CDeviceData *folder = doc.LookupFolder(key);
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(folder->GetSortMode(), 4);
+        ASSERT_EQ(folder->GetSeriesCount(), 2);
+        EXPECT_EQ(folder->GetFileName(1), QStringLiteral("B"));
+        const TMeasSeries &s = *folder->GetSeries(0);
+        EXPECT_EQ(s.kind, 1);
+        EXPECT_NE(s.Cover(), nullptr);
+        EXPECT_EQ(s.statMode, version >= 5 ? 0 : 1);
+        EXPECT_EQ(s.zoomX, version >= 3 ? 4 : 1);
+        EXPECT_EQ(doc.GetFileVersion(), version);
+        EXPECT_EQ(doc.GetWriterText(), version >= 2 ? QStringLiteral("KR-Vada 1.2.3") : QString());
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_TRUE(user.messages.empty());
+    }
+}
+
+TEST_F(ProjectFiles, NewerVersionIsRefusedAndLeavesTheDocumentEmpty)
+{
+    TProjectBytes p = Mixed();
+    p.version = 6;
+    CDeviceDoc doc;
+    EXPECT_FALSE(doc.OpenProject(WriteProject(p), false));
+    EXPECT_EQ(user.messages, std::vector<unsigned>{4012});
+    EXPECT_FALSE(doc.HasFolders());
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(doc.GetProjectPath().isEmpty());
+    EXPECT_TRUE(user.recentFiles.empty());
+
+    // With nowhere to save, a save asks for a name.
+    EXPECT_FALSE(doc.Save());
+    EXPECT_EQ(user.saveDialogNames.size(), 1u);
+}
+
+// The old program kept the folders read before a refused one, and read on
+// from the middle of the refused block. Nothing of a damaged file arrives.
+TEST_F(ProjectFiles, DamagedFileChangesNothing)
+{
+    struct TCase
+    {
+        const char *what;
+        std::function<QByteArray()> bytes;
+        unsigned message;
+    };
+    const std::vector<TCase> cases = {
+        {"refused block in the second folder",
+         [] {
+             TProjectBytes p = Mixed();
+             BlockBytes::TCorrosionBlockBytes bad;
+             bad.channelMarker = 0x12345678;
+             p.folders[1].series.push_back(Record(u"Bad", bad.Build(), 2));
+             return ToQt(p.Build());
+         },
+         4013},
+        {"series of an unknown kind",
+         [] {
+             TProjectBytes p = Mixed();
+             p.folders[0].series[1].kind = 3;
+             return ToQt(p.Build());
+         },
+         4013},
+        {"series count beyond the records",
+         [] {
+             TProjectBytes p = Mixed();
+             p.folders[2].count = 2;
+             return ToQt(p.Build());
+         },
+         4013},
+        {"truncated in a folder key",
+         [] {
+             const QByteArray all = ToQt(Mixed().Build());
+             const QByteArray key = ToQt(BlockBytes::CByteWriter().Str(u"\\Site\\Empty\\").bytes);
+             return all.left(all.indexOf(key) + 5);
+         },
+         59396},
+        {"wrong magic",
+         [] {
+             TProjectBytes p = Mixed();
+             p.magic = u"Zevrak KR-Vada project filE";
+             return ToQt(p.Build());
+         },
+         59396},
+        {"empty file", [] { return QByteArray(); }, 59396},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        user.messages.clear();
+        // Added into a project that is open already: it stays as it was.
+        CDeviceDoc doc;
+        const TProjectBytes before = OneFolder(u"\\Site\\", {Record(u"Own", CoverBlock())});
+        ASSERT_TRUE(doc.OpenProject(WriteProject(before, QStringLiteral("before.zvm")), false));
+        const TDocFacts facts = FactsOf(doc);
+
+        const QString path = Path(QStringLiteral("damaged.zvm"));
+        WriteFile(path, c.bytes());
+        EXPECT_FALSE(doc.OpenProject(path, true));
+        EXPECT_EQ(user.messages, std::vector<unsigned>{c.message});
+        EXPECT_EQ(FactsOf(doc), facts);
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(doc.GetProjectPath(), Path(QStringLiteral("before.zvm")));
+    }
+}
+
+TEST_F(ProjectFiles, AddingPlacesFoldersBelowTheCurrentFolderAndMergesEqualKeys)
+{
+    CDeviceDoc doc;
+    const TProjectBytes first = OneFolder(u"\\Site\\", {Record(u"One", CoverBlock())});
+    ASSERT_TRUE(doc.OpenProject(WriteProject(first, QStringLiteral("first.zvm")), false));
+
+    // No current folder: the keys stay as they are, and an equal key appends.
+    TProjectBytes second = OneFolder(u"\\Site\\", {Record(u"Two", CorrosionBlock(), 2)});
+    second.folders.push_back(OneFolder(u"\\Other\\", {Record(u"Three", CoverBlock())}).folders.front());
+    const QString secondPath = WriteProject(second, QStringLiteral("second.zvm"));
+    ASSERT_TRUE(doc.OpenProject(secondPath, true));
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_EQ(doc.GetFolders().size(), 2u);
+    CDeviceData *merged = doc.LookupFolder(QStringLiteral("\\Site\\"));
+    ASSERT_EQ(merged->GetSeriesCount(), 2);
+    EXPECT_EQ(merged->GetFileName(1), QStringLiteral("Two"));
+    EXPECT_EQ(doc.GetProjectPath(), Path(QStringLiteral("first.zvm")));
+    EXPECT_EQ(user.recentFiles, (std::vector<QString>{Path(QStringLiteral("first.zvm")), secondPath}));
+
+    // Below a current folder, the added folders become its subfolders.
+    doc.SetCurrentFolder(doc.LookupFolder(QStringLiteral("\\Other\\")), QStringLiteral("\\Other\\"), true);
+    ASSERT_TRUE(doc.OpenProject(secondPath, true));
+    EXPECT_NE(doc.LookupFolder(QStringLiteral("\\Other\\Site\\")), nullptr);
+    EXPECT_EQ(doc.LookupFolder(QStringLiteral("\\Other\\Other\\"))->GetFileName(0), QStringLiteral("Three"));
+}
+
+TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
+{
+    CDeviceDoc doc;
+    ASSERT_TRUE(doc.OpenProject(WriteProject(Mixed()), false));
+    const QString path = Path(QStringLiteral("kept.zvm"));
+    ASSERT_TRUE(doc.SaveToFile(path));
+    const QByteArray earlier = ReadFile(path);
+    ASSERT_GT(earlier.size(), 1000);
+
+    doc.SetModified();
+    SafeSave::SetStreamOpener([](const QString &temp) {
+        return std::make_unique<CFailingFileStream>(
+            temp, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew, 1000);
+    });
+    EXPECT_FALSE(doc.SaveToFile(path));
+    EXPECT_EQ(user.messages, std::vector<unsigned>{4014});
+    EXPECT_EQ(ReadFile(path), earlier);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(FilesBelow(folder), (QStringList{QStringLiteral("in.zvm"), QStringLiteral("kept.zvm")}));
+
+    // A folder that does not exist fails the same way.
+    SafeSave::SetStreamOpener({});
+    user.messages.clear();
+    EXPECT_FALSE(doc.SaveToFile(Path(QStringLiteral("missing/x.zvm"))));
+    EXPECT_EQ(user.messages, std::vector<unsigned>{4014});
+}
+
+TEST_F(ProjectFiles, SaveAsTakesThePathOnlyForProjectFiles)
+{
+    CDeviceDoc doc;
+    ASSERT_TRUE(doc.OpenProject(WriteProject(Mixed()), false));
+    doc.SetProjectPath({});
+    doc.SetModified();
+
+    // Capital letters are not the instrument files' extension.
+    const QString upper = Path(QStringLiteral("DATA.KRD"));
+    user.saveAnswers = {upper};
+    ASSERT_TRUE(doc.Save());
+    EXPECT_EQ(ReadFile(upper).left(5), QByteArray::fromHex("fe1b005a00"));
+    EXPECT_EQ(doc.GetProjectPath(), upper);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(user.recentFiles.back(), upper);
+
+    // Instrument files go beside the chosen name; the project path stays.
+    const QString out = Path(QStringLiteral("out"));
+    QDir().mkpath(out);
+    user.saveAnswers = {out + QStringLiteral("/anything.kcd")};
+    ASSERT_TRUE(doc.SaveAs());
+    EXPECT_EQ(doc.GetProjectPath(), upper);
+    EXPECT_EQ(FilesBelow(out), (QStringList{QStringLiteral("Deck_1_5.kcd"), QStringLiteral("Site/Slab_5_5.kcd"),
+                                             QStringLiteral("Wall_0_2.krd")}));
+}
+
+TEST_F(ProjectFiles, OpeningAMissingFileNamesIt)
+{
+    CDeviceDoc doc;
+    const QString path = Path(QStringLiteral("nowhere.zvm"));
+    EXPECT_FALSE(doc.OpenProject(path, false));
+    EXPECT_EQ(user.messages, std::vector<unsigned>{4117});
+    EXPECT_EQ(user.texts.front(), QStringLiteral("File '%1' does not exist.").arg(path));
+
+    // Without a path the dialog chooses; cancelling it opens nothing.
+    EXPECT_FALSE(doc.OpenProject({}, false));
+    user.openAnswers = {WriteProject(Mixed())};
+    EXPECT_TRUE(doc.OpenProject({}, false));
+    EXPECT_EQ(doc.GetFolders().size(), 3u);
+}
+
+} // namespace
