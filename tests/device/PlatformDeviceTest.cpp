@@ -6,6 +6,9 @@
 #include "device/PlatformDevice.h"
 #include "platform/StringTable.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace Device;
 using InstrumentSim::Fault;
 
@@ -189,6 +192,10 @@ TEST_F(PlatformDeviceSim, UpdateStepsTransferInChunksProgramAndRestart)
     EXPECT_EQ(sim->ProgrammedBlocks(), 1);
 
     EXPECT_EQ(driver->UpdateLeaveMode(header, block), ErrOk);
+    // The switch is not answered: the instrument may take a moment to act on it.
+    for (int i = 0; i < 200 && sim->OperatingMode() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(sim->OperatingMode(), 0);
     EXPECT_NE(driver->GetStream(), nullptr);
     EXPECT_EQ(driver->UpdateFinish(), ErrOk);
