@@ -663,13 +663,9 @@ void Session::ChunkedTransfer(const QByteArray &payload, Fault fault)
             }
         }
         block += wire.left(length);
-        if (static_cast<quint32>(block.size()) >= total) {
-            // Stored before the last acknowledge, so that whoever hears it
-            // finds the block.
-            m_instrument.AddBlock(block);
-        }
         m_io.Write(QByteArray(1, 0));
     }
+    m_instrument.AddBlock(block);
 }
 
 } // namespace InstrumentSim
