@@ -1,5 +1,7 @@
 #include "device/UpfExplorerModel.h"
 
+#include "data/InstrumentFiles.h"
+
 #include "device/DeviceConnection.h"
 #include "device/DeviceRecords.h"
 #include "device/ZvDevice.h"
@@ -24,44 +26,6 @@ enum : unsigned {
 
 const QString kCoverValue = QStringLiteral("bOpenCoverFiles");
 const QString kCorrosionValue = QStringLiteral("bOpenCorrosionFiles");
-const QString kMeasurementRoot = QStringLiteral("\\SD Card\\0D020100\\measurements\\");
-
-// A device path as the project names it: relative to the measurement root,
-// with the instrument's ".DIR" folder endings dropped.
-struct SDevicePathParts {
-    QString folder;   // "\" ... "\"
-    QString parent;   // the innermost folder's name
-    QString fileName; // after the last backslash
-};
-
-SDevicePathParts SplitPath(QString path)
-{
-    if (path.startsWith(kMeasurementRoot)) {
-        path.remove(0, kMeasurementRoot.size() - 1);
-    }
-    path.replace(QLatin1String(".DIR\\"), QLatin1String("\\"));
-    SDevicePathParts parts;
-    const qsizetype last = path.lastIndexOf(u'\\');
-    parts.fileName = path.mid(last + 1);
-    parts.folder = path.left(last + 1);
-    QString parent = parts.folder;
-    parent.chop(parent.endsWith(u'\\') ? 1 : 0);
-    parts.parent = parent.mid(parent.lastIndexOf(u'\\') + 1);
-    return parts;
-}
-
-// A file name without the "_type_mode" index part (and so its extension):
-// "Deck_1_5.kcd" is the series "Deck"; a name without one shows as " ".
-QString TrimIndex(const QString &name)
-{
-    const qsizetype underscore = name.lastIndexOf(u'_');
-    const qsizetype backslash = name.lastIndexOf(u'\\');
-    qsizetype cut = underscore;
-    if (underscore >= 2 && name[underscore - 2] == u'_') {
-        cut = underscore - 2;
-    }
-    return underscore >= 0 && cut > backslash ? name.left(cut) : QStringLiteral(" ");
-}
 
 } // namespace
 
@@ -136,13 +100,21 @@ TDevFile *CUpfExplorerModel::EntryAt(int row) const
 
 QString CUpfExplorerModel::FolderText() const
 {
-    return SplitPath(m_currentFolder).folder;
+    QString folder;
+    SplitDevicePath(m_currentFolder, &folder, nullptr, nullptr, nullptr);
+    return folder;
 }
 
 QString CUpfExplorerModel::DisplayName(const TDevFile &entry)
 {
-    const SDevicePathParts parts = SplitPath(entry.fullPath);
-    return entry.folder ? parts.parent : TrimIndex(parts.fileName);
+    QString parent;
+    QString fileName;
+    SplitDevicePath(entry.fullPath, nullptr, &parent, nullptr, &fileName);
+    if (entry.folder) {
+        return parent;
+    }
+    TrimFileNameIndex(fileName);
+    return fileName;
 }
 
 QString CUpfExplorerModel::RelativePath(const TDevFile &entry) const
