@@ -227,29 +227,6 @@ NError_code CPlatformDevice::CompareOsVersions(const CVersion &required, const C
     return ErrOk;
 }
 
-NError_code CPlatformDevice::CheckHardwareRange(const CPackageHeader &package) const
-{
-    const std::uint16_t low = package.m_hwRevisionLow & 0x1FFF;
-    const std::uint16_t high = package.m_hwRevisionHigh & 0x1FFF;
-    if (package.m_hwRevisionLow == 0 && package.m_hwRevisionHigh == 0) {
-        return ErrOk;
-    }
-    QString text;
-    if (!package.m_contents.entries.empty() && package.m_contents.entries.front().kind == KindModule2) {
-        GetModuleHardwareRevision(text);
-    } else {
-        GetHardwareRevision(text);
-    }
-    if (text.isEmpty()) {
-        return ErrOk;
-    }
-    const int value = ParseHardwareRevision(text.toUpper());
-    if (value < 0 || value < low || (high != 0 && value > high)) {
-        return ErrHardwareRevision;
-    }
-    return ErrOk;
-}
-
 NError_code CPlatformDevice::UpdateCheck(const CPackageHeader &package)
 {
     if (!HasLink()) {
@@ -316,11 +293,8 @@ NError_code CPlatformDevice::CheckPackage(const CContents &contents, const CPack
 
 NError_code CPlatformDevice::UpdateEnterMode(const CPackageHeader &package, const SBlockDescriptor &block)
 {
-    if (IsDeviceThreadAborted(0)) {
-        return ErrAborted;
-    }
-    if (m_commands == nullptr) {
-        return ErrNotReady;
+    if (const NError_code ready = CheckStepReady()) {
+        return ready;
     }
     if (m_callback != nullptr && package.m_blockCount < 10) {
         m_callback->m_stepProgress = true;
@@ -360,11 +334,8 @@ NError_code CPlatformDevice::UpdateTransfer(const SBlockDescriptor &block)
 
 NError_code CPlatformDevice::UpdateWrite(const SBlockDescriptor &block)
 {
-    if (IsDeviceThreadAborted(0)) {
-        return ErrAborted;
-    }
-    if (m_commands == nullptr) {
-        return ErrNotReady;
+    if (const NError_code ready = CheckStepReady()) {
+        return ready;
     }
     if ((block.leaveMode & SBlockDescriptor::ModeProgram) == 0) {
         return ErrOk;
@@ -377,11 +348,8 @@ NError_code CPlatformDevice::UpdateWrite(const SBlockDescriptor &block)
 
 NError_code CPlatformDevice::UpdateLeaveMode(const CPackageHeader &package, const SBlockDescriptor &block)
 {
-    if (IsDeviceThreadAborted(0)) {
-        return ErrAborted;
-    }
-    if (m_commands == nullptr) {
-        return ErrNotReady;
+    if (const NError_code ready = CheckStepReady()) {
+        return ready;
     }
     const bool switches = (block.leaveMode & 0x0F) != (block.enterMode & 0x0F)
         || (block.leaveMode & SBlockDescriptor::ModeReopen) != 0;

@@ -64,7 +64,6 @@ private:
     CVersion InstrumentOsVersion() const;
     // 11 when the package's OS version does not suit the instrument's, else 0.
     static NError_code CompareOsVersions(const CVersion &required, const CVersion &installed);
-    NError_code CheckHardwareRange(const CPackageHeader &package) const;
     bool HasLink() const;
 
     TDeviceInfo m_info;

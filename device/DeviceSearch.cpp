@@ -1,0 +1,275 @@
+#include "device/DeviceSearch.h"
+
+#include "device/Callback.h"
+#include "device/DeviceThread.h"
+#include "device/TextFormat.h"
+#include "device/ZvDevice.h"
+#include "platform/FileException.h"
+#include "platform/StringTable.h"
+#include "streams/IpStream.h"
+#include "streams/Rs232Stream.h"
+#include "streams/UsbHostProbeControl.h"
+#include "streams/UsbHostProbeManager.h"
+#include "streams/UsbHostStream.h"
+#include "streams/WinUsbHostStream.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace Device {
+
+namespace {
+
+enum : unsigned {
+    IdsSerial = 20000,
+    IdsUsb = 20001,
+    IdsEthernet = 20002,
+    IdsSearching = 20003,
+    IdsOpenFailed = 20004,
+    IdsNoDevice = 20006,
+    IdsFound = 20007,
+    IdsUsbOpenFailed = 20020,
+};
+
+constexpr int kLastSerialPort = 256;
+constexpr std::uint32_t kReadWrite = StreamIO::OpenRead | StreamIO::OpenWrite;
+const QString kNewLine = QStringLiteral("\r\n");
+
+class CSearch
+{
+public:
+    explicit CSearch(const SJobEntry &job) : m_params(job.params), m_callback(job.callback) {}
+    ~CSearch() { SetJobStream(nullptr); }
+
+    void Run()
+    {
+        const int transport = m_params.portKind == PortWlan ? 3 : 0;
+        m_driver.reset(CreateDevice(NTypes(m_params.deviceType), transport));
+        if (!m_driver) {
+            // A type without a driver has nothing to search with.
+            ReportEnd();
+            return;
+        }
+        switch (m_params.portKind) {
+        case PortSerial:
+            SearchSerial();
+            break;
+        case PortUsb:
+            SearchUsb();
+            break;
+        case PortEthernet:
+            SearchEthernet();
+            break;
+        case PortWlan:
+            SearchWlan();
+            break;
+        default:
+            ReportEnd();
+            return;
+        }
+        ReportEnd();
+    }
+
+private:
+    void Report(const QString &text) const
+    {
+        if (m_callback && !IsDeviceThreadAborted()) {
+            m_callback->OnMessage(text);
+        }
+    }
+
+    void ReportEnd() const
+    {
+        if (m_callback && !IsDeviceThreadAborted()) {
+            m_callback->OnDeviceFound(nullptr);
+        }
+    }
+
+    // The driver for the next candidate: a fresh one once the last was
+    // handed out.
+    void EnsureDriver()
+    {
+        if (!m_driver) {
+            m_driver.reset(CreateDevice(NTypes(m_params.deviceType), 0));
+        }
+    }
+
+    // Attaches the driver to an opened stream and identifies the instrument.
+    void TryPort(std::unique_ptr<StreamIO::CIoStream> stream, NPorts port)
+    {
+        CJobStreamScope scope(stream.get());
+        if (!m_driver->Attach(stream.get(), port)) {
+            return;
+        }
+        stream.release(); // the driver's now
+        TDeviceIdent ident;
+        if (m_driver->Identify(ident)) {
+            HandOut(ident);
+        } else {
+            NotIdentified();
+        }
+    }
+
+    void HandOut(const TDeviceIdent &ident)
+    {
+        m_status += kNewLine + FormatTableText(LoadResString(IdsFound), {ident.name, ident.serialNumber});
+        Report(m_status);
+        m_found = true;
+        SetJobStream(nullptr); // from here on the stream is the receiver's
+        std::unique_ptr<CZvDevice> driver = std::move(m_driver);
+        if (m_callback && !IsDeviceThreadAborted()) {
+            m_callback->OnDeviceFound(driver.release());
+        }
+    }
+
+    void NotIdentified()
+    {
+        m_status += kNewLine + LoadResString(IdsNoDevice);
+        Report(m_status);
+        SetJobStream(nullptr);
+        std::unique_ptr<StreamIO::CIoStream> stream(m_driver->Detach());
+    }
+
+    void ReportOpenFailure(const QString &what)
+    {
+        m_status += kNewLine + what;
+        Report(m_status);
+    }
+
+    void SearchSerial()
+    {
+        int port = 0;
+        for (;;) {
+            bool skip = false;
+            if (m_params.scanAll) {
+                ++port;
+                skip = port == m_params.portToSkip;
+            } else {
+                port = m_params.comPort;
+            }
+            if (!skip) {
+                EnsureDriver();
+                const QString portText = LoadResString(IdsSerial) + u' ' + QStringLiteral("COM%1:").arg(port);
+                m_status = FormatTableText(LoadResString(IdsSearching), {m_driver->GetDisplayName(), portText});
+                Report(m_status);
+                auto stream = std::make_unique<StreamIO::CRs232Stream>();
+                bool opened = false;
+                try {
+                    opened = port > 0 && stream->OpenPort(unsigned(port), kReadWrite, m_driver->GetPortSettings());
+                } catch (const FileException &) {
+                    opened = false;
+                }
+                if (opened) {
+                    TryPort(std::move(stream), PortSerial);
+                } else {
+                    ReportOpenFailure(LoadResString(IdsOpenFailed));
+                }
+                if (IsDeviceThreadAborted()) {
+                    return;
+                }
+            }
+            if (port >= kLastSerialPort || !m_params.scanAll || (m_params.stopAtFirst && m_found)) {
+                return;
+            }
+        }
+    }
+
+    std::unique_ptr<StreamIO::CIoStream> NewUsbStream(NTypes type) const
+    {
+        if (type == DevGalvastor2) {
+            return std::make_unique<StreamIO::CUsbHostProbeControl>();
+        }
+        if (type == DevPlatform) {
+            return std::make_unique<StreamIO::CWinUsbHostStream>();
+        }
+        return std::make_unique<StreamIO::CUsbHostStream>();
+    }
+
+    void SearchUsb()
+    {
+        m_status = FormatTableText(LoadResString(IdsSearching), {m_driver->GetDisplayName(), LoadResString(IdsUsb)});
+        Report(m_status);
+        const NTypes type = m_driver->GetTypeId();
+        QStringList paths;
+        std::uint32_t result = 0;
+        if (type == DevGalvastor2) {
+            result = StreamIO::EnumHidProbes(paths);
+        } else if (type == DevPlatform) {
+            result = StreamIO::EnumWinUsbDevices(paths);
+        } else {
+            result = StreamIO::EnumBulkUsbDevices(paths);
+        }
+        if (result != 0) {
+            return;
+        }
+        for (const QString &path : paths) {
+            if (IsDeviceThreadAborted()) {
+                return;
+            }
+            EnsureDriver();
+            std::unique_ptr<StreamIO::CIoStream> stream;
+            bool opened = false;
+            try {
+                stream = NewUsbStream(type);
+                opened = stream->Open(path, kReadWrite);
+            } catch (const FileException &) {
+                opened = false;
+            }
+            if (opened) {
+                TryPort(std::move(stream), PortUsb);
+            } else {
+                // The path alone does not say what went wrong.
+                ReportOpenFailure(path + u' ' + LoadResString(IdsUsbOpenFailed));
+            }
+        }
+    }
+
+    void SearchEthernet()
+    {
+        const QString portText = LoadResString(IdsEthernet) + u' ' + m_params.ipAddress;
+        m_status = FormatTableText(LoadResString(IdsSearching), {m_driver->GetDisplayName(), portText});
+        Report(m_status);
+        auto stream = std::make_unique<StreamIO::CIpStream>();
+        bool opened = false;
+        try {
+            opened = stream->Open(QStringLiteral("IP:%1:%2").arg(m_params.ipAddress).arg(InstrumentTcpPort), kReadWrite);
+        } catch (const FileException &) {
+            opened = false;
+        }
+        if (opened) {
+            TryPort(std::move(stream), PortEthernet);
+        } else {
+            ReportOpenFailure(LoadResString(IdsOpenFailed));
+        }
+    }
+
+    void SearchWlan()
+    {
+        if (!m_driver->Attach(nullptr, PortWlan)) {
+            return;
+        }
+        TDeviceIdent ident;
+        if (m_driver->Identify(ident)) {
+            HandOut(ident);
+        } else {
+            NotIdentified();
+        }
+    }
+
+    const SSearchParams &m_params;
+    CCallback *m_callback;
+    std::unique_ptr<CZvDevice> m_driver; // null once handed out
+    bool m_found = false;
+    QString m_status;
+};
+
+} // namespace
+
+void RunSearchJob(const SJobEntry &job)
+{
+    CSearch search(job);
+    search.Run();
+}
+
+} // namespace Device
