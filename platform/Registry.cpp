@@ -228,6 +228,23 @@ bool CRegistry::Write(const QString &name, const RegistryValue &value) const
     return settings.status() == QSettings::NoError;
 }
 
+bool CRegistry::KeyExists() const
+{
+    if (m_root == HKEY_LOCAL_MACHINE) {
+        return true; // answered value by value by the machine source
+    }
+    const auto location = LocationOf(m_subkey);
+    if (m_root != HKEY_CURRENT_USER || !location || !QFileInfo(location->file).isFile()) {
+        return false;
+    }
+    QSettings settings(location->file, QSettings::IniFormat);
+    if (location->group.isEmpty()) {
+        return true;
+    }
+    settings.beginGroup(location->group);
+    return !settings.childKeys().isEmpty() || !settings.childGroups().isEmpty();
+}
+
 bool CRegistry::ReadDword(const QString &name, std::uint32_t &value) const
 {
     const auto stored = Read(name);

@@ -53,6 +53,14 @@ public:
     // value is longer than 2047 characters. The text ends at its first zero.
     bool ReadString(const QString &name, QString &value) const;
 
+    // The stored value with its kind, for readers that check the kind as
+    // the registry API does; nothing when the key or value is missing.
+    std::optional<RegistryValue> ReadValue(const QString &name) const { return Read(name); }
+    // Writes a value with its kind, showing nothing; false when it failed.
+    bool WriteValue(const QString &name, const RegistryValue &value) const { return Write(name, value); }
+    // True when the key holds at least one value or subkey (it can be opened).
+    bool KeyExists() const;
+
     // A failed write shows string 1000 with the error icon. WriteDword and
     // WriteBool return true in every case; WriteString false when it failed.
     bool WriteDword(const QString &name, std::uint32_t value) const;

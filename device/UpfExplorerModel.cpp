@@ -1,0 +1,336 @@
+#include "device/UpfExplorerModel.h"
+
+#include "device/DeviceConnection.h"
+#include "device/DeviceRecords.h"
+#include "device/ZvDevice.h"
+#include "platform/Registry.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+
+#include <algorithm>
+
+namespace Device {
+
+namespace {
+
+enum : unsigned {
+    IdsSelectOne = 4021,
+    IdsDeleteError = 4022,
+    IdsDeleting = 4023,
+    IdsCancel = 4024,
+    IdsDeletingFile = 4025,
+    IdsConfirmDelete = 59455,
+};
+
+const QString kCoverValue = QStringLiteral("bOpenCoverFiles");
+const QString kCorrosionValue = QStringLiteral("bOpenCorrosionFiles");
+const QString kMeasurementRoot = QStringLiteral("\\SD Card\\0D020100\\measurements\\");
+
+// A device path as the project names it: relative to the measurement root,
+// with the instrument's ".DIR" folder endings dropped.
+struct SDevicePathParts {
+    QString folder;   // "\" ... "\"
+    QString parent;   // the innermost folder's name
+    QString fileName; // after the last backslash
+};
+
+SDevicePathParts SplitPath(QString path)
+{
+    if (path.startsWith(kMeasurementRoot)) {
+        path.remove(0, kMeasurementRoot.size() - 1);
+    }
+    path.replace(QLatin1String(".DIR\\"), QLatin1String("\\"));
+    SDevicePathParts parts;
+    const qsizetype last = path.lastIndexOf(u'\\');
+    parts.fileName = path.mid(last + 1);
+    parts.folder = path.left(last + 1);
+    QString parent = parts.folder;
+    parent.chop(parent.endsWith(u'\\') ? 1 : 0);
+    parts.parent = parent.mid(parent.lastIndexOf(u'\\') + 1);
+    return parts;
+}
+
+// A file name without the "_type_mode" index part (and so its extension):
+// "Deck_1_5.kcd" is the series "Deck"; a name without one shows as " ".
+QString TrimIndex(const QString &name)
+{
+    const qsizetype underscore = name.lastIndexOf(u'_');
+    const qsizetype backslash = name.lastIndexOf(u'\\');
+    qsizetype cut = underscore;
+    if (underscore >= 2 && name[underscore - 2] == u'_') {
+        cut = underscore - 2;
+    }
+    return underscore >= 0 && cut > backslash ? name.left(cut) : QStringLiteral(" ");
+}
+
+} // namespace
+
+const QString CUpfExplorerModel::SettingsKey = QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings");
+
+CUpfExplorerModel::CUpfExplorerModel(const QString &listing, const QString &registryKey,
+                                     CDeviceConnection &connection, QObject *parent)
+    : QAbstractListModel(parent), m_connection(connection), m_listing(listing), m_registryKey(registryKey)
+{
+    // A failed renewal is not reported: the next one, or the download, will tell.
+    QObject::connect(&m_keepAlive, &QTimer::timeout, this, [this] { m_connection.KeepAlive(); });
+}
+
+CUpfExplorerModel::~CUpfExplorerModel() = default;
+
+void CUpfExplorerModel::Open(int keepAliveMs)
+{
+    LoadFilters();
+    QString root;
+    ParseDeviceFileList(m_listing, QStringLiteral("0D020100"), QStringLiteral("measurements"),
+                        {QStringLiteral(".krd"), QStringLiteral(".kcd")}, {0, 1}, 1, m_entries, root);
+    m_rootPath = root;
+    m_currentFolder = QStringLiteral("\\");
+    Refill();
+    m_keepAlive.start(keepAliveMs);
+}
+
+void CUpfExplorerModel::StopKeepAlive()
+{
+    m_keepAlive.stop();
+}
+
+void CUpfExplorerModel::LoadFilters()
+{
+    // A missing value leaves its filter off.
+    const CRegistry registry(m_registryKey);
+    registry.ReadBool(kCoverValue, m_showCover);
+    registry.ReadBool(kCorrosionValue, m_showCorrosion);
+}
+
+void CUpfExplorerModel::SaveFilters() const
+{
+    const CRegistry registry(m_registryKey);
+    registry.WriteBool(kCoverValue, m_showCover);
+    registry.WriteBool(kCorrosionValue, m_showCorrosion);
+}
+
+int CUpfExplorerModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant CUpfExplorerModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(m_rows.size())) {
+        return {};
+    }
+    const Row &row = m_rows[std::size_t(index.row())];
+    if (role == Qt::DisplayRole) {
+        return row.text;
+    }
+    if (role == ImageRole) {
+        return row.image;
+    }
+    return {};
+}
+
+TDevFile *CUpfExplorerModel::EntryAt(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[std::size_t(row)].entry : nullptr;
+}
+
+QString CUpfExplorerModel::FolderText() const
+{
+    return SplitPath(m_currentFolder).folder;
+}
+
+QString CUpfExplorerModel::DisplayName(const TDevFile &entry)
+{
+    const SDevicePathParts parts = SplitPath(entry.fullPath);
+    return entry.folder ? parts.parent : TrimIndex(parts.fileName);
+}
+
+QString CUpfExplorerModel::RelativePath(const TDevFile &entry) const
+{
+    return entry.fullPath.startsWith(m_rootPath) ? entry.fullPath.mid(m_rootPath.size()) : entry.fullPath;
+}
+
+void CUpfExplorerModel::Refill()
+{
+    beginResetModel();
+    m_rows.clear();
+    const int level = CountPathSeparators(m_currentFolder) + 1;
+    auto inFolder = [&](const TDevFile &entry) {
+        return entry.level == level && RelativePath(entry).startsWith(m_currentFolder);
+    };
+    for (const auto &entry : m_entries) {
+        if (entry->folder && inFolder(*entry)) {
+            m_rows.push_back({entry.get(), ImageFolder, DisplayName(*entry)});
+        }
+    }
+    for (const auto &entry : m_entries) {
+        if (entry->folder || !inFolder(*entry)) {
+            continue;
+        }
+        const bool corrosion = entry->corrosionFile != 0;
+        if (corrosion ? m_showCorrosion : m_showCover) {
+            m_rows.push_back({entry.get(), corrosion ? ImageCorrosion : ImageCover, DisplayName(*entry)});
+        }
+    }
+    std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row &a, const Row &b) {
+        if (a.entry->folder != b.entry->folder) {
+            return a.entry->folder > b.entry->folder;
+        }
+        const QString left = a.text.toLower();
+        const QString right = b.text.toLower();
+        return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                            [](QChar x, QChar y) { return x.unicode() < y.unicode(); });
+    });
+    endResetModel();
+}
+
+void CUpfExplorerModel::SetShowCover(bool on)
+{
+    m_showCover = on;
+    Refill();
+}
+
+void CUpfExplorerModel::SetShowCorrosion(bool on)
+{
+    m_showCorrosion = on;
+    Refill();
+}
+
+bool CUpfExplorerModel::OpenRow(int row)
+{
+    const TDevFile *entry = EntryAt(row);
+    if (!entry || !entry->folder) {
+        return false;
+    }
+    m_currentFolder = RelativePath(*entry);
+    Refill();
+    return true;
+}
+
+void CUpfExplorerModel::FolderUp()
+{
+    if (!CanGoUp()) {
+        return;
+    }
+    TruncatePath(m_currentFolder, CountPathSeparators(m_currentFolder) - 1);
+    Refill();
+}
+
+int CUpfExplorerModel::CollectSelection(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::erase_if(rows, [&](int row) { return !EntryAt(row); });
+    if (rows.empty()) {
+        ShowMessageBox(LoadResString(IdsSelectOne));
+        return 0;
+    }
+    m_selection.clear();
+    for (const auto &entry : m_entries) {
+        entry->marked = 0;
+        entry->id = -1;
+    }
+    for (const int row : rows) {
+        TDevFile *selected = EntryAt(row);
+        selected->id = row;
+        if (!selected->folder) {
+            m_selection << selected->fullPath;
+            selected->marked = 1;
+            continue;
+        }
+        for (const auto &entry : m_entries) {
+            if (entry->fullPath.startsWith(selected->fullPath)) {
+                m_selection << entry->fullPath;
+                entry->marked = 1;
+            }
+        }
+    }
+    return int(rows.size());
+}
+
+bool CUpfExplorerModel::Download(const std::vector<int> &rows)
+{
+    if (CollectSelection(rows) == 0) {
+        return false;
+    }
+    SaveFilters();
+    return true;
+}
+
+QStringList CUpfExplorerModel::GetFullPath(QString &folder) const
+{
+    folder = m_rootPath + m_currentFolder;
+    return m_selection;
+}
+
+void CUpfExplorerModel::RemoveRowOf(const TDevFile *entry)
+{
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].entry == entry) {
+            beginRemoveRows({}, int(row), int(row));
+            m_rows.erase(m_rows.begin() + std::ptrdiff_t(row));
+            endRemoveRows();
+            return;
+        }
+    }
+}
+
+void CUpfExplorerModel::DeleteSelection(const std::vector<int> &rows, IDeleteProgress *progress)
+{
+    if (CollectSelection(rows) == 0
+        || ShowMessageBox(LoadResString(IdsConfirmDelete), {}, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    int marked = 0;
+    int deepest = 0;
+    for (const auto &entry : m_entries) {
+        if (entry->marked) {
+            ++marked;
+            deepest = std::max(deepest, entry->level);
+        }
+    }
+    if (marked == 0) {
+        return;
+    }
+    CZvDevice *device = m_connection.GetDevice();
+    TDeviceLogin login;
+    if (!device || !device->RemoteLogin(login)
+        || !device->SetRemoteMode(true, CDeviceConnection::LockTimeoutMs)) {
+        ShowMessageBox(LoadResString(IdsDeleteError), {}, MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (progress) {
+        progress->Begin(LoadResString(IdsDeleting), LoadResString(IdsCancel), marked);
+    }
+    bool failed = false;
+    bool cancelled = false;
+    for (int level = deepest; level >= 0 && !cancelled; --level) {
+        for (std::size_t i = 0; i < m_entries.size();) {
+            TDevFile *entry = m_entries[i].get();
+            if (!entry->marked || entry->level != level) {
+                ++i;
+                continue;
+            }
+            if (progress && !progress->Step(LoadResString(IdsDeletingFile) + DisplayName(*entry))) {
+                cancelled = true;
+                break;
+            }
+            if (device->DeleteFile(entry->fullPath)) {
+                RemoveRowOf(entry);
+                m_entries.erase(m_entries.begin() + std::ptrdiff_t(i));
+            } else {
+                failed = true;
+                ++i;
+            }
+        }
+    }
+    if (progress) {
+        progress->End();
+    }
+    device->RemoteLogout();
+    if (failed) {
+        ShowMessageBox(LoadResString(IdsDeleteError), {}, MB_OK | MB_ICONERROR);
+    }
+}
+
+} // namespace Device
