@@ -4,6 +4,7 @@
 #include "device/DeviceThread.h"
 #include "device/IdAnswer.h"
 #include "device/PackageHeader.h"
+#include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
@@ -15,35 +16,6 @@
 #include <thread>
 
 namespace Device {
-
-namespace {
-
-// The string table's texts carry C placeholders; each "%s" takes the next
-// argument in turn.
-QString FormatStrings(const QString &format, const QStringList &args)
-{
-    QString out;
-    out.reserve(format.size() + 64);
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] == QLatin1Char('%') && i + 1 < format.size()) {
-            if (format[i + 1] == QLatin1Char('s')) {
-                out += next < args.size() ? args[next++] : QString();
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == QLatin1Char('%')) {
-                out += QLatin1Char('%');
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
-}
-
-} // namespace
 
 CPlatformDevice::CPlatformDevice()
     : CZvDevice(DevPlatform, QStringLiteral("Raveruda"), PortUsb | PortEthernet, FamilyCode)
@@ -90,7 +62,7 @@ bool CPlatformDevice::Identify(TDeviceIdent &ident)
 
 QString CPlatformDevice::GetInfoText()
 {
-    m_infoText = FormatStrings(LoadResString(20032),
+    m_infoText = FormatTableText(LoadResString(20032),
                                {m_info.ident.name, m_info.ident.serialNumber, m_info.ident.appVersion,
                                 m_info.hwRevision, m_info.osVersion, m_info.bootloaderVersion,
                                 m_info.multimediaVersion, m_info.localization, m_info.timezoneId,

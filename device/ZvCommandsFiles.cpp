@@ -2,11 +2,15 @@
 // moving and deleting, and the short queries.
 #include "device/ZvCommands.h"
 
+#include "device/BodyBuffer.h"
 #include "device/ZvCommandsGuard.h"
 #include "platform/Ansi.h"
+#include "platform/TextHelpers.h"
 #include "streams/IoStream.h"
 
+#include <array>
 #include <cstdio>
+#include <string_view>
 
 namespace Device {
 
@@ -24,19 +28,10 @@ QByteArray Quoted(const char *word, const QByteArray &path)
     return QByteArray(word) + " \"" + path + '"';
 }
 
-// The value of a hexadecimal digit, or -1.
-int HexValue(char c)
+// A 32-bit length as it goes on the wire.
+std::array<std::uint8_t, 4> Le32(std::uint32_t value)
 {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
 }
 
 } // namespace
@@ -153,14 +148,12 @@ bool CZvCommands::ListDirectory(unsigned short id, QString &out)
         if (n < 1 || std::uint32_t(n) > MaxListing || answer.size() < 9 || answer[8] != ';') {
             return false;
         }
-        std::uint32_t announced = 0;
-        for (int i = 0; i < 8; ++i) {
-            const int digit = HexValue(answer[i]);
-            if (digit < 0) {
-                return false;
-            }
-            announced = announced << 4 | std::uint32_t(digit);
+        std::uint8_t header[4];
+        if (ParseHexBytes(std::string_view(answer.constData(), 8), 8, header) != 4) {
+            return false;
         }
+        const std::uint32_t announced = std::uint32_t(header[0]) << 24 | std::uint32_t(header[1]) << 16
+            | std::uint32_t(header[2]) << 8 | header[3];
         const QByteArrayView body = QByteArrayView(answer).sliced(9);
         QString listing = m_utf8 ? QString::fromUtf8(body) : Ansi::ToUnicode(body);
         // The header counts UTF-16 units of the decoded listing.
@@ -184,12 +177,13 @@ bool CZvCommands::ReceiveBody(StreamIO::CIoStream *dest, std::uint32_t factor)
     if (!SetTransferTimeouts(length, factor)) {
         return false;
     }
-    // One heap block of the announced size; it was bounded above before.
-    std::vector<std::uint8_t> body(length);
-    if (!RecvExact(body.data(), length)) {
+    // One heap block of the announced size, bounded above before; left
+    // uninitialised, as the body overwrites all of it.
+    const CBodyBuffer body(length);
+    if (body.Data() == nullptr || !RecvExact(body.Data(), length)) {
         return false;
     }
-    return dest->Write(body.data(), length) == length;
+    return dest->Write(body.Data(), length) == length;
 }
 
 bool CZvCommands::ReadFile(StreamIO::CIoStream *dest, const QString &path)
@@ -246,9 +240,7 @@ bool CZvCommands::RequestFile(const QString &path, StreamIO::CIoStream *dest)
         if (!SetTransferTimeouts(length, 2)) {
             return false;
         }
-        const std::uint8_t prefix[4] = {std::uint8_t(length), std::uint8_t(length >> 8),
-                                        std::uint8_t(length >> 16), std::uint8_t(length >> 24)};
-        if (!SendBytes(prefix, 4) || !SendBytes(encoded.constData(), length)) {
+        if (!SendBytes(Le32(length).data(), 4) || !SendBytes(encoded.constData(), length)) {
             return false;
         }
         if (!SetTimeouts(4000, 4000)) {
@@ -292,9 +284,7 @@ bool CZvCommands::UploadFile(const QString &path, StreamIO::CIoStream *src)
         if (!SetTransferTimeouts(length, 2)) {
             return false;
         }
-        const std::uint8_t prefix[4] = {std::uint8_t(length), std::uint8_t(length >> 8),
-                                        std::uint8_t(length >> 16), std::uint8_t(length >> 24)};
-        if (!SendBytes(prefix, 4) || !SendBytes(body.data(), length)) {
+        if (!SendBytes(Le32(length).data(), 4) || !SendBytes(body.data(), length)) {
             return false;
         }
         std::uint8_t ack[2] = {0, 0};

@@ -4,28 +4,17 @@
 
 #include "device/ZvCommandsGuard.h"
 #include "streams/Crc.h"
+#include "platform/TextHelpers.h"
 #include "streams/IoStream.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
+#include <string_view>
 
 namespace Device {
 
 namespace {
-
-int HexNibble(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Two hexadecimal characters at pos as one byte; false when they are not.
 bool HexByte(const QByteArray &text, qsizetype pos, std::uint8_t &out)
@@ -33,13 +22,7 @@ bool HexByte(const QByteArray &text, qsizetype pos, std::uint8_t &out)
     if (pos + 1 >= text.size()) {
         return false;
     }
-    const int hi = HexNibble(text[pos]);
-    const int lo = HexNibble(text[pos + 1]);
-    if (hi < 0 || lo < 0) {
-        return false;
-    }
-    out = std::uint8_t(hi << 4 | lo);
-    return true;
+    return ParseHexBytes(std::string_view(text.constData() + pos, 2), 2, std::span<std::uint8_t>(&out, 1)) == 1;
 }
 
 QByteArray ReadWhole(StreamIO::CIoStream *source, std::uint32_t length)

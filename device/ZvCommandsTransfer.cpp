@@ -3,7 +3,6 @@
 #include "device/ZvCommands.h"
 
 #include "device/ZvCommandsGuard.h"
-#include "streams/Crc.h"
 #include "streams/IoStream.h"
 
 #include <algorithm>
@@ -21,20 +20,6 @@ void PutLe(QByteArray &out, std::uint32_t value, int bytes)
     }
 }
 
-QByteArray Crc16Bytes(const std::uint8_t *data, std::uint32_t length)
-{
-    QByteArray out;
-    PutLe(out, length ? Crc16Update(data, length, 0) : 0, 2);
-    return out;
-}
-
-QByteArray Crc32Bytes(const std::uint8_t *data, std::uint32_t length)
-{
-    QByteArray out;
-    PutLe(out, length ? Crc32Update(data, length, 0xFFFFFFFF) ^ 0xFFFFFFFF : 0, 4);
-    return out;
-}
-
 // Frees the transfer buffer on every way out of a transfer.
 struct BufferRelease
 {
@@ -44,15 +29,17 @@ struct BufferRelease
 
 } // namespace
 
+// The checksums of update blocks are those of extended answers: CRC-16/ARC
+// and CRC-32, little-endian.
 bool CZvCommands::WriteChecksums(const std::uint8_t *data, std::uint32_t length,
                                  std::uint32_t flags, bool both)
 {
     QByteArray sums;
     if (flags & 1) {
-        sums += Crc16Bytes(data, length);
+        sums += AnswerChecksum(2, data, length);
     }
     if ((flags & 2) && (both || !(flags & 1))) {
-        sums += Crc32Bytes(data, length);
+        sums += AnswerChecksum(4, data, length);
     }
     return SendBytes(sums.constData(), std::uint32_t(sums.size()));
 }

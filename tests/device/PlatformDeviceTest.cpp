@@ -111,6 +111,24 @@ TEST_F(PlatformDeviceSim, LoginSucceedsWithoutPasswordOrWithAnAcceptedOne)
     EXPECT_FALSE(unattached.RemoteLogout());
 }
 
+TEST_F(PlatformDeviceSim, StateCheckIdentifiesAndLogsInAgain)
+{
+    auto driver = Attached();
+    TDeviceLogin login;
+    login.user = QStringLiteral("Inspector");
+    login.password = QStringLiteral("secret");
+    ASSERT_TRUE(driver->RemoteLogin(login));
+    TDeviceIdent ident;
+    int wait = -1;
+    EXPECT_TRUE(driver->CheckState(ident, 1, &wait));
+    EXPECT_EQ(wait, 0);
+    EXPECT_EQ(ident.serialNumber, QStringLiteral("RV10-0042"));
+    EXPECT_EQ(sim->LastLogin().password, QStringLiteral("secret")) << "the stored login is sent again";
+    EXPECT_FALSE(driver->CheckState(ident, 2, &wait));
+    EXPECT_EQ(wait, 70000);
+    EXPECT_TRUE(driver->CheckState(ident, 3, &wait));
+}
+
 TEST_F(PlatformDeviceSim, DownloadRoadLocksListsAndReads)
 {
     const QByteArray body = PatternBytes(5000);
@@ -179,17 +197,17 @@ TEST_F(PlatformDeviceSim, UpdateStepsTransferInChunksProgramAndRestart)
     EXPECT_EQ(driver->UpdateEnterMode(header, block), ErrOk);
     EXPECT_TRUE(callback.m_stepProgress) << "fewer than ten blocks";
     EXPECT_EQ(driver->UpdateTransfer(block), ErrOk);
-    ASSERT_EQ(sim->ReceivedBlocks().size(), 1u);
+    ASSERT_TRUE(Eventually([&] { return sim->ReceivedBlocks().size() == 1; }));
     EXPECT_TRUE(sim->ReceivedBlocks()[0] == data);
     const QByteArray head = sim->Commands(QStringLiteral("F8.01")).back();
     EXPECT_EQ(head.mid(8, 3), QByteArray("\x00\x20\x00", 3)) << "8192-byte chunks";
 
     driver->DetachCallback();
     EXPECT_EQ(driver->UpdateWrite(block), ErrOk) << "programmed without a callback too";
-    EXPECT_EQ(sim->ProgrammedBlocks(), 1);
+    EXPECT_TRUE(Eventually([&] { return sim->ProgrammedBlocks() == 1; }));
 
     EXPECT_EQ(driver->UpdateLeaveMode(header, block), ErrOk);
-    EXPECT_EQ(sim->OperatingMode(), 0);
+    EXPECT_TRUE(Eventually([&] { return sim->OperatingMode() == 0; })) << "the switch has no answer";
     EXPECT_NE(driver->GetStream(), nullptr);
     EXPECT_EQ(driver->UpdateFinish(), ErrOk);
     EXPECT_EQ(driver->GetStream(), nullptr) << "the instrument restarts: the link is dropped";

@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 // The simulated instrument on this binary's own loopback address, with a
 // measurement folder the test fills, and a socket stream to it.
@@ -68,6 +71,19 @@ protected:
     InstrumentSim::Config config;
     std::unique_ptr<InstrumentSim::Simulator> sim;
 };
+
+// The simulator records some things after it has answered (or without
+// answering at all, as for a mode switch): wait a little for them.
+inline bool Eventually(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
 
 // Bytes that do not repeat within a few megabytes.
 inline QByteArray PatternBytes(qsizetype size, std::uint32_t seed = 1)

@@ -80,6 +80,10 @@ TEST(ZvCommandsBinary, ShortExchangeChecksArgumentsAndCount)
     EXPECT_EQ(shortCommands.SendBinary(0xF1, 0, buffer, 4, 4000), 2) << "bytes that came";
     EXPECT_EQ(shortId.timeouts.back(), std::make_pair(4000, 4000)) << "time-out restored";
 
+    ScriptedStream otherCount({{Raw({0xC0, 0xF1}), Raw({3, 0x00, 0x01, 0x02})}});
+    CZvCommands otherCommands(&otherCount);
+    EXPECT_EQ(otherCommands.SendBinary(0xF1, 0, buffer, 4, 4000), -1) << "answer count differs";
+
     EXPECT_EQ(commands.SendBinary(0xF1, 31, buffer, 1, 100), -1);
     EXPECT_EQ(commands.SendBinary(0xF1, 0, buffer, 240, 100), -1);
     EXPECT_EQ(commands.SendBinary(0xF1, 0, buffer, 1, -1), -1);
@@ -249,4 +253,45 @@ TEST(ZvCommandsBinary, ProgrammingWaitsAtLeastTenSeconds)
     CZvCommands failingCommands(&failing);
     EXPECT_FALSE(failingCommands.WriteDataBlock(nullptr, 2, false));
     EXPECT_EQ(failing.timeouts.back().first, 10000);
+}
+
+TEST(ZvCommandsBinary, TextFirmwareFormatsGoOutAsTheirFramesAndBlocks)
+{
+    // ":" records: one record of 2 data bytes: a frame '7' with the data,
+    // then a frame '9' with b0, b2, b1; each answered by the fixed 7 bytes.
+    const QByteArray ok = Raw({0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x17});
+    auto frame = [](char code, const QByteArray &data) {
+        QByteArray f = Raw({0x01, code, int(data.size()), 0x00}) + data;
+        const std::uint16_t sum = CZvCommands::Checksum16(reinterpret_cast<const std::uint8_t *>(f.constData()),
+                                                          std::size_t(f.size()));
+        return f + Raw({sum & 0xFF, sum >> 8, 0x17});
+    };
+    const QByteArray dataFrame = frame('7', Raw({0xAB, 0xCD}));
+    const QByteArray tailFrame = frame('9', Raw({0x12, 0x56, 0x34}));
+    ScriptedStream hexLink({{dataFrame, ok}, {tailFrame, ok}});
+    ScriptedStream hexSource({}, QStringLiteral("hex"));
+    hexSource.input = "HEADER000000\r\n:1234560002ABCDFF";
+    CZvCommands hex(&hexLink);
+    EXPECT_EQ(hex.SendHexRecords(&hexSource, 31, nullptr), 30) << "the text length minus one";
+    EXPECT_EQ(hexLink.written, dataFrame + tailFrame);
+    EXPECT_EQ(CZvCommands::Checksum16(reinterpret_cast<const std::uint8_t *>("\x01\x02"), 2), 0xFFFD);
+
+    // S-records: cut before every 'S' but the first, each answered 'P'.
+    ScriptedStream sLink({{"S1xx\r\n", "P"}, {"S9yy\r\n", "N"}});
+    ScriptedStream sSource({}, QStringLiteral("srec"));
+    sSource.input = "S1xx\r\nS9yy\r\n";
+    CZvCommands srec(&sLink);
+    EXPECT_EQ(srec.SendSRecords(&sSource, 12, nullptr), 6) << "the characters acknowledged";
+
+    // Flash blocks: lines joined, CR, announced with DLE "FBLO 1;n;"; then the
+    // CRC as a signed decimal with "FVAL".
+    const QByteArray block = "abcdef\r";
+    const std::uint32_t crc = CCrc32().Compute(block.constData(), 0xFFFFFFFF, int(block.size()));
+    const QByteArray closing = "\x10" "FVAL " + QByteArray::number(std::int32_t(crc)) + "\r";
+    ScriptedStream fLink({{"\x10" "FBLO 1;7;" + block, ">k"}, {closing, ">k"}});
+    ScriptedStream fSource({}, QStringLiteral("flash"));
+    fSource.input = "abc\r\ndef\r\n";
+    CZvCommands flash(&fLink);
+    EXPECT_EQ(flash.SendFlashBlocks(&fSource, 10, nullptr, false), 10);
+    EXPECT_EQ(fLink.written, "\x10" "FBLO 1;7;" + block + closing);
 }

@@ -45,6 +45,10 @@ bool Delete(CZvCommands &c)
 {
     return c.DeleteFile(kFile);
 }
+bool DeleteFolder(CZvCommands &c)
+{
+    return c.DeleteFile(QStringLiteral("\\SD Card\\0D020100\\measurements"));
+}
 bool Login(CZvCommands &c)
 {
     TDeviceLogin login;
@@ -122,6 +126,7 @@ TEST_F(ZvCommandsFaults, EveryInjectedFaultEndsInFailure)
         {"DELF", Fault::Silence, Delete},
         {"DELF", Fault::Question, Delete},
         {"DELF", Fault::Refuse, Delete},
+        {"DELF", Fault::RefuseNonEmpty, DeleteFolder},
         {"RLGI", Fault::Silence, Login},
         {"RLGI", Fault::Question, Login},
         {"F4.10", Fault::Silence, Lock},

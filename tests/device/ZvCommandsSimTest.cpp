@@ -149,9 +149,9 @@ TEST_F(ZvCommandsSim, BlocksTravelWholeAndInChunks)
     source.input = block + block;
     ASSERT_EQ(commands->TransferBlock(&source, 20000, 2, 0, nullptr), 20000u);
     ASSERT_EQ(commands->TransferBlock(&source, 20000, 2, 8192, nullptr), 20000u);
-    ASSERT_EQ(sim->ReceivedBlocks().size(), 2u);
+    ASSERT_TRUE(Eventually([&] { return sim->ReceivedBlocks().size() == 2; }));
     EXPECT_TRUE(sim->ReceivedBlocks()[0] == block);
     EXPECT_TRUE(sim->ReceivedBlocks()[1] == block);
     EXPECT_TRUE(commands->WriteDataBlock(nullptr, 2, true));
-    EXPECT_EQ(sim->ProgrammedBlocks(), 1);
+    EXPECT_TRUE(Eventually([&] { return sim->ProgrammedBlocks() == 1; }));
 }
