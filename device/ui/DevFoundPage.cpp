@@ -23,6 +23,7 @@ enum : unsigned {
     IdsTipInfo = 21001,
     IdsTipList = 21012,
     IdsTipStatus = 21013,
+    IdsNoWlanNetwork = 21031,
     IdsNoDeviceStatus = 21038,
     IdsBadConnection = 21044,
     IdsFoundStatus = 21045,
@@ -126,8 +127,11 @@ void CDevFoundPage::StartSearch()
     }
     const Device::CConnWizardSettings &settings = m_sheet->Settings();
     if (settings.interfaceKind == Device::PortWlan) {
-        // Joining an instrument's access point is not offered here: no
-        // instrument this program connects to has one.
+        // Joining an instrument's access point is not built: no instrument
+        // this program connects to has one. The join's own message for "no
+        // instrument network" says what the user would see, and the wizard
+        // goes back as after a failed join.
+        ShowMessageBox(LoadResString(IdsNoWlanNetwork), {}, MB_OK | MB_ICONERROR);
         m_sheet->back();
         return;
     }

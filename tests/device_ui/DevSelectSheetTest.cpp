@@ -26,7 +26,6 @@
 #include <QTextEdit>
 
 #include <algorithm>
-#include <atomic>
 #include <stdexcept>
 
 using namespace Device;
@@ -35,31 +34,14 @@ namespace {
 
 constexpr int kSearchWaitMs = 20000;
 
-struct FirmwareCheckLog {
-    std::atomic<int> started{0};
-};
-
-class RecordingFirmwareCheck : public IFirmwareUpdateCheck
-{
-public:
-    explicit RecordingFirmwareCheck(FirmwareCheckLog &log) : m_log(log) {}
-    void Start(CZvDevice *, unsigned, unsigned, int) override { ++m_log.started; }
-
-private:
-    FirmwareCheckLog &m_log;
-};
-
-class WizardTest : public DeviceUiTest
+class WizardTest : public ConnectionTest
 {
 protected:
     void TearDown() override
     {
-        DeviceConnection.Disconnect();
-        SetDeviceWizardFactory({});
-        SetFirmwareCheckFactory({});
         SetHelpOpener({});
         SetHelpFolder({});
-        DeviceUiTest::TearDown();
+        ConnectionTest::TearDown();
     }
 
     static void ChooseEthernet(CDevSelectSheet *sheet, const QString &address)
@@ -90,8 +72,6 @@ protected:
         const QAbstractButton *finish = sheet->button(QWizard::FinishButton);
         return finish->isVisible() && finish->isEnabled();
     }
-
-    FirmwareCheckLog firmwareLog;
 };
 
 TEST_F(WizardTest, EthernetSearchListsTheInstrumentAndFinishConnects)
@@ -185,6 +165,23 @@ TEST_F(WizardTest, InterfacePageOffersTheDriversInterfacesAndStoresTheChoice)
     EXPECT_EQ(sheet.Settings().interfaceKind, PortEthernet);
     EXPECT_EQ(sheet.Settings().ipAddress, QStringLiteral("10.0.0.0"));
     EXPECT_EQ(sheet.Settings().comPort, 9999);
+    sheet.reject();
+}
+
+TEST_F(WizardTest, WlanIsAnsweredWithNoNetworkAndBack)
+{
+    KvTest::MessageBoxRecorder boxes;
+    CDevSelectSheet sheet(270, nullptr, 2, 0);
+    sheet.SetDeviceType(DevUsMc); // a WLAN instrument of the device library
+    sheet.show();
+    QComboBox *list = sheet.PortPage()->InterfaceList();
+    ASSERT_GE(list->findText(QStringLiteral("WLAN")), 0);
+    list->setCurrentIndex(list->findText(QStringLiteral("WLAN")));
+    sheet.button(QWizard::NextButton)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.currentPage() == sheet.PortPage(); }, 5000));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("No device WLAN networks detected!"));
+    EXPECT_FALSE(sheet.FoundPage()->IsSearching());
     sheet.reject();
 }
 

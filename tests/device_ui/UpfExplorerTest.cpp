@@ -1,4 +1,5 @@
 #include "UiFixture.h"
+#include "tests/device/UpfExplorerFixture.h"
 
 #include "device/DeviceConnection.h"
 #include "device/UpfExplorerModel.h"
@@ -6,13 +7,9 @@
 #include "device/ui/UpfExplorer.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
-#include "streams/IpStream.h"
 #include "tests/support/MessageBoxRecorder.h"
-#include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
@@ -23,69 +20,9 @@ namespace {
 
 const QString kRoot = QStringLiteral("\\SD Card\\0D020100\\measurements\\");
 
-// Hands the connection a driver attached to the simulated instrument, as the
-// wizard would after a search.
-class DirectWizard : public IDeviceWizard
-{
-public:
-    explicit DirectWizard(QString address) : m_address(std::move(address)) {}
-
-    bool LoadSettings(const QString &) override { return true; }
-    bool SaveSettings(const QString &) override { return true; }
-    void SetDeviceType(NTypes) override {}
-    void SetExpress(bool) override {}
-    int DoModal() override
-    {
-        m_device.reset(CreateDevice(DevPlatform));
-        auto stream = std::make_unique<StreamIO::CIpStream>(
-            QStringLiteral("IP:%1:%2").arg(m_address).arg(InstrumentTcpPort), StreamIO::OpenRead | StreamIO::OpenWrite);
-        if (!m_device->Attach(stream.get(), PortEthernet)) {
-            return 2;
-        }
-        stream.release();
-        TDeviceIdent ident;
-        return m_device->Identify(ident) ? FinishId : 2;
-    }
-    std::unique_ptr<CZvDevice> TakeDevice() override { return std::move(m_device); }
-
-private:
-    QString m_address;
-    std::unique_ptr<CZvDevice> m_device;
-};
-
-class UpfExplorerTest : public DeviceUiTest
+class UpfExplorerTest : public UpfExplorerOnInstrument
 {
 protected:
-    void TearDown() override
-    {
-        DeviceConnection.Disconnect();
-        SetDeviceWizardFactory({});
-        DeviceUiTest::TearDown();
-    }
-
-    // The instrument with these files in its measurement folder, connected
-    // and listed as the download command leaves it.
-    void ConnectTo(const QString &address, const QStringList &files)
-    {
-        const QString root = KvTest::NewTempFolder(QStringLiteral("card"));
-        for (const QString &file : files) {
-            const QString path = QDir(root).filePath(file);
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile out(path);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write("Krd6");
-        }
-        InstrumentSim::Config config;
-        config.root = root;
-        StartInstrument(address, config);
-        SetDeviceWizardFactory([address](unsigned, int, std::uint16_t) { return std::make_unique<DirectWizard>(address); });
-        ASSERT_TRUE(DeviceConnection.Connect(false));
-        CZvDevice *device = DeviceConnection.GetDevice();
-        device->SetUtf8Mode(DeviceConnection.IsNewFirmware());
-        ASSERT_TRUE(device->ListDirectory(0, listing));
-        sim->ClearLog();
-    }
-
     static QStringList RowTexts(const CUpfExplorer &dialog)
     {
         QStringList texts;
@@ -104,7 +41,6 @@ protected:
 
     int Renewals() const { return int(sim->Commands(QStringLiteral("F4.10")).size()); }
 
-    QString listing;
     const QString key = QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings");
 };
 
@@ -127,16 +63,9 @@ TEST_F(UpfExplorerTest, DeleteKeyDeletesTheSelectedFolderDeepestFirstAndKeepsWha
     SelectRow(dialog, 0);
     QTest::keyClick(dialog.List(), Qt::Key_Delete);
 
-    QStringList sent;
-    for (const auto &entry : sim->CommandLog()) {
-        if (entry.command == QLatin1String("DELF")) {
-            sent << QString::fromUtf8(entry.bytes).section(u'"', 1, 1).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-        } else if (entry.command != QLatin1String("DLE")) {
-            sent << entry.command;
-        }
-    }
-    EXPECT_EQ(sent, (QStringList{QStringLiteral("RLGI"), QStringLiteral("F4.10"), file1, file2, folder,
-                                 QStringLiteral("RLGO")}));
+    EXPECT_EQ(DeleteLog(), (QStringList{QStringLiteral("RLGI"), QStringLiteral("F4.10"), QStringLiteral("DELF ") + file1,
+                                        QStringLiteral("DELF ") + file2, QStringLiteral("DELF ") + folder,
+                                        QStringLiteral("RLGO")}));
     int errors = 0;
     for (const auto &box : boxes.Boxes()) {
         errors += box.text == LoadResString(4022) ? 1 : 0;
