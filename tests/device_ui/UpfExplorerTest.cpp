@@ -107,6 +107,7 @@ TEST_F(UpfExplorerTest, NavigatesFoldersAndHandsBackTheChosenFiles)
     QString insideFolder;
     bool upInside = false;
     bool upAtRoot = true;
+    int selectedByEnter = 0;
     RunWhenShown<CUpfExplorer>([&](CUpfExplorer *shown) {
         EXPECT_FALSE(shown->CoverCheck()->isChecked());
         EXPECT_TRUE(shown->CorrosionCheck()->isChecked());
@@ -118,6 +119,9 @@ TEST_F(UpfExplorerTest, NavigatesFoldersAndHandsBackTheChosenFiles)
         upInside = shown->UpButton()->isEnabled();
         shown->UpButton()->click();
         upAtRoot = shown->UpButton()->isEnabled();
+        // Enter presses the default button, "Select All".
+        QTest::keyClick(shown->List(), Qt::Key_Return);
+        selectedByEnter = int(shown->List()->selectionModel()->selectedRows().size());
         SelectRow(*shown, 1); // Deck
         shown->DownloadButton()->click();
     });
@@ -127,6 +131,7 @@ TEST_F(UpfExplorerTest, NavigatesFoldersAndHandsBackTheChosenFiles)
     EXPECT_EQ(insideFolder, QStringLiteral("\\Bridge\\"));
     EXPECT_TRUE(upInside);
     EXPECT_FALSE(upAtRoot);
+    EXPECT_EQ(selectedByEnter, 3);
     QString folder;
     EXPECT_EQ(dialog.GetFullPath(folder), QStringList{kRoot + QStringLiteral("Deck_1_1.krd")});
     EXPECT_EQ(folder, kRoot);
