@@ -1,0 +1,64 @@
+#include "device/ui/ContextHelp.h"
+
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace {
+
+enum : unsigned { IdsHelpFailed = 61703 };
+
+std::mutex helpMutex;
+QString helpFolder;
+HelpOpener helpOpener;
+
+} // namespace
+
+void SetHelpFolder(const QString &folder)
+{
+    std::lock_guard lock(helpMutex);
+    helpFolder = folder;
+}
+
+QString HelpFolder()
+{
+    {
+        std::lock_guard lock(helpMutex);
+        if (!helpFolder.isEmpty()) {
+            return helpFolder;
+        }
+    }
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+}
+
+void SetHelpOpener(HelpOpener opener)
+{
+    std::lock_guard lock(helpMutex);
+    helpOpener = std::move(opener);
+}
+
+bool OpenContextHelp(unsigned contextId)
+{
+    const QString page = contextId == 0 ? QStringLiteral("index.html") : QStringLiteral("%1.html").arg(contextId);
+    const QFileInfo file(QDir(HelpFolder()).filePath(page));
+    HelpOpener opener;
+    {
+        std::lock_guard lock(helpMutex);
+        opener = helpOpener;
+    }
+    if (!opener) {
+        opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    }
+    // A missing page would otherwise "open" as the desktop's own error.
+    if (file.isFile() && opener(QUrl::fromLocalFile(file.absoluteFilePath()))) {
+        return true;
+    }
+    ShowMessageBox(LoadResString(IdsHelpFailed), {}, MB_OK | MB_ICONWARNING);
+    return false;
+}

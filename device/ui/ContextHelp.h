@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// The device dialogs' help: local HTML pages opened through the desktop.
+// "<folder>/index.html" is the default topic and "<folder>/<id>.html" the
+// topic of a context id. The folder is "help" beside the executable unless
+// the application names another.
+void SetHelpFolder(const QString &folder);
+QString HelpFolder();
+
+// Opens the page of a context id (0: the default topic). When the page is
+// missing or the desktop cannot open it, a message box says so (61703).
+// True when it was opened.
+bool OpenContextHelp(unsigned contextId);
+
+// How a page is handed to the desktop: QDesktopServices::openUrl unless
+// replaced (tests record the pages instead). An empty function restores it.
+using HelpOpener = std::function<bool(const QUrl &page)>;
+void SetHelpOpener(HelpOpener opener);

@@ -1,0 +1,299 @@
+#include "device/ui/DevFoundPage.h"
+
+#include "device/DeviceJob.h"
+#include "device/DeviceLoginCheck.h"
+#include "device/DeviceRecords.h"
+#include "device/DeviceThread.h"
+#include "device/SearchResultSink.h"
+#include "device/ZvDevice.h"
+#include "device/ui/DevSelectSheet.h"
+#include "device/ui/RemoteLoginDlg.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+enum : unsigned {
+    IdsTipInfo = 21001,
+    IdsTipList = 21012,
+    IdsTipStatus = 21013,
+    IdsNoWlanNetwork = 21031,
+    IdsNoDeviceStatus = 21038,
+    IdsBadConnection = 21044,
+    IdsFoundStatus = 21045,
+    IdsRetryQuestion = 21046,
+    IdsSearchNotStarted = 21050,
+};
+
+} // namespace
+
+CDevFoundPage::CDevFoundPage(CDevSelectSheet *sheet) : QWizardPage(sheet), m_sheet(sheet)
+{
+    setTitle(QStringLiteral("Device search result and selection"));
+    setFinalPage(true);
+
+    m_status = new QTextEdit(this);
+    m_status->setReadOnly(true);
+    m_status->setToolTip(LoadResString(IdsTipStatus));
+
+    auto *listBox = new QGroupBox(QStringLiteral("Select the device:"), this);
+    m_list = new QComboBox(listBox);
+    m_list->setToolTip(LoadResString(IdsTipList));
+    (new QVBoxLayout(listBox))->addWidget(m_list);
+
+    auto *infoBox = new QGroupBox(QStringLiteral("Info about the selected device:"), this);
+    m_info = new QPlainTextEdit(infoBox);
+    m_info->setReadOnly(true);
+    m_info->setToolTip(LoadResString(IdsTipInfo));
+    // One tab stop at 100 dialog units: a dialog unit is a quarter of the
+    // average character width.
+    m_info->setTabStopDistance(100.0 * m_info->fontMetrics().averageCharWidth() / 4.0);
+    (new QVBoxLayout(infoBox))->addWidget(m_info);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addWidget(listBox);
+    layout->addWidget(infoBox);
+
+    // Only the user's choice counts as a change: the page selects each new
+    // entry itself while the search runs.
+    connect(m_list, &QComboBox::activated, this, [this] { OnSelectionChanged(); });
+    m_watch.setInterval(WatchIntervalMs);
+    connect(&m_watch, &QTimer::timeout, this, [this] { CheckWorker(); });
+}
+
+CDevFoundPage::~CDevFoundPage()
+{
+    // The sink must outlive every report of a search it was given.
+    if (m_searching) {
+        Device::AbortDeviceThread(CancelWaitMs);
+    }
+    m_sink.reset();
+}
+
+void CDevFoundPage::initializePage()
+{
+    m_created = true;
+    SetHasSelection(false);
+    m_sheet->SetBackAllowed(true);
+    ClearFound();
+    m_info->clear();
+    QMetaObject::invokeMethod(this, [this] { StartSearch(); }, Qt::QueuedConnection);
+}
+
+void CDevFoundPage::cleanupPage()
+{
+    m_sheet->SetBusy(true);
+    ClearFound();
+    m_info->clear();
+    m_sheet->SetBusy(false);
+}
+
+bool CDevFoundPage::isComplete() const
+{
+    return m_hasSelection && !m_searching;
+}
+
+void CDevFoundPage::SetHasSelection(bool on)
+{
+    m_hasSelection = on;
+    Q_EMIT completeChanged();
+}
+
+void CDevFoundPage::ClearFound()
+{
+    m_list->clear();
+    m_found.clear();
+}
+
+void CDevFoundPage::ShowStatus(const QString &text)
+{
+    m_status->setPlainText(text);
+    m_status->selectAll();
+    m_status->setAlignment(Qt::AlignHCenter);
+    m_status->moveCursor(QTextCursor::Start);
+}
+
+void CDevFoundPage::StartSearch()
+{
+    if (m_searching || m_sheet->currentPage() != this) {
+        return;
+    }
+    const Device::CConnWizardSettings &settings = m_sheet->Settings();
+    if (settings.interfaceKind == Device::PortWlan) {
+        // Joining an instrument's access point is not built: no instrument
+        // this program connects to has one. The join's own message for "no
+        // instrument network" says what the user would see, and the wizard
+        // goes back as after a failed join.
+        ShowMessageBox(LoadResString(IdsNoWlanNetwork), {}, MB_OK | MB_ICONERROR);
+        m_sheet->back();
+        return;
+    }
+    m_sheet->SetBusy(true);
+    m_list->setEnabled(false);
+    m_searching = true;
+    SetHasSelection(false);
+    m_sheet->SetBackAllowed(false);
+
+    Device::SSearchParams params;
+    params.ipAddress = settings.ipAddress;
+    params.portKind = settings.interfaceKind;
+    params.comPort = settings.comPort;
+    params.scanAll = settings.scan > 0;
+    params.stopAtFirst = settings.stopScan > 0;
+    const Device::CZvDevice *device = m_sheet->GetDevice();
+    params.deviceType = device ? device->GetTypeId() : Device::NTypes(settings.deviceType);
+
+    if (!m_sink) {
+        m_sink = std::make_unique<Device::CSearchResultSink>(
+            [this](std::unique_ptr<Device::CZvDevice> found) {
+                if (found) {
+                    OnFound(std::move(found));
+                } else {
+                    OnEnd();
+                }
+            },
+            [this](const QString &text) { OnStatus(text); });
+    }
+    // A worker that cannot run the search would leave the page waiting for
+    // ever: say so instead, and watch the worker while the search runs.
+    if (!Device::StartDeviceSearch(m_sink.get(), &params)) {
+        SearchFailed();
+        return;
+    }
+    m_watch.start();
+}
+
+void CDevFoundPage::CheckWorker()
+{
+    if (!m_searching || Device::IsDeviceThreadAlive()) {
+        return;
+    }
+    // Whatever the worker posted before it ended is still queued; let it
+    // arrive before the search is given up.
+    m_watch.stop();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_searching) {
+                SearchFailed();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CDevFoundPage::EndSearchState()
+{
+    m_watch.stop();
+    m_searching = false;
+    m_sheet->SetBusy(false);
+    m_sheet->SetBackAllowed(true);
+}
+
+void CDevFoundPage::SearchFailed()
+{
+    EndSearchState();
+    ShowStatus(LoadResString(IdsSearchNotStarted));
+    m_list->setEnabled(!m_found.empty());
+    SetHasSelection(m_list->currentIndex() >= 0);
+}
+
+void CDevFoundPage::OnStatus(const QString &text)
+{
+    ShowStatus(text);
+}
+
+void CDevFoundPage::OnFound(std::unique_ptr<Device::CZvDevice> device)
+{
+    TDeviceIdent ident;
+    if (!device->GetIdentity(ident)) {
+        ShowStatus(m_status->toPlainText() + LoadResString(IdsBadConnection));
+        return; // the driver goes with its call
+    }
+    const QString text = Device::FoundDeviceEntryText(ident, device->GetPortName());
+    m_found.push_back(std::move(device));
+    m_list->addItem(text);
+    m_list->setCurrentIndex(m_list->count() - 1);
+}
+
+void CDevFoundPage::OnEnd()
+{
+    if (!m_searching) {
+        return;
+    }
+    EndSearchState();
+    if (!m_found.empty()) {
+        ShowStatus(LoadResString(IdsFoundStatus));
+        m_list->setEnabled(true);
+        SetHasSelection(true);
+        const int index = m_list->currentIndex();
+        if (index >= 0) {
+            m_info->setPlainText(m_found[std::size_t(index)]->GetInfoText());
+        }
+        return;
+    }
+    ShowStatus(LoadResString(IdsNoDeviceStatus));
+    if (ShowMessageBox(LoadResString(IdsRetryQuestion), {}, MB_RETRYCANCEL | MB_ICONQUESTION) == IDRETRY) {
+        QMetaObject::invokeMethod(this, [this] { StartSearch(); }, Qt::QueuedConnection);
+        return;
+    }
+    SetHasSelection(false);
+}
+
+void CDevFoundPage::OnSelectionChanged()
+{
+    const int index = m_list->currentIndex();
+    if (index < 0 || index >= int(m_found.size())) {
+        SetHasSelection(false);
+        return;
+    }
+    SetHasSelection(true);
+    m_info->setPlainText(m_found[std::size_t(index)]->GetInfoText());
+}
+
+bool CDevFoundPage::validatePage()
+{
+    const int index = m_list->currentIndex();
+    if (m_searching || index < 0 || index >= int(m_found.size())) {
+        return false;
+    }
+    Device::SLoginCheckHooks hooks;
+    hooks.remoteLoginDialog = [this](Device::CZvDevice &device) {
+        CRemoteLoginDlg dialog(&device, this);
+        return dialog.DoModal();
+    };
+    // The workspace step comes with the server login; until then a
+    // requirement for it fails the check.
+    Device::CDeviceLoginCheck check(m_sheet->LoginRequirements(), std::move(hooks));
+    check.serverUsername = m_sheet->Settings().serverUsername;
+    check.serverPassword = m_sheet->ServerPassword();
+    const bool passed = check.Check(*m_found[std::size_t(index)]);
+    m_sheet->Settings().serverUsername = check.serverUsername;
+    m_sheet->SetServerPassword(check.serverPassword);
+    if (!passed) {
+        return false;
+    }
+    m_sheet->SetDevice(std::move(m_found[std::size_t(index)]));
+    m_found.erase(m_found.begin() + index);
+    m_list->removeItem(index);
+    return true;
+}
+
+void CDevFoundPage::OnCancel()
+{
+    if (!m_created) {
+        return;
+    }
+    // Whether the worker went idle or was given up, no report of this
+    // search comes after the abort.
+    Device::AbortDeviceThread(CancelWaitMs);
+    if (m_searching) {
+        EndSearchState();
+    }
+}

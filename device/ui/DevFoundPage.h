@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QTimer>
+#include <QWizardPage>
+
+#include <memory>
+#include <vector>
+
+namespace Device {
+class CSearchResultSink;
+class CZvDevice;
+} // namespace Device
+
+class CDevSelectSheet;
+class QComboBox;
+class QPlainTextEdit;
+class QTextEdit;
+
+// "Device search result and selection": runs the device search on the
+// worker when it is shown, lists each instrument found and hands the one
+// chosen to the sheet after the login check.
+//
+// The search reports through a result sink owned by the page: a found
+// driver arrives inside a queued call and is freed with the call when the
+// page is gone first.
+class CDevFoundPage : public QWizardPage
+{
+public:
+    static constexpr unsigned HelpContext = 21004;
+    // How often a running search checks that its worker is still alive.
+    static constexpr int WatchIntervalMs = 200;
+    // How long a cancel waits for the search to wind down.
+    static constexpr unsigned CancelWaitMs = 8000;
+
+    explicit CDevFoundPage(CDevSelectSheet *sheet);
+    ~CDevFoundPage() override;
+
+    void initializePage() override;
+    void cleanupPage() override;
+    bool validatePage() override;
+    bool isComplete() const override;
+
+    // The wizard is being cancelled: stops a search that runs.
+    void OnCancel();
+
+    bool IsSearching() const { return m_searching; }
+    QTextEdit *StatusEdit() const { return m_status; }
+    QComboBox *DeviceList() const { return m_list; }
+    QPlainTextEdit *InfoEdit() const { return m_info; }
+    int FoundCount() const { return int(m_found.size()); }
+
+private:
+    void StartSearch();
+    void OnFound(std::unique_ptr<Device::CZvDevice> device);
+    void OnEnd();
+    void OnStatus(const QString &text);
+    void OnSelectionChanged();
+    void CheckWorker();
+    void SearchFailed();
+    void EndSearchState();
+    void ShowStatus(const QString &text);
+    void ClearFound();
+    void SetHasSelection(bool on);
+
+    CDevSelectSheet *m_sheet;
+    QTextEdit *m_status;
+    QComboBox *m_list;
+    QPlainTextEdit *m_info;
+    // Parallel to the list's entries.
+    std::vector<std::unique_ptr<Device::CZvDevice>> m_found;
+    std::unique_ptr<Device::CSearchResultSink> m_sink;
+    QTimer m_watch;
+    bool m_created = false;
+    bool m_searching = false;
+    bool m_hasSelection = false;
+};

@@ -1,0 +1,165 @@
+#include "device/ui/DevSelectSheet.h"
+
+#include "device/DeviceThread.h"
+#include "device/ZvDevice.h"
+#include "device/ui/ContextHelp.h"
+#include "device/ui/DevFoundPage.h"
+#include "device/ui/PortSelectPage.h"
+#include "platform/StringTable.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QShortcut>
+
+namespace {
+
+enum : unsigned {
+    IdsTipNext = 21003,
+    IdsTipCancel = 21004,
+    IdsTipBack = 21005,
+    IdsTipFinish = 21006,
+    IdsBack = 21020,
+    IdsNext = 21021,
+    IdsFinish = 21022,
+    IdsCancel = 21023,
+};
+
+} // namespace
+
+CDevSelectSheet::CDevSelectSheet(unsigned captionId, QWidget *parent, int mode, std::uint16_t loginRequirements)
+    : QWizard(parent), m_mode(mode > 1 ? 2 : mode), m_loginRequirements(loginRequirements)
+{
+    setWindowTitle(captionId == 0 ? QString() : LoadResString(captionId));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOptions(QWizard::NoBackButtonOnStartPage);
+    m_portPage = new CPortSelectPage(this);
+    m_foundPage = new CDevFoundPage(this);
+    setPage(PagePort, m_portPage);
+    setPage(PageFound, m_foundPage);
+    setStartId(PagePort);
+
+    // A flag left raised by an earlier cancel would make the worker discard
+    // the next search.
+    Device::ClearDeviceThreadAbort();
+
+    // Captions and tips from the string table, so that a language pack
+    // translates them.
+    const struct {
+        QWizard::WizardButton button;
+        unsigned text;
+        unsigned tip;
+    } buttons[] = {
+        {QWizard::NextButton, IdsNext, IdsTipNext},
+        {QWizard::CancelButton, IdsCancel, IdsTipCancel},
+        {QWizard::BackButton, IdsBack, IdsTipBack},
+        {QWizard::FinishButton, IdsFinish, IdsTipFinish},
+    };
+    for (const auto &entry : buttons) {
+        setButtonText(entry.button, LoadResString(entry.text));
+        button(entry.button)->setToolTip(LoadResString(entry.tip));
+    }
+    SetBackAllowed(true);
+
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { OpenHelp(); });
+}
+
+CDevSelectSheet::~CDevSelectSheet()
+{
+    SetBusy(false);
+}
+
+bool CDevSelectSheet::LoadSettings(const QString &key)
+{
+    return m_settings.Load(key);
+}
+
+bool CDevSelectSheet::SaveSettings(const QString &key)
+{
+    return m_settings.Save(key, m_device ? int(m_device->GetTypeId()) : -1);
+}
+
+void CDevSelectSheet::SetDeviceType(Device::NTypes type)
+{
+    m_settings.deviceType = type;
+}
+
+void CDevSelectSheet::SetExpress(bool on)
+{
+    m_settings.express = on ? 1 : 0;
+}
+
+int CDevSelectSheet::DoModal()
+{
+    const int result = exec();
+    return result == QDialog::Accepted && m_device ? FinishId : 2;
+}
+
+std::unique_ptr<Device::CZvDevice> CDevSelectSheet::TakeDevice()
+{
+    return std::move(m_device);
+}
+
+void CDevSelectSheet::SetBusy(bool on)
+{
+    // Qt keeps an override cursor while the mouse moves, so no timer has to
+    // put it back.
+    if (on == m_busy) {
+        return;
+    }
+    m_busy = on;
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+Device::CZvDevice *CDevSelectSheet::EnsureDevice()
+{
+    if (!m_device) {
+        m_device.reset(Device::CreateDevice(Device::NTypes(m_settings.deviceType), 0));
+    }
+    return m_device.get();
+}
+
+void CDevSelectSheet::SetDevice(std::unique_ptr<Device::CZvDevice> device)
+{
+    m_device = std::move(device);
+}
+
+void CDevSelectSheet::SetBackAllowed(bool allowed)
+{
+    QList<QWizard::WizardButton> layout{QWizard::Stretch};
+    if (allowed) {
+        layout << QWizard::BackButton;
+    }
+    layout << QWizard::NextButton << QWizard::FinishButton << QWizard::CancelButton;
+    setButtonLayout(layout);
+}
+
+void CDevSelectSheet::reject()
+{
+    m_foundPage->OnCancel();
+    QWizard::reject();
+}
+
+void CDevSelectSheet::OpenHelp()
+{
+    // A page answers for its own controls; the sheet's buttons get the
+    // default topic.
+    QWidget *focus = QApplication::focusWidget();
+    QWizardPage *page = currentPage();
+    unsigned context = 0;
+    if (page && focus && page->isAncestorOf(focus)) {
+        context = page == m_portPage ? CPortSelectPage::HelpContext : CDevFoundPage::HelpContext;
+    }
+    OpenContextHelp(context);
+}
+
+void InstallDeviceWizard()
+{
+    SetDeviceWizardFactory([](unsigned captionId, int mode, std::uint16_t loginRequirements) {
+        return std::make_unique<CDevSelectSheet>(captionId, nullptr, mode, loginRequirements);
+    });
+}

@@ -1,0 +1,145 @@
+#include "UiFixture.h"
+#include "tests/device/UpfExplorerFixture.h"
+
+#include "device/DeviceConnection.h"
+#include "device/UpfExplorerModel.h"
+#include "device/ZvDevice.h"
+#include "device/ui/UpfExplorer.h"
+#include "platform/Registry.h"
+#include "platform/StringTable.h"
+#include "tests/support/MessageBoxRecorder.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+
+using namespace Device;
+
+namespace {
+
+const QString kRoot = QStringLiteral("\\SD Card\\0D020100\\measurements\\");
+
+class UpfExplorerTest : public UpfExplorerOnInstrument
+{
+protected:
+    static QStringList RowTexts(const CUpfExplorer &dialog)
+    {
+        QStringList texts;
+        const QAbstractItemModel *model = dialog.List()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            texts << model->index(row, 0).data().toString();
+        }
+        return texts;
+    }
+
+    static void SelectRow(CUpfExplorer &dialog, int row)
+    {
+        dialog.List()->selectionModel()->select(dialog.List()->model()->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    int Renewals() const { return int(sim->Commands(QStringLiteral("F4.10")).size()); }
+
+    const QString key = QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings");
+};
+
+TEST_F(UpfExplorerTest, DeleteKeyDeletesTheSelectedFolderDeepestFirstAndKeepsWhatFailed)
+{
+    const QString address = QStringLiteral("127.0.0.86");
+    ConnectTo(address, {QStringLiteral("Bridge/Alpha_1_1.krd"), QStringLiteral("Bridge/Beta_1_1.krd")});
+    const QString folder = kRoot + QStringLiteral("Bridge\\");
+    const QString file1 = folder + QStringLiteral("Alpha_1_1.krd");
+    const QString file2 = folder + QStringLiteral("Beta_1_1.krd");
+    sim->RefuseDeleteOf(file2);
+    sim->SetFault(QStringLiteral("DELF"), InstrumentSim::Fault::RefuseNonEmpty);
+    KvTest::MessageBoxRecorder boxes(IDYES);
+
+    CUpfExplorer dialog(nullptr, listing, key);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(RowTexts(dialog), QStringList{QStringLiteral("Bridge")});
+    dialog.List()->setFocus();
+    SelectRow(dialog, 0);
+    QTest::keyClick(dialog.List(), Qt::Key_Delete);
+
+    EXPECT_EQ(DeleteLog(), (QStringList{QStringLiteral("RLGI"), QStringLiteral("F4.10"), QStringLiteral("DELF ") + file1,
+                                        QStringLiteral("DELF ") + file2, QStringLiteral("DELF ") + folder,
+                                        QStringLiteral("RLGO")}));
+    int errors = 0;
+    for (const auto &box : boxes.Boxes()) {
+        errors += box.text == LoadResString(4022) ? 1 : 0;
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    EXPECT_EQ(RowTexts(dialog), QStringList{QStringLiteral("Bridge")});
+
+    dialog.CoverCheck()->click();
+    dialog.OpenRow(0);
+    EXPECT_EQ(RowTexts(dialog), QStringList{QStringLiteral("Beta")});
+}
+
+TEST_F(UpfExplorerTest, KeepAliveRenewsTheLockOnlyWhileOpen)
+{
+    ConnectTo(QStringLiteral("127.0.0.87"), {QStringLiteral("Deck_1_1.krd")});
+    CUpfExplorer dialog(nullptr, listing, key);
+    dialog.SetKeepAliveInterval(40);
+    RunWhenShown<CUpfExplorer>([&](CUpfExplorer *shown) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Renewals() >= 2; }, 5000));
+        shown->CancelButton()->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), 2);
+    const int renewals = Renewals();
+    EXPECT_GE(renewals, 2);
+    QTest::qWait(200);
+    EXPECT_EQ(Renewals(), renewals);
+}
+
+TEST_F(UpfExplorerTest, NavigatesFoldersAndHandsBackTheChosenFiles)
+{
+    ConnectTo(QStringLiteral("127.0.0.88"),
+              {QStringLiteral("Deck_1_1.krd"), QStringLiteral("Wall_2_5.kcd"), QStringLiteral("Bridge/Pier_1_1.krd")});
+    CRegistry(key).WriteBool(QStringLiteral("bOpenCorrosionFiles"), true);
+
+    CUpfExplorer dialog(nullptr, listing, key);
+    QStringList first;
+    QStringList withCover;
+    QString insideFolder;
+    bool upInside = false;
+    bool upAtRoot = true;
+    int selectedByEnter = 0;
+    RunWhenShown<CUpfExplorer>([&](CUpfExplorer *shown) {
+        EXPECT_FALSE(shown->CoverCheck()->isChecked());
+        EXPECT_TRUE(shown->CorrosionCheck()->isChecked());
+        first = RowTexts(*shown);
+        shown->CoverCheck()->click();
+        withCover = RowTexts(*shown);
+        shown->OpenRow(0);
+        insideFolder = shown->FolderLabel()->text();
+        upInside = shown->UpButton()->isEnabled();
+        shown->UpButton()->click();
+        upAtRoot = shown->UpButton()->isEnabled();
+        // Enter presses the default button, "Select All".
+        QTest::keyClick(shown->List(), Qt::Key_Return);
+        selectedByEnter = int(shown->List()->selectionModel()->selectedRows().size());
+        SelectRow(*shown, 1); // Deck
+        shown->DownloadButton()->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), 1);
+    EXPECT_EQ(first, (QStringList{QStringLiteral("Bridge"), QStringLiteral("Wall")}));
+    EXPECT_EQ(withCover, (QStringList{QStringLiteral("Bridge"), QStringLiteral("Deck"), QStringLiteral("Wall")}));
+    EXPECT_EQ(insideFolder, QStringLiteral("\\Bridge\\"));
+    EXPECT_TRUE(upInside);
+    EXPECT_FALSE(upAtRoot);
+    EXPECT_EQ(selectedByEnter, 3);
+    QString folder;
+    EXPECT_EQ(dialog.GetFullPath(folder), QStringList{kRoot + QStringLiteral("Deck_1_1.krd")});
+    EXPECT_EQ(folder, kRoot);
+
+    // Download stored the filters as they were left.
+    bool cover = false;
+    ASSERT_TRUE(CRegistry(key).ReadBool(QStringLiteral("bOpenCoverFiles"), cover));
+    EXPECT_TRUE(cover);
+}
+
+} // namespace
