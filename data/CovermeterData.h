@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <vector>
 
@@ -220,11 +221,20 @@ private:
     // Statistics internals (CoverStatistics.cpp).
     template <typename F> void ForEachBarCover(int first, int last, F &&f) const;
 
+    // A line's map with the pool its nodes come from; dropping the line
+    // frees them all at once.
+    template <typename Map>
+    struct TPooledMap
+    {
+        std::pmr::unsynchronized_pool_resource pool;
+        Map map{&pool};
+    };
+
     mutable CSemaphoreLock m_lock{5};
     mutable std::mutex m_mapLock;
 
-    std::array<std::unique_ptr<TReadingMap>, CoverLineCount> m_lines;
-    std::array<std::unique_ptr<TSnapshotMap>, CoverLineCount> m_snapshots;
+    std::array<std::unique_ptr<TPooledMap<TReadingMap>>, CoverLineCount> m_lines;
+    std::array<std::unique_ptr<TPooledMap<TSnapshotMap>>, CoverLineCount> m_snapshots;
     TMovingAverage<std::int32_t> m_liveCoverAverage{32};
     TMovingAverage<std::uint16_t> m_replacementCover{4};
     TMovingAverage<float> m_replacementSignal1{4};

@@ -497,7 +497,7 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
         summary.smallestCover = smallest;
         summary.largestSignal = largestSignal;
 
-        if (TSnapshotMap *snaps = m_snapshots[l].get()) {
+        if (TSnapshotMap *snaps = m_snapshots[l] ? &m_snapshots[l]->map : nullptr) {
             const int diameter = m_settings.calibrationOn ? m_settings.estimatedDiameter : axisDiameter;
             double lastSnapshot = -1.0;
             for (auto &[position, record] : *snaps) {
