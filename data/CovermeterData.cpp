@@ -172,6 +172,38 @@ bool CCovermeterData::InsertSnapshot(int line, std::int32_t position, const TSna
     return InsertUnique(EnsurePooled(m_snapshots[line]), position, record);
 }
 
+bool CCovermeterData::InsertReadings(int line, std::span<const std::pair<std::int32_t, TCoverReading>> readings)
+{
+    if (line < 0 || line >= CoverLineCount) {
+        return false;
+    }
+    if (!readings.empty()) {
+        std::lock_guard guard(m_mapLock);
+        Touch();
+        TReadingMap &map = EnsurePooled(m_lines[line]);
+        for (const auto &[position, reading] : readings) {
+            InsertUnique(map, position, reading);
+        }
+    }
+    return true;
+}
+
+bool CCovermeterData::InsertSnapshots(int line, std::span<const std::pair<std::int32_t, TSnapshotReading>> records)
+{
+    if (line < 0 || line >= CoverLineCount) {
+        return false;
+    }
+    if (!records.empty()) {
+        std::lock_guard guard(m_mapLock);
+        Touch();
+        TSnapshotMap &map = EnsurePooled(m_snapshots[line]);
+        for (const auto &[position, record] : records) {
+            InsertUnique(map, position, record);
+        }
+    }
+    return true;
+}
+
 bool CCovermeterData::HasReadings() const
 {
     return std::any_of(m_lines.begin(), m_lines.end(), [](const auto &line) { return line && !line->map.empty(); });

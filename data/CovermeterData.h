@@ -14,6 +14,8 @@
 #include <memory>
 #include <memory_resource>
 #include <mutex>
+#include <span>
+#include <utility>
 #include <vector>
 
 class CCoverCalculator;
@@ -78,6 +80,11 @@ public:
     // is evaluated; the loader adds the signal sums and counts itself.
     bool InsertReading(int line, std::int32_t position, const TCoverReading &reading);
     bool InsertSnapshot(int line, std::int32_t position, const TSnapshotReading &record);
+    // A whole run of entries of one line, as a loader has them, under one
+    // lock; positions already taken are passed over. Nothing is made for an
+    // empty run.
+    bool InsertReadings(int line, std::span<const std::pair<std::int32_t, TCoverReading>> readings);
+    bool InsertSnapshots(int line, std::span<const std::pair<std::int32_t, TSnapshotReading>> records);
     bool HasReadings() const;
     void SetCurrentLineIndex(int line);
     std::array<QString, FileTextCount> &FileTexts() { return m_fileTexts; }
