@@ -15,6 +15,7 @@
 #include <memory_resource>
 #include <mutex>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -228,13 +229,23 @@ private:
     // Statistics internals (CoverStatistics.cpp).
     template <typename F> void ForEachBarCover(int first, int last, F &&f) const;
 
-    // A line's map with the pool its nodes come from; dropping the line
-    // frees them all at once.
+    // A line's map with the pool its nodes come from. Dropping the line
+    // frees the pool's blocks, and with them every node at once: the map is
+    // never torn down node by node (its entries need no destructor), which
+    // on a large series took as long as reading it.
     template <typename Map>
     struct TPooledMap
     {
+        static_assert(std::is_trivially_destructible_v<typename Map::value_type>);
+        TPooledMap() : map(&pool) {}
+        ~TPooledMap() {}
+        TPooledMap(const TPooledMap &) = delete;
+        TPooledMap &operator=(const TPooledMap &) = delete;
+
         std::pmr::unsynchronized_pool_resource pool;
-        Map map{&pool};
+        union {
+            Map map;
+        };
     };
 
     mutable CSemaphoreLock m_lock{5};
