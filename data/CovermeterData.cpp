@@ -172,36 +172,31 @@ bool CCovermeterData::InsertSnapshot(int line, std::int32_t position, const TSna
     return InsertUnique(EnsurePooled(m_snapshots[line]), position, record);
 }
 
-bool CCovermeterData::InsertReadings(int line, std::span<const std::pair<std::int32_t, TCoverReading>> readings)
+template <typename Slots, typename Entries>
+bool CCovermeterData::InsertRun(Slots &slots, int line, const Entries &entries)
 {
     if (line < 0 || line >= CoverLineCount) {
         return false;
     }
-    if (!readings.empty()) {
+    if (!entries.empty()) {
         std::lock_guard guard(m_mapLock);
         Touch();
-        TReadingMap &map = EnsurePooled(m_lines[line]);
-        for (const auto &[position, reading] : readings) {
-            InsertUnique(map, position, reading);
+        auto &map = EnsurePooled(slots[line]);
+        for (const auto &[position, value] : entries) {
+            InsertUnique(map, position, value);
         }
     }
     return true;
 }
 
+bool CCovermeterData::InsertReadings(int line, std::span<const std::pair<std::int32_t, TCoverReading>> readings)
+{
+    return InsertRun(m_lines, line, readings);
+}
+
 bool CCovermeterData::InsertSnapshots(int line, std::span<const std::pair<std::int32_t, TSnapshotReading>> records)
 {
-    if (line < 0 || line >= CoverLineCount) {
-        return false;
-    }
-    if (!records.empty()) {
-        std::lock_guard guard(m_mapLock);
-        Touch();
-        TSnapshotMap &map = EnsurePooled(m_snapshots[line]);
-        for (const auto &[position, record] : records) {
-            InsertUnique(map, position, record);
-        }
-    }
-    return true;
+    return InsertRun(m_snapshots, line, records);
 }
 
 bool CCovermeterData::HasReadings() const

@@ -209,6 +209,8 @@ private:
     const TReadingMap *Line(int line) const;
     TReadingMap &EnsureLine(int line);
     TSnapshotMap &EnsureSnapshots(int line);
+    template <typename Slots, typename Entries>
+    bool InsertRun(Slots &slots, int line, const Entries &entries);
     int AxisDiameter(int line) const;
     int AxisSpacing(int line) const;
     int EvaluationDiameter(const TCoverReading &reading, int line) const;
