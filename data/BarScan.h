@@ -11,6 +11,7 @@
 
 inline constexpr int BarWindow = 14;
 inline constexpr int BarMinRises = 5; // a peak needs more than four rises before it
+inline constexpr int BarFalls = 4;    // and four falls after it
 
 class CBarScan
 {
@@ -46,7 +47,7 @@ public:
                 peak = e;
             } else if (v < fallBelow) { // only after BarMinRises rises
                 fallBelow = v - step;
-                if (++falls == 4) {
+                if (++falls == BarFalls) {
                     found = peak;
                     ++e;
                     break;

@@ -455,9 +455,7 @@ void Commit(CCovermeterData &store, TStagedBody &body, const TMeasBlockFrame &fr
         summary.largestSignal = line.largestSignal;
         summary.signalSum = line.signalSum;
         summary.readingCount = line.count;
-        for (const auto &[position, reading] : line.readings) {
-            store.InsertReading(line.slot, position, reading);
-        }
+        store.InsertReadings(line.slot, line.readings);
         line.readings = {}; // keeps the peak of both copies to one line
     }
     for (TStagedSnapshots &line : body.snapshots) {
@@ -468,9 +466,7 @@ void Commit(CCovermeterData &store, TStagedBody &body, const TMeasBlockFrame &fr
         if (line.hasCount) {
             summary.snapshotCount = line.snapshotCount;
         }
-        for (const auto &[position, record] : line.records) {
-            store.InsertSnapshot(line.slot, position, record);
-        }
+        store.InsertSnapshots(line.slot, line.records);
     }
     if (body.currentLine >= 0) {
         store.SetCurrentLineIndex(body.currentLine);

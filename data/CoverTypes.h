@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 
 // Records of the cover-meter store. Covers are tenths of a millimetre with
 // CoverNoValue meaning "none"; extremes and limits are whole millimetres.
@@ -79,8 +80,11 @@ struct TSnapshotReading
     float MeanSignal() const { return (signal1 + signal2) * 0.5f; }
 };
 
-using TReadingMap = std::map<std::int32_t, TCoverReading>;
-using TSnapshotMap = std::map<std::int32_t, TSnapshotReading>;
+// The store's maps take their nodes from a pool of their line (a large
+// series holds close to half a million of them); a copy made elsewhere uses
+// the default heap.
+using TReadingMap = std::pmr::map<std::int32_t, TCoverReading>;
+using TSnapshotMap = std::pmr::map<std::int32_t, TSnapshotReading>;
 
 struct TCoverEvalSettings
 {

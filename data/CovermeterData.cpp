@@ -96,12 +96,12 @@ const TLineSummary *CCovermeterData::LineSummary(int line) const
 
 TReadingMap *CCovermeterData::Line(int line)
 {
-    return line >= 0 && line < CoverLineCount ? m_lines[line].get() : nullptr;
+    return line >= 0 && line < CoverLineCount && m_lines[line] ? &m_lines[line]->map : nullptr;
 }
 
 const TReadingMap *CCovermeterData::Line(int line) const
 {
-    return line >= 0 && line < CoverLineCount ? m_lines[line].get() : nullptr;
+    return line >= 0 && line < CoverLineCount && m_lines[line] ? &m_lines[line]->map : nullptr;
 }
 
 const TReadingMap *CCovermeterData::LineReadings(int line) const
@@ -111,27 +111,45 @@ const TReadingMap *CCovermeterData::LineReadings(int line) const
 
 const TSnapshotMap *CCovermeterData::LineSnapshots(int line) const
 {
-    return line >= 0 && line < CoverLineCount ? m_snapshots[line].get() : nullptr;
+    return line >= 0 && line < CoverLineCount && m_snapshots[line] ? &m_snapshots[line]->map : nullptr;
 }
+
+namespace {
+
+// The map of a slot, made on first use; the caller holds the map lock.
+template <typename Slot>
+auto &EnsurePooled(Slot &slot)
+{
+    if (!slot) {
+        slot = std::make_unique<typename Slot::element_type>();
+    }
+    return slot->map;
+}
+
+// Readings arrive in position order almost always (a scan, a file): those
+// go in at the end without a search from the root.
+template <typename Map>
+bool InsertUnique(Map &map, std::int32_t position, const typename Map::mapped_type &value)
+{
+    if (map.empty() || map.rbegin()->first < position) {
+        map.emplace_hint(map.end(), position, value);
+        return true;
+    }
+    return map.try_emplace(position, value).second;
+}
+
+} // namespace
 
 TReadingMap &CCovermeterData::EnsureLine(int line)
 {
     std::lock_guard guard(m_mapLock);
-    auto &slot = m_lines[line];
-    if (!slot) {
-        slot = std::make_unique<TReadingMap>();
-    }
-    return *slot;
+    return EnsurePooled(m_lines[line]);
 }
 
 TSnapshotMap &CCovermeterData::EnsureSnapshots(int line)
 {
     std::lock_guard guard(m_mapLock);
-    auto &slot = m_snapshots[line];
-    if (!slot) {
-        slot = std::make_unique<TSnapshotMap>();
-    }
-    return *slot;
+    return EnsurePooled(m_snapshots[line]);
 }
 
 bool CCovermeterData::InsertReading(int line, std::int32_t position, const TCoverReading &reading)
@@ -139,10 +157,9 @@ bool CCovermeterData::InsertReading(int line, std::int32_t position, const TCove
     if (line < 0 || line >= CoverLineCount) {
         return false;
     }
-    TReadingMap &map = EnsureLine(line);
     std::lock_guard guard(m_mapLock);
     Touch();
-    return map.try_emplace(position, reading).second;
+    return InsertUnique(EnsurePooled(m_lines[line]), position, reading);
 }
 
 bool CCovermeterData::InsertSnapshot(int line, std::int32_t position, const TSnapshotReading &record)
@@ -150,15 +167,41 @@ bool CCovermeterData::InsertSnapshot(int line, std::int32_t position, const TSna
     if (line < 0 || line >= CoverLineCount) {
         return false;
     }
-    TSnapshotMap &map = EnsureSnapshots(line);
     std::lock_guard guard(m_mapLock);
     Touch();
-    return map.try_emplace(position, record).second;
+    return InsertUnique(EnsurePooled(m_snapshots[line]), position, record);
+}
+
+template <typename Slots, typename Entries>
+bool CCovermeterData::InsertRun(Slots &slots, int line, const Entries &entries)
+{
+    if (line < 0 || line >= CoverLineCount) {
+        return false;
+    }
+    if (!entries.empty()) {
+        std::lock_guard guard(m_mapLock);
+        Touch();
+        auto &map = EnsurePooled(slots[line]);
+        for (const auto &[position, value] : entries) {
+            InsertUnique(map, position, value);
+        }
+    }
+    return true;
+}
+
+bool CCovermeterData::InsertReadings(int line, std::span<const std::pair<std::int32_t, TCoverReading>> readings)
+{
+    return InsertRun(m_lines, line, readings);
+}
+
+bool CCovermeterData::InsertSnapshots(int line, std::span<const std::pair<std::int32_t, TSnapshotReading>> records)
+{
+    return InsertRun(m_snapshots, line, records);
 }
 
 bool CCovermeterData::HasReadings() const
 {
-    return std::any_of(m_lines.begin(), m_lines.end(), [](const auto &line) { return line && !line->empty(); });
+    return std::any_of(m_lines.begin(), m_lines.end(), [](const auto &line) { return line && !line->map.empty(); });
 }
 
 void CCovermeterData::SetCurrentLineIndex(int line)

@@ -12,7 +12,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
+#include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class CCoverCalculator;
@@ -77,6 +81,11 @@ public:
     // is evaluated; the loader adds the signal sums and counts itself.
     bool InsertReading(int line, std::int32_t position, const TCoverReading &reading);
     bool InsertSnapshot(int line, std::int32_t position, const TSnapshotReading &record);
+    // A whole run of entries of one line, as a loader has them, under one
+    // lock; positions already taken are passed over. Nothing is made for an
+    // empty run.
+    bool InsertReadings(int line, std::span<const std::pair<std::int32_t, TCoverReading>> readings);
+    bool InsertSnapshots(int line, std::span<const std::pair<std::int32_t, TSnapshotReading>> records);
     bool HasReadings() const;
     void SetCurrentLineIndex(int line);
     std::array<QString, FileTextCount> &FileTexts() { return m_fileTexts; }
@@ -203,6 +212,8 @@ private:
     const TReadingMap *Line(int line) const;
     TReadingMap &EnsureLine(int line);
     TSnapshotMap &EnsureSnapshots(int line);
+    template <typename Slots, typename Entries>
+    bool InsertRun(Slots &slots, int line, const Entries &entries);
     int AxisDiameter(int line) const;
     int AxisSpacing(int line) const;
     int EvaluationDiameter(const TCoverReading &reading, int line) const;
@@ -223,11 +234,30 @@ private:
     // Statistics internals (CoverStatistics.cpp).
     template <typename F> void ForEachBarCover(int first, int last, F &&f) const;
 
+    // A line's map with the pool its nodes come from. Dropping the line
+    // frees the pool's blocks, and with them every node at once: the map is
+    // never torn down node by node (its entries need no destructor), which
+    // on a large series took as long as reading it.
+    template <typename Map>
+    struct TPooledMap
+    {
+        static_assert(std::is_trivially_destructible_v<typename Map::value_type>);
+        TPooledMap() : map(&pool) {}
+        ~TPooledMap() {}
+        TPooledMap(const TPooledMap &) = delete;
+        TPooledMap &operator=(const TPooledMap &) = delete;
+
+        std::pmr::unsynchronized_pool_resource pool;
+        union {
+            Map map;
+        };
+    };
+
     mutable CSemaphoreLock m_lock{5};
     mutable std::mutex m_mapLock;
 
-    std::array<std::unique_ptr<TReadingMap>, CoverLineCount> m_lines;
-    std::array<std::unique_ptr<TSnapshotMap>, CoverLineCount> m_snapshots;
+    std::array<std::unique_ptr<TPooledMap<TReadingMap>>, CoverLineCount> m_lines;
+    std::array<std::unique_ptr<TPooledMap<TSnapshotMap>>, CoverLineCount> m_snapshots;
     TMovingAverage<std::int32_t> m_liveCoverAverage{32};
     TMovingAverage<std::uint16_t> m_replacementCover{4};
     TMovingAverage<float> m_replacementSignal1{4};

@@ -8,6 +8,7 @@
 #include "data/CovermeterData.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -56,10 +57,14 @@ public:
     void Clear()
     {
         m_count = 0;
+        m_descents = 0;
         m_records.Clear();
     }
     void Push(double value, TReadingMap::iterator node)
     {
+        const bool descent = m_count != 0 && value < m_last;
+        m_descents = ((m_descents << 1) | (descent ? 1u : 0u)) & DescentMask;
+        m_last = value;
         m_records.Push(value);
         m_next = m_count == 0 ? 0 : m_next;
         m_values[m_next] = m_values[m_next + BarWindow] = value;
@@ -68,14 +73,25 @@ public:
         ++m_count;
     }
     int Count() const { return m_count; }
-    // False when the window cannot hold a bar.
-    bool MayHoldBar() const { return m_count >= BarWindow && m_records.Records() >= BarMinRises; }
+    // False when the window cannot hold a bar. Every fall of the scan lies
+    // below the value before it, and a candidate needs four falls: a window
+    // with fewer than four descents is passed over without a scan.
+    bool MayHoldBar() const
+    {
+        return m_count >= BarWindow && std::popcount(m_descents) >= BarFalls &&
+               m_records.Records() >= BarMinRises;
+    }
     const double *Oldest() const { return &m_values[m_next]; }
     TReadingMap::iterator Node(int indexFromOldest) const { return m_nodes[(m_next + indexFromOldest) % BarWindow]; }
 
 private:
     std::array<double, 2 * BarWindow> m_values{};
     std::array<TReadingMap::iterator, BarWindow> m_nodes{};
+    // One bit per neighbouring pair of the window, set where the later value
+    // is the smaller.
+    static constexpr std::uint32_t DescentMask = (1u << (BarWindow - 1)) - 1;
+    std::uint32_t m_descents = 0;
+    double m_last = 0.0;
     CRecordCounter m_records;
     int m_next = 0;
     int m_count = 0;
@@ -497,7 +513,7 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
         summary.smallestCover = smallest;
         summary.largestSignal = largestSignal;
 
-        if (TSnapshotMap *snaps = m_snapshots[l].get()) {
+        if (TSnapshotMap *snaps = m_snapshots[l] ? &m_snapshots[l]->map : nullptr) {
             const int diameter = m_settings.calibrationOn ? m_settings.estimatedDiameter : axisDiameter;
             double lastSnapshot = -1.0;
             for (auto &[position, record] : *snaps) {
