@@ -6,6 +6,7 @@
 #include "device/DeviceThread.h"
 #include "device/SearchResultSink.h"
 #include "device/ZvDevice.h"
+#include "device/ui/DevSelectLogic.h"
 #include "device/ui/DevSelectSheet.h"
 #include "device/ui/RemoteLoginDlg.h"
 #include "platform/StringTable.h"
@@ -80,6 +81,10 @@ CDevFoundPage::~CDevFoundPage()
 void CDevFoundPage::initializePage()
 {
     m_created = true;
+    // An express run of a sheet that carries further pages goes on to them
+    // with Next; otherwise the chosen instrument finishes the wizard.
+    setFinalPage(!ConnWizard::ResultPageGoesOn(m_sheet->Settings().express != 0, int(m_sheet->pageIds().size()),
+                                               m_sheet->Mode(), false));
     SetHasSelection(false);
     m_sheet->SetBackAllowed(true);
     ClearFound();

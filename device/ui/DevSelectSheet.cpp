@@ -4,7 +4,9 @@
 #include "device/ZvDevice.h"
 #include "device/ui/ContextHelp.h"
 #include "device/ui/DevFoundPage.h"
+#include "device/ui/DevSelectPage.h"
 #include "device/ui/PortSelectPage.h"
+#include "device/ui/WelcomePage.h"
 #include "platform/StringTable.h"
 
 #include <QAbstractButton>
@@ -27,16 +29,24 @@ enum : unsigned {
 } // namespace
 
 CDevSelectSheet::CDevSelectSheet(unsigned captionId, QWidget *parent, int mode, std::uint16_t loginRequirements)
-    : QWizard(parent), m_mode(mode > 1 ? 2 : mode), m_loginRequirements(loginRequirements)
+    : QWizard(parent), m_mode(ConnWizard::NormalizedMode(mode)), m_loginRequirements(loginRequirements)
 {
-    setWindowTitle(captionId == 0 ? QString() : LoadResString(captionId));
+    m_caption = captionId == 0 ? QString() : LoadResString(captionId);
+    setWindowTitle(m_caption);
     setWizardStyle(QWizard::ClassicStyle);
     setOptions(QWizard::NoBackButtonOnStartPage);
-    m_portPage = new CPortSelectPage(this);
-    m_foundPage = new CDevFoundPage(this);
-    setPage(PagePort, m_portPage);
-    setPage(PageFound, m_foundPage);
-    setStartId(PagePort);
+    const std::vector<ConnWizard::EPage> pages = ConnWizard::ModePages(m_mode);
+    for (const ConnWizard::EPage id : pages) {
+        QWizardPage *page = nullptr;
+        switch (id) {
+        case ConnWizard::PageWelcome: page = m_welcomePage = new CWelcomePage(this); break;
+        case ConnWizard::PageDevType: page = m_devTypePage = new CDevSelectPage(this); break;
+        case ConnWizard::PagePort: page = m_portPage = new CPortSelectPage(this); break;
+        case ConnWizard::PageFound: page = m_foundPage = new CDevFoundPage(this); break;
+        }
+        setPage(id, page);
+    }
+    setStartId(pages.front());
 
     // A flag left raised by an earlier cancel would make the worker discard
     // the next search.
@@ -128,6 +138,12 @@ void CDevSelectSheet::SetDevice(std::unique_ptr<Device::CZvDevice> device)
     m_device = std::move(device);
 }
 
+void CDevSelectSheet::ShowCaptionSuffix()
+{
+    // Set, not appended: the page is shown again after each Back.
+    setWindowTitle(m_caption + m_captionSuffix);
+}
+
 void CDevSelectSheet::SetBackAllowed(bool allowed)
 {
     QList<QWizard::WizardButton> layout{QWizard::Stretch};
@@ -152,7 +168,13 @@ void CDevSelectSheet::OpenHelp()
     QWizardPage *page = currentPage();
     unsigned context = 0;
     if (page && focus && page->isAncestorOf(focus)) {
-        context = page == m_portPage ? CPortSelectPage::HelpContext : CDevFoundPage::HelpContext;
+        if (page == m_devTypePage) {
+            context = CDevSelectPage::HelpContext;
+        } else if (page == m_portPage) {
+            context = CPortSelectPage::HelpContext;
+        } else if (page == m_foundPage) {
+            context = CDevFoundPage::HelpContext;
+        }
     }
     OpenContextHelp(context);
 }
