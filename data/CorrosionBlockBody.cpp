@@ -354,13 +354,8 @@ void Store(CCorrosionData &store, CZVArchive &ar, int32_t mode)
     if (store.GetTimeStamp() == 0) {
         store.SetTimeStamp(MeasBlock::CurrentTimeStamp());
     }
-    TMeasBlockFrame frame;
-    frame.magic = MeasBlock::Magic;
-    frame.version = store.GetVersionToWrite();
-    frame.texts = store.GetWriterTexts();
-    frame.timeStamp = store.GetTimeStamp();
-    frame.comment = store.GetComment();
-    MeasBlock::WriteFrame(ar, frame);
+    MeasBlock::WriteFrame(ar, store.GetVersionToWrite(), store.GetWriterTexts().texts, store.GetTimeStamp(),
+                          store.GetComment());
     TCorrosionParams params;
     store.GetSettings(&params);
     WriteParams(ar, params);
@@ -368,10 +363,8 @@ void Store(CCorrosionData &store, CZVArchive &ar, int32_t mode)
 
     {
         CSharedLockGuard hold(store.GetLock());
-        const MeasBlock::TSectionTags tags{MeasBlock::LineMarker, MeasBlock::ReadingMarker, MeasBlock::LineEnd,
-                                           MeasBlock::LineSectionEnd};
         MeasBlock::WriteLineSection(
-            ar, CCorrosionData::LineCount, tags, [&](int index) { return store.GetLine(index); },
+            ar, CCorrosionData::LineCount, MeasBlock::LineSection, [&](int index) { return store.GetLine(index); },
             [&](int index) {
                 const TCorrosionLineValues &values = *store.GetLineValues(index);
                 ar.Write(values.storedValue);

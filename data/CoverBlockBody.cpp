@@ -507,13 +507,7 @@ void Store(CCovermeterData &store, CZVArchive &ar, std::int32_t mode)
     if (store.TimeStamp() == 0) {
         store.SetTimeStamp(MeasBlock::CurrentTimeStamp());
     }
-    TMeasBlockFrame frame;
-    frame.magic = MeasBlock::Magic;
-    frame.version = store.VersionToWrite();
-    frame.texts.texts = store.FileTexts();
-    frame.timeStamp = store.TimeStamp();
-    frame.comment = store.Comment();
-    MeasBlock::WriteFrame(ar, frame);
+    MeasBlock::WriteFrame(ar, store.VersionToWrite(), store.FileTexts(), store.TimeStamp(), store.Comment());
     WriteSettings(ar, store.Settings(), store.GetPositionScale());
     TCoverLiveState &live = store.LiveState();
     live.signal1 = CleanSignal(live.signal1);
@@ -530,17 +524,13 @@ void Store(CCovermeterData &store, CZVArchive &ar, std::int32_t mode)
             return summary;
         };
         if (mode != 0) {
-            const MeasBlock::TSectionTags tags{MeasBlock::LineMarker, MeasBlock::ReadingMarker, MeasBlock::LineEnd,
-                                               MeasBlock::LineSectionEnd};
             MeasBlock::WriteLineSection(
-                ar, CoverLineCount, tags, [&](int index) { return store.LineReadings(index); },
+                ar, CoverLineCount, MeasBlock::LineSection, [&](int index) { return store.LineReadings(index); },
                 [&](int index) { ar.Write(writeHeader(index).largestSignal); },
                 [&](std::int32_t position, const TCoverReading &reading) { WriteReading(ar, position, reading); });
         }
-        const MeasBlock::TSectionTags tags{MeasBlock::SnapshotLineMarker, MeasBlock::SnapshotRecordMarker,
-                                           MeasBlock::SnapshotLineEnd, MeasBlock::SnapshotSectionEnd};
         MeasBlock::WriteLineSection(
-            ar, CoverLineCount, tags, [&](int index) { return store.LineSnapshots(index); },
+            ar, CoverLineCount, MeasBlock::SnapshotSection, [&](int index) { return store.LineSnapshots(index); },
             [&](int index) { writeHeader(index); },
             [&](std::int32_t position, const TSnapshotReading &record) { WriteSnapshot(ar, position, record); });
     }

@@ -17,15 +17,17 @@ void ReadFrame(StreamIO::CZVArchive &archive, TMeasBlockFrame &frame)
     archive.ReadString(frame.comment);
 }
 
-void WriteFrame(StreamIO::CZVArchive &archive, const TMeasBlockFrame &frame)
+void WriteFrame(StreamIO::CZVArchive &archive, std::uint16_t version,
+                const std::array<QString, CInstrumentInfo::TextCount> &texts, std::uint64_t timeStamp,
+                const QString &comment)
 {
-    archive.Write(frame.magic);
-    archive.Write(frame.version);
-    for (const QString &text : frame.texts.texts) {
+    archive.Write(Magic);
+    archive.Write(version);
+    for (const QString &text : texts) {
         archive.WriteString(text);
     }
-    archive.Write(frame.timeStamp);
-    archive.WriteString(frame.comment);
+    archive.Write(timeStamp);
+    archive.WriteString(comment);
 }
 
 void Refuse()

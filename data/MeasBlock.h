@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -49,7 +50,10 @@ inline constexpr std::uint32_t ChannelMarker = 0x7F7F8F0A;
 // Reads the frame field by field; nothing is checked here, the body decides
 // what it accepts. Archive failures are thrown.
 void ReadFrame(StreamIO::CZVArchive &archive, TMeasBlockFrame &frame);
-void WriteFrame(StreamIO::CZVArchive &archive, const TMeasBlockFrame &frame);
+// Writes the frame of a block being stored, behind the magic.
+void WriteFrame(StreamIO::CZVArchive &archive, std::uint16_t version,
+                const std::array<QString, CInstrumentInfo::TextCount> &texts, std::uint64_t timeStamp,
+                const QString &comment);
 
 // Seconds since 1970 UTC, for a series stored before it was ever stamped.
 std::uint64_t CurrentTimeStamp();
@@ -109,6 +113,9 @@ struct TSectionTags
     std::uint32_t lineEnd;
     std::uint32_t sectionEnd;
 };
+inline constexpr TSectionTags LineSection{LineMarker, ReadingMarker, LineEnd, LineSectionEnd};
+inline constexpr TSectionTags SnapshotSection{SnapshotLineMarker, SnapshotRecordMarker, SnapshotLineEnd,
+                                              SnapshotSectionEnd};
 
 // Writes every line 0..lineCount-1 whose map (mapOf(index), null for none)
 // holds entries: the line tag, its index, header(index), the entries each

@@ -137,6 +137,24 @@ private:
         Report(m_status);
     }
 
+    // Opens the stream (a failure thrown counts as not opened) and tries the
+    // instrument on it; a stream that did not open is reported with failure.
+    template <typename Stream, typename Open>
+    void OpenAndTry(std::unique_ptr<Stream> stream, Open open, NPorts port, const QString &failure)
+    {
+        bool opened = false;
+        try {
+            opened = open(*stream);
+        } catch (const FileException &) {
+            opened = false;
+        }
+        if (opened) {
+            TryPort(std::move(stream), port);
+        } else {
+            ReportOpenFailure(failure);
+        }
+    }
+
     void SearchSerial()
     {
         int port = 0;
@@ -153,18 +171,12 @@ private:
                 const QString portText = LoadResString(IdsSerial) + u' ' + QStringLiteral("COM%1:").arg(port);
                 m_status = FormatTableText(LoadResString(IdsSearching), {m_driver->GetDisplayName(), portText});
                 Report(m_status);
-                auto stream = std::make_unique<StreamIO::CRs232Stream>();
-                bool opened = false;
-                try {
-                    opened = port > 0 && stream->OpenPort(unsigned(port), kReadWrite, m_driver->GetPortSettings());
-                } catch (const FileException &) {
-                    opened = false;
-                }
-                if (opened) {
-                    TryPort(std::move(stream), PortSerial);
-                } else {
-                    ReportOpenFailure(LoadResString(IdsOpenFailed));
-                }
+                OpenAndTry(
+                    std::make_unique<StreamIO::CRs232Stream>(),
+                    [&](StreamIO::CRs232Stream &stream) {
+                        return port > 0 && stream.OpenPort(unsigned(port), kReadWrite, m_driver->GetPortSettings());
+                    },
+                    PortSerial, LoadResString(IdsOpenFailed));
                 if (IsDeviceThreadAborted()) {
                     return;
                 }
@@ -208,20 +220,10 @@ private:
                 return;
             }
             EnsureDriver();
-            std::unique_ptr<StreamIO::CIoStream> stream;
-            bool opened = false;
-            try {
-                stream = NewUsbStream(type);
-                opened = stream->Open(path, kReadWrite);
-            } catch (const FileException &) {
-                opened = false;
-            }
-            if (opened) {
-                TryPort(std::move(stream), PortUsb);
-            } else {
-                // The path alone does not say what went wrong.
-                ReportOpenFailure(path + u' ' + LoadResString(IdsUsbOpenFailed));
-            }
+            // The path alone does not say what went wrong.
+            OpenAndTry(
+                NewUsbStream(type), [&](StreamIO::CIoStream &stream) { return stream.Open(path, kReadWrite); }, PortUsb,
+                path + u' ' + LoadResString(IdsUsbOpenFailed));
         }
     }
 
@@ -230,18 +232,11 @@ private:
         const QString portText = LoadResString(IdsEthernet) + u' ' + m_params.ipAddress;
         m_status = FormatTableText(LoadResString(IdsSearching), {m_driver->GetDisplayName(), portText});
         Report(m_status);
-        auto stream = std::make_unique<StreamIO::CIpStream>();
-        bool opened = false;
-        try {
-            opened = stream->Open(QStringLiteral("IP:%1:%2").arg(m_params.ipAddress).arg(InstrumentTcpPort), kReadWrite);
-        } catch (const FileException &) {
-            opened = false;
-        }
-        if (opened) {
-            TryPort(std::move(stream), PortEthernet);
-        } else {
-            ReportOpenFailure(LoadResString(IdsOpenFailed));
-        }
+        const QString name = QStringLiteral("IP:%1:%2").arg(m_params.ipAddress).arg(InstrumentTcpPort);
+        OpenAndTry(
+            std::make_unique<StreamIO::CIpStream>(),
+            [&](StreamIO::CIpStream &stream) { return stream.Open(name, kReadWrite); }, PortEthernet,
+            LoadResString(IdsOpenFailed));
     }
 
     void SearchWlan()

@@ -191,6 +191,20 @@ CVersion CPlatformDevice::InstrumentOsVersion() const
     return CVersion(text);
 }
 
+NError_code CPlatformDevice::EnsureIdentified()
+{
+    if (m_info.osVersion.isEmpty()) {
+        TDeviceIdent ident;
+        if (!Identify(ident)) {
+            return ErrCommunication;
+        }
+    }
+    if (m_info.hwRevision.isEmpty() || m_info.osVersion.isEmpty()) {
+        return ErrNotReady;
+    }
+    return ErrOk;
+}
+
 NError_code CPlatformDevice::CompareOsVersions(const CVersion &required, const CVersion &installed)
 {
     if (required > installed || required.GetPart(0) != installed.GetPart(0)) {
@@ -208,14 +222,8 @@ NError_code CPlatformDevice::UpdateCheck(const CPackageHeader &package)
     if (base != ErrOk) {
         return base;
     }
-    if (m_info.osVersion.isEmpty()) {
-        TDeviceIdent ident;
-        if (!Identify(ident)) {
-            return ErrCommunication;
-        }
-    }
-    if (m_info.hwRevision.isEmpty() || m_info.osVersion.isEmpty()) {
-        return ErrNotReady;
+    if (const NError_code known = EnsureIdentified()) {
+        return known;
     }
     if (!package.m_osVersion.IsEmpty()) {
         const NError_code os = CompareOsVersions(package.m_osVersion, InstrumentOsVersion());
@@ -240,14 +248,8 @@ NError_code CPlatformDevice::CheckPackage(const CContents &contents, const CPack
     if (!HasLink()) {
         return ErrNotReady;
     }
-    if (m_info.osVersion.isEmpty()) {
-        TDeviceIdent ident;
-        if (!Identify(ident)) {
-            return ErrCommunication;
-        }
-    }
-    if (m_info.hwRevision.isEmpty() || m_info.osVersion.isEmpty()) {
-        return ErrNotReady;
+    if (const NError_code known = EnsureIdentified()) {
+        return known;
     }
     const NError_code range = CheckHardwareRange(package);
     if (range != ErrOk) {

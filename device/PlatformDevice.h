@@ -65,6 +65,9 @@ private:
     // 11 when the package's OS version does not suit the instrument's, else 0.
     static NError_code CompareOsVersions(const CVersion &required, const CVersion &installed);
     bool HasLink() const;
+    // Asks the instrument who it is when its OS version is still unknown;
+    // 0 once the hardware revision and the OS version are both known.
+    NError_code EnsureIdentified();
 
     TDeviceInfo m_info;
     QString m_infoText;

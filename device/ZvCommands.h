@@ -162,6 +162,12 @@ private:
     bool RecvU32(std::uint32_t &value);
     // Reads and throws away length bytes; false when they did not all come.
     bool Skip(std::uint64_t length);
+    // Reads length bytes and keeps what fits in room: an answer too large
+    // for the caller is still read whole, so that the link stays in step.
+    bool RecvKeeping(std::uint8_t *buffer, std::uint32_t room, std::uint32_t length);
+    // The header of an extended answer: its checksum kind, the data length
+    // and the length with the checksum behind the data.
+    bool RecvAnswerHeader(std::uint8_t &kind, std::uint32_t &length, std::uint32_t &total);
     void Pause(std::int64_t ms) const;
     bool IsCancelled() const;
     bool IsSerialLink() const;

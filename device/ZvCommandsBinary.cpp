@@ -130,6 +130,24 @@ int CZvCommands::SendBinary(std::uint8_t command, int payloadLength, std::uint8_
     return result;
 }
 
+bool CZvCommands::RecvKeeping(std::uint8_t *buffer, std::uint32_t room, std::uint32_t length)
+{
+    const std::uint32_t keep = std::min(room, length);
+    return RecvExact(buffer, keep) && Skip(length - keep);
+}
+
+bool CZvCommands::RecvAnswerHeader(std::uint8_t &kind, std::uint32_t &length, std::uint32_t &total)
+{
+    std::uint8_t header[4];
+    if (!RecvExact(header, 4)) {
+        return false;
+    }
+    kind = header[0];
+    length = Le24(header + 1);
+    total = length + std::uint32_t(AnswerChecksumSize(kind));
+    return true;
+}
+
 int CZvCommands::BinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer,
                                int bufferSize, int timeoutMs)
 {
@@ -155,24 +173,20 @@ int CZvCommands::BinaryCommand(std::uint8_t command, int payloadLength, std::uin
         }
         if (first < ExtendedAnswer) {
             const int count = first;
-            const int keep = std::min(count, bufferSize);
-            if (!RecvExact(buffer, std::uint32_t(keep)) || !Skip(std::uint32_t(count - keep))) {
+            if (!RecvKeeping(buffer, std::uint32_t(bufferSize), std::uint32_t(count))) {
                 return ResultCommError;
             }
             return count;
         }
-        std::uint8_t header[4];
-        if (!RecvExact(header, 4)) {
+        std::uint8_t kind = 0;
+        std::uint32_t length = 0;
+        std::uint32_t total = 0;
+        if (!RecvAnswerHeader(kind, length, total)) {
             return ResultCommError;
         }
-        const std::uint8_t kind = header[0];
-        const std::uint32_t length = Le24(header + 1);
-        const std::uint32_t total = length + std::uint32_t(AnswerChecksumSize(kind));
         if (std::uint32_t(bufferSize) < total) {
-            // Larger than the caller can take: keep what fits, drop the rest
-            // so that the link stays in step; the checksum cannot be checked.
-            if (!RecvExact(buffer, std::uint32_t(bufferSize))
-                || !Skip(total - std::uint32_t(bufferSize))) {
+            // Larger than the caller can take: the checksum cannot be checked.
+            if (!RecvKeeping(buffer, std::uint32_t(bufferSize), total)) {
                 return ResultCommError;
             }
             return bufferSize;
@@ -221,8 +235,7 @@ int CZvCommands::BinaryRequest(std::uint8_t command, std::uint8_t *buffer, int p
         }
         if (first < ExtendedAnswer) {
             if (bufferSize < first) {
-                if (!RecvExact(buffer, std::uint32_t(bufferSize))
-                    || !Skip(std::uint32_t(first - bufferSize))) {
+                if (!RecvKeeping(buffer, std::uint32_t(bufferSize), first)) {
                     return int(ReqCommError);
                 }
                 count = first;
@@ -231,16 +244,14 @@ int CZvCommands::BinaryRequest(std::uint8_t command, std::uint8_t *buffer, int p
             count = int(Recv(buffer, first));
             return count == first ? int(ReqOk) : int(ReqCommError);
         }
-        std::uint8_t header[4];
-        if (!RecvExact(header, 4)) {
+        std::uint8_t kind = 0;
+        std::uint32_t length = 0;
+        std::uint32_t total = 0;
+        if (!RecvAnswerHeader(kind, length, total)) {
             return int(ReqCommError);
         }
-        const std::uint8_t kind = header[0];
-        const std::uint32_t length = Le24(header + 1);
-        const std::uint32_t total = length + std::uint32_t(AnswerChecksumSize(kind));
         if (std::uint32_t(bufferSize) < total) {
-            if (!RecvExact(buffer, std::uint32_t(bufferSize))
-                || !Skip(total - std::uint32_t(bufferSize))) {
+            if (!RecvKeeping(buffer, std::uint32_t(bufferSize), total)) {
                 return int(ReqCommError);
             }
             count = int(length);

@@ -33,10 +33,10 @@ QByteArray ReadWhole(StreamIO::CIoStream *source, std::uint32_t length)
     return text;
 }
 
-} // namespace
-
-int CZvCommands::SendHexRecords(StreamIO::CIoStream *source, std::uint32_t length,
-                                CCallback *callback)
+// Every text format goes out from the whole of its source; a missing, empty
+// or closed source sends nothing, and a stream failure counts as nothing sent.
+template <typename Sender>
+int SendWholeText(StreamIO::CIoStream *source, std::uint32_t length, Sender &&send)
 {
     if (source == nullptr || length == 0) {
         return 0;
@@ -45,7 +45,16 @@ int CZvCommands::SendHexRecords(StreamIO::CIoStream *source, std::uint32_t lengt
         if (!source->IsOpen()) {
             return 0;
         }
-        const QByteArray text = ReadWhole(source, length);
+        return send(ReadWhole(source, length));
+    });
+}
+
+} // namespace
+
+int CZvCommands::SendHexRecords(StreamIO::CIoStream *source, std::uint32_t length,
+                                CCallback *callback)
+{
+    return SendWholeText(source, length, [&](const QByteArray &text) {
         if (text.size() < 15 || text[10] != '0' || text[11] != '0' || text.mid(12, 3) != "\r\n:") {
             return 0;
         }
@@ -114,14 +123,7 @@ int CZvCommands::SendHexRecords(StreamIO::CIoStream *source, std::uint32_t lengt
 int CZvCommands::SendSRecords(StreamIO::CIoStream *source, std::uint32_t length,
                               CCallback *callback)
 {
-    if (source == nullptr || length == 0) {
-        return 0;
-    }
-    return RunGuarded(0, [&] {
-        if (!source->IsOpen()) {
-            return 0;
-        }
-        const QByteArray text = ReadWhole(source, length);
+    return SendWholeText(source, length, [&](const QByteArray &text) {
         qsizetype acknowledged = 0;
         qsizetype start = 0;
         while (start < text.size()) {
@@ -147,14 +149,7 @@ int CZvCommands::SendSRecords(StreamIO::CIoStream *source, std::uint32_t length,
 int CZvCommands::SendFlashBlocks(StreamIO::CIoStream *source, std::uint32_t length,
                                  CCallback *callback, bool checkWords)
 {
-    if (source == nullptr || length == 0) {
-        return 0;
-    }
-    return RunGuarded(0, [&] {
-        if (!source->IsOpen()) {
-            return 0;
-        }
-        const QByteArray text = ReadWhole(source, length);
+    return SendWholeText(source, length, [&](const QByteArray &text) {
         const CCrc32 engine;
         std::uint32_t crc = engine.Initial();
         auto exchange = [&](const QByteArray &command, const QByteArray &block) {

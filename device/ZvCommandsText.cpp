@@ -20,6 +20,22 @@ void CutAtNul(QByteArray &text)
     }
 }
 
+// Fills a caller's C buffer of size bytes: what read brings (size - 1 at
+// the most), NUL-ended; a stream failure leaves it empty.
+template <typename Read>
+int ReadIntoBuffer(char *buf, int size, Read read)
+{
+    if (buf == nullptr || size < 1) {
+        return 0;
+    }
+    buf[0] = 0;
+    QByteArray bytes;
+    const int n = RunGuarded(0, [&] { return read(bytes, size - 1); });
+    std::memcpy(buf, bytes.constData(), std::size_t(n));
+    buf[n] = 0;
+    return n;
+}
+
 } // namespace
 
 int CZvCommands::ReadLineBytes(QByteArray &line, int maxBytes)
@@ -62,28 +78,12 @@ int CZvCommands::ReadRawBytes(QByteArray &out, int maxBytes)
 
 int CZvCommands::ReadLine(char *buf, int size)
 {
-    if (buf == nullptr || size < 1) {
-        return 0;
-    }
-    buf[0] = 0;
-    QByteArray line;
-    const int n = RunGuarded(0, [&] { return ReadLineBytes(line, size - 1); });
-    std::memcpy(buf, line.constData(), std::size_t(n));
-    buf[n] = 0;
-    return n;
+    return ReadIntoBuffer(buf, size, [this](QByteArray &line, int maxBytes) { return ReadLineBytes(line, maxBytes); });
 }
 
 int CZvCommands::ReadRaw(char *buf, int size)
 {
-    if (buf == nullptr || size < 1) {
-        return 0;
-    }
-    buf[0] = 0;
-    QByteArray data;
-    const int n = RunGuarded(0, [&] { return ReadRawBytes(data, size - 1); });
-    std::memcpy(buf, data.constData(), std::size_t(n));
-    buf[n] = 0;
-    return n;
+    return ReadIntoBuffer(buf, size, [this](QByteArray &data, int maxBytes) { return ReadRawBytes(data, maxBytes); });
 }
 
 bool CZvCommands::DropEcho(QByteArray &line)

@@ -137,13 +137,6 @@ void CFileStream::Flush()
     }
 }
 
-void CFileStream::RequireOpen()
-{
-    if (m_fd < 0) {
-        Fail(FileException::InvalidHandle);
-    }
-}
-
 bool CFileStream::CommFailure(int err)
 {
     const std::uint32_t code = FileException::FromErrno(err);
@@ -211,11 +204,7 @@ bool CFileStream::CancelIo()
 
 std::uint32_t CFileStream::Read(void *buffer, std::uint32_t count)
 {
-    ClearError();
-    RequireOpen();
-    if (!CanRead()) {
-        Fail(FileException::ReadFault);
-    }
+    BeginRead();
     auto *p = static_cast<char *>(buffer);
     std::uint32_t done = 0;
     while (done < count) {
@@ -240,11 +229,7 @@ std::uint32_t CFileStream::Read(void *buffer, std::uint32_t count)
 
 std::uint32_t CFileStream::Write(const void *buffer, std::uint32_t count)
 {
-    ClearError();
-    RequireOpen();
-    if (!CanWrite()) {
-        Fail(FileException::WriteFault);
-    }
+    BeginWrite();
     if (m_regular && CurrentOffset() + count > MaxOffset) {
         Fail(FileException::FileTooLarge);
     }
@@ -350,11 +335,7 @@ std::uint32_t CFileStream::SeekTo(std::uint32_t position)
 
 void CFileStream::Truncate()
 {
-    ClearError();
-    RequireOpen();
-    if (!CanWrite()) {
-        Fail(FileException::WriteFault);
-    }
+    BeginWrite();
     if (::ftruncate(m_fd, static_cast<off_t>(CurrentOffset())) != 0) {
         Fail(FileException::FromErrno(errno));
     }

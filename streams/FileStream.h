@@ -58,7 +58,6 @@ protected:
     const CommTimeouts &Timeouts() const { return m_timeouts; }
 
 private:
-    void RequireOpen();
     // Reports a failing comm call: false, thrown unless it is 50.
     bool CommFailure(int err);
     void CloseDescriptor() noexcept;

@@ -86,4 +86,29 @@ void CIoStream::BeginOpen(const QString &name, std::uint32_t flags)
     m_lastError = 0;
 }
 
+void CIoStream::RequireOpen()
+{
+    if (!IsOpen()) {
+        Fail(FileException::InvalidHandle);
+    }
+}
+
+void CIoStream::BeginRead()
+{
+    ClearError();
+    RequireOpen();
+    if (!CanRead()) {
+        Fail(FileException::ReadFault);
+    }
+}
+
+void CIoStream::BeginWrite()
+{
+    ClearError();
+    RequireOpen();
+    if (!CanWrite()) {
+        Fail(FileException::WriteFault);
+    }
+}
+
 } // namespace StreamIO

@@ -98,6 +98,12 @@ protected:
     [[noreturn]] void Fail(std::uint32_t code);
     // The bookkeeping every Open starts with.
     void BeginOpen(const QString &name, std::uint32_t flags);
+    // Throws 6 when the stream is not open.
+    void RequireOpen();
+    // The checks every read or write starts with: the last error cleared,
+    // the stream open, and opened for that direction (else 30 or 29).
+    void BeginRead();
+    void BeginWrite();
 
 private:
     QString m_name;

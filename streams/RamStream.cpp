@@ -61,13 +61,6 @@ void CRamStream::Close()
     m_position = 0;
 }
 
-void CRamStream::RequireOpen()
-{
-    if (!m_file) {
-        Fail(FileException::InvalidHandle);
-    }
-}
-
 void CRamStream::PurgeInput()
 {
     ClearError();
@@ -84,11 +77,7 @@ void CRamStream::PurgeInput()
 
 std::uint32_t CRamStream::Read(void *buffer, std::uint32_t count)
 {
-    ClearError();
-    RequireOpen();
-    if (!CanRead()) {
-        Fail(FileException::ReadFault);
-    }
+    BeginRead();
     const std::uint32_t got = m_file->Read(&m_position, buffer, count);
     if (got == 0 && count != 0) {
         SetLastError(FileException::HandleEof);
@@ -98,11 +87,7 @@ std::uint32_t CRamStream::Read(void *buffer, std::uint32_t count)
 
 std::uint32_t CRamStream::Write(const void *buffer, std::uint32_t count)
 {
-    ClearError();
-    RequireOpen();
-    if (!CanWrite()) {
-        Fail(FileException::WriteFault);
-    }
+    BeginWrite();
     try {
         const std::uint32_t put = m_file->Write(&m_position, buffer, count);
         if (put == 0 && count != 0) {
@@ -146,11 +131,7 @@ std::uint32_t CRamStream::SeekTo(std::uint32_t position)
 
 void CRamStream::Truncate()
 {
-    ClearError();
-    RequireOpen();
-    if (!CanWrite()) {
-        Fail(FileException::WriteFault);
-    }
+    BeginWrite();
     try {
         m_file->SetEnd(m_position);
     } catch (const FileException &e) {

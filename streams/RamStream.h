@@ -42,7 +42,6 @@ public:
     std::uint32_t GetCapacity();
 
 private:
-    void RequireOpen();
     void Release() noexcept;
 
     // The disk is held too, so that a stream outliving ShutdownStreamIO

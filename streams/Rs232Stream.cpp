@@ -321,13 +321,7 @@ std::uint32_t CRs232Stream::Move(char *p, std::uint32_t count, bool reading, std
 
 std::uint32_t CRs232Stream::Read(void *buffer, std::uint32_t count)
 {
-    ClearError();
-    if (Descriptor() < 0) {
-        Fail(FileException::InvalidHandle);
-    }
-    if (!CanRead()) {
-        Fail(FileException::ReadFault);
-    }
+    BeginRead();
     if (count == 0) {
         return 0;
     }
@@ -346,13 +340,7 @@ std::uint32_t CRs232Stream::Read(void *buffer, std::uint32_t count)
 
 std::uint32_t CRs232Stream::Write(const void *buffer, std::uint32_t count)
 {
-    ClearError();
-    if (Descriptor() < 0) {
-        Fail(FileException::InvalidHandle);
-    }
-    if (!CanWrite()) {
-        Fail(FileException::WriteFault);
-    }
+    BeginWrite();
     if (count == 0) {
         return 0;
     }

@@ -268,6 +268,17 @@ void Session::ListDirectory(const QString &command, Fault fault)
     Answer(command, QByteArray::number(units, 16).toUpper().rightJustified(8, '0') + ';' + bytes, fault);
 }
 
+bool Session::AcceptAndReadLength(const QString &command, bool accepted, Fault fault, QByteArray &raw,
+                                  quint32 &length)
+{
+    if (!accepted) {
+        Answer(command, kQuestion, fault);
+        return false;
+    }
+    Answer(command, kOk, fault);
+    return ReadLength(raw, length);
+}
+
 bool Session::ReadLength(QByteArray &raw, quint32 &length)
 {
     raw = QByteArray(4, 0);
@@ -292,15 +303,9 @@ QString Session::DecodePath(const QByteArray &bytes, bool utf8) const
 
 void Session::RequestFile(Fault fault)
 {
-    const QString command = QStringLiteral("REQF");
-    if (!m_instrument.NewFirmware()) {
-        Answer(command, kQuestion, fault);
-        return;
-    }
-    Answer(command, kOk, fault);
     QByteArray raw;
     quint32 length = 0;
-    if (!ReadLength(raw, length)) {
+    if (!AcceptAndReadLength(QStringLiteral("REQF"), m_instrument.NewFirmware(), fault, raw, length)) {
         return;
     }
     if (length == 0 || length > kMaxPath) {
@@ -391,14 +396,9 @@ void Session::SaveFile(const QString &command, const QByteArray &args, Fault fau
 {
     QByteArray path;
     qsizetype pos = 0;
-    if (!TakeQuoted(args, pos, path)) {
-        Answer(command, kQuestion, fault);
-        return;
-    }
-    Answer(command, kOk, fault);
     QByteArray raw;
     quint32 length = 0;
-    if (!ReadLength(raw, length)) {
+    if (!AcceptAndReadLength(command, TakeQuoted(args, pos, path), fault, raw, length)) {
         return;
     }
     m_instrument.Log(QStringLiteral("SAVE.data"), raw, m_id);

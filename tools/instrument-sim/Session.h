@@ -38,6 +38,10 @@ private:
     bool SendBody(const QByteArray &prefix, const DeviceTree::Body &body, Fault fault, const QByteArray &refusal);
     // The 4-byte little-endian length that follows some commands.
     bool ReadLength(QByteArray &raw, quint32 &length);
+    // Answers "?" to a command not accepted; else answers OK and reads the
+    // 4-byte length the client sends next.
+    bool AcceptAndReadLength(const QString &command, bool accepted, Fault fault, QByteArray &raw,
+                             quint32 &length);
     QString DecodePath(const QByteArray &bytes, bool utf8) const;
 
     // Binary frames.
