@@ -1,5 +1,7 @@
 #include "data/CorrosionData.h"
 
+#include "platform/OutParam.h"
+
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -352,9 +354,7 @@ bool CCorrosionData::GetLastLine(int *line) const
             break;
         }
     }
-    if (line != nullptr) {
-        *line = last;
-    }
+    SetOut(line, last);
     return last >= 0;
 }
 
@@ -362,18 +362,10 @@ bool CCorrosionData::GetLineRange(int *first, int *last, int *smallest, int *lar
                                   int line) const
 {
     CSharedLockGuard hold(m_lock);
-    if (first != nullptr) {
-        *first = 0;
-    }
-    if (last != nullptr) {
-        *last = 0;
-    }
-    if (smallest != nullptr) {
-        *smallest = 1000;
-    }
-    if (largest != nullptr) {
-        *largest = -1000;
-    }
+    SetOut(first, 0);
+    SetOut(last, 0);
+    SetOut(smallest, 1000);
+    SetOut(largest, -1000);
     const int index = ResolveLine(line);
     if (index < 0) {
         return false;
@@ -383,12 +375,8 @@ bool CCorrosionData::GetLineRange(int *first, int *last, int *smallest, int *lar
         return false;
     }
     const TCorrosionLineValues &values = m_lineValues[static_cast<std::size_t>(index)];
-    if (smallest != nullptr) {
-        *smallest = values.smallestPotential;
-    }
-    if (largest != nullptr) {
-        *largest = values.largestPotential;
-    }
+    SetOut(smallest, values.smallestPotential);
+    SetOut(largest, values.largestPotential);
     std::lock_guard guard(m_mapLock);
     if (map->empty()) {
         return false;
@@ -425,18 +413,10 @@ bool CCorrosionData::GetExtents(int *first, int *last, int *smallest, int *large
             hi = std::max(hi, lineHi);
         }
     }
-    if (first != nullptr) {
-        *first = f;
-    }
-    if (last != nullptr) {
-        *last = l;
-    }
-    if (smallest != nullptr) {
-        *smallest = lo;
-    }
-    if (largest != nullptr) {
-        *largest = hi;
-    }
+    SetOut(first, f);
+    SetOut(last, l);
+    SetOut(smallest, lo);
+    SetOut(largest, hi);
     return true;
 }
 
@@ -447,22 +427,16 @@ void CCorrosionData::GetCurrentPosition(int16_t *lastPotential, int *count, int 
     if (lastPotential != nullptr) {
         *lastPotential = static_cast<int16_t>(state.potential);
     }
-    if (position != nullptr) {
-        *position = state.position / 100;
-    }
+    SetOut(position, state.position / 100);
     if (count != nullptr || movingForward != nullptr) {
         CSharedLockGuard hold(m_lock);
         if (count != nullptr) {
             const TLine *map = LineAt(m_channelLines[0]);
             *count = map != nullptr ? static_cast<int>(map->size()) : 0;
         }
-        if (movingForward != nullptr) {
-            *movingForward = state.movingForward;
-        }
+        SetOut(movingForward, state.movingForward);
     }
-    if (line != nullptr) {
-        *line = state.lineOfLastReading;
-    }
+    SetOut(line, state.lineOfLastReading);
 }
 
 int CCorrosionData::GetMinCurrentLine() const
@@ -560,16 +534,12 @@ TCorrosionReading *CCorrosionData::GetNextListedReadingUnlocked(int *position)
         auto it = map->lower_bound(static_cast<int32_t>(m_listNext));
         if (it != map->end()) {
             m_listNext = int64_t{it->first} + 1;
-            if (position != nullptr) {
-                *position = it->first;
-            }
+            SetOut(position, it->first);
             return &it->second;
         }
         m_listNext = int64_t{EndOfListing} + 1;
     }
-    if (position != nullptr) {
-        *position = EndOfListing;
-    }
+    SetOut(position, EndOfListing);
     return nullptr;
 }
 

@@ -2,13 +2,13 @@
 // loading and storing need.
 #include "data/CorrosionData.h"
 
+#include "platform/OutParam.h"
+
 #include <algorithm>
 
 void CCorrosionData::GetSettings(TCorrosionParams *params) const
 {
-    if (params != nullptr) {
-        *params = m_params;
-    }
+    SetOut(params, m_params);
 }
 
 void CCorrosionData::SetSettings(const TCorrosionParams &params)
@@ -20,26 +20,16 @@ void CCorrosionData::SetSettings(const TCorrosionParams &params)
 
 void CCorrosionData::GetGridSpacing(double *x, double *y) const
 {
-    if (x != nullptr) {
-        *x = m_params.gridSpacingX;
-    }
-    if (y != nullptr) {
-        *y = m_params.gridSpacingY;
-    }
+    SetOut(x, m_params.gridSpacingX);
+    SetOut(y, m_params.gridSpacingY);
 }
 
 void CCorrosionData::GetCumulativeViewParams(double *maxActive, double *minPassive,
                                              double *resolution) const
 {
-    if (maxActive != nullptr) {
-        *maxActive = m_params.maxActiveLimit;
-    }
-    if (minPassive != nullptr) {
-        *minPassive = m_params.minPassiveLimit;
-    }
-    if (resolution != nullptr) {
-        *resolution = m_params.distributionResolution;
-    }
+    SetOut(maxActive, m_params.maxActiveLimit);
+    SetOut(minPassive, m_params.minPassiveLimit);
+    SetOut(resolution, m_params.distributionResolution);
 }
 
 void CCorrosionData::SetCumulativeViewParams(double maxActive, double minPassive,
@@ -52,12 +42,8 @@ void CCorrosionData::SetCumulativeViewParams(double maxActive, double minPassive
 
 void CCorrosionData::GetDistributionViewParams(int *low, int *high) const
 {
-    if (low != nullptr) {
-        *low = m_params.rangeLow;
-    }
-    if (high != nullptr) {
-        *high = m_params.rangeHigh;
-    }
+    SetOut(low, m_params.rangeLow);
+    SetOut(high, m_params.rangeHigh);
 }
 
 void CCorrosionData::SetDistributionViewParams(int low, int high)

@@ -2,6 +2,8 @@
 // measured lines, predominant reading type.
 #include "data/CorrosionData.h"
 
+#include "platform/OutParam.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -67,9 +69,7 @@ bool CCorrosionData::ComputeStatistics(uint32_t *histogram, uint32_t *largestSha
     TCorrosionSummary &stored = m_channels[0].summary;
     if (counted == 0) {
         stored = TCorrosionSummary();
-        if (summary != nullptr) {
-            *summary = stored;
-        }
+        SetOut(summary, stored);
         return false;
     }
 
@@ -113,9 +113,7 @@ bool CCorrosionData::ComputeStatistics(uint32_t *histogram, uint32_t *largestSha
     stored.count = static_cast<int32_t>(std::min<uint64_t>(counted, std::numeric_limits<int32_t>::max()));
     *shareBelow = std::min<uint32_t>(static_cast<uint32_t>(belowCount * 10000.0 / n + 0.5), 10000);
     *shareAbove = std::min<uint32_t>(static_cast<uint32_t>(aboveCount * 10000.0 / n + 0.5), 10000);
-    if (summary != nullptr) {
-        *summary = stored;
-    }
+    SetOut(summary, stored);
     return true;
 }
 
@@ -135,9 +133,7 @@ void CCorrosionData::GetMeasuredLineStats(int *lines, double *length) const
             }
         }
     }
-    if (lines != nullptr) {
-        *lines = lineCount;
-    }
+    SetOut(lines, lineCount);
     if (length != nullptr) {
         *length = std::round(static_cast<double>(measured) * m_params.gridSpacingX);
     }

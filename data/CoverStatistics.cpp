@@ -3,6 +3,7 @@
 // spacings, snapshot records and the count of bars.
 
 #include "data/CoverPhysics.h"
+#include "platform/OutParam.h"
 #include "data/CovermeterData.h"
 
 #include <algorithm>
@@ -153,24 +154,12 @@ bool CCovermeterData::ComputeStatistics(std::array<int, 256> &histogram, int &la
 void CCovermeterData::GetDbvResults(std::uint8_t *smallest, std::uint8_t *largest, double *median, double *mean,
                                     double *deviation, int *count) const
 {
-    if (smallest) {
-        *smallest = m_live.statSmallest;
-    }
-    if (largest) {
-        *largest = m_live.statLargest;
-    }
-    if (median) {
-        *median = m_live.statMedian;
-    }
-    if (mean) {
-        *mean = m_live.statMean;
-    }
-    if (deviation) {
-        *deviation = m_live.statDeviation;
-    }
-    if (count) {
-        *count = m_live.statCount;
-    }
+    SetOut(smallest, m_live.statSmallest);
+    SetOut(largest, m_live.statLargest);
+    SetOut(median, m_live.statMedian);
+    SetOut(mean, m_live.statMean);
+    SetOut(deviation, m_live.statDeviation);
+    SetOut(count, m_live.statCount);
 }
 
 bool CCovermeterData::ComputeDbvStatistics(double &median, double &mean, double &deviation, double &percentBelow,
@@ -326,15 +315,11 @@ bool CCovermeterData::ComputeSnapshotStatistics(int *count, int *smallest, int *
     if (count) {
         *count = static_cast<int>(covers.size());
     }
-    if (smallest) {
-        *smallest = small;
-    }
+    SetOut(smallest, small);
     if (largest) {
         *largest = covers.empty() ? 0 : *std::max_element(covers.begin(), covers.end());
     }
-    if (mean) {
-        *mean = m;
-    }
+    SetOut(mean, m);
     if (deviation) {
         *deviation = Deviation(values, m);
     }
@@ -385,10 +370,6 @@ void CCovermeterData::CountReadings(int *count, int *percentage, int selector, b
                 readings <= 20 ? 0 : static_cast<int>(std::min<std::int64_t>(100, std::int64_t{score} * 100 / readings));
         }
     }
-    if (count) {
-        *count = cache.count;
-    }
-    if (percentage) {
-        *percentage = cache.percentage;
-    }
+    SetOut(count, cache.count);
+    SetOut(percentage, cache.percentage);
 }

@@ -1,5 +1,7 @@
 #include "data/CovermeterData.h"
 
+#include "platform/OutParam.h"
+
 #include "data/CoverCalculator.h"
 #include "data/CoverPhysics.h"
 
@@ -286,9 +288,7 @@ TCoverEvalSettings CCovermeterData::GetSettings(bool *spacingDeviation) const
 {
     TCoverEvalSettings s = m_settings;
     s.maxLimit = std::max<std::uint8_t>(s.maxLimit, ToByte(s.minLimit + 10));
-    if (spacingDeviation) {
-        *spacingDeviation = m_live.spacingDeviation;
-    }
+    SetOut(spacingDeviation, m_live.spacingDeviation);
     return s;
 }
 
@@ -306,12 +306,8 @@ std::int32_t CCovermeterData::GetLineOffset(int selector) const
 
 void CCovermeterData::GetSignalPair(float *signal1, float *signal2) const
 {
-    if (signal1) {
-        *signal1 = m_live.signal1;
-    }
-    if (signal2) {
-        *signal2 = m_live.signal2;
-    }
+    SetOut(signal1, m_live.signal1);
+    SetOut(signal2, m_live.signal2);
 }
 
 void CCovermeterData::GetCurrentReadingInfo(double *cover, std::int32_t *position, bool *nearerEnd, int *rangeClass,
@@ -322,12 +318,8 @@ void CCovermeterData::GetCurrentReadingInfo(double *cover, std::int32_t *positio
     const double mean = (m_live.signal1 + m_live.signal2) * 0.5f;
     const int range = CCoverCalculator(m_settings).CheckSignalRange(
         &value, m_live.probeClassBits, m_settings.diameterX, m_settings.spacingX, mean, m_live.probeBit1);
-    if (cover) {
-        *cover = value;
-    }
-    if (position) {
-        *position = m_live.lastPosition;
-    }
+    SetOut(cover, value);
+    SetOut(position, m_live.lastPosition);
     if (nearerEnd) {
         std::int64_t first = 0;
         std::int64_t last = 0;
@@ -341,12 +333,8 @@ void CCovermeterData::GetCurrentReadingInfo(double *cover, std::int32_t *positio
         const std::int64_t p = m_live.lastPosition;
         *nearerEnd = std::llabs(p - first) >= std::llabs(p - last);
     }
-    if (rangeClass) {
-        *rangeClass = range;
-    }
-    if (line) {
-        *line = m_live.line;
-    }
+    SetOut(rangeClass, range);
+    SetOut(line, m_live.line);
 }
 
 void CCovermeterData::GetLineRange(int selector, std::int32_t *first, std::int32_t *last, std::uint8_t *smallest,
@@ -374,18 +362,10 @@ void CCovermeterData::GetLineRange(int selector, std::int32_t *first, std::int32
         hi = any ? std::max(hi, map->rbegin()->first) : map->rbegin()->first;
         any = true;
     }
-    if (first) {
-        *first = lo;
-    }
-    if (last) {
-        *last = hi;
-    }
-    if (smallest) {
-        *smallest = small;
-    }
-    if (largest) {
-        *largest = large;
-    }
+    SetOut(first, lo);
+    SetOut(last, hi);
+    SetOut(smallest, small);
+    SetOut(largest, large);
 }
 
 void CCovermeterData::GetLineValueRange(int selector, float *largest, float *smallest) const
@@ -401,12 +381,8 @@ void CCovermeterData::GetLineValueRange(int selector, float *largest, float *sma
         large = std::max(large, m_summaries[l].largestSignal);
         small = std::min(small, m_summaries[l].largestSignal);
     }
-    if (largest) {
-        *largest = large;
-    }
-    if (smallest) {
-        *smallest = small;
-    }
+    SetOut(largest, large);
+    SetOut(smallest, small);
 }
 
 const TCoverReading *CCovermeterData::GetReading(int line, std::int32_t position) const
@@ -438,9 +414,7 @@ void CCovermeterData::GetLineLayout(int *xLines, int *yLines, int *direction) co
         }
         (l < CoverXLineCount ? highestX : highestY) = l;
     }
-    if (xLines) {
-        *xLines = highestX + 1;
-    }
+    SetOut(xLines, highestX + 1);
     if (yLines) {
         *yLines = highestY < 0 ? 0 : highestY - (CoverXLineCount - 1);
     }
@@ -496,12 +470,8 @@ void CCovermeterData::GetLineInfo(int selector, int *snapshots, std::uint16_t *c
         }
         *snapshots = count;
     }
-    if (cover) {
-        *cover = m_measurementMode != 0 ? m_live.lastBarCover : m_live.lastSnapshotCover;
-    }
-    if (largestSnapshot) {
-        *largestSnapshot = m_live.largestSnapshotCover;
-    }
+    SetOut(cover, m_measurementMode != 0 ? m_live.lastBarCover : m_live.lastSnapshotCover);
+    SetOut(largestSnapshot, m_live.largestSnapshotCover);
     if (diameter) {
         *diameter = ToByte(DiameterInUnits(m_live.lastBarDiameter, m_settings.unitSystem));
     }
@@ -541,12 +511,8 @@ void CCovermeterData::GetScannedLineStats(int *lines, std::int64_t *lengthMm) co
         const double span = static_cast<double>(map->rbegin()->first) - map->begin()->first;
         total += static_cast<std::int64_t>(span * m_scale.Scale());
     }
-    if (lines) {
-        *lines = count;
-    }
-    if (lengthMm) {
-        *lengthMm = total;
-    }
+    SetOut(lines, count);
+    SetOut(lengthMm, total);
 }
 
 int CCovermeterData::GetAutoScaleMax() const
@@ -599,18 +565,12 @@ const TCoverReading *CCovermeterData::GetNextListedReading(std::int32_t *positio
     CSharedLockGuard lock(m_lock);
     std::lock_guard guard(m_mapLock);
     if (!m_iterating || !m_listMap || m_listNode == m_listMap->cend()) {
-        if (position) {
-            *position = EndPosition;
-        }
-        if (next) {
-            *next = nullptr;
-        }
+        SetOut(position, EndPosition);
+        SetOut(next, nullptr);
         return nullptr;
     }
     const TCoverReading *current = &m_listNode->second;
-    if (position) {
-        *position = m_listNode->first;
-    }
+    SetOut(position, m_listNode->first);
     ++m_listNode;
     if (skipMarked) {
         while (m_listNode != m_listMap->cend() && m_listNode->second.barState != BarStatePeak &&
@@ -653,21 +613,11 @@ bool CCovermeterData::GetNextExportReading(bool restart, std::uint8_t *line, std
         if (line) {
             *line = static_cast<std::uint8_t>(m_exportLine);
         }
-        if (position) {
-            *position = it->first;
-        }
-        if (cover) {
-            *cover = it->second.cover;
-        }
-        if (diameter) {
-            *diameter = it->second.diameter;
-        }
-        if (signal1) {
-            *signal1 = it->second.signal1;
-        }
-        if (signal2) {
-            *signal2 = it->second.signal2;
-        }
+        SetOut(position, it->first);
+        SetOut(cover, it->second.cover);
+        SetOut(diameter, it->second.diameter);
+        SetOut(signal1, it->second.signal1);
+        SetOut(signal2, it->second.signal2);
         m_exportNext = static_cast<std::int64_t>(it->first) + 1;
         return true;
     }

@@ -1,5 +1,7 @@
 #include "data/DeviceData.h"
 
+#include "platform/OutParam.h"
+
 #include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
 #include "data/DeviceDoc.h"
@@ -175,12 +177,8 @@ int CDeviceData::GetUnit(int i, QString *text) const
 
 bool CDeviceData::GetCoverValue(int i, int line, std::int32_t position, double *value, bool *masked) const
 {
-    if (value != nullptr) {
-        *value = 0.0;
-    }
-    if (masked != nullptr) {
-        *masked = false;
-    }
+    SetOut(value, 0.0);
+    SetOut(masked, false);
     const TMeasSeries *s = At(i);
     if (s == nullptr) {
         return false;
@@ -189,18 +187,14 @@ bool CDeviceData::GetCoverValue(int i, int line, std::int32_t position, double *
         CSharedLockGuard hold(s->cover->Lock());
         const TCoverReading *reading = std::as_const(*s->cover).GetReading(line, position);
         if (reading != nullptr && reading->IsPeak()) {
-            if (value != nullptr) {
-                *value = reading->cover * 0.1;
-            }
+            SetOut(value, reading->cover * 0.1);
             if (masked != nullptr) {
                 *masked = (reading->marks & MarkMasked) != 0;
             }
             return true;
         }
     }
-    if (value != nullptr) {
-        *value = 255.0;
-    }
+    SetOut(value, 255.0);
     return false;
 }
 
@@ -224,12 +218,8 @@ void CDeviceData::GetPositionRange(int i, int layer, std::int32_t *first, std::i
             hi = std::max(hi, l);
         }
     }
-    if (first != nullptr) {
-        *first = lo;
-    }
-    if (last != nullptr) {
-        *last = hi;
-    }
+    SetOut(first, lo);
+    SetOut(last, hi);
 }
 
 // ---------------------------------------------------------------- setters

@@ -1,5 +1,7 @@
 #include "data/DeviceDoc.h"
 
+#include "platform/OutParam.h"
+
 #include "data/DocumentHooks.h"
 #include "platform/StringTable.h"
 
@@ -121,9 +123,7 @@ bool CDeviceDoc::AddFolder(const QString &path, std::unique_ptr<CDeviceData> &fo
 bool CDeviceDoc::LookupFolder(const QString &path, CDeviceData **folder) const
 {
     CDeviceData *found = LookupFolder(path);
-    if (folder != nullptr) {
-        *folder = found;
-    }
+    SetOut(folder, found);
     return found != nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "data/DeviceDoc.h"
 
+#include "platform/OutParam.h"
+
 #include "data/ChangeValueDlg.h"
 #include "data/CorrosionData.h"
 #include "data/CorrosionSettings.h"
@@ -224,8 +226,6 @@ bool CDeviceDoc::ChooseUnitSystem(QObject *owner, int x, int left, int right, in
     if (!offered) {
         return false;
     }
-    if (unitSystem != nullptr) {
-        *unitSystem = chosen - 1;
-    }
+    SetOut(unitSystem, chosen - 1);
     return true;
 }

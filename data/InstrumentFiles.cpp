@@ -1,5 +1,7 @@
 #include "data/InstrumentFiles.h"
 
+#include "platform/OutParam.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -49,12 +51,8 @@ void SplitDevicePath(const QString &path, QString *folder, QString *parent, QStr
     const qsizetype k = rest.lastIndexOf(u'\\');
     const QString file = rest.mid(k + 1);
     const QString dir = rest.left(k + 1);
-    if (fileName != nullptr) {
-        *fileName = file;
-    }
-    if (folder != nullptr) {
-        *folder = dir;
-    }
+    SetOut(fileName, file);
+    SetOut(folder, dir);
     if (parent != nullptr) {
         QString inner = dir.endsWith(u'\\') ? dir.chopped(1) : dir;
         *parent = inner.mid(inner.lastIndexOf(u'\\') + 1);

@@ -1,5 +1,7 @@
 #include "data/MeasSeries.h"
 
+#include "platform/OutParam.h"
+
 #include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
 #include "streams/ZVArchive.h"
@@ -152,9 +154,7 @@ void TMeasSeries::GetLineStats(std::int16_t *lines, double *length) const
         if (lines != nullptr) {
             *lines = static_cast<std::int16_t>(count);
         }
-        if (length != nullptr) {
-            *length = measured;
-        }
+        SetOut(length, measured);
     }
 }
 

@@ -3,6 +3,7 @@
 // the bars of the line before.
 
 #include "data/BarScan.h"
+#include "platform/OutParam.h"
 #include "data/CoverCalculator.h"
 #include "data/CoverPhysics.h"
 #include "data/CovermeterData.h"
@@ -230,9 +231,7 @@ bool CCovermeterData::EvaluateReadingLocked(const TCoverReading &reading, std::i
     }
     if (!outOfRange) {
         const auto peak = DetectBarOnInsert(map, node, spacing);
-        if (detectedPeak) {
-            *detectedPeak = peak;
-        }
+        SetOut(detectedPeak, peak);
     }
     return inserted;
 }

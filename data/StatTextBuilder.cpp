@@ -1,5 +1,7 @@
 #include "data/StatTextBuilder.h"
 
+#include "platform/OutParam.h"
+
 #include "data/CorrosionData.h"
 #include "data/CorrosionSettings.h"
 #include "data/CovermeterData.h"
@@ -128,9 +130,7 @@ bool CStatTextBuilder::GetDbvStats(int unitSystem, int selector, CCoverStatText 
         }
         const bool accepted = quantile >= minLimit;
         text = LoadResString(accepted ? 4082 : 4083);
-        if (color != nullptr) {
-            *color = accepted ? AcceptedColor : NotAcceptedColor;
-        }
+        SetOut(color, accepted ? AcceptedColor : NotAcceptedColor);
     };
     verdict(quantile5, texts.verdict5, verdictColor5);
     verdict(quantile10, texts.verdict10, verdictColor10);

@@ -1,5 +1,7 @@
 #include "device/PlatformDevice.h"
 
+#include "platform/OutParam.h"
+
 #include "device/Callback.h"
 #include "device/DeviceThread.h"
 #include "device/IdAnswer.h"
@@ -157,13 +159,9 @@ bool CPlatformDevice::GetContents(CContents &out)
 
 bool CPlatformDevice::CheckState(TDeviceIdent &ident, int purpose, int *waitMs)
 {
-    if (waitMs) {
-        *waitMs = 0;
-    }
+    SetOut(waitMs, 0);
     if (purpose == 2) {
-        if (waitMs) {
-            *waitMs = 70000;
-        }
+        SetOut(waitMs, 70000);
         return false;
     }
     if (purpose != 1) {

@@ -2,6 +2,8 @@
 // count byte with data, an extended answer with a checksum, or a status.
 #include "device/ZvCommands.h"
 
+#include "platform/OutParam.h"
+
 #include "device/ZvCommandsGuard.h"
 #include "streams/Crc.h"
 #include "streams/IoStream.h"
@@ -320,9 +322,7 @@ bool CZvCommands::SendModeControl()
 bool CZvCommands::SwitchMode(std::uint8_t mode, bool *switched, CCallback *callback,
                              int waitFactor)
 {
-    if (switched) {
-        *switched = false;
-    }
+    SetOut(switched, false);
     const std::uint8_t m = mode & 0x0F;
     const bool reopen = (mode & 0x10) != 0;
     auto query = [&](std::uint8_t sub, std::uint8_t arg, std::uint8_t *answer, int expected) {
@@ -361,9 +361,7 @@ bool CZvCommands::SwitchMode(std::uint8_t mode, bool *switched, CCallback *callb
     if (query(0x02, m, buf, 0) != 0) {
         return false;
     }
-    if (switched) {
-        *switched = true;
-    }
+    SetOut(switched, true);
     if (m == 0 || (mode & 0x2F) == 0x21) {
         return true;
     }

@@ -1,5 +1,7 @@
 #include "streams/StreamFactory.h"
 
+#include "platform/OutParam.h"
+
 #include "streams/FileStream.h"
 #include "streams/IpStream.h"
 #include "streams/RamStream.h"
@@ -36,9 +38,7 @@ bool ParseSerialName(const QString &name, unsigned *port)
     if (number < 1 || number > 256) {
         return false;
     }
-    if (port) {
-        *port = number;
-    }
+    SetOut(port, number);
     return true;
 }
 
