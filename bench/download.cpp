@@ -1,12 +1,14 @@
 // Downloading a 20 MB file body with "REQF" from the simulated instrument
 // over loopback TCP into the RAM file of the download, against a raw TCP
 // copy of the same bytes between the same two ends in the same run. The
-// counter "ratio" is REQF throughput / raw throughput (goal: at least 0.5).
+// counter "ratio" is REQF throughput / raw throughput (goal: at least 0.8).
 //
 // Like the simulator, which reads the file from its folder for every
 // request, the raw sender reads the same file for every connection: the
 // comparison is then the protocol against plain TCP, not a file read
-// against none. Both ends receive into memory that stays between passes.
+// against none. The raw copy lands in a buffer that stays between passes;
+// the download does not quite: its RAM file keeps its block, but the
+// protocol maps a fresh body buffer for every request, as the program does.
 #include "device/PlatformDevice.h"
 #include "streams/IpStream.h"
 #include "streams/RamStream.h"
@@ -142,8 +144,8 @@ void RequestFileAgainstRawTcp(benchmark::State &state)
                   Device::PortEthernet);
     driver.SetUtf8Mode(true);
     const QString path = QStringLiteral("\\SD Card\\0D020100\\measurements\\big.krd");
-    // The raw copy lands in a buffer that stays; so does the download: the
-    // RAM file keeps its reserved block from one pass to the next.
+    // The RAM file keeps its reserved block from one pass to the next; the
+    // body buffer of each request is new (see the top of this file).
     CRamStream dest(QStringLiteral("RAM:temp.usd"), OpenRead | OpenWrite | CreateAlways);
     dest.Reserve(Size);
     const auto download = [&] {

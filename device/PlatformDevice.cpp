@@ -333,16 +333,16 @@ NError_code CPlatformDevice::UpdateLeaveMode(const CPackageHeader &package, cons
 
 NError_code CPlatformDevice::UpdateFinish()
 {
-    CZvDevice::UpdateFinish();
+    const NError_code result = CZvDevice::UpdateFinish();
     if (m_restart != 0) {
-        // The instrument restarts: the link is gone, and the driver with it
-        // stays unattached until a search finds the instrument again.
+        // The instrument restarts, aborted or not: the link is gone, and the
+        // driver stays unattached until a search finds the instrument again.
         m_commands.reset();
         m_stream.reset();
         m_portType = PortNone;
         m_restart = 0;
     }
-    return ErrOk;
+    return result;
 }
 
 } // namespace Device

@@ -153,7 +153,10 @@ private:
     void DiscardInput();
     bool SetTimeouts(std::int64_t readMs, std::int64_t writeMs);
     bool SendBytes(const void *data, std::uint32_t length);
+    bool SendBytes(const QByteArray &bytes) { return SendBytes(bytes.constData(), std::uint32_t(bytes.size())); }
     bool SendByte(std::uint8_t value);
+    // The command text and its CR.
+    bool SendLine(QByteArrayView command);
     bool RecvByte(std::uint8_t &value);
     std::uint32_t Recv(void *data, std::uint32_t length);
     bool RecvExact(void *data, std::uint32_t length) { return Recv(data, length) == length; }

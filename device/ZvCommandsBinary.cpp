@@ -36,6 +36,16 @@ std::uint32_t Le24(const std::uint8_t *b)
     return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16;
 }
 
+// The checksum behind the length data bytes of an extended answer in
+// buffer. A kind without checksum has nothing to compare, and then the
+// buffer may be null.
+bool ChecksumMatches(std::uint8_t kind, const std::uint8_t *buffer, std::uint32_t length)
+{
+    const QByteArray expected = CZvCommands::AnswerChecksum(kind, buffer, length);
+    return expected.isEmpty()
+        || std::memcmp(expected.constData(), buffer + length, std::size_t(expected.size())) == 0;
+}
+
 } // namespace
 
 int CZvCommands::AnswerChecksumSize(std::uint8_t kind)
@@ -196,8 +206,7 @@ int CZvCommands::BinaryCommand(std::uint8_t command, int payloadLength, std::uin
         if (!RecvExact(buffer, total)) {
             return ResultCommError;
         }
-        const QByteArray expected = AnswerChecksum(kind, buffer, length);
-        if (std::memcmp(expected.constData(), buffer + length, std::size_t(expected.size())) != 0) {
+        if (!ChecksumMatches(kind, buffer, length)) {
             return ResultChecksum;
         }
         return int(length);
@@ -284,8 +293,7 @@ int CZvCommands::BinaryRequest(std::uint8_t command, std::uint8_t *buffer, int p
             return int(ReqCommError);
         }
         count = int(length);
-        const QByteArray expected = AnswerChecksum(kind, buffer, length);
-        if (std::memcmp(expected.constData(), buffer + length, std::size_t(expected.size())) != 0) {
+        if (!ChecksumMatches(kind, buffer, length)) {
             return int(ReqChecksum);
         }
         return int(ReqOk);

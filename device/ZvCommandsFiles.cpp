@@ -8,7 +8,6 @@
 #include "platform/TextHelpers.h"
 #include "streams/IoStream.h"
 
-#include <array>
 #include <cstdio>
 #include <string_view>
 
@@ -28,10 +27,16 @@ QByteArray Quoted(const char *word, const QByteArray &path)
     return QByteArray(word) + " \"" + path + '"';
 }
 
-// A 32-bit length as it goes on the wire.
-std::array<std::uint8_t, 4> Le32(std::uint32_t value)
+// The 32-bit little-endian length and the data behind it, to go out in one
+// write.
+QByteArray LengthAndData(QByteArrayView data)
 {
-    return {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
+    const auto value = std::uint32_t(data.size());
+    QByteArray out;
+    out.reserve(data.size() + 4);
+    out.append(char(value)).append(char(value >> 8)).append(char(value >> 16)).append(char(value >> 24));
+    out.append(data);
+    return out;
 }
 
 } // namespace
@@ -212,7 +217,7 @@ bool CZvCommands::ReadFile(StreamIO::CIoStream *dest, const QString &path)
             return false;
         }
         // The line carries its CR; no answer line comes, the body does.
-        if (!SendBytes(line.constData(), std::uint32_t(line.size()))) {
+        if (!SendBytes(line)) {
             return false;
         }
         return ReceiveBody(dest, 2);
@@ -240,7 +245,7 @@ bool CZvCommands::RequestFile(const QString &path, StreamIO::CIoStream *dest)
         if (!SetTransferTimeouts(length, 2)) {
             return false;
         }
-        if (!SendBytes(Le32(length).data(), 4) || !SendBytes(encoded.constData(), length)) {
+        if (!SendBytes(LengthAndData(encoded))) {
             return false;
         }
         if (!SetTimeouts(4000, 4000)) {
@@ -277,14 +282,14 @@ bool CZvCommands::UploadFile(const QString &path, StreamIO::CIoStream *src)
         if (!SendTextCommand(line, 6000)) {
             return false;
         }
-        std::vector<std::uint8_t> body(length);
+        QByteArray body(qsizetype(length), Qt::Uninitialized);
         if (src->Read(body.data(), length) != length) {
             return false;
         }
         if (!SetTransferTimeouts(length, 2)) {
             return false;
         }
-        if (!SendBytes(Le32(length).data(), 4) || !SendBytes(body.data(), length)) {
+        if (!SendBytes(LengthAndData(body))) {
             return false;
         }
         std::uint8_t ack[2] = {0, 0};

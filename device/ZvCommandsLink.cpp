@@ -3,6 +3,7 @@
 #include "device/ZvCommands.h"
 
 #include "device/ZvCommandsGuard.h"
+#include "streams/Deadline.h"
 #include "streams/IoStream.h"
 
 #include <algorithm>
@@ -100,6 +101,16 @@ bool CZvCommands::SendBytes(const void *data, std::uint32_t length)
     return m_stream->Write(data, length) == length;
 }
 
+bool CZvCommands::SendLine(QByteArrayView command)
+{
+    // One write: split, the CR would wait for the acknowledgement of the
+    // command on links that gather small segments.
+    QByteArray line;
+    line.reserve(command.size() + 1);
+    line.append(command).append(char(Cr));
+    return SendBytes(line.constData(), std::uint32_t(line.size()));
+}
+
 bool CZvCommands::SendByte(std::uint8_t value)
 {
     return SendBytes(&value, 1);
@@ -132,15 +143,32 @@ bool CZvCommands::RecvByte(std::uint8_t &value)
 std::uint32_t CZvCommands::Recv(void *data, std::uint32_t length)
 {
     auto *out = static_cast<std::uint8_t *>(data);
+    std::int32_t readMs = -1;
+    std::int32_t writeMs = -1;
+    const bool timed = m_stream->GetTimeouts(readMs, writeMs) && readMs >= 0;
+    // One deadline for the whole request: a stream that returns early with
+    // part of it is asked again for the rest, but only for what is left of
+    // the read time-out, so a stalled body fails after one time-out.
+    const StreamIO::CDeadline deadline(timed ? readMs : -1);
     std::uint32_t done = 0;
-    // Streams that return early with part of the request are asked again
-    // until a read delivers nothing.
+    bool shortened = false;
     while (done < length) {
+        if (done > 0 && timed) {
+            const int left = deadline.RemainingMs();
+            if (left == 0) {
+                break;
+            }
+            m_stream->SetTimeouts(left, writeMs);
+            shortened = true;
+        }
         const std::uint32_t got = RecvSome(out + done, length - done);
         if (got == 0) {
             break;
         }
         done += got;
+    }
+    if (shortened) {
+        m_stream->SetTimeouts(readMs, writeMs);
     }
     return done;
 }

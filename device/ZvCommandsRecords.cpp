@@ -153,8 +153,8 @@ int CZvCommands::SendFlashBlocks(StreamIO::CIoStream *source, std::uint32_t leng
         const CCrc32 engine;
         std::uint32_t crc = engine.Initial();
         auto exchange = [&](const QByteArray &command, const QByteArray &block) {
-            if (!SendBytes(command.constData(), std::uint32_t(command.size()))
-                || !SendBytes(block.constData(), std::uint32_t(block.size()))) {
+            // The command and its block form one line: one write.
+            if (!SendBytes(command + block)) {
                 return false;
             }
             std::uint8_t answer[2] = {0, 0};

@@ -118,7 +118,7 @@ bool CZvCommands::SendTextCommand(QByteArrayView command, int timeoutMs)
         if (!RecvByte(reply)) {
             return false;
         }
-        if (!SendBytes(command.data(), std::uint32_t(command.size())) || !SendByte(Cr)) {
+        if (!SendLine(command)) {
             return false;
         }
         QByteArray line;
@@ -160,7 +160,7 @@ int CZvCommands::QueryText(QByteArrayView command, QByteArray &answer, int destS
         if (!RecvByte(reply)) {
             return -1;
         }
-        if (!SendBytes(command.data(), std::uint32_t(command.size())) || !SendByte(Cr)) {
+        if (!SendLine(command)) {
             return 0;
         }
         QByteArray line;

@@ -8,6 +8,7 @@
 #include "device/PackageHeader.h"
 #include "device/ZvCommands.h"
 
+#include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "streams/IoStream.h"
 
@@ -185,13 +186,18 @@ NError_code CZvDevice::UpdateSkipBlock(const SBlockDescriptor &block)
 {
     if (!m_commands || !m_updateFile || !m_updateFile->IsOpen() || !m_updateFile->IsSeekable())
         return ErrNotReady;
-    const std::uint64_t target =
-        static_cast<std::uint64_t>(m_updateFile->GetPosition()) + block.dataLength;
-    // A block reaching past what a stream position can name cannot be in the
-    // package.
-    if (target > std::numeric_limits<std::uint32_t>::max())
+    try {
+        const std::uint64_t target =
+            static_cast<std::uint64_t>(m_updateFile->GetPosition()) + block.dataLength;
+        // A block reaching past what a stream position can name cannot be in
+        // the package.
+        if (target > std::numeric_limits<std::uint32_t>::max())
+            return ErrFileRead;
+        m_updateFile->SeekTo(static_cast<std::uint32_t>(target));
+    } catch (const FileException &) {
+        // The package cannot be moved: nothing of the update may go on.
         return ErrFileRead;
-    m_updateFile->SeekTo(static_cast<std::uint32_t>(target));
+    }
     return ErrOk;
 }
 

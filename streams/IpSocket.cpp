@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +23,12 @@ namespace {
 constexpr int kAbortPollMs = 50;
 
 } // namespace
+
+void SetNoDelay(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
 
 bool ParseNumericIPv4(const QByteArray &host, sockaddr_in &address)
 {
@@ -119,36 +126,43 @@ std::uint32_t CIpSocket::ReadableCount()
 
 void CIpSocket::BeginTransfer()
 {
-    m_wake.Drain();
     std::lock_guard lock(m_mutex);
     m_inTransfer = true;
-    if (m_cancelled.exchange(false)) {
-        m_broken = true;
-    }
+    m_cancelled = false;
+    m_wake.Drain();
 }
 
 void CIpSocket::EndTransfer()
 {
     std::lock_guard lock(m_mutex);
     m_inTransfer = false;
-    if (m_cancelled.exchange(false)) {
+    // Whatever the transfer delivered, the connection may carry the rest of
+    // an answer no one waits for any more: the next transfer connects anew.
+    if (m_cancelled) {
         m_broken = true;
+        m_cancelled = false;
     }
+    m_wake.Drain();
 }
 
-void CIpSocket::Cancel()
+bool CIpSocket::Cancel()
 {
-    m_wake.Signal();
+    // One step under the lock with BeginTransfer and EndTransfer: a cancel
+    // either finds no transfer and does nothing, or marks the transfer it
+    // ends, so that EndTransfer always sees it.
     std::lock_guard lock(m_mutex);
-    if (!m_inTransfer || m_socket < 0) {
-        return;
+    if (!m_inTransfer) {
+        return false;
     }
+    m_cancelled = true;
+    m_wake.Signal();
     int type = 0;
     socklen_t length = sizeof type;
-    if (::getsockopt(m_socket, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM) {
+    if (m_socket >= 0 && ::getsockopt(m_socket, SOL_SOCKET, SO_TYPE, &type, &length) == 0
+        && type == SOCK_STREAM) {
         ::shutdown(m_socket, SHUT_RDWR);
-        m_cancelled = true;
     }
+    return true;
 }
 
 std::uint32_t CIpSocket::Wait(int fd, short events, int timeoutMs, short *revents) const
@@ -224,6 +238,7 @@ std::uint32_t CIpSocket::ConnectOne(int type, const sockaddr *address, unsigned 
     if (type == SOCK_STREAM) {
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+        SetNoDelay(fd);
     }
     SetSocket(fd);
     m_connected = true;

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -51,15 +50,18 @@ public:
     const QByteArray &Host() const { return m_host; }
     const QByteArray &Port() const { return m_port; }
 
-    // The owning thread brackets each stream transfer with these; a Cancel
-    // from before the transfer is forgotten, one during it ends every wait
-    // until the transfer ends.
+    // The owning thread brackets each stream transfer with these. A Cancel
+    // finds a transfer or not in one step with them: before or after a
+    // transfer it does nothing; during one it ends every wait until the
+    // transfer ends, and the connection is replaced before the next one.
     void BeginTransfer();
     void EndTransfer();
     // Any thread: ends the waits of the transfer in progress with 995; a
     // connected TCP socket is shut down as well (its state is unknown after
-    // a cut-off transfer) and the next transfer connects anew.
-    void Cancel();
+    // a cut-off transfer). True when a transfer was in progress.
+    bool Cancel();
+    // Close, then Open: the result of the Open.
+    std::uint32_t Reestablish();
 
 protected:
     // Owning thread; the descriptor is changed under the lock that Cancel
@@ -74,8 +76,6 @@ protected:
     // Server: a socket of type bound to the port on the server bind address
     // (every IPv4 address unless the settings name one).
     std::uint32_t Bind(int type, int &fd);
-    // Close, then Open: the result of the Open.
-    std::uint32_t Reestablish();
     // Shut down by Cancel or seen reset: the next transfer reconnects.
     bool m_broken = false;
     bool m_connected = false;
@@ -93,11 +93,16 @@ private:
     CWakeupFd m_wake;
     mutable std::mutex m_mutex;
     bool m_inTransfer = false;
-    std::atomic<bool> m_cancelled{false};
+    bool m_cancelled = false;
 };
 
 // Parses "a.b.c.d" of four decimal numbers 0..255 into address; false for
 // anything else (such a host is resolved by name).
 bool ParseNumericIPv4(const QByteArray &host, sockaddr_in &address);
+
+// Every TCP socket of the program sends at once: the protocol's short
+// commands and answers are exchanges, and waiting to fill a segment (Nagle)
+// costs a delayed acknowledgement of tens of milliseconds each time.
+void SetNoDelay(int fd);
 
 } // namespace StreamIO

@@ -16,36 +16,17 @@ namespace {
 
 constexpr auto kAbortPause = std::chrono::milliseconds(50);
 
-bool IsReset(std::uint32_t code)
-{
-    return code == WsaEConnAborted || code == WsaEConnReset;
-}
-
 // Brackets one stream transfer on the socket (see CIpSocket::BeginTransfer).
 class TransferScope
 {
 public:
-    explicit TransferScope(CIpSocket &socket) { Attach(socket); }
-    ~TransferScope() { Detach(); }
+    explicit TransferScope(CIpSocket &socket) : m_socket(socket) { m_socket.BeginTransfer(); }
+    ~TransferScope() { m_socket.EndTransfer(); }
     TransferScope(const TransferScope &) = delete;
     TransferScope &operator=(const TransferScope &) = delete;
 
-    void Attach(CIpSocket &socket)
-    {
-        m_socket = &socket;
-        m_socket->BeginTransfer();
-    }
-    // Before the stream replaces its socket.
-    void Detach()
-    {
-        if (m_socket) {
-            m_socket->EndTransfer();
-            m_socket = nullptr;
-        }
-    }
-
 private:
-    CIpSocket *m_socket = nullptr;
+    CIpSocket &m_socket;
 };
 
 } // namespace
@@ -110,17 +91,12 @@ void CIpStream::Close()
     }
 }
 
-void CIpStream::Reconnect()
+std::uint32_t CIpStream::Reconnect()
 {
-    std::int32_t readMs = 0;
-    std::int32_t writeMs = 0;
-    GetTimeouts(readMs, writeMs);
-    m_socket->Close();
-    DropSocket();
-    const QString name = GetName();
-    Open(name, GetOpenFlags());
-    SetTimeouts(readMs, writeMs);
-    ClearError();
+    // The same socket object connects anew, so its time-outs stay and a
+    // cancel from another thread still reaches the connect. When that fails
+    // it stays, closed, and the next transfer tries again.
+    return m_socket->Reestablish();
 }
 
 bool CIpStream::GetTimeouts(std::int32_t &readMs, std::int32_t &writeMs)
@@ -183,7 +159,6 @@ bool CIpStream::Abort()
 
 bool CIpStream::CancelIo()
 {
-    ++m_cancels;
     std::lock_guard lock(m_socketMutex);
     if (m_socket) {
         m_socket->Cancel();
@@ -213,39 +188,35 @@ std::uint32_t CIpStream::Read(void *buffer, std::uint32_t count)
     if (count == 0) {
         return 0;
     }
-    const unsigned cancels = m_cancels;
     const CDeadline deadline(m_socket->ReadTimeout());
     TransferScope scope(*m_socket);
     auto *p = static_cast<char *>(buffer);
     std::uint32_t total = 0;
     for (;;) {
         int got = 0;
-        const std::uint32_t result = m_socket->Receive(p + total, static_cast<int>(count - total), got,
-                                                       deadline.RemainingMs());
-        SetLastError(result);
+        std::uint32_t result = m_socket->Receive(p + total, static_cast<int>(count - total), got,
+                                                 deadline.RemainingMs());
         total += static_cast<std::uint32_t>(got);
+        // A reset connection is replaced and the read goes on within its
+        // time-out, whether or not part of the data came before the reset.
+        const bool reset = IsResetCode(result);
+        if (reset) {
+            result = Reconnect();
+        }
+        SetLastError(result);
         if (result == ErrorOperationAborted) {
             SetLastError(FileException::Timeout);
             return total;
         }
-        if (result != 0 && result != FileException::Timeout && !IsReset(result)) {
+        if (result != 0 && result != FileException::Timeout) {
             Fail(result);
         }
-        if (IsReset(result)) {
-            scope.Detach();
-            Reconnect();
-            scope.Attach(*m_socket);
-            if (m_cancels != cancels) {
-                SetLastError(FileException::Timeout);
-                return total;
-            }
-        } else if (total == 0 && result != FileException::Timeout) {
-            // Nothing came in the whole read: a reset after part of the data
-            // does not end it, the read goes on within its time-out.
+        if (!reset && total == 0 && result != FileException::Timeout) {
+            // The peer ended the connection before anything came.
             SetLastError(FileException::HandleEof);
             return total;
         }
-        if (GetLastError() != 0 || total == count) {
+        if (result != 0 || total == count) {
             return total;
         }
         if (m_socket->PeerClosed() || deadline.Passed()) {
@@ -264,19 +235,25 @@ std::uint32_t CIpStream::Write(const void *buffer, std::uint32_t count)
     }
     TransferScope scope(*m_socket);
     int put = 0;
-    const std::uint32_t result = m_socket->Send(buffer, static_cast<int>(count), put);
+    std::uint32_t result = m_socket->Send(buffer, static_cast<int>(count), put);
+    if (IsResetCode(result)) {
+        result = Reconnect();
+        // Nothing of it reached the old connection: it goes out on the new
+        // one. Part of it did: it is not sent again.
+        if (result == 0 && put == 0) {
+            result = m_socket->Send(buffer, static_cast<int>(count), put);
+            if (IsResetCode(result)) {
+                result = 0;   // replaced before the next transfer
+            }
+        }
+    }
     SetLastError(result);
     if (result == ErrorOperationAborted) {
         SetLastError(FileException::Timeout);
         return static_cast<std::uint32_t>(put);
     }
-    if (result != 0 && result != FileException::Timeout && !IsReset(result)) {
+    if (result != 0 && result != FileException::Timeout) {
         Fail(result);
-    }
-    if (IsReset(result)) {
-        scope.Detach();
-        Reconnect();   // what was to be sent is not sent again
-        scope.Attach(*m_socket);
     }
     if (put == 0 && result != FileException::Timeout) {
         SetLastError(FileException::HandleEof);

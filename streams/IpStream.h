@@ -2,7 +2,6 @@
 
 #include "streams/IoStream.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -46,14 +45,12 @@ public:
 
 private:
     void RequireSocket(std::uint32_t accessFlag, std::uint32_t refusal);
-    // After a reset: a new socket of the same kind with the same time-outs;
-    // throws when it cannot be opened, leaving the stream closed.
-    void Reconnect();
+    // After a reset: a new connection on the same socket object; 0 or the
+    // failing open's code (the stream stays open and the next transfer
+    // tries again).
+    std::uint32_t Reconnect();
     void DropSocket();
 
-    // Raised by every CancelIo; a transfer that sees it move after it
-    // started was cancelled, even while its socket was being replaced.
-    std::atomic<unsigned> m_cancels{0};
     std::unique_ptr<CIpSocket> m_socket;
     // Guards m_socket against CancelIo from another thread.
     mutable std::mutex m_socketMutex;

@@ -89,4 +89,9 @@ bool IsConnectionLoss(std::uint32_t wsa)
         || wsa == WsaENotConn || wsa == WsaETimedOut;
 }
 
+bool IsResetCode(std::uint32_t wsa)
+{
+    return wsa == WsaEConnAborted || wsa == WsaEConnReset;
+}
+
 } // namespace StreamIO

@@ -57,4 +57,7 @@ constexpr std::uint32_t ErrorOperationAborted = 995;
 // 10057, 10060).
 bool IsConnectionLoss(std::uint32_t wsa);
 
+// True for 10053 and 10054: the peer aborted or reset the connection.
+bool IsResetCode(std::uint32_t wsa);
+
 } // namespace StreamIO

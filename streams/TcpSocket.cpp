@@ -61,6 +61,7 @@ std::uint32_t CTcpSocket::Accept(int waitMs)
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    SetNoDelay(fd);
     SetSocket(fd);
     m_connected = true;
     // One client per listen: later ones are refused until this one is gone.
@@ -103,9 +104,17 @@ std::uint32_t CTcpSocket::Receive(void *buffer, int size, int &count, int waitMs
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
             continue;
         }
+        if (got < 0 && !IsServer()) {
+            const std::uint32_t error = WsaFromErrno(errno);
+            if (IsResetCode(error)) {
+                // The stream connects anew and its read goes on.
+                m_broken = true;
+                return error;
+            }
+        }
         if (got < 0 || IsServer()) {
-            // Reset, aborted or (on a server) closed: a new connection takes
-            // its place, and what the new open gives is the result.
+            // Failed or (on a server) closed: a new connection takes its
+            // place, and what the new open gives is the result.
             return Reestablish();
         }
         m_peerClosed = true;
@@ -146,9 +155,13 @@ std::uint32_t CTcpSocket::Send(const void *buffer, int size, int &count)
             count = 0;
             return Reestablish();
         }
-        // The client reports nothing sent; the connection is replaced before
-        // the next transfer (the reset shows only once on this system).
+        // The connection is replaced before the next transfer (the reset
+        // shows only once on this system). A reset goes to the stream, which
+        // connects anew at once.
         m_broken = true;
+        if (IsResetCode(result)) {
+            return result;
+        }
         count = 0;
         return 0;
     }

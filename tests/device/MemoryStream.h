@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileException.h"
 #include "streams/IoStream.h"
 
 #include <QByteArray>
@@ -45,12 +46,18 @@ public:
     bool IsSeekable() const override { return m_seekable; }
     std::uint32_t GetLength() override { return static_cast<std::uint32_t>(data.size()); }
     std::uint32_t GetPosition() override { return position; }
-    std::uint32_t SeekTo(std::uint32_t to) override { return position = to; }
+    std::uint32_t SeekTo(std::uint32_t to) override
+    {
+        if (failSeek)
+            throw FileException(FileException::Seek, GetName());
+        return position = to;
+    }
 
     QByteArray data;
     std::uint32_t position = 0;
     std::uint64_t bytesRead = 0;
     bool open = true;
+    bool failSeek = false;   // as a package on a vanished medium
 
 private:
     bool m_seekable;

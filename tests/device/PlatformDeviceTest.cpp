@@ -2,6 +2,7 @@
 #include "ScriptedStream.h"
 
 #include "device/Callback.h"
+#include "device/DeviceThread.h"
 #include "device/PackageHeader.h"
 #include "device/PlatformDevice.h"
 #include "platform/StringTable.h"
@@ -213,6 +214,55 @@ TEST_F(PlatformDeviceSim, UpdateStepsTransferInChunksProgramAndRestart)
     EXPECT_EQ(driver->GetStream(), nullptr) << "the instrument restarts: the link is dropped";
     EXPECT_EQ(driver->GetCommands(), nullptr);
     driver->DetachUpdateFile();
+}
+
+// A switch the instrument cannot time, or a sub-command it refuses or leaves
+// unanswered, ends the step with the mode-change failure.
+TEST_F(PlatformDeviceSim, EnterModeFailsWithTheModeChangeCodeWhenTheSwitchFails)
+{
+    CZvCommands::SetTimeoutScaleForTesting(0.05);
+    const struct
+    {
+        const char *command;
+        Fault fault;
+        unsigned switchTimeMs;
+    } cases[] = {
+        {"", Fault::None, 0},
+        {"F4.00", Fault::Status, 50},
+        {"F4.01", Fault::BadCount, 50},
+        {"F4.03", Fault::Silence, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " switch time " + std::to_string(c.switchTimeMs));
+        Configure([&](InstrumentSim::Config &config) { config.switchTimeMs = c.switchTimeMs; });
+        sim->ClearFaults();
+        if (*c.command) {
+            sim->SetFault(QLatin1String(c.command), c.fault, 1);
+        }
+        auto driver = Attached();
+        SBlockDescriptor block;
+        block.enterMode = 2;
+        CPackageHeader header;
+        header.m_blockCount = 1;
+        EXPECT_EQ(driver->UpdateEnterMode(header, block), ErrModeChange);
+        EXPECT_EQ(sim->OperatingMode(), 12) << "no switch was performed";
+    }
+}
+
+TEST_F(PlatformDeviceSim, AnAbortedFinishReportsTheAbortAndStillDropsARestartingLink)
+{
+    auto driver = Attached();
+    SBlockDescriptor block;
+    block.enterMode = 2;
+    block.leaveMode = 0;    // mode 0: the instrument restarts
+    CPackageHeader header;
+    EXPECT_EQ(driver->UpdateLeaveMode(header, block), ErrOk);
+
+    AbortDeviceThread(0);
+    EXPECT_EQ(driver->UpdateFinish(), ErrAborted);
+    ClearDeviceThreadAbort();
+    EXPECT_EQ(driver->GetStream(), nullptr);
+    EXPECT_EQ(driver->GetCommands(), nullptr);
 }
 
 TEST(PlatformDevice, PowerInfoNeedsSevenFields)

@@ -96,6 +96,7 @@ TEST(ZvCommandsBinary, BinaryCommandReadsEveryAnswerForm)
     {
         QByteArray answer;
         int result;
+        bool noBuffer = false;   // a caller that wants no data at all
     } cases[] = {
         {Raw({0}), 0},
         {Raw({0xF3}), 243},
@@ -112,13 +113,16 @@ TEST(ZvCommandsBinary, BinaryCommandReadsEveryAnswerForm)
         {Extended(4, data, true), CZvCommands::ResultChecksum},
         {Extended(2, data).left(6), CZvCommands::ResultCommError},
         {QByteArray(), CZvCommands::ResultCommError},
+        {Extended(7, QByteArray()), 0, true},
+        {Extended(2, QByteArray()), 0, true},
     };
     for (const Case &c : cases) {
-        ScriptedStream stream({{Raw({0xC1, 0x20, 0x05}), c.answer}});
+        ScriptedStream stream({{c.noBuffer ? Raw({0xC0, 0x20}) : Raw({0xC1, 0x20, 0x05}), c.answer}});
         CZvCommands commands(&stream);
         std::uint8_t buffer[16] = {0x05};
-        EXPECT_EQ(commands.BinaryCommand(0x20, 1, buffer, sizeof buffer, 1000), c.result)
-            << c.answer.toHex().constData();
+        const int result = c.noBuffer ? commands.BinaryCommand(0x20, 0, nullptr, 0, 1000)
+                                      : commands.BinaryCommand(0x20, 1, buffer, sizeof buffer, 1000);
+        EXPECT_EQ(result, c.result) << c.answer.toHex().constData();
         if (c.result == 3) {
             EXPECT_EQ(QByteArray(reinterpret_cast<char *>(buffer), 3), c.answer.size() == 4 ? Raw({1, 2, 3}) : data);
         }

@@ -173,3 +173,25 @@ TEST_F(ZvCommandsFaults, OldFirmwareRefusesRequestButLoads)
     EXPECT_FALSE(Request(commands));
     EXPECT_TRUE(Load(commands));
 }
+
+// A body that stops after 300 kB (the instrument resets the link) fails after
+// one transfer time-out: every wait of the body shares one deadline.
+TEST_F(ZvCommandsFaults, BodyCutOffMidwayFailsWithinOneTransferTimeout)
+{
+    constexpr std::uint32_t size = 600'000;
+    PutFile(QStringLiteral("a.krd"), PatternBytes(size));
+    sim->SetFault(QStringLiteral("LOAD"), Fault::Reset, 1);
+    CZvCommands::SetTimeoutScaleForTesting(0.04);
+    auto link = OpenLink();
+    CZvCommands commands(link.get());
+    commands.SetLineEndMode(false, false);
+    const std::int64_t timeoutMs =
+        CZvCommands::ScaledMs(CZvCommands::TransferTimeoutMs(size, 2, link->GetBytesPerSecond()));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Load(commands));
+    const auto elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(elapsedMs, timeoutMs * 11 / 10) << "time-out " << timeoutMs << " ms";
+    EXPECT_GE(elapsedMs, timeoutMs * 9 / 10) << "the cut-off body ended early";
+}

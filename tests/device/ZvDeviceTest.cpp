@@ -424,6 +424,12 @@ TEST_F(ZvDeviceTest, SkipMovesThePackagePastTheBlock)
     ASSERT_TRUE(other.Attach(new MemoryStream, PortUsb));
     ASSERT_TRUE(other.SetUpdateFile(&pipe));
     EXPECT_EQ(other.UpdateSkipBlock(block), ErrNotReady);
+
+    // A package that fails to move ends the step with its failure code
+    // instead of an exception leaving the driver.
+    package.failSeek = true;
+    EXPECT_EQ(driver.UpdateSkipBlock(block), ErrFileRead);
+    EXPECT_EQ(package.position, 7u);
 }
 
 TEST_F(ZvDeviceTest, FinishReportsSuccessAndFullProgress)

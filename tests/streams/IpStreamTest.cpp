@@ -8,10 +8,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -50,9 +56,12 @@ struct Socket {
     Socket(Socket &&other) noexcept : fd(other.fd) { other.fd = -1; }
     Socket &operator=(Socket &&) = delete;
 
-    std::uint16_t Listen(int backlog = 4)
+    std::uint16_t Listen(int backlog = 4) { return ListenOn(0, backlog); }
+    std::uint16_t ListenOn(std::uint16_t port, int backlog = 4)
     {
-        const sockaddr_in a = Loopback(0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const sockaddr_in a = Loopback(port);
         EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a), 0);
         if (backlog >= 0) {
             EXPECT_EQ(::listen(fd, backlog), 0);
@@ -243,25 +252,70 @@ TEST_F(IpStreamTest, UdpServerCannotAnswerBeforeItHeardFromSomeone)
     EXPECT_EQ(client.Receive(3), QByteArray("yes"));
 }
 
-TEST_F(IpStreamTest, SendToAResetPeerReportsAnErrorAndTheNextSendReconnects)
+// A peer that resets the connection between two exchanges: whichever comes
+// next, a read or a write, connects anew and succeeds (no SIGPIPE, nothing
+// lost), within the read's time-out.
+TEST_F(IpStreamTest, ResetBetweenExchangesIsRepairedByTheNextReadOrWrite)
 {
-    Socket listener;
-    const std::uint16_t port = listener.Listen();
-    CIpStream stream(ClientName(port), OpenRead | OpenWrite);
-    listener.Accept().Reset();
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "read first" : "write first");
+        Socket listener;
+        const std::uint16_t port = listener.Listen();
+        CIpStream stream(ClientName(port), OpenRead | OpenWrite);
+        ASSERT_TRUE(stream.SetTimeouts(2000, 500));
+        Socket first = listener.Accept();
+        ASSERT_EQ(stream.Write("ping", 4), 4u);
+        EXPECT_EQ(first.Receive(4), QByteArray("ping"));
+        first.Reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the reset has arrived
 
-    // The process survives (no SIGPIPE) and the stream reports nothing sent.
-    std::uint32_t sent = 1;
-    for (int i = 0; i < 5 && sent != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        sent = stream.Write("data", 4);
+        const auto start = Clock::now();
+        char buffer[5] = {};
+        if (readFirst) {
+            std::thread peer([&listener] { listener.Accept().SendAll("hello"); });
+            EXPECT_EQ(stream.Read(buffer, 5), 5u);
+            peer.join();
+            EXPECT_EQ(QByteArray(buffer, 5), QByteArray("hello"));
+        } else {
+            EXPECT_EQ(stream.Write("more", 4), 4u);
+            EXPECT_EQ(listener.Accept().Receive(4), QByteArray("more"));
+        }
+        EXPECT_EQ(stream.GetLastError(), 0u);
+        EXPECT_LT(MsSince(start), 2000);
     }
-    EXPECT_EQ(sent, 0u);
-    EXPECT_TRUE(stream.HasError());
+}
 
-    EXPECT_EQ(stream.Write("more", 4), 4u);
-    Socket again = listener.Accept();
-    EXPECT_EQ(again.Receive(4), QByteArray("more"));
+// When the peer is gone for good the read throws the connect's error; the
+// stream stays open and connects again once the peer is back.
+TEST_F(IpStreamTest, PeerThatStaysAwayGivesTheErrorAndALaterTransferReconnects)
+{
+    auto listener = std::make_unique<Socket>();
+    const std::uint16_t port = listener->Listen();
+    CIpStream stream(ClientName(port), OpenRead | OpenWrite);
+    ASSERT_TRUE(stream.SetTimeouts(1000, 500));
+    listener->Accept().Reset();
+    listener.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    char buffer[4];
+    EXPECT_EQ(CodeOf([&] { stream.Read(buffer, 4); }), 10061u);
+    EXPECT_TRUE(stream.IsOpen());
+    EXPECT_FALSE(stream.IsConnected());
+    EXPECT_EQ(CodeOf([&] { stream.Write("lost", 4); }), 10061u);
+
+    Socket back;
+    back.ListenOn(port);
+    EXPECT_EQ(stream.Write("back", 4), 4u);
+    Socket peer = back.Accept();
+    EXPECT_EQ(peer.Receive(4), QByteArray("back"));
+    peer.SendAll("fine");
+    EXPECT_EQ(stream.Read(buffer, 4), 4u);
+    EXPECT_EQ(QByteArray(buffer, 4), QByteArray("fine"));
+    std::int32_t readMs = 0;
+    std::int32_t writeMs = 0;
+    ASSERT_TRUE(stream.GetTimeouts(readMs, writeMs));
+    EXPECT_EQ(readMs, 1000) << "the time-outs survive the reconnects";
+    EXPECT_EQ(writeMs, 500);
 }
 
 TEST_F(IpStreamTest, CancelFromAnotherThreadEndsAReadAndTheConnectionIsReplaced)
@@ -286,6 +340,152 @@ TEST_F(IpStreamTest, CancelFromAnotherThreadEndsAReadAndTheConnectionIsReplaced)
     EXPECT_EQ(stream.Write("next", 4), 4u);
     Socket second = listener.Accept();
     EXPECT_EQ(second.Receive(4), QByteArray("next"));
+}
+
+namespace {
+
+// Answers every 4-byte request with the number of the connection it came on
+// and the request itself, in two parts a moment apart, one connection after
+// the other.
+class NumberingPeer
+{
+public:
+    NumberingPeer() : m_port(m_listener.Listen()), m_thread([this] { Serve(); }) {}
+    ~NumberingPeer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener.fd, SHUT_RDWR);
+        m_thread.join();
+    }
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    void Serve()
+    {
+        std::mt19937 random(7);
+        for (std::uint32_t number = 1; !m_stop; ++number) {
+            Socket connection = m_listener.Accept();
+            if (connection.fd < 0) {
+                return;
+            }
+            const int on = 1;
+            ::setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            for (;;) {
+                char answer[8];
+                if (::recv(connection.fd, answer + 4, 4, MSG_WAITALL) != 4) {
+                    break;
+                }
+                std::memcpy(answer, &number, 4);
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 150));
+                ::send(connection.fd, answer, 3, MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 100));
+                ::send(connection.fd, answer + 3, 5, MSG_NOSIGNAL);
+            }
+        }
+    }
+
+    Socket m_listener;
+    std::uint16_t m_port;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Cancels the stream once per Arm(), after the given delay, from its own
+// thread.
+class Canceller
+{
+public:
+    explicit Canceller(CIpStream &stream) : m_stream(stream), m_thread([this] { Run(); }) {}
+    ~Canceller()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void Arm(std::chrono::microseconds delay)
+    {
+        std::lock_guard lock(m_mutex);
+        m_delay = delay;
+        ++m_armed;
+        m_wake.notify_all();
+    }
+    void WaitFired()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_fired == m_armed; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_fired != m_armed; });
+            if (m_stop) {
+                return;
+            }
+            const auto delay = m_delay;
+            lock.unlock();
+            std::this_thread::sleep_for(delay);
+            m_stream.CancelIo();
+            lock.lock();
+            ++m_fired;
+            m_wake.notify_all();
+        }
+    }
+
+    CIpStream &m_stream;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::chrono::microseconds m_delay{0};
+    unsigned m_armed = 0;
+    unsigned m_fired = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// Reads cancelled at random moments, from before the read begins to after it
+// ended: an answer is never one to an earlier request, and after a cut-off
+// read the next answer comes on a new connection.
+TEST_F(IpStreamTest, CancelledReadsNeverContinueOnTheOldConnection)
+{
+    NumberingPeer peer;
+    CIpStream stream(ClientName(peer.Port()), OpenRead | OpenWrite);
+    ASSERT_TRUE(stream.SetTimeouts(5000, 1000));
+    Canceller canceller(stream);
+    std::mt19937 random(11);
+    std::uint32_t connection = 0;
+    bool cut = false;
+    int cuts = 0;
+    for (std::uint32_t request = 0; request < 2000; ++request) {
+        ASSERT_EQ(stream.Write(&request, 4), 4u) << request;
+        canceller.Arm(std::chrono::microseconds(random() % 400));
+        char answer[8] = {};
+        const std::uint32_t got = stream.Read(answer, 8);
+        const bool whole = got == 8 && stream.GetLastError() == 0;
+        canceller.WaitFired();
+        if (!whole) {
+            cut = true;
+            ++cuts;
+            continue;
+        }
+        std::uint32_t number = 0;
+        std::uint32_t echoed = 0;
+        std::memcpy(&number, answer, 4);
+        std::memcpy(&echoed, answer + 4, 4);
+        ASSERT_EQ(echoed, request) << "the answer to an earlier request";
+        if (cut) {
+            ASSERT_NE(number, connection) << "request " << request << " went on over the old connection";
+        }
+        connection = number;
+        cut = false;
+    }
+    EXPECT_GT(cuts, 0) << "no read was cut off: the test shows nothing";
 }
 
 TEST_F(IpStreamTest, ConnectGivesUpAfterItsTimeOutOrWhenAborted)

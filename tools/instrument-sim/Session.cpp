@@ -365,12 +365,19 @@ bool Session::SendBody(const QByteArray &prefix, const DeviceTree::Body &body, F
     }
     const bool cut = fault == Fault::Truncate || fault == Fault::Reset;
     const qint64 limit = cut ? size / 2 : size;
-    bool ok = m_io.Write(prefix + Le(static_cast<quint32>(size), 4));
+    // The acknowledgement and the length go out with the first part of the
+    // body, so that a short file is one write.
+    QByteArray head = prefix + Le(static_cast<quint32>(size), 4);
+    bool ok = true;
     if (body.diskPath.isEmpty()) {
-        ok = ok && m_io.Write(body.data.constData(), static_cast<std::size_t>(limit));
+        const qint64 first = std::min(kBodyChunk, limit);
+        head += QByteArrayView(body.data.constData(), first);
+        ok = m_io.Write(head) &&
+             m_io.Write(body.data.constData() + first, static_cast<std::size_t>(limit - first));
     } else {
-        QByteArray chunk;
-        for (qint64 sent = 0; ok && sent < limit; sent += chunk.size()) {
+        QByteArray chunk = file.read(std::min(kBodyChunk, limit));
+        ok = chunk.size() == std::min(kBodyChunk, limit) && m_io.Write(head + chunk);
+        for (qint64 sent = chunk.size(); ok && sent < limit; sent += chunk.size()) {
             chunk = file.read(std::min(kBodyChunk, limit - sent));
             ok = !chunk.isEmpty() && m_io.Write(chunk);
         }
