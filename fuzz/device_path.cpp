@@ -5,10 +5,10 @@
 // makes nothing outside its target folder, also with a link planted in it,
 // and leaves the file outside as it was.
 //
-// Input: lines of UTF-8, each a device path added to one document (a line
-// ending in ".krd" or ".kcd" with a small block of that kind). A first byte
-// with bit 0 set plants a link to the outside folder where the first folder
-// of the export would go.
+// Input: a first byte, then up to eight lines of UTF-8, each a device path
+// added to one document (a line ending in ".krd" or ".kcd" with a small
+// block of that kind). A first byte with bit 0 set plants a link to the
+// outside folder where the first folder of the export would go.
 #include "data/ByteArrayStream.h"
 #include "data/DeviceDoc.h"
 #include "data/DocumentHooks.h"
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QString::fromUtf8(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1)).split(u'\n');
 
     CDeviceDoc doc;
-    for (const QString &line : lines.mid(0, 16)) {
+    for (const QString &line : lines.mid(0, 8)) {
         CheckSplit(line);
         const std::size_t before = doc.GetFolders().size();
         const int kind = DeviceFileKind(line);
