@@ -141,6 +141,12 @@ void CCoverSettings::Update()
     m_lineHeightText = Fixed(s.lineHeight * m_distanceUnit.factor, 0);
     m_gridWidthText = Fixed(s.gridWidth * m_distanceUnit.factor, 0);
 
+    int xLines = 0;
+    int yLines = 0;
+    m_store->GetLineLayout(&xLines, &yLines, nullptr);
+    m_axisUsed[0] = xLines > 0;
+    m_axisUsed[1] = yLines > 0;
+
     switch (m_store->GetPredominantReadingType()) {
     case 1:
     case 2:
@@ -188,6 +194,11 @@ void CCoverSettings::Update()
 QString CCoverSettings::GetRebarDiameter(int axis, QString *value, QString *unit) const
 {
     return AxisText(axis, m_diameterTextX, m_diameterTextY, m_diameterUnit.text, value, unit, false);
+}
+
+bool CCoverSettings::HasAxis(int axis) const
+{
+    return axis >= 0 && axis < 2 && m_axisUsed[axis];
 }
 
 int CCoverSettings::GetAxisDiameter(int axis) const

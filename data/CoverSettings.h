@@ -54,6 +54,12 @@ public:
     int GetCoverCalculation(QString *text = nullptr) const;
     const QString &GetOrientationSymbol() const { return m_orientationSymbol; }
     const QString &GetOrientationName() const { return m_orientationName; }
+    // Where the probe was held, by the predominant reading type: "Wall",
+    // "Floor", "Ceiling" or "Unknown".
+    const QString &GetProbePosition() const { return m_orientationName; }
+    // Whether the series has lines scanned along the axis (0 X, 1 Y); false
+    // for any other axis.
+    bool HasAxis(int axis) const;
     bool IsNeighbourCorrectionAvailable() const { return m_correctionAvailable; }
     // Flags with their check-box text; alignment only in modes 2 and 4.
     bool GetAlignRebarPositions(int mode, QString *text = nullptr) const;
@@ -104,6 +110,7 @@ private:
     TUnit m_coverUnit;
     QString m_orientationSymbol;
     QString m_orientationName;
+    bool m_axisUsed[2] = {false, false};
     QString m_measuringRangeText;
     int32_t m_measuringRange = 4; // no range until the first Update
     bool m_sharpening = false;

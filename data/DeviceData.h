@@ -128,10 +128,6 @@ public:
     // appended) when the block is refused.
     bool AddSeries(StreamIO::CZVArchive &archive, std::uint16_t fileVersion, const TMeasSeries &record);
 
-    // Writes every series as an instrument file into `directory`; lives
-    // with the instrument-file code (DeviceDocInstrumentFiles.cpp).
-    bool ExportDeviceFiles(const QString &directory);
-
 private:
     TMeasSeries *At(int i) const; // null beyond the count; throws below 0
     void Touch() const;           // raises the owner's modified flag

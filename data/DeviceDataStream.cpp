@@ -116,7 +116,7 @@ bool CDeviceData::WriteSeries(CZVArchive &archive, std::uint16_t fileVersion, TM
     if (fileVersion >= 5) {
         archive.Write<std::uint8_t>(series.statMode == 1 ? 1 : 0);
     }
-    std::int32_t mode = series.GetMeasurementMode();
+    std::int32_t mode = series.GetBlockMode();
     series.Recalculate(false);
     return series.Serialize(archive, mode);
 }

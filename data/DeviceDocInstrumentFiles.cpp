@@ -1,9 +1,11 @@
 #include "data/DeviceDoc.h"
 
 #include "data/DocumentHooks.h"
+#include "data/ExportFolders.h"
 #include "data/InstrumentFiles.h"
 #include "data/SafeSave.h"
-#include "platform/FileHelpers.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
 #include "streams/IoStream.h"
 #include "streams/ZVArchive.h"
 
@@ -14,63 +16,100 @@ using StreamIO::CZVArchive;
 namespace {
 
 constexpr unsigned IdSaveFailed = 4014;
+constexpr unsigned IdExportRefused = 4015;
+constexpr unsigned IdNameTooLong = 4016;
+constexpr unsigned IdPathTooLong = 4017;
+constexpr unsigned IdNotAllowed = 4026;
+constexpr unsigned IdLinkInTheWay = 4028;
+
+using DeviceFileExport::NRefusal;
 
 struct TPlannedFile
 {
     TMeasSeries *series;
     std::int32_t mode;
-    QString path;
+    QString fileName;
+};
+
+struct TFolderPlan
+{
+    QStringList parts; // below the target
+    std::vector<TPlannedFile> files;
+};
+
+// What stopped an export: the folder key or the series, and why.
+struct TRefusal
+{
+    QString culprit;
+    NRefusal reason = NRefusal::None;
 };
 
 // Names every file of a folder before anything is written, so that one
 // name that cannot be a file stops the export before it starts.
-bool PlanFolder(const CDeviceData &folder, const QString &directory, DeviceFileExport::CUniqueNames &names,
-                std::vector<TPlannedFile> &files)
+bool PlanFolder(const QString &key, const CDeviceData &folder, const QString &directory,
+                DeviceFileExport::CUniqueNames &names, TFolderPlan &plan, TRefusal &refusal)
 {
     for (int i = 0; i < folder.GetSeriesCount(); ++i) {
         TMeasSeries *series = folder.GetSeries(i);
         // The file name carries the evaluated reading type.
         series->Recalculate(false);
-        const std::int32_t mode = series->GetMeasurementMode();
+        const std::int32_t mode = series->GetBlockMode();
         const int type = series->GetPredominantReadingType();
-        const auto path = names.Take(directory, series->name, type, mode, series->kind);
+        const auto path = names.Take(directory, series->name, type, mode, series->kind, &refusal.reason);
         if (!path) {
+            refusal.culprit = key + series->name;
             return false;
         }
-        files.push_back({series, mode, *path});
+        plan.files.push_back({series, mode, path->mid(path->lastIndexOf(u'/') + 1)});
     }
     return true;
 }
 
-bool WriteFile(const TPlannedFile &file)
+bool WriteFile(int folderFd, const TPlannedFile &file, bool *linkInTheWay)
 {
-    return SafeSave::Save(file.path, [&file](CZVArchive &archive) {
-        std::int32_t mode = file.mode;
-        return file.series->Serialize(archive, mode);
-    });
+    return SafeSave::SaveIn(
+        folderFd, file.fileName,
+        [&file](CZVArchive &archive) {
+            std::int32_t mode = file.mode;
+            return file.series->Serialize(archive, mode);
+        },
+        linkInTheWay);
 }
 
-QString WithoutTrailingSlash(const QString &directory)
+unsigned ReasonText(NRefusal reason)
 {
-    return directory.size() > 1 && directory.endsWith(u'/') ? directory.chopped(1) : directory;
+    switch (reason) {
+    case NRefusal::NameTooLong:
+        return IdNameTooLong;
+    case NRefusal::PathTooLong:
+        return IdPathTooLong;
+    case NRefusal::LinkInTheWay:
+        return IdLinkInTheWay;
+    case NRefusal::None:
+    case NRefusal::NotAllowed:
+        break;
+    }
+    return IdNotAllowed;
+}
+
+void ShowRefusal(const TRefusal &refusal)
+{
+    QString text = LoadResString(IdExportRefused);
+    for (const QString &arg : {refusal.culprit, LoadResString(ReasonText(refusal.reason))}) {
+        const qsizetype at = text.indexOf(QStringLiteral("%s"));
+        if (at >= 0) {
+            text.replace(at, 2, arg);
+        }
+    }
+    DocumentUi::Message(IdExportRefused, text, MB_OK | MB_ICONERROR);
+}
+
+NRefusal RefusalOf(CExportFolders::NState state)
+{
+    return state == CExportFolders::Link ? NRefusal::LinkInTheWay : NRefusal::NotAllowed;
 }
 
 } // namespace
-
-bool CDeviceData::ExportDeviceFiles(const QString &directory)
-{
-    DeviceFileExport::CUniqueNames names;
-    std::vector<TPlannedFile> files;
-    if (!PlanFolder(*this, WithoutTrailingSlash(directory), names, files)) {
-        return false;
-    }
-    for (const auto &file : files) {
-        if (!WriteFile(file)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool CDeviceDoc::AddFile(std::unique_ptr<StreamIO::CIoStream> &stream, const QString &devicePath,
                          const QString &sourceText, bool update)
@@ -150,35 +189,57 @@ bool CDeviceDoc::AddFile(std::unique_ptr<StreamIO::CIoStream> &stream, const QSt
 bool CDeviceDoc::ExportDeviceFiles(const QString &targetFolder)
 {
     // Folder keys and series names come from instruments and files: every
-    // path is checked before the first file is written.
-    struct TFolderPlan
-    {
-        QString directory;
-        std::vector<TPlannedFile> files;
-    };
-    std::vector<TFolderPlan> plans;
+    // path is checked, and every link in the way found, before the first
+    // folder or file is made.
+    std::vector<std::pair<QString, TFolderPlan>> plans;
     DeviceFileExport::CUniqueNames names;
-    bool ok = true;
+    CExportFolders folders(targetFolder);
+    TRefusal refusal;
     for (const auto &[key, folder] : m_folders) {
-        const auto directory = DeviceFileExport::DirectoryFor(targetFolder, key);
+        const auto directory = DeviceFileExport::DirectoryFor(targetFolder, key, &refusal.reason);
         if (!directory) {
-            ok = false;
+            refusal.culprit = key;
             break;
         }
-        TFolderPlan plan{*directory, {}};
-        if (!PlanFolder(*folder, *directory, names, plan.files)) {
-            ok = false;
+        TFolderPlan plan{DeviceFileExport::FolderParts(key), {}};
+        if (!PlanFolder(key, *folder, *directory, names, plan, refusal)) {
             break;
         }
-        plans.push_back(std::move(plan));
+        QStringList fileNames;
+        for (const auto &file : plan.files) {
+            fileNames << file.fileName;
+        }
+        qsizetype file = -1;
+        if (const auto state = folders.Check(plan.parts, fileNames, &file); state != CExportFolders::Clear) {
+            refusal = {file < 0 ? key : key + plan.files[static_cast<std::size_t>(file)].series->name,
+                       RefusalOf(state)};
+            break;
+        }
+        plans.emplace_back(key, std::move(plan));
     }
+
+    bool ok = refusal.reason == NRefusal::None;
     for (std::size_t i = 0; ok && i < plans.size(); ++i) {
-        ok = CreateDirectoryPath(plans[i].directory + u'/', false);
-        for (std::size_t f = 0; ok && f < plans[i].files.size(); ++f) {
-            ok = WriteFile(plans[i].files[f]);
+        const auto &[key, plan] = plans[i];
+        CExportFolders::NState state = CExportFolders::Clear;
+        const int folderFd = folders.Make(plan.parts, &state);
+        if (folderFd < 0) {
+            if (state != CExportFolders::Clear) {
+                refusal = {key, RefusalOf(state)};
+            }
+            ok = false;
+        }
+        for (std::size_t f = 0; ok && f < plan.files.size(); ++f) {
+            bool link = false;
+            ok = WriteFile(folderFd, plan.files[f], &link);
+            if (link) {
+                refusal = {key + plan.files[f].series->name, NRefusal::LinkInTheWay};
+            }
         }
     }
-    if (!ok) {
+    if (refusal.reason != NRefusal::None) {
+        ShowRefusal(refusal);
+    } else if (!ok) {
         DocumentUi::Error(IdSaveFailed);
     }
     return ok;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <climits>
+
 namespace {
 
 bool EndsExactly(const QString &name, const QString &extension)
@@ -15,6 +17,30 @@ bool EndsExactly(const QString &name, const QString &extension)
 
 // The longest file name most Linux file systems take, in bytes.
 constexpr qsizetype MaxFileNameBytes = 255;
+
+bool Refuse(DeviceFileExport::NRefusal *why, DeviceFileExport::NRefusal reason)
+{
+    SetOut(why, reason);
+    return false;
+}
+
+// A path the system takes as a whole: PATH_MAX counts the closing NUL.
+bool PathFits(const QString &path)
+{
+    return QFile::encodeName(path).size() < PATH_MAX;
+}
+
+// A name for one level, with the reason when it is none.
+bool ComponentFits(const QString &component, DeviceFileExport::NRefusal *why)
+{
+    if (!DeviceFileExport::IsSafeComponent(component)) {
+        return Refuse(why, DeviceFileExport::NRefusal::NotAllowed);
+    }
+    if (QFile::encodeName(component).size() > MaxFileNameBytes) {
+        return Refuse(why, DeviceFileExport::NRefusal::NameTooLong);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -113,7 +139,7 @@ bool LiesInside(const QString &target, const QString &path)
 
 } // namespace
 
-std::optional<QString> DirectoryFor(const QString &target, const QString &folderKey)
+QStringList FolderParts(const QString &folderKey)
 {
     QString key = folderKey;
     if (key.startsWith(u'\\')) {
@@ -122,16 +148,24 @@ std::optional<QString> DirectoryFor(const QString &target, const QString &folder
     if (key.endsWith(u'\\')) {
         key.chop(1);
     }
+    return key.isEmpty() ? QStringList() : key.split(u'\\');
+}
+
+std::optional<QString> DirectoryFor(const QString &target, const QString &folderKey, NRefusal *why)
+{
     QString directory = target;
-    if (!key.isEmpty()) {
-        for (const QString &part : key.split(u'\\')) {
-            if (!IsSafeComponent(part)) {
-                return std::nullopt;
-            }
-            directory += u'/' + part;
+    for (const QString &part : FolderParts(folderKey)) {
+        if (!ComponentFits(part, why)) {
+            return std::nullopt;
         }
+        directory += u'/' + part;
     }
     if (!LiesInside(target, directory)) {
+        Refuse(why, NRefusal::NotAllowed);
+        return std::nullopt;
+    }
+    if (!PathFits(directory)) {
+        Refuse(why, NRefusal::PathTooLong);
         return std::nullopt;
     }
     return directory;
@@ -144,15 +178,19 @@ QString FileNameOf(const QString &seriesName, int readingType, int mode, int kin
 }
 
 std::optional<QString> CUniqueNames::Take(const QString &directory, const QString &seriesName, int readingType,
-                                          int mode, int kind)
+                                          int mode, int kind, NRefusal *why)
 {
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? seriesName : seriesName + u'_' + QString::number(n);
         const QString fileName = FileNameOf(name, readingType, mode, kind);
-        if (!IsSafeComponent(fileName) || QFile::encodeName(fileName).size() > MaxFileNameBytes) {
+        if (!ComponentFits(fileName, why)) {
             return std::nullopt;
         }
         const QString path = directory + u'/' + fileName;
+        if (!PathFits(path)) {
+            Refuse(why, NRefusal::PathTooLong);
+            return std::nullopt;
+        }
         if (m_used.insert(path.toLower()).second) {
             return path;
         }

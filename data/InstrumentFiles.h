@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <set>
 #include <optional>
@@ -42,15 +43,28 @@ namespace DeviceFileExport {
 // bare file name.
 QString TargetFolderOf(const QString &chosenPath);
 
+// Why a path of an export was refused.
+enum class NRefusal {
+    None,
+    NameTooLong,  // a folder or file name over 255 bytes
+    PathTooLong,  // the whole path reaches PATH_MAX
+    NotAllowed,   // ".", "..", an empty part, '/' or a control character
+    LinkInTheWay, // a symbolic link where a folder or file is to be made
+};
+
 // A single path component that is safe to create below a folder: not empty,
 // not "." or "..", and without '/', NUL or any other control character.
 bool IsSafeComponent(const QString &component);
 
-// The directory of a folder key below target, each backslash-separated part
-// of the key one directory level ("\a\b\" gives target/a/b, "\" target
-// itself). Nothing when a part is unsafe or the result would not lie inside
-// target.
-std::optional<QString> DirectoryFor(const QString &target, const QString &folderKey);
+// The parts of a folder key, one directory level each: "\a\b\" gives a, b;
+// "\" none. Empty parts are kept, so that they can be refused.
+QStringList FolderParts(const QString &folderKey);
+
+// The directory of a folder key below target, each part of the key one
+// level ("\a\b\" gives target/a/b, "\" target itself). Nothing when a part
+// is unsafe or too long, the path too long, or the result would not lie
+// inside target; why tells which.
+std::optional<QString> DirectoryFor(const QString &target, const QString &folderKey, NRefusal *why = nullptr);
 
 // The name a series is written under: "<name>_<type>_<mode><extension>".
 QString FileNameOf(const QString &seriesName, int readingType, int mode, int kind);
@@ -64,9 +78,9 @@ class CUniqueNames
 {
 public:
     // The full path for a series in directory, or nothing when the series
-    // name cannot be a file name.
+    // name cannot be a file name there (why tells the reason).
     std::optional<QString> Take(const QString &directory, const QString &seriesName, int readingType,
-                                int mode, int kind);
+                                int mode, int kind, NRefusal *why = nullptr);
 
 private:
     std::set<QString> m_used; // lower-case paths

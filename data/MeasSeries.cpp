@@ -83,6 +83,7 @@ void TMeasSeries::Reset()
     flag2 = false;
     statMode = 1;
     mergedDocument = 0;
+    unkeptMode = -1;
 }
 
 bool TMeasSeries::Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode)
@@ -105,7 +106,15 @@ bool TMeasSeries::Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode)
                  [](CCorrosionData &s, std::int32_t m) { s.SetMeasurementMode(m); }) &&
              ok;
     }
+    if (loading && ok) {
+        unkeptMode = mode >= 0 && !IsKnownMode(mode) ? mode : -1;
+    }
     return ok;
+}
+
+std::int32_t TMeasSeries::GetBlockMode() const
+{
+    return unkeptMode >= 0 ? unkeptMode : GetMeasurementMode();
 }
 
 void TMeasSeries::Recalculate(bool secondPass)

@@ -67,6 +67,11 @@ public:
     void SetFileComment(const QString &text);
     int GetPredominantReadingType() const; // -1 without a store
     int GetMeasurementMode() const;        // -1 without a store
+    // The mode a stored block carries: the mode of the block last loaded
+    // when the store did not take it over (6), otherwise the store's. A
+    // block written with the store's mode instead would lose its line
+    // section, and with it every reading.
+    std::int32_t GetBlockMode() const;
     // The later of the stores' time stamps (0 for a missing store).
     std::uint64_t GetTime() const;
     // Cover 0..3, corrosion 0 or 2, 4 without a store.
@@ -103,4 +108,5 @@ public:
     bool flag2 = false;          // persisted, no meaning here
     std::uint8_t statMode = 1;   // 1 "Normal", 0 "DBV"
     std::uint8_t mergedDocument = 0; // set by the corrosion merge; never persisted
+    std::int32_t unkeptMode = -1; // a loaded mode the stores did not keep; -1 none
 };

@@ -9,13 +9,22 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace SafeSave {
 namespace {
+
+constexpr int MaxNameAttempts = 16;
+const QByteArray TemporaryInfix = QByteArrayLiteral(".~");
 
 std::unique_ptr<StreamIO::CIoStream> OpenDiskFile(const QString &path)
 {
@@ -29,66 +38,181 @@ HookSlot<TStreamOpener> &Opener()
     return slot;
 }
 
-// A name nobody else uses: the disk file is created exclusively, so a
-// clash (left over from a crash, say) only means another try. tempPath is
-// set once the file is ours.
-std::unique_ptr<StreamIO::CIoStream> OpenTemporary(const QString &target, QString &tempPath)
+std::atomic<bool> openerSet{false};
+std::atomic<bool> unnamedAllowed{true};
+
+// A file stream over a descriptor this module opened itself (an unnamed
+// file has no name to open it by).
+class CDescriptorStream : public StreamIO::CFileStream
 {
-    for (int attempt = 0;; ++attempt) {
-        const QString candidate = target + QStringLiteral(".~") +
-                                  QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
-        try {
-            auto stream = Opener().Call(candidate);
-            tempPath = candidate;
-            return stream;
-        } catch (const FileException &e) {
-            if (e.code() != FileException::FileExists || attempt >= 16) {
-                throw;
-            }
-        }
+public:
+    CDescriptorStream(int fd, const QString &name) : CFileStream(name)
+    {
+        BeginOpen(name, StreamIO::OpenRead | StreamIO::OpenWrite);
+        Attach(fd, true);
     }
+};
+
+class CDescriptor
+{
+public:
+    explicit CDescriptor(int fd = -1) : m_fd(fd) {}
+    ~CDescriptor() { Reset(); }
+    CDescriptor(const CDescriptor &) = delete;
+    CDescriptor &operator=(const CDescriptor &) = delete;
+    int Get() const { return m_fd; }
+    void Reset(int fd = -1)
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray TemporaryName(const QByteArray &target)
+{
+    return target + TemporaryInfix +
+           QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16).rightJustified(6, '0');
 }
 
-// A link to the project is kept a link: the file it points to is replaced.
-QString ResolvedTarget(const QString &path)
+bool IsTemporaryOf(const char *entry, const QByteArray &target)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString real = info.canonicalFilePath();
-        if (!real.isEmpty()) {
-            return real;
+    const QByteArray prefix = target + TemporaryInfix;
+    const std::size_t length = std::strlen(entry);
+    if (length <= static_cast<std::size_t>(prefix.size()) || length > static_cast<std::size_t>(prefix.size()) + 6 ||
+        std::strncmp(entry, prefix.constData(), static_cast<std::size_t>(prefix.size())) != 0) {
+        return false;
+    }
+    for (const char *c = entry + prefix.size(); *c != 0; ++c) {
+        if (!std::isxdigit(static_cast<unsigned char>(*c))) {
+            return false;
         }
     }
-    return path;
+    return true;
 }
 
-// The rename itself must reach the disk, or a crash could bring back the
-// old file after the user was told it was saved.
-void SyncDirectoryOf(const QString &path)
+// Temporary files of this target whose writer is gone: every save holds
+// its file locked until the rename, and the lock ends with the process.
+void RemoveStaleTemporaries(int folderFd, const QByteArray &target)
 {
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) {
+        return;
+    }
+    DIR *listing = ::fdopendir(listFd);
+    if (listing == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(listing)) {
+        if (!IsTemporaryOf(entry->d_name, target)) {
+            continue;
+        }
+        const CDescriptor file(::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (file.Get() >= 0 && ::fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(folderFd, entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
+}
+
+// The file being written. `keep` is this module's own descriptor of it: it
+// holds the lock and outlives the stream, which closes its descriptor when
+// the archive is closed. `name` is empty while the file has none.
+struct TTemporary
+{
+    std::unique_ptr<StreamIO::CIoStream> stream;
+    CDescriptor keep;
+    QByteArray name;
+};
+
+bool OpenUnnamed(int folderFd, const QString &displayName, TTemporary &temp)
+{
+    if (!unnamedAllowed || openerSet) {
+        return false;
+    }
+    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false; // not supported here: a named file instead
+    }
+    temp.keep.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (temp.keep.Get() < 0) {
         ::close(fd);
+        return false;
     }
+    temp.stream = std::make_unique<CDescriptorStream>(fd, displayName);
+    return true;
 }
 
-} // namespace
-
-void SetStreamOpener(TStreamOpener opener)
+// A name nobody else uses: the file is created exclusively, so a clash only
+// means another try.
+bool OpenNamed(int folderFd, const QString &folderPath, const QByteArray &target, TTemporary &temp)
 {
-    Opener().Set(std::move(opener));
+    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
+        const QByteArray candidate = TemporaryName(target);
+        if (openerSet) {
+            try {
+                temp.stream = Opener().Call(folderPath + u'/' + QFile::decodeName(candidate));
+            } catch (const FileException &e) {
+                if (e.code() == FileException::FileExists) {
+                    continue;
+                }
+                return false;
+            }
+            temp.name = candidate;
+            temp.keep.Reset(::openat(folderFd, candidate.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        } else {
+            const int fd = ::openat(folderFd, candidate.constData(),
+                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST) {
+                    continue;
+                }
+                return false;
+            }
+            temp.name = candidate;
+            temp.keep.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+            temp.stream = std::make_unique<CDescriptorStream>(fd, folderPath + u'/' + QFile::decodeName(candidate));
+        }
+        return temp.keep.Get() >= 0;
+    }
+    return false;
 }
 
-bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)> &write)
+// Gives the unnamed file a temporary name beside the target, from which the
+// rename takes it over the target in one step.
+bool LinkUnnamed(int folderFd, const QByteArray &target, TTemporary &temp)
 {
-    const QString target = ResolvedTarget(path);
-    QString tempPath;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(temp.keep.Get());
+    for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
+        const QByteArray candidate = TemporaryName(target);
+        int linked = ::linkat(AT_FDCWD, self.constData(), folderFd, candidate.constData(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) { // no /proc
+            linked = ::linkat(temp.keep.Get(), "", folderFd, candidate.constData(), AT_EMPTY_PATH);
+        }
+        if (linked == 0) {
+            temp.name = candidate;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool WriteInto(TTemporary &temp, const std::function<bool(StreamIO::CZVArchive &)> &write)
+{
     bool written = false;
     try {
-        auto stream = OpenTemporary(target, tempPath);
-        StreamIO::CIoStream *raw = stream.get();
-        StreamIO::CZVArchive archive(std::move(stream), StreamIO::CZVArchive::Store);
+        StreamIO::CIoStream *raw = temp.stream.get();
+        StreamIO::CZVArchive archive(std::move(temp.stream), StreamIO::CZVArchive::Store);
         try {
             written = write(archive);
             if (written) {
@@ -105,22 +229,105 @@ bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)>
     } catch (...) {
         written = false;
     }
-    if (tempPath.isEmpty()) {
-        return false;
-    }
-    const QByteArray tempName = QFile::encodeName(tempPath);
-    if (written) {
-        if (QFileInfo::exists(target)) {
-            QFile::setPermissions(tempPath, QFile::permissions(target));
+    return written;
+}
+
+struct TTarget
+{
+    int folderFd;
+    QString folderPath; // for the names of streams and the test opener
+    QByteArray name;
+    bool refuseLink;
+};
+
+bool SaveAt(const TTarget &target, const std::function<bool(StreamIO::CZVArchive &)> &write, bool *linkInTheWay)
+{
+    struct stat existing;
+    const bool exists =
+        ::fstatat(target.folderFd, target.name.constData(), &existing, target.refuseLink ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+    if (exists && S_ISLNK(existing.st_mode)) {
+        if (linkInTheWay != nullptr) {
+            *linkInTheWay = true;
         }
-        written = std::rename(tempName.constData(), QFile::encodeName(target).constData()) == 0;
-    }
-    if (!written) {
-        std::remove(tempName.constData());
         return false;
     }
-    SyncDirectoryOf(target);
+    if (exists && S_ISDIR(existing.st_mode)) {
+        return false;
+    }
+    RemoveStaleTemporaries(target.folderFd, target.name);
+
+    TTemporary temp;
+    const QString displayName = target.folderPath + u'/' + QFile::decodeName(target.name);
+    if (!OpenUnnamed(target.folderFd, displayName, temp) &&
+        !OpenNamed(target.folderFd, target.folderPath, target.name, temp)) {
+        return false;
+    }
+    ::flock(temp.keep.Get(), LOCK_EX | LOCK_NB);
+    bool saved = WriteInto(temp, write);
+    if (saved && exists) {
+        ::fchmod(temp.keep.Get(), existing.st_mode & 07777);
+    }
+    if (saved && temp.name.isEmpty()) {
+        saved = LinkUnnamed(target.folderFd, target.name, temp);
+    }
+    if (saved) {
+        saved = ::renameat(target.folderFd, temp.name.constData(), target.folderFd, target.name.constData()) == 0;
+    }
+    if (!saved) {
+        if (!temp.name.isEmpty()) {
+            ::unlinkat(target.folderFd, temp.name.constData(), 0);
+        }
+        return false;
+    }
+    // The rename itself must reach the disk, or a crash could bring back
+    // the old file after the user was told it was saved.
+    ::fsync(target.folderFd);
     return true;
+}
+
+// A link to the project is kept a link: the file it points to is replaced.
+QString ResolvedTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString real = info.canonicalFilePath();
+        if (!real.isEmpty()) {
+            return real;
+        }
+    }
+    return path;
+}
+
+} // namespace
+
+void SetStreamOpener(TStreamOpener opener)
+{
+    openerSet = static_cast<bool>(opener);
+    Opener().Set(std::move(opener));
+}
+
+void SetUnnamedTemporaryAllowed(bool allowed)
+{
+    unnamedAllowed = allowed;
+}
+
+bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)> &write)
+{
+    const QFileInfo info(ResolvedTarget(path));
+    const QString folderPath = info.absolutePath();
+    const CDescriptor folder(
+        ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        return false;
+    }
+    return SaveAt({folder.Get(), folderPath, QFile::encodeName(info.fileName()), false}, write, nullptr);
+}
+
+bool SaveIn(int folderFd, const QString &name, const std::function<bool(StreamIO::CZVArchive &)> &write,
+            bool *linkInTheWay)
+{
+    const QString folderPath = QStringLiteral("/proc/self/fd/%1").arg(folderFd);
+    return SaveAt({folderFd, folderPath, QFile::encodeName(name), true}, write, linkInTheWay);
 }
 
 } // namespace SafeSave

@@ -84,6 +84,64 @@ TEST(DeviceData, SortModesOrderTheSeries)
     }
 }
 
+// A cover block of `lines` lines of `readings` readings and `snapshots`
+// bar records on line 0.
+std::vector<std::uint8_t> ScanBlock(std::uint32_t mode, int lines, int readings, int snapshots)
+{
+    BlockBytes::TCoverBlockBytes b;
+    b.mode = mode;
+    for (int l = 0; l < lines; ++l) {
+        b.lines.push_back(BlockBytes::TCoverBlockBytes::Line(static_cast<std::uint32_t>(l), readings));
+    }
+    if (snapshots > 0) {
+        BlockBytes::TSnapshotLineBytes line;
+        for (int k = 0; k < snapshots; ++k) {
+            line.records.push_back({.position = 10 * k});
+        }
+        b.snapshots.push_back(line);
+    }
+    return b.Build();
+}
+
+// Lines, length and snapshots disagree, two cover series tie on every
+// key (R before V in the folder), a cover series of a lower mode and two
+// corrosion series of mode 5 frame them.
+TEST(DeviceData, SortModesByLinesLengthAndSnapshots)
+{
+    const struct
+    {
+        const char *name;
+        int kind;
+        std::vector<std::uint8_t> block;
+    } series[] = {
+        {"P", 1, ScanBlock(2, 3, 10, 1)},   {"Q", 1, ScanBlock(2, 1, 40, 3)},
+        {"R", 1, ScanBlock(2, 2, 5, 0)},    {"S2", 2, CorrosionBlock(5, 2, 30)},
+        {"T", 1, ScanBlock(1, 5, 5, 2)},    {"V", 1, ScanBlock(2, 2, 5, 0)},
+        {"S1", 2, CorrosionBlock(5, 1, 20)},
+    };
+    const struct
+    {
+        int mode;
+        QStringList order;
+    } cases[] = {
+        {9, {u"T"_s, u"Q"_s, u"R"_s, u"V"_s, u"P"_s, u"S1"_s, u"S2"_s}},
+        {10, {u"T"_s, u"P"_s, u"R"_s, u"V"_s, u"Q"_s, u"S2"_s, u"S1"_s}},
+        {11, {u"T"_s, u"R"_s, u"V"_s, u"P"_s, u"Q"_s, u"S1"_s, u"S2"_s}},
+        {12, {u"T"_s, u"Q"_s, u"P"_s, u"R"_s, u"V"_s, u"S2"_s, u"S1"_s}},
+        // Corrosion series have no snapshots: equal, in folder order.
+        {13, {u"T"_s, u"R"_s, u"V"_s, u"P"_s, u"Q"_s, u"S2"_s, u"S1"_s}},
+        {14, {u"T"_s, u"Q"_s, u"P"_s, u"R"_s, u"V"_s, u"S2"_s, u"S1"_s}},
+    };
+    for (const auto &c : cases) {
+        CDeviceData folder;
+        for (const auto &s : series) {
+            ASSERT_TRUE(AddBlock(folder, s.kind, s.block, QString::fromLatin1(s.name)));
+        }
+        folder.Sort(c.mode);
+        EXPECT_EQ(Names(folder), c.order) << "mode " << c.mode;
+    }
+}
+
 TEST(DeviceData, IndicesBeyondTheCountGiveDefaultsAndNegativeOnesThrow)
 {
     CDeviceData folder;

@@ -226,6 +226,34 @@ TEST(DisplayTextCoverSettings, OrientationFromThePredominantReadingType)
         const CCoverSettings settings(&store, true);
         EXPECT_EQ(settings.GetOrientationSymbol(), QString::fromUtf8(c.symbol));
         EXPECT_EQ(settings.GetOrientationName(), QString::fromUtf8(c.name));
+        EXPECT_EQ(settings.GetProbePosition(), QString::fromUtf8(c.name));
+    }
+}
+
+TEST(DisplayTextCoverSettings, AxesInUseFollowTheScannedLines)
+{
+    const struct
+    {
+        const char *what;
+        std::vector<int> lines;
+        bool x, y;
+    } cases[] = {
+        {"nothing scanned", {}, false, false},
+        {"X lines", {0, 3}, true, false},
+        {"Y lines only", {62}, false, true},
+        {"both", {1, 70}, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CCovermeterData store;
+        for (const int line : c.lines) {
+            FillLine(store, line, std::vector<float>(20, 1.0F));
+        }
+        const CCoverSettings settings(&store, true);
+        EXPECT_EQ(settings.HasAxis(0), c.x);
+        EXPECT_EQ(settings.HasAxis(1), c.y);
+        EXPECT_FALSE(settings.HasAxis(2));
+        EXPECT_FALSE(settings.HasAxis(-1));
     }
 }
 

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+
+#include <functional>
 
 using namespace ProjectBytes;
 using namespace ProjectTest;
@@ -206,7 +209,7 @@ TEST_F(InstrumentFiles, UnsafePathRefusesTheWholeExport)
         doc.LookupFolder(c.key)->SetName(0, c.name);
 
         EXPECT_FALSE(doc.ExportDeviceFiles(target));
-        EXPECT_EQ(user.messages, std::vector<unsigned>{4014});
+        EXPECT_EQ(user.messages, std::vector<unsigned>{4015});
         EXPECT_EQ(FilesBelow(root), QStringList{});
     }
 
@@ -216,6 +219,76 @@ TEST_F(InstrumentFiles, UnsafePathRefusesTheWholeExport)
     user.saveAnswers = {target + u"/x.kcd"_qs};
     EXPECT_FALSE(doc.SaveAs());
     EXPECT_EQ(FilesBelow(root), QStringList{});
+}
+
+// Each refusal comes before the first folder or file is made, and names
+// the folder or series it is about.
+TEST_F(InstrumentFiles, RefusedExportsMakeNothingAndNameTheCulprit)
+{
+    const QString longPart(256, u'f');
+    QString deepKey = u"\\"_qs;
+    for (int i = 0; i < 17; ++i) {
+        deepKey += QString(240, QChar(u'a' + i)) + u'\\';
+    }
+    ASSERT_GT(QFile::encodeName(target + deepKey).size(), 4096);
+
+    struct TCase
+    {
+        const char *what;
+        QString key;         // where the series is moved; empty: it stays in ok
+        QString devicePath;  // added instead of the usual series when set
+        std::function<void(const QString &outside)> prepare;
+        QString culprit;
+        QString reason;
+    };
+    const QString ok = u"\\ok\\"_qs;
+    const std::vector<TCase> cases = {
+        {"folder name of 256 bytes", u'\\' + longPart + u'\\', {}, nullptr, u'\\' + longPart + u'\\',
+         u"the name is too long"_qs},
+        {"path of more than 4096 bytes", deepKey, {}, nullptr, deepKey, u"the path is too long"_qs},
+        {"link to an outside folder", {}, {},
+         [&](const QString &outside) { ASSERT_TRUE(QFile::link(outside, target + u"/ok"_qs)); }, ok,
+         u"a link is in the way"_qs},
+        {"link to an outside file", {}, {},
+         [&](const QString &outside) {
+             ASSERT_TRUE(QDir().mkpath(target + u"/ok"_qs));
+             ASSERT_TRUE(QFile::link(outside + u"/victim"_qs, target + u"/ok/Deck_1_5.kcd"_qs));
+         },
+         u"\\ok\\Deck"_qs, u"a link is in the way"_qs},
+        {"card folder ...DIR", {}, u"\\SD Card\\0D020100\\measurements\\...DIR\\Deck_1_5.kcd"_qs, nullptr,
+         u"\\..\\"_qs, u"this name is not allowed"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(root).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(target));
+        const QString outside = root + u"/outside"_qs;
+        ASSERT_TRUE(QDir().mkpath(outside));
+        WriteFile(outside + u"/victim"_qs, "keep");
+        if (c.prepare) {
+            c.prepare(outside);
+        }
+        const QStringList before = FilesBelow(root);
+        user.messages.clear();
+        user.texts.clear();
+
+        CDeviceDoc doc;
+        // A safe folder first in key order: nothing may be written before
+        // the refusal.
+        ASSERT_TRUE(Add(doc, u"\\-first\\Safe_1_5.kcd"_qs, ToQt(CorrosionBlock())));
+        if (c.devicePath.isEmpty()) {
+            ASSERT_TRUE(Add(doc, u"\\ok\\Deck_1_5.kcd"_qs, ToQt(CorrosionBlock())));
+            ASSERT_TRUE(c.key.isEmpty() || doc.MoveFolder(ok, c.key));
+        } else {
+            ASSERT_TRUE(Add(doc, c.devicePath, ToQt(CorrosionBlock())));
+        }
+
+        EXPECT_FALSE(doc.ExportDeviceFiles(target));
+        EXPECT_EQ(FilesBelow(root), before);
+        EXPECT_EQ(ReadFile(outside + u"/victim"_qs), "keep");
+        ASSERT_EQ(user.messages, std::vector<unsigned>{4015});
+        EXPECT_EQ(user.texts[0], u"The instrument files were not saved. "_qs + c.culprit + u": "_qs + c.reason + u'.');
+    }
 }
 
 TEST_F(InstrumentFiles, WriteFailureIsReported)

@@ -274,3 +274,76 @@ TEST(ReadingEvaluation, EvaluateReadingInsertsAndFollowsTheLiveState)
     EXPECT_EQ(store.GetReading(0, 40)->cover, CoverNoValue);
     EXPECT_EQ(store.LiveState().averagedCover, CoverNoValue);
 }
+
+namespace {
+
+struct TEvaluated
+{
+    std::int32_t position;
+    std::uint16_t cover;
+    std::uint8_t barState;
+    std::uint8_t link;
+    bool operator==(const TEvaluated &) const = default;
+};
+
+std::vector<TEvaluated> Evaluated(const CCovermeterData &store, int line)
+{
+    std::vector<TEvaluated> readings;
+    if (const TReadingMap *map = store.LineReadings(line)) {
+        for (const auto &[position, r] : *map) {
+            readings.push_back({position, r.cover, r.barState, r.link});
+        }
+    }
+    return readings;
+}
+
+} // namespace
+
+// The instrument adds readings one at a time at the end of the line; each
+// insertion smooths the reading two places back and looks for a bar in the
+// newest fourteen. The result must be what evaluating the finished line
+// gives.
+TEST(ReadingEvaluation, ReadingsInsertedOneByOneGiveTheBarsOfTheFinishedLine)
+{
+    const struct
+    {
+        int spacing;
+        bool deviates;
+    } cases[] = {{200, false}, {198, true}}; // bars 80 counts (219 mm) apart
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.spacing);
+        const std::vector<float> raw = BumpSignals(200, {40, 120});
+        CCovermeterData live;
+        live.SetNeighbourCorrection(true, false);
+        live.SetSpacing(1, c.spacing, false); // 1: the X lines
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            ASSERT_TRUE(live.EvaluateReading(Reading(raw[k]), static_cast<std::int32_t>(k), true, 0)) << k;
+        }
+
+        // Five-point smoothing, 1 2 4 2 1, over what the line held at the
+        // time: the two readings before are smoothed already, the two after
+        // not yet; the last two readings are never smoothed.
+        std::vector<double> smoothed(raw.begin(), raw.end());
+        for (std::size_t k = 2; k + 2 < raw.size(); ++k) {
+            smoothed[k] = (smoothed[k - 2] + 2 * smoothed[k - 1] + 4.0 * raw[k] + 2.0 * raw[k + 1] + raw[k + 2]) / 10;
+        }
+        std::vector<float> finished;
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            const TCoverReading *r = live.GetReading(0, static_cast<std::int32_t>(k));
+            ASSERT_NE(r, nullptr);
+            EXPECT_NEAR(r->signal1, smoothed[k], 1e-5 * smoothed[k]) << k;
+            finished.push_back(r->signal1);
+        }
+
+        CCovermeterData whole;
+        whole.SetNeighbourCorrection(true, false);
+        whole.SetSpacing(1, c.spacing, false);
+        FillLine(whole, 0, finished);
+        whole.Recalculate();
+
+        EXPECT_EQ(PeakPositions(live, 0), (Positions{40, 120}));
+        EXPECT_EQ(Evaluated(live, 0), Evaluated(whole, 0));
+        EXPECT_EQ(live.LiveState().spacingDeviation, c.deviates);
+        EXPECT_EQ(whole.LiveState().spacingDeviation, c.deviates);
+    }
+}

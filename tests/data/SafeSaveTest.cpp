@@ -1,0 +1,110 @@
+#include "data/SafeSave.h"
+
+#include "data/DeviceDoc.h"
+#include "streams/ZVArchive.h"
+#include "tests/data/ProjectBytes.h"
+#include "tests/data/ProjectTestSupport.h"
+#include "tests/streams/StreamFixture.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ProjectBytes;
+using namespace ProjectTest;
+
+namespace {
+
+class SafeSaves : public StreamLayerTest, public testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        StreamLayerTest::SetUp();
+        folder = KvTest::NewTempFolder(QStringLiteral("safesave"));
+        path = folder + u"/site.zvm"_qs;
+        SafeSave::SetUnnamedTemporaryAllowed(GetParam());
+    }
+    void TearDown() override
+    {
+        SafeSave::SetUnnamedTemporaryAllowed(true);
+        StreamLayerTest::TearDown();
+    }
+
+    // Saves `bytes` to path in a child process that is killed with SIGKILL
+    // once half of them reached the temporary file.
+    void KillDuringSave(const QByteArray &bytes)
+    {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            SafeSave::Save(path, [&](StreamIO::CZVArchive &archive) {
+                archive.WriteBytes(bytes.constData(), static_cast<std::uint32_t>(bytes.size() / 2));
+                archive.Flush();
+                const char byte = 1;
+                (void)!::write(ready[1], &byte, 1);
+                for (;;) {
+                    ::pause();
+                }
+                return true;
+            });
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+
+    QString folder;
+    QString path;
+    CScriptedUser user;
+};
+
+TEST_P(SafeSaves, KilledSaveKeepsTheProjectAndLeavesNoTemporaryFile)
+{
+    const QByteArray old = ToQt(OneFolder(u"\\Site\\", {Record(u"Old", CoverBlock())}).Build());
+    WriteFile(path, old);
+    const QByteArray next = ToQt(OneFolder(u"\\Site\\", {Record(u"New", CoverBlock(4, 400))}).Build());
+
+    KillDuringSave(next);
+    EXPECT_EQ(ReadFile(path), old);
+    CDeviceDoc doc;
+    ASSERT_TRUE(doc.OpenProject(path, false));
+    EXPECT_EQ(doc.LookupFolder(u"\\Site\\"_qs)->GetFileName(0), u"Old"_qs);
+
+    const QStringList left = FilesBelow(folder);
+    if (GetParam()) {
+        EXPECT_EQ(left, QStringList{u"site.zvm"_qs});
+    } else {
+        // Without unnamed files the temporary one stays until the next save.
+        ASSERT_EQ(left.size(), 2);
+        EXPECT_TRUE(left[1].startsWith(u"site.zvm.~"_qs));
+    }
+
+    // The next save of the same target finishes cleanly and tidies up.
+    WriteFile(folder + u"/other.zvm.~00abcd"_qs, "not ours");
+    ASSERT_TRUE(SafeSave::Save(path, [&](StreamIO::CZVArchive &archive) {
+        archive.WriteBytes(next.constData(), static_cast<std::uint32_t>(next.size()));
+        return true;
+    }));
+    EXPECT_EQ(ReadFile(path), next);
+    EXPECT_EQ(FilesBelow(folder), (QStringList{u"other.zvm.~00abcd"_qs, u"site.zvm"_qs}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporary, SafeSaves, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "Unnamed" : "Named"; });
+
+} // namespace
