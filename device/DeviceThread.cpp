@@ -422,6 +422,15 @@ bool StartDeviceSearch(CCallback *callback, const SSearchParams *params)
     if (!callback || !params) {
         return false;
     }
+    SJobEntry entry;
+    entry.type = params->delayMs >= 1 ? JobReconnect : JobSearch;
+    entry.callback = callback;
+    entry.params = *params;
+    return QueueDeviceJob(entry);
+}
+
+bool QueueDeviceJob(const SJobEntry &entry)
+{
     std::shared_ptr<Worker> worker;
     {
         std::lock_guard guard(DeviceLock());
@@ -430,10 +439,6 @@ bool StartDeviceSearch(CCallback *callback, const SSearchParams *params)
         if (!state.current && !StartWorkerLocked(state)) {
             return false;
         }
-        SJobEntry entry;
-        entry.type = params->delayMs >= 1 ? JobReconnect : JobSearch;
-        entry.callback = callback;
-        entry.params = *params;
         state.queue.push_back(entry);
         worker = state.current;
     }

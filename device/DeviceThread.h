@@ -61,6 +61,11 @@ bool StopDeviceThread();
 // for a worker that cannot run it. False for null arguments or when no
 // worker can be started.
 bool StartDeviceSearch(CCallback *callback, const SSearchParams *params);
+// Queues a job as it stands (an update job names its device and package),
+// starting a worker as StartDeviceSearch does. A discarded job that names a
+// device has that device's connection recovered. False when no worker can
+// be started.
+bool QueueDeviceJob(const SJobEntry &entry);
 
 // True while a worker thread runs (idle or busy); false after it ended or
 // was left stale, or before the first start.

@@ -1,6 +1,10 @@
 #include "SearchRecorder.h"
+#include "SimBridge.h"
 
 #include "device/DeviceRecords.h"
+#include "streams/ComPortMap.h"
+
+#include <pty.h>
 
 using namespace Device;
 
@@ -12,6 +16,76 @@ QString SearchText(const QString &address)
 {
     return QStringLiteral("Search Raveruda device on Ethernet %1...").arg(address);
 }
+
+QString FoundLine(const char *serial)
+{
+    return QStringLiteral("\r\n Raveruda   Serial: ") + QLatin1String(serial);
+}
+
+const StreamIO::TUsbId kUsbId{0x1a2b, 0x0010};
+
+// Instruments behind the fake USB stack, each a simulator of its own with
+// the serial number given, plugged in the order given (the enumeration
+// order).
+class UsbInstruments
+{
+public:
+    explicit UsbInstruments(std::initializer_list<const char *> serials)
+    {
+        StreamIO::SetWinUsbDeviceIds({kUsbId});
+        int n = 0;
+        for (const char *serial : serials) {
+            InstrumentSim::Config config;
+            config.serialNumber = QLatin1String(serial);
+            auto &sim = sims.emplace_back(std::make_unique<InstrumentSim::Simulator>(config));
+            EXPECT_TRUE(sim->Start(QStringLiteral("127.0.0.46"), 0));
+            usb.push_back(backend.Plug(QStringLiteral("usb-%1").arg(++n), kUsbId));
+            bridges.push_back(std::make_unique<SimBridge>(*sim, usb.back()));
+        }
+    }
+    ~UsbInstruments() { StreamIO::SetWinUsbDeviceIds({}); }
+
+    FakeUsbBackend backend;
+    std::vector<std::unique_ptr<InstrumentSim::Simulator>> sims;
+    std::vector<std::shared_ptr<FakeUsbDevice>> usb;
+    std::vector<std::unique_ptr<SimBridge>> bridges;
+};
+
+SSearchParams UsbSearch()
+{
+    SSearchParams params;
+    params.deviceType = DevPlatform;
+    params.portKind = PortUsb;
+    return params;
+}
+
+// Raises the abort from inside a report: on the status text that names the
+// first instrument (before its driver is handed out), or on the hand-out.
+class AbortingRecorder : public SearchRecorder
+{
+public:
+    enum class At { IdentityText, HandOut };
+    explicit AbortingRecorder(At at) : m_at(at) {}
+
+    void OnMessage(const QString &text) override
+    {
+        SearchRecorder::OnMessage(text);
+        if (m_at == At::IdentityText && text.contains(QLatin1String("Serial:"))) {
+            AbortDeviceThread(0);
+        }
+    }
+    void OnDeviceFound(CZvDevice *device) override
+    {
+        const bool found = device != nullptr;
+        SearchRecorder::OnDeviceFound(device);
+        if (m_at == At::HandOut && found) {
+            AbortDeviceThread(0);
+        }
+    }
+
+private:
+    At m_at;
+};
 
 } // namespace
 
@@ -99,4 +173,84 @@ TEST_F(DeviceSearch, UsbSearchWithoutInstrumentsReportsTheSearchThenTheEnd)
     ASSERT_TRUE(recorder.WaitForEnd());
     EXPECT_EQ(recorder.Events(), Texts({"message", "end"}));
     EXPECT_EQ(recorder.Messages(), Texts({"Search Raveruda device on USB..."}));
+}
+
+TEST_F(DeviceSearch, UsbSearchHandsOverEveryInstrumentWithAGrowingStatusText)
+{
+    UsbInstruments instruments({"SN-A", "SN-B"});
+    SearchRecorder recorder;
+    const SSearchParams params = UsbSearch();
+    ASSERT_TRUE(StartDeviceSearch(&recorder, &params));
+    ASSERT_TRUE(recorder.WaitForEnd());
+
+    EXPECT_EQ(recorder.Events(), Texts({"message", "message", "found", "message", "found", "end"}));
+    const QString search = QStringLiteral("Search Raveruda device on USB...");
+    EXPECT_EQ(recorder.Messages(), (QStringList{search, search + FoundLine("SN-A"),
+                                                search + FoundLine("SN-A") + FoundLine("SN-B")}));
+    ASSERT_EQ(recorder.Devices().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(recorder.Devices()[i]->GetPortType(), PortUsb);
+        EXPECT_EQ(recorder.Devices()[i]->GetPortName(), QStringLiteral("usb-%1").arg(i + 1));
+    }
+}
+
+TEST_F(DeviceSearch, SearchAbortedAtItsFirstFindReportsNoEndAndTriesNothingMore)
+{
+    struct Case {
+        AbortingRecorder::At at;
+        QStringList events;
+    };
+    const Case cases[] = {
+        // Identified but not yet handed out: the driver is deleted instead.
+        {AbortingRecorder::At::IdentityText, Texts({"message", "message"})},
+        {AbortingRecorder::At::HandOut, Texts({"message", "message", "found"})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.events.size());
+        UsbInstruments instruments({"SN-A", "SN-B"});
+        const long held = instruments.usb[0].use_count();
+        AbortingRecorder recorder(c.at);
+        const SSearchParams params = UsbSearch();
+        ASSERT_TRUE(StartDeviceSearch(&recorder, &params));
+        ASSERT_TRUE(WaitUntil([] { return IsDeviceThreadIdle() && !IsDeviceThreadAborted(); }));
+
+        EXPECT_EQ(recorder.Events(), c.events);
+        EXPECT_EQ(recorder.Devices().size(), std::size_t(c.events.size() - 2));
+        // Only the driver handed out still holds the first instrument open.
+        EXPECT_EQ(instruments.usb[0].use_count(), held + long(recorder.Devices().size()));
+        EXPECT_TRUE(instruments.sims[1]->Commands(QStringLiteral("@ID@")).empty());
+    }
+}
+
+TEST_F(DeviceSearch, SerialSearchIdentifiesTheInstrumentOnItsPort)
+{
+    constexpr unsigned kPort = 9;
+    int master = -1;
+    int slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    StreamIO::SetComPortDevicePath(kPort, QString::fromLocal8Bit(name));
+    InstrumentSim::Config config;
+    config.serialNumber = QStringLiteral("SN-S");
+    InstrumentSim::Simulator instrument(config);
+    ASSERT_TRUE(instrument.Start(QStringLiteral("127.0.0.47"), 0));
+    {
+        SimBridge bridge(instrument, master);
+        SearchRecorder recorder;
+        SSearchParams params;
+        params.deviceType = DevPlatform;
+        params.portKind = PortSerial;
+        params.comPort = int(kPort);
+        ASSERT_TRUE(StartDeviceSearch(&recorder, &params));
+        ASSERT_TRUE(recorder.WaitForEnd());
+
+        const QString search = QStringLiteral("Search Raveruda device on Serial COM9:...");
+        EXPECT_EQ(recorder.Events(), Texts({"message", "message", "found", "end"}));
+        EXPECT_EQ(recorder.Messages(), (QStringList{search, search + FoundLine("SN-S")}));
+        ASSERT_EQ(recorder.Devices().size(), 1u);
+        EXPECT_EQ(recorder.Devices()[0]->GetPortType(), PortSerial);
+    }
+    StreamIO::SetComPortDevicePath(kPort, {});
+    ::close(slave);
+    ::close(master);
 }

@@ -185,3 +185,54 @@ TEST_F(DeviceThread, QueueingNeedsACallbackAndParameters)
     ASSERT_TRUE(recorder.WaitForEnd());
     EXPECT_EQ(recorder.Events(), Texts({"end"}));
 }
+
+TEST_F(DeviceThread, AnAbortedJobThatNamesAnInstrumentRecoversItsConnection)
+{
+    const QString address = QStringLiteral("127.0.0.56");
+    InstrumentSim::Config config;
+    config.operatingMode = 3; // left in another mode, so the recovery has to switch
+    config.serialNumber = QStringLiteral("SN-R");
+    StartInstrument(address, config);
+    SearchRecorder finder;
+    const SSearchParams params = EthernetSearch(address);
+    ASSERT_TRUE(StartDeviceSearch(&finder, &params));
+    ASSERT_TRUE(finder.WaitForEnd());
+    ASSERT_EQ(finder.Devices().size(), 1u);
+    const std::unique_ptr<CZvDevice> device = finder.TakeDevice();
+    const int finderConnection = sim->CommandLog().back().connection;
+
+    // A job naming the found instrument waits behind a search that hangs.
+    SearchRecorder stalled;
+    sim->SetFault(QStringLiteral("@ID@"), InstrumentSim::Fault::Silence);
+    CZvCommands::SetTimeoutScaleForTesting(10.0);
+    ASSERT_TRUE(StartDeviceSearch(&stalled, &params));
+    ASSERT_TRUE(WaitUntil([&] { return sim->Commands(QStringLiteral("@ID@")).size() == 2; }));
+    SearchRecorder updater;
+    SJobEntry update;
+    update.type = JobUpdate;
+    update.callback = &updater;
+    update.device = device.get();
+    ASSERT_TRUE(QueueDeviceJob(update));
+    sim->ClearLog();
+
+    EXPECT_TRUE(AbortDeviceThread(8000));
+    EXPECT_TRUE(updater.Events().isEmpty());
+    QStringList recovery;
+    for (const InstrumentSim::LogEntry &entry : sim->CommandLog()) {
+        EXPECT_EQ(entry.connection, finderConnection) << entry.command.toStdString();
+        recovery << entry.command;
+    }
+    // Resync, then: mode supported, not current, its switch time, switch, now current.
+    EXPECT_EQ(recovery.join(u' '), QStringLiteral("F6 F4.00 F4.01 F4.03 F4.02 F4.01"));
+    EXPECT_EQ(sim->Commands(QStringLiteral("F6")),
+              std::vector<QByteArray>{QByteArray::fromHex("C8F60005555AAAAFFFF0")});
+    EXPECT_EQ(sim->OperatingMode(), 12);
+
+    // The instrument goes on answering the driver on the same connection.
+    sim->ClearFaults();
+    CZvCommands::SetTimeoutScaleForTesting(1.0);
+    TDeviceIdent ident;
+    ASSERT_TRUE(device->Identify(ident));
+    EXPECT_EQ(ident.serialNumber, QStringLiteral("SN-R"));
+    EXPECT_EQ(sim->CommandLog().back().connection, finderConnection);
+}

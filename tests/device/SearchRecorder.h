@@ -68,14 +68,15 @@ public:
     }
 
 private:
+    // Notifies under the lock: a test woken by the end may destroy the
+    // recorder as soon as it has the lock, so the worker must be done with
+    // the condition variable by then.
     template <class Change>
     void Record(const char *event, Change change)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            change();
-            m_events << QLatin1String(event);
-        }
+        std::lock_guard lock(m_mutex);
+        change();
+        m_events << QLatin1String(event);
         m_cv.notify_all();
     }
 

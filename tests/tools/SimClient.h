@@ -28,13 +28,13 @@ inline const QString kAddress = QStringLiteral("127.0.0.8");
 
 class Client {
 public:
-    explicit Client(quint16 port)
+    explicit Client(quint16 port, const QString &address = kAddress)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);
-        ::inet_pton(AF_INET, kAddress.toLatin1().constData(), &addr.sin_addr);
+        ::inet_pton(AF_INET, address.toLatin1().constData(), &addr.sin_addr);
         m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
     }
     ~Client() { ::close(m_fd); }

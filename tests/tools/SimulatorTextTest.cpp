@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include <sys/stat.h>
+
 using namespace SimTest;
 using InstrumentSim::Fault;
 
@@ -265,4 +267,49 @@ TEST_F(SimulatorText, SavesAndMovesFiles)
     const QByteArray path = kMeasurements + "old.krd";
     c.Send(Le32(path.size()) + path);
     EXPECT_EQ(c.Read(8), "y" + Le32(3) + "abc");
+}
+
+TEST_F(SimulatorText, ServesOnlyRegularFilesInsideTheRoot)
+{
+    const QString outside = KvTest::NewTempFolder(QStringLiteral("outside"));
+    WriteFile(outside + QStringLiteral("/secret.txt"), "secret");
+    WriteFile(m_root + QStringLiteral("/in.krd"), "inside");
+    const auto link = [&](const QString &target, const char *name) {
+        ASSERT_TRUE(QFile::link(target, m_root + u'/' + QLatin1String(name))) << name;
+    };
+    link(m_root + QStringLiteral("/in.krd"), "inlink.krd");
+    link(outside + QStringLiteral("/secret.txt"), "out.krd");
+    link(QStringLiteral("../") + QFileInfo(outside).fileName() + QStringLiteral("/secret.txt"), "relout.krd");
+    link(outside, "outdir");
+    link(m_root + QStringLiteral("/gone.krd"), "dangling.krd");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_root + QStringLiteral("/pipe.krd")).constData(), 0600), 0);
+    m_sim.ReloadTree();
+
+    Client c(m_sim.Port());
+    const QByteArray listing = c.Text("DIRS 0000");
+    EXPECT_TRUE(listing.contains("0000;03;\"in.krd\";0000;03;\"inlink.krd\";1000;02;\"settings\"")) << listing.toStdString();
+    for (const char *hidden : {"out.krd", "relout.krd", "outdir", "secret", "dangling", "pipe"}) {
+        EXPECT_FALSE(listing.contains(hidden)) << hidden;
+    }
+
+    const auto request = [&](const QByteArray &name) {
+        const QByteArray path = kMeasurements + name;
+        EXPECT_EQ(c.Text("REQF"), QByteArrayLiteral("OK\r"));
+        c.Send(Le32(path.size()) + path);
+        const QByteArray head = c.Read(1);
+        return head == "y" ? head + c.Read(4 + 6) : head;
+    };
+    EXPECT_EQ(request("inlink.krd"), "y" + Le32(6) + "inside");
+    for (const char *name : {"out.krd", "relout.krd", "outdir\\secret.txt", "pipe.krd"}) {
+        EXPECT_EQ(request(name), "n") << name;
+    }
+
+    // A file listed earlier and replaced by a link out of the root since.
+    ASSERT_TRUE(QFile::remove(m_root + QStringLiteral("/in.krd")));
+    link(outside + QStringLiteral("/secret.txt"), "in.krd");
+    EXPECT_EQ(request("in.krd"), "n");
+    c.Send(QByteArray(1, 0x10));
+    EXPECT_EQ(c.Read(1), QByteArray(1, 0x10));
+    c.Send("LOAD " + kMeasurements + "inlink.krd\r");
+    EXPECT_EQ(c.Read(4), Le32(0));
 }

@@ -1,7 +1,10 @@
 #include "tools/instrument-sim/DeviceTree.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -36,7 +39,24 @@ std::unique_ptr<DeviceTree::Node> MemoryFile(const QString &name, const QByteArr
     return node;
 }
 
-void Fill(DeviceTree::Node &folder, const QString &diskFolder, int depth)
+// Only regular files whose every link resolves inside the served folder
+// (given canonical) are shown or read: a link out of it, a device, a pipe or
+// a socket would hand out or block on something nobody chose to serve.
+bool Servable(const QString &diskPath, const QString &canonicalRoot)
+{
+    if (canonicalRoot.isEmpty()) {
+        return false;
+    }
+    const QString resolved = QFileInfo(diskPath).canonicalFilePath();
+    const QString prefix = canonicalRoot.endsWith(u'/') ? canonicalRoot : canonicalRoot + u'/';
+    if (!resolved.startsWith(prefix)) {
+        return false;
+    }
+    struct stat st {};
+    return ::stat(QFile::encodeName(resolved).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void Fill(DeviceTree::Node &folder, const QString &diskFolder, const QString &canonicalRoot, int depth)
 {
     if (depth > kMaxDepth) {
         return;
@@ -44,14 +64,19 @@ void Fill(DeviceTree::Node &folder, const QString &diskFolder, int depth)
     const QFileInfoList entries = QDir(diskFolder).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     for (const QFileInfo &info : entries) {
-        if (!NameFitsListing(info.fileName()) || (info.isDir() && info.isSymLink())) {
+        if (!NameFitsListing(info.fileName())) {
+            continue;
+        }
+        // Linked folders are never entered (they may leave the root or loop).
+        const bool folderNode = info.isDir() && !info.isSymLink();
+        if (!folderNode && !Servable(info.filePath(), canonicalRoot)) {
             continue;
         }
         auto node = std::make_unique<DeviceTree::Node>();
         node->name = info.fileName();
-        node->folder = info.isDir();
+        node->folder = folderNode;
         if (node->folder) {
-            Fill(*node, info.filePath(), depth + 1);
+            Fill(*node, info.filePath(), canonicalRoot, depth + 1);
         } else {
             node->diskPath = info.filePath();
         }
@@ -87,8 +112,9 @@ void DeviceTree::Build(const QString &rootFolder, bool siblings)
     }
     auto family = Folder(QStringLiteral("0D020100"));
     auto measurements = Folder(QStringLiteral("measurements"));
-    if (!rootFolder.isEmpty()) {
-        Fill(*measurements, rootFolder, 3);
+    m_canonicalRoot = rootFolder.isEmpty() ? QString() : QFileInfo(rootFolder).canonicalFilePath();
+    if (!m_canonicalRoot.isEmpty()) {
+        Fill(*measurements, m_canonicalRoot, m_canonicalRoot, 3);
     }
     family->children.push_back(std::move(measurements));
     if (siblings) {
@@ -138,6 +164,10 @@ std::optional<DeviceTree::Body> DeviceTree::FileBody(const QString &devicePath) 
 {
     const Node *node = Find(Split(devicePath));
     if (!node || node->folder) {
+        return std::nullopt;
+    }
+    // The disk may have changed since the listing was made.
+    if (!node->diskPath.isEmpty() && !Servable(node->diskPath, m_canonicalRoot)) {
         return std::nullopt;
     }
     return Body{node->data, node->diskPath};

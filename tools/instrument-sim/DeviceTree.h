@@ -51,6 +51,8 @@ private:
     Node *Find(const QStringList &parts, Node **parent = nullptr) const;
 
     std::unique_ptr<Node> m_root = std::make_unique<Node>();
+    // The served folder with every link resolved; files outside it are not served.
+    QString m_canonicalRoot;
 };
 
 } // namespace InstrumentSim

@@ -130,13 +130,15 @@ int main(int argc, char **argv)
     }
 
     FILE *logFile = nullptr;
+    // Also keeps a log line written to standard output from coming before
+    // the port line.
+    auto mutex = std::make_shared<std::mutex>();
     if (parser.isSet(log)) {
         const QString path = parser.value(log);
         logFile = path == u"-" ? stdout : std::fopen(QFile::encodeName(path).constData(), "a");
         if (!logFile) {
             return Fail(QStringLiteral("cannot open %1").arg(path));
         }
-        auto mutex = std::make_shared<std::mutex>();
         sim.SetLogSink([logFile, mutex](const LogEntry &entry) {
             std::lock_guard lock(*mutex);
             std::fprintf(logFile, "#%d\t%s\t%s\t|%s|\n", entry.connection, qPrintable(entry.command),
@@ -167,9 +169,15 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    std::unique_lock portLine(*mutex);
     if (!sim.Start(address, port)) {
         return Fail(sim.ErrorString());
     }
+    // The port alone on the first line of standard output, for scripts that
+    // asked for port 0; people read the line on standard error.
+    std::printf("%u\n", unsigned(sim.Port()));
+    std::fflush(stdout);
+    portLine.unlock();
     std::fprintf(stderr, "kv-instrument-sim: listening on %s:%u, serving %s\n", qPrintable(sim.Address()),
                  unsigned(sim.Port()), config.root.isEmpty() ? "an empty folder" : qPrintable(config.root));
     int signal = 0;
