@@ -240,13 +240,31 @@ void CGraphGrid::GetPlotRect(CRect *out) const
     }
 }
 
+namespace {
+
+// A value's position on a plot edge of `from`..`to` pixels for the range
+// v0..v1; `from` itself for a range that is empty or not finite.
+double Position(double from, double to, double v0, double v1, double v)
+{
+    const double range = v1 - v0;
+    if (range == 0 || !std::isfinite(range)) {
+        return from;
+    }
+    return from + (to - from + 0.1) / range * (v - v0);
+}
+
+// The same for the vertical axis, whose values grow upwards unless inverted.
+double PositionY(const CRect &plot, double v0, double v1, bool inverted, double v)
+{
+    const double down = Position(0, plot.bottom - plot.top, v0, v1, v);
+    return inverted ? plot.top + down : plot.bottom - down;
+}
+
+} // namespace
+
 double CGraphGrid::ValueToXd(double v) const
 {
-    const double range = m_params.xMax - m_params.xMin;
-    if (range == 0 || !std::isfinite(range)) {
-        return m_plot.left;
-    }
-    return m_plot.left + (m_plot.right - m_plot.left + 0.1) / range * (v - m_params.xMin);
+    return Position(m_plot.left, m_plot.right, m_params.xMin, m_params.xMax, v);
 }
 
 int CGraphGrid::ValueToX(double v) const
@@ -256,12 +274,7 @@ int CGraphGrid::ValueToX(double v) const
 
 int CGraphGrid::ValueToY(double v) const
 {
-    const double range = m_params.yMax - m_params.yMin;
-    if (range == 0 || !std::isfinite(range)) {
-        return m_yInverted ? m_plot.top : m_plot.bottom;
-    }
-    const double scale = (m_plot.bottom - m_plot.top + 0.1) / range * (v - m_params.yMin);
-    return Pixel((m_yInverted ? m_plot.top + scale : m_plot.bottom - scale) + 0.5);
+    return Pixel(PositionY(m_plot, m_params.yMin, m_params.yMax, m_yInverted, v) + 0.5);
 }
 
 double CGraphGrid::XToValue(double px) const
@@ -292,11 +305,7 @@ int CGraphGrid::ZoomValueToX(double v) const
     if (!m_zoom) {
         return ValueToX(v);
     }
-    const double range = m_frozenX1 - m_frozenX0;
-    if (range == 0 || !std::isfinite(range)) {
-        return m_frozenPlot.left;
-    }
-    return Pixel(m_frozenPlot.left + (m_frozenPlot.right - m_frozenPlot.left + 0.1) / range * (v - m_frozenX0) + 0.5);
+    return Pixel(Position(m_frozenPlot.left, m_frozenPlot.right, m_frozenX0, m_frozenX1, v) + 0.5);
 }
 
 int CGraphGrid::ZoomValueToY(double v) const
@@ -304,12 +313,7 @@ int CGraphGrid::ZoomValueToY(double v) const
     if (!m_zoom) {
         return ValueToY(v);
     }
-    const double range = m_frozenY1 - m_frozenY0;
-    if (range == 0 || !std::isfinite(range)) {
-        return m_yInverted ? m_frozenPlot.top : m_frozenPlot.bottom;
-    }
-    const double scale = (m_frozenPlot.bottom - m_frozenPlot.top + 0.1) / range * (v - m_frozenY0);
-    return Pixel((m_yInverted ? m_frozenPlot.top + scale : m_frozenPlot.bottom - scale) + 0.5);
+    return Pixel(PositionY(m_frozenPlot, m_frozenY0, m_frozenY1, m_yInverted, v) + 0.5);
 }
 
 QString CGraphGrid::Label(Axis axis, double value)

@@ -340,3 +340,8 @@ CRect Dc::TextCell(QPoint ref, const TextLine &line, int height, int escapement)
     const QRect box = turn.mapRect(QRectF(ox, oy, line.width, height)).toAlignedRect();
     return CRect(box.left(), box.top(), box.left() + box.width(), box.top() + box.height());
 }
+
+QImage Dc::CopyImage(const CRect &) const
+{
+    return QImage();
+}

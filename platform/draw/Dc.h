@@ -94,6 +94,11 @@ public:
     // repeating whole rows and columns (COLORONCOLOR).
     void StretchImage(const CRect &target, const QImage &image, const CRect &source);
 
+    // The pixels of a logical rectangle as they are now (the plot copies
+    // of the corrosion merge); a null image where the Dc keeps no pixels
+    // (a printer, a recording).
+    virtual QImage CopyImage(const CRect &logical) const;
+
     // An anti-aliased filled polygon in logical coordinates, coverage drawn
     // with `rgba` (red in the low byte, opacity in the high byte; colour
     // premultiplied). Gamma 1.3. Used by DrawAAPolyline.

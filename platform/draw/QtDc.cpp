@@ -404,3 +404,15 @@ void QtDc::FillAaPolygon(const std::vector<QPointF> &outline, std::uint32_t rgba
     m_painter->restore();
     m_synced = false;
 }
+
+QImage QtDc::CopyImage(const CRect &logical) const
+{
+    if (m_surface == nullptr) {
+        return QImage();
+    }
+    const CRect r = LPtoDP(logical).Intersect(CRect(0, 0, m_surface->width(), m_surface->height()));
+    if (r.IsRectEmpty()) {
+        return QImage();
+    }
+    return m_surface->copy(r.left, r.top, r.Width(), r.Height());
+}

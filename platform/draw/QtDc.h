@@ -27,6 +27,7 @@ public:
     QPainter &Painter() { return *m_painter; }
 
     void FillAaPolygon(const std::vector<QPointF> &outline, std::uint32_t rgba) override;
+    QImage CopyImage(const CRect &logical) const override;
     QSize MeasureText(const DcFont &font, const QString &text) const override;
     DcTextMetrics FontMetrics(const DcFont &font) const override;
 

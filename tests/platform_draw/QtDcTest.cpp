@@ -303,6 +303,19 @@ TEST(QtDcTest, GradientRunsFromLeftToRightColour)
     EXPECT_NEAR(qRed(At(image, 55, 1)), 128, 8);
 }
 
+TEST(QtDcTest, CopyImageReadsBackWhatWasDrawn)
+{
+    QImage image = SentinelImage(20, 20);
+    QtDc dc(image);
+    dc.SetWindowOrg(5, 5);
+    dc.FillSolidRect(CRect(5, 5, 7, 7), 0x0000FF);
+    const QImage copy = dc.CopyImage(CRect(5, 5, 8, 8));
+    ASSERT_EQ(copy.size(), QSize(3, 3));
+    EXPECT_EQ(At(copy, 1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(At(copy, 2, 2), Sentinel);
+    EXPECT_TRUE(RecordingDc().CopyImage(CRect(0, 0, 2, 2)).isNull());
+}
+
 TEST(QtDcTest, HugeCoordinatesDrawOnlyWhatShows)
 {
     QImage image = SentinelImage(20, 20);
