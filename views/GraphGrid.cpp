@@ -4,6 +4,7 @@
 #include "views/LabelFormat.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -184,12 +185,17 @@ std::vector<double> TickValues(double min, double max, double step)
     }
     const double first = FirstTickAtOrAbove(min, step);
     const double end = max + step / 1000000;
-    // Counting instead of adding up: a step too small to change a large
-    // value would otherwise never reach the end.
-    for (int i = 0; i <= MaxTicks + 1; ++i) {
+    // Counting instead of adding up, and never more ticks than the range
+    // holds: a step too small to change a large value would otherwise
+    // never reach the end.
+    const int limit = static_cast<int>(count) + 2;
+    for (int i = 0; i <= limit; ++i) {
         double v = first + i * step;
         if (v > end) {
             break;
+        }
+        if (!ticks.empty() && v <= ticks.back()) {
+            continue; // below the value's resolution: one tick is enough
         }
         if (std::abs(v) < step * 1e-9) {
             v = 0; // no "-0" labels from rounding
@@ -256,7 +262,7 @@ double Position(double from, double to, double v0, double v1, double v)
 // The same for the vertical axis, whose values grow upwards unless inverted.
 double PositionY(const CRect &plot, double v0, double v1, bool inverted, double v)
 {
-    const double down = Position(0, plot.bottom - plot.top, v0, v1, v);
+    const double down = Position(0, double(plot.bottom) - plot.top, v0, v1, v);
     return inverted ? plot.top + down : plot.bottom - down;
 }
 
@@ -279,13 +285,14 @@ int CGraphGrid::ValueToY(double v) const
 
 double CGraphGrid::XToValue(double px) const
 {
-    return m_params.xMin + (m_params.xMax - m_params.xMin) * (px - m_plot.left) / (m_plot.right - m_plot.left + 0.1);
+    return m_params.xMin +
+           (m_params.xMax - m_params.xMin) * (px - m_plot.left) / (double(m_plot.right) - m_plot.left + 0.1);
 }
 
 double CGraphGrid::YToValue(double py) const
 {
     const double span = m_params.yMax - m_params.yMin;
-    const double height = m_plot.bottom - m_plot.top + 0.1;
+    const double height = double(m_plot.bottom) - m_plot.top + 0.1;
     return m_yInverted ? m_params.yMin + (py - m_plot.top) * span / height
                        : m_params.yMin + (m_plot.bottom - py) * span / height;
 }
@@ -427,12 +434,16 @@ void CGraphGrid::CalcLayout(Dc *dc)
     const int marginRight = std::max(sum(right), std::max(top.lastOverhang, bottom.lastOverhang));
     const int marginTop = std::max(sum(top), std::max(left.lastOverhang, right.lastOverhang));
     const int marginBottom = std::max(sum(bottom), std::max(left.firstOverhang, right.firstOverhang));
+    // Rectangles near the ends of the int range must not wrap around.
+    auto at = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
     const CRect &o = m_params.outer;
     if (m_params.rectIsPlot) {
-        m_plot = CRect(o.left, o.top + m_params.plotTopInset, o.right, o.bottom);
-        m_bounds = CRect(o.left - marginLeft, o.top - marginTop, o.right + marginRight, o.bottom + marginBottom);
+        m_plot = CRect(o.left, at(0LL + o.top + m_params.plotTopInset), o.right, o.bottom);
+        m_bounds = CRect(at(0LL + o.left - marginLeft), at(0LL + o.top - marginTop), at(0LL + o.right + marginRight),
+                         at(0LL + o.bottom + marginBottom));
     } else {
-        m_plot = CRect(o.left + marginLeft, o.top + marginTop, o.right - marginRight, o.bottom - marginBottom);
+        m_plot = CRect(at(0LL + o.left + marginLeft), at(0LL + o.top + marginTop), at(0LL + o.right - marginRight),
+                       at(0LL + o.bottom - marginBottom));
         m_bounds = o;
     }
 }

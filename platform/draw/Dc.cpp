@@ -1,6 +1,7 @@
 #include "platform/draw/Dc.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 DcPen Dc::SelectPen(const DcPen &pen)
@@ -248,7 +249,8 @@ int Dc::DrawText(const QString &text, CRect *rect, unsigned format)
         return 0;
     }
     const DcTextMetrics m = FontMetrics(m_state.font);
-    const std::vector<QString> texts = TextLines(text, format, rect->Width());
+    const int width = static_cast<int>(std::clamp<long long>(0LL + rect->right - rect->left, 0, INT_MAX));
+    const std::vector<QString> texts = TextLines(text, format, width);
     std::vector<TextLine> lines;
     int widest = 0;
     for (const QString &t : texts) {
@@ -267,7 +269,7 @@ int Dc::DrawText(const QString &text, CRect *rect, unsigned format)
     int y = rect->top;
     if (format & DT_SINGLELINE) {
         if (format & DT_VCENTER) {
-            y = (rect->top + rect->bottom - m.height) / 2;
+            y = static_cast<int>((0LL + rect->top + rect->bottom - m.height) / 2);
         } else if (format & DT_BOTTOM) {
             y = rect->bottom - m.height;
         }
@@ -275,7 +277,7 @@ int Dc::DrawText(const QString &text, CRect *rect, unsigned format)
     for (TextLine &line : lines) {
         int x = rect->left;
         if (format & DT_CENTER) {
-            x = (rect->left + rect->right - line.width) / 2;
+            x = static_cast<int>((0LL + rect->left + rect->right - line.width) / 2);
         } else if (format & DT_RIGHT) {
             x = rect->right - line.width;
         }

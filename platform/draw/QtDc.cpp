@@ -36,6 +36,10 @@ QtDc::QtDc(QImage &image)
     // unshared pixels.
     image.detach();
     m_painter->begin(&image);
+    if (IsDirectSurface(&image)) {
+        m_bits = reinterpret_cast<std::uint32_t *>(const_cast<uchar *>(image.constBits()));
+        m_stride = image.bytesPerLine() / 4;
+    }
 }
 
 QtDc::QtDc(QPrinter &printer)
@@ -76,23 +80,40 @@ void QtDc::Sync()
     m_synced = true;
 }
 
-CRect QtDc::Visible() const
+const CRect &QtDc::Visible() const
 {
-    CRect v(0, 0, m_deviceSize.width(), m_deviceSize.height());
-    if (State().clip) {
-        v = v.Intersect(*State().clip);
+    if (!m_visibleValid) {
+        CRect v(0, 0, m_deviceSize.width(), m_deviceSize.height());
+        if (State().clip) {
+            v = v.Intersect(*State().clip);
+        }
+        v.OffsetRect(State().origin.x(), State().origin.y());
+        m_visible = v;
+        m_visibleValid = true;
     }
-    v.OffsetRect(State().origin.x(), State().origin.y());
-    return v;
+    return m_visible;
 }
 
 void QtDc::FillClamped(const CRect &r, const QColor &color)
 {
     const CRect c = r.Intersect(Visible());
-    if (!c.IsRectEmpty()) {
-        Sync();
-        m_painter->fillRect(QRect(c.left, c.top, c.Width(), c.Height()), color);
+    if (c.IsRectEmpty()) {
+        return;
     }
+    if (m_bits != nullptr) {
+        // The clip and the image bounds are already applied: write the
+        // pixels as the painter would, without its per-call cost.
+        const std::uint32_t pixel = 0xFF000000u | color.rgb();
+        const QPoint org = State().origin;
+        const qsizetype width = c.Width();
+        for (int y = c.top; y < c.bottom; ++y) {
+            std::uint32_t *start = m_bits + (y - org.y()) * m_stride + (c.left - org.x());
+            std::fill(start, start + width, pixel);
+        }
+        return;
+    }
+    Sync();
+    m_painter->fillRect(QRect(c.left, c.top, c.Width(), c.Height()), color);
 }
 
 void QtDc::DoFill(const CRect &r, COLORREF color)
@@ -385,10 +406,9 @@ void QtDc::FillAaPolygon(const std::vector<QPointF> &outline, std::uint32_t rgba
         minY = std::min(minY, p.y());
         maxY = std::max(maxY, p.y());
     }
-    const CRect box = CRect(static_cast<int>(std::floor(minX + shift.x())) - 1,
-                            static_cast<int>(std::floor(minY + shift.y())) - 1,
-                            static_cast<int>(std::ceil(maxX + shift.x())) + 2,
-                            static_cast<int>(std::ceil(maxY + shift.y())) + 2)
+    auto pixel = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+    const CRect box = CRect(pixel(std::floor(minX + shift.x())) - 1, pixel(std::floor(minY + shift.y())) - 1,
+                            pixel(std::ceil(maxX + shift.x())) + 2, pixel(std::ceil(maxY + shift.y())) + 2)
                           .Intersect(clip);
     if (box.IsRectEmpty()) {
         return;

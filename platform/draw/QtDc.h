@@ -43,13 +43,17 @@ protected:
     void DoDrawText(const QString &text, const CRect &rect, unsigned format, QPoint ref,
                     const std::vector<TextLine> &lines, bool clipToRect) override;
     void DoImage(const CRect &target, const QImage &scaled) override;
-    void StateChanged() override { m_synced = false; }
+    void StateChanged() override
+    {
+        m_synced = false;
+        m_visibleValid = false;
+    }
 
 private:
     void Sync();
     // The part of the logical plane that can show anything: the device
     // bounds and the clip, moved by the origin.
-    CRect Visible() const;
+    const CRect &Visible() const;
     // Fills a rectangle already inside Visible() (or clamped to it).
     void FillClamped(const CRect &r, const QColor &color);
     void Line1(QPoint from, QPoint to);
@@ -60,6 +64,11 @@ private:
     QImage *m_surface = nullptr;
     QSize m_deviceSize;
     bool m_synced = false;
+    // Solid fills go straight into the pixels of a 32-bit image of our own.
+    std::uint32_t *m_bits = nullptr;
+    qsizetype m_stride = 0;
+    mutable CRect m_visible;
+    mutable bool m_visibleValid = false;
 
     mutable DcFont m_fontKey;
     mutable QFont m_font;

@@ -20,6 +20,11 @@ std::vector<DcCall> RecordingDc::Calls(const QString &op) const
 
 DcCall &RecordingDc::Log(const QString &op, std::vector<int> args)
 {
+    ++m_count;
+    if (m_calls.size() >= m_limit) {
+        m_overflow = DcCall();
+        return m_overflow;
+    }
     DcCall call;
     call.op = op;
     call.args = std::move(args);

@@ -2,6 +2,7 @@
 
 #include "platform/draw/Dc.h"
 
+#include <cstdint>
 #include <memory>
 
 class QFontMetrics;
@@ -42,8 +43,15 @@ public:
     ~RecordingDc() override;
 
     const std::vector<DcCall> &Calls() const { return m_calls; }
+    // Keeps at most `count` calls and only counts the rest (for fuzzing).
+    void SetLimit(std::size_t count) { m_limit = count; }
+    std::size_t CallCount() const { return m_count; }
     std::vector<DcCall> Calls(const QString &op) const;
-    void Clear() { m_calls.clear(); }
+    void Clear()
+    {
+        m_calls.clear();
+        m_count = 0;
+    }
 
     void FillAaPolygon(const std::vector<QPointF> &outline, std::uint32_t rgba) override;
     QSize MeasureText(const DcFont &font, const QString &text) const override;
@@ -69,6 +77,9 @@ private:
 
     Metric m_metric;
     std::vector<DcCall> m_calls;
+    std::size_t m_limit = SIZE_MAX;
+    std::size_t m_count = 0;
+    DcCall m_overflow;
     mutable DcFont m_fontKey;
     mutable std::unique_ptr<QFontMetrics> m_metrics;
 };

@@ -59,7 +59,9 @@ TEST(GraphGridTest, TickValuesEndForEveryStep)
     EXPECT_TRUE(TickValues(0, 10, nan).empty());
     EXPECT_TRUE(TickValues(0, nan, 1).empty());
     EXPECT_TRUE(TickValues(0, 1e6, 1).empty()); // over 100,000 ticks
-    EXPECT_EQ(TickValues(1e20, 1e20 + 4e4, 1e4).size(), 5u);
+    EXPECT_EQ(TickValues(1e20, 1e20 + 4e5, 1e5).size(), 5u);
+    EXPECT_EQ(TickValues(1e20, 1e20 + 4e4, 1e4).size(), 3u); // steps below the spacing of doubles there
+    EXPECT_EQ(TickValues(1e250, 1e250, 1e-300).size(), 1u); // the step cannot move the value
     // -0.6 + 6 x 0.1 is 1.1e-16, not 0: the tick near zero must read "0".
     const std::vector<double> ticks = TickValues(-0.7, 0.3, 0.1);
     ASSERT_EQ(ticks.size(), 10u);
