@@ -1,5 +1,6 @@
 #include "platform/draw/QtDc.h"
 #include "platform/draw/RecordingDc.h"
+#include "tests/platform_draw/Checker.h"
 
 #include <gtest/gtest.h>
 
@@ -271,23 +272,14 @@ TEST(QtDcTest, RestoreDcDropsLaterLevels)
 
 TEST(QtDcTest, StretchKeepsOnlySourceColours)
 {
-    QImage checker(2, 2, QImage::Format_RGB32);
-    checker.setPixel(0, 0, qRgb(255, 0, 0));
-    checker.setPixel(1, 1, qRgb(255, 0, 0));
-    checker.setPixel(1, 0, qRgb(0, 0, 255));
-    checker.setPixel(0, 1, qRgb(0, 0, 255));
+    const QImage checker = Checker(qRgb(255, 0, 0), qRgb(0, 0, 255));
     QImage image = SentinelImage(10, 10);
     {
         QtDc dc(image);
         dc.StretchImage(CRect(1, 1, 4, 4), checker, CRect(0, 0, 2, 2));
     }
     EXPECT_EQ(Inked(image), QRect(1, 1, 3, 3));
-    for (int y = 1; y < 4; ++y) {
-        for (int x = 1; x < 4; ++x) {
-            const QRgb p = At(image, x, y);
-            EXPECT_TRUE(p == qRgb(255, 0, 0) || p == qRgb(0, 0, 255)) << x << "," << y;
-        }
-    }
+    EXPECT_TRUE(OnlyColours(image, QRect(1, 1, 3, 3), qRgb(255, 0, 0), qRgb(0, 0, 255)));
 }
 
 TEST(QtDcTest, GradientRunsFromLeftToRightColour)

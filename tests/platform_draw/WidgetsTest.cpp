@@ -5,6 +5,7 @@
 #include "platform/draw/RecordingDc.h"
 #include "platform/draw/SensitiveArea.h"
 #include "platform/draw/ToolBarExt.h"
+#include "tests/platform_draw/Checker.h"
 
 #include <gtest/gtest.h>
 
@@ -143,25 +144,15 @@ TEST(DibSectionTest, TransparentDrawShowsTheTargetThroughTheKeyColour)
 
 TEST(DibSectionTest, StretchedCheckerKeepsItsTwoColours)
 {
-    QImage checker(2, 2, QImage::Format_RGB32);
-    checker.setPixel(0, 0, qRgb(255, 255, 255));
-    checker.setPixel(1, 1, qRgb(255, 255, 255));
-    checker.setPixel(0, 1, qRgb(0, 0, 0));
-    checker.setPixel(1, 0, qRgb(0, 0, 0));
     CDIBSectionLiteNP dib;
-    ASSERT_TRUE(dib.SetBitmap(checker, true));
+    ASSERT_TRUE(dib.SetBitmap(Checker(qRgb(255, 255, 255), qRgb(0, 0, 0)), true));
     QImage target(3, 3, QImage::Format_RGB32);
     target.fill(qRgb(1, 2, 3));
     {
         QtDc dc(target);
         EXPECT_TRUE(dib.Stretch(&dc, 0, 0, 3, 3));
     }
-    for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 3; ++x) {
-            const QRgb p = target.pixel(x, y);
-            EXPECT_TRUE(p == qRgb(255, 255, 255) || p == qRgb(0, 0, 0)) << x << "," << y;
-        }
-    }
+    EXPECT_TRUE(OnlyColours(target, QRect(0, 0, 3, 3), qRgb(255, 255, 255), qRgb(0, 0, 0)));
 }
 
 TEST(ColorStaticTest, BackgroundColourAndBlackText)
