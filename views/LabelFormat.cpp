@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Spec
+struct Conversion
 {
     qsizetype begin = 0; // at '%'
     qsizetype end = 0;   // after the conversion character
@@ -27,9 +27,9 @@ constexpr int MaxPrecision = 40;
 
 // Parses the conversion that starts at `at` (a '%'); none when it is not
 // one of the forms supported.
-std::optional<Spec> Parse(const QString &f, qsizetype at)
+std::optional<Conversion> Parse(const QString &f, qsizetype at)
 {
-    Spec s;
+    Conversion s;
     s.begin = at;
     qsizetype i = at + 1;
     for (; i < f.size(); ++i) {
@@ -85,7 +85,7 @@ std::optional<Spec> Parse(const QString &f, qsizetype at)
     return s;
 }
 
-QString Pad(const Spec &s, QString body)
+QString Pad(const Conversion &s, QString body)
 {
     const bool negative = body.startsWith(QLatin1Char('-'));
     if (!negative && s.plus) {
@@ -108,7 +108,7 @@ QString Pad(const Spec &s, QString body)
     return QString(missing, QLatin1Char(' ')) + body;
 }
 
-QString Text(const Spec &s, double value)
+QString Text(const Conversion &s, double value)
 {
     if (std::isnan(value)) {
         return Pad(s, std::signbit(value) ? QStringLiteral("-nan") : QStringLiteral("nan"));
@@ -123,7 +123,7 @@ QString Text(const Spec &s, double value)
             const bool negative = digits.startsWith(QLatin1Char('-'));
             QString magnitude = negative ? digits.mid(1) : digits;
             magnitude = magnitude.rightJustified(*s.precision, QLatin1Char('0'));
-            Spec noZero = s;
+            Conversion noZero = s;
             noZero.zero = false;
             return Pad(noZero, negative ? QLatin1Char('-') + magnitude : magnitude);
         }
@@ -149,15 +149,15 @@ QString Format(const QString &format, double value)
             i += 2;
             continue;
         }
-        const std::optional<Spec> spec = used ? std::nullopt : Parse(format, i);
-        if (!spec) {
+        const std::optional<Conversion> conv = used ? std::nullopt : Parse(format, i);
+        if (!conv) {
             out += c;
             ++i;
             continue;
         }
-        out += Text(*spec, value);
+        out += Text(*conv, value);
         used = true;
-        i = spec->end;
+        i = conv->end;
     }
     return out;
 }
@@ -187,14 +187,14 @@ void SetPrecision(QString &format, int precision)
             ++i;
             continue;
         }
-        const std::optional<Spec> spec = Parse(format, i);
-        if (!spec) {
+        const std::optional<Conversion> conv = Parse(format, i);
+        if (!conv) {
             continue;
         }
-        if (spec->precision) {
-            format.replace(spec->precisionBegin, spec->precisionEnd - spec->precisionBegin, digits);
+        if (conv->precision) {
+            format.replace(conv->precisionBegin, conv->precisionEnd - conv->precisionBegin, digits);
         } else {
-            qsizetype at = spec->end - 1;
+            qsizetype at = conv->end - 1;
             while (at > i && (format[at - 1] == QLatin1Char('l') || format[at - 1] == QLatin1Char('h'))) {
                 --at;
             }
