@@ -1,0 +1,1 @@
+kv_bench(draw ${CMAKE_CURRENT_SOURCE_DIR}/draw.cpp DEPS kv_draw)
