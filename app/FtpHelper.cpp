@@ -1,6 +1,7 @@
 #include "app/FtpHelper.h"
 
 #include "app/UpdateNames.h"
+#include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 
@@ -176,10 +177,10 @@ bool CFtpHelper::Connect(const QString &user, const QString &password, const QSt
     case CURLE_QUOTE_ERROR:
         return Fail(FailPwd, LoadPlatformString(25003));
     case CURLE_REMOTE_ACCESS_DENIED:
-        return Fail(FailFolder, LoadPlatformString(25004).arg(folder));
+        return Fail(FailFolder, Device::FormatTableText(LoadPlatformString(25004), {folder}));
     default:
-        return Fail(FailConnect, m_lastError + QLatin1Char(' ') + LoadPlatformString(25006).replace(
-                                     QLatin1String("%d"), QString::number(code)));
+        return Fail(FailConnect, m_lastError + QLatin1Char(' ')
+                                     + Device::FormatTableText(LoadPlatformString(25006), {QString::number(code)}));
     }
 }
 

@@ -1,6 +1,7 @@
 """A small FTP server for the update tests: one account, one folder, on
 127.0.0.1 and a free port, which it prints as its first line of output."""
 import argparse
+import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -26,6 +27,7 @@ def main():
 
     Handler.authorizer = authorizer
     Handler.banner = "test server ready"
+    Handler.auth_failed_timeout = 0
     Handler.proto_cmds = dict(FTPHandler.proto_cmds)
     if args.no_mlsd:
         Handler.proto_cmds.pop("MLSD", None)
@@ -37,6 +39,7 @@ def main():
         dtp.write_limit = args.throttle
         Handler.dtp_handler = dtp
 
+    logging.basicConfig(level=logging.WARNING)
     server = FTPServer(("127.0.0.1", 0), Handler)
     print(server.address[1], flush=True)
     server.serve_forever(timeout=0.2)
