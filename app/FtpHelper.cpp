@@ -114,6 +114,9 @@ void CFtpHelper::Prepare(const QString &url)
     curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CFtpHelper::ProgressCallback);
     curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    // Without a sink of its own a request's body (and the headers curl
+    // makes up for SIZE) would go to stdout.
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CFtpHelper::DiscardCallback);
 }
 
 int CFtpHelper::Perform()
@@ -130,6 +133,11 @@ int CFtpHelper::ProgressCallback(void *self, long long, long long, long long, lo
 {
     const auto *helper = static_cast<const CFtpHelper *>(self);
     return helper->m_abort && helper->m_abort->load() ? 1 : 0;
+}
+
+std::size_t CFtpHelper::DiscardCallback(char *, std::size_t size, std::size_t count, void *)
+{
+    return size * count;
 }
 
 std::size_t CFtpHelper::WriteCallback(char *data, std::size_t size, std::size_t count, void *sink)

@@ -87,6 +87,7 @@ private:
     bool Transfer(const QString &url, bool dirListOnly, const char *customRequest, const Sink &sink);
 
     static int ProgressCallback(void *self, long long, long long, long long, long long);
+    static std::size_t DiscardCallback(char *data, std::size_t size, std::size_t count, void *);
     static std::size_t WriteCallback(char *data, std::size_t size, std::size_t count, void *sink);
 
     SUpdateSettings m_settings;
