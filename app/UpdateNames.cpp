@@ -139,12 +139,14 @@ bool MatchesPattern(const QString &name, const QString &pattern)
     qsizetype star = -1;
     qsizetype resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p] == name[n])) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+        // A "*" in the pattern is always a wildcard, also against a "*"
+        // in the name.
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
             star = p++;
             resume = n;
+        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p] == name[n])) {
+            ++n;
+            ++p;
         } else if (star >= 0) {
             p = star + 1;
             n = ++resume;

@@ -102,7 +102,8 @@ TEST(UpdateNamesTest, PatternsMatchInExactCase)
         {"a.lod", "*.lod", true},     {"a.LOD", "*.lod", false}, {".lod", "*.lod", true},
         {"a.lod.x", "*.lod", false},  {"x", "*", true},          {"Kardometer Vada.txt", "Kardometer Vada.txt", true},
         {"kardometer vada.txt", "Kardometer Vada.txt", false},  {"ab", "a?", true},
-        {"aXbXc", "a*b*c", true},     {"aXbX", "a*b*c", false},
+        {"aXbXc", "a*b*c", true},     {"aXbX", "a*b*c", false},  {"*x", "*", true},
+        {"*x.lod", "*.lod", true},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(MatchesPattern(QLatin1String(c.name), QLatin1String(c.pattern)), c.match)
