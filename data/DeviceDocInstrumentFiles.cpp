@@ -16,11 +16,11 @@ using StreamIO::CZVArchive;
 namespace {
 
 constexpr unsigned IdSaveFailed = 4014;
-constexpr unsigned IdExportRefused = 4015;
-constexpr unsigned IdNameTooLong = 4016;
-constexpr unsigned IdPathTooLong = 4017;
-constexpr unsigned IdNotAllowed = 4026;
-constexpr unsigned IdLinkInTheWay = 4028;
+constexpr unsigned IdExportRefused = 4125;
+constexpr unsigned IdNameTooLong = 4126;
+constexpr unsigned IdPathTooLong = 4127;
+constexpr unsigned IdNotAllowed = 4128;
+constexpr unsigned IdLinkInTheWay = 4129;
 
 using DeviceFileExport::NRefusal;
 

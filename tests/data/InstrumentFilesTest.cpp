@@ -209,7 +209,7 @@ TEST_F(InstrumentFiles, UnsafePathRefusesTheWholeExport)
         doc.LookupFolder(c.key)->SetName(0, c.name);
 
         EXPECT_FALSE(doc.ExportDeviceFiles(target));
-        EXPECT_EQ(user.messages, std::vector<unsigned>{4015});
+        EXPECT_EQ(user.messages, std::vector<unsigned>{4125});
         EXPECT_EQ(FilesBelow(root), QStringList{});
     }
 
@@ -286,7 +286,7 @@ TEST_F(InstrumentFiles, RefusedExportsMakeNothingAndNameTheCulprit)
         EXPECT_FALSE(doc.ExportDeviceFiles(target));
         EXPECT_EQ(FilesBelow(root), before);
         EXPECT_EQ(ReadFile(outside + u"/victim"_qs), "keep");
-        ASSERT_EQ(user.messages, std::vector<unsigned>{4015});
+        ASSERT_EQ(user.messages, std::vector<unsigned>{4125});
         EXPECT_EQ(user.texts[0], u"The instrument files were not saved. "_qs + c.culprit + u": "_qs + c.reason + u'.');
     }
 }
