@@ -60,6 +60,14 @@ TEST_F(SimulatorText, NegotiatesLineEndMode)
     Client d(m_sim.Port());
     EXPECT_EQ(d.Text("ID"), QByteArrayLiteral("ID Raveruda;2.3.0.0;RV10-0042;\r"));
     EXPECT_EQ(d.Read(1), QByteArrayLiteral("\n"));
+
+    // The switch is recorded before its answer goes out: whoever has read
+    // the answer finds the new mode set, every time.
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_EQ(c.Text("EC0"), QByteArrayLiteral("OK\r"));
+        ASSERT_EQ(c.Text("EC1"), QByteArrayLiteral("OK\r"));
+        ASSERT_TRUE(m_sim.CrLf()) << "round " << round;
+    }
 }
 
 TEST_F(SimulatorText, ListsTheTreeInUtf8WithTheHeaderInUtf16Units)
