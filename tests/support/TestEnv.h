@@ -11,4 +11,10 @@ QString RunFolder();
 // A fresh, empty folder below RunFolder() for one test.
 QString NewTempFolder(const QString &hint = {});
 
+// "127.A.B.host", with A.B the low 16 bits of this process's id: a loopback
+// address no other running test process uses, for tests that must listen on
+// the instrument's fixed port. Test processes side by side, of this run or of
+// another checkout on the same machine, then never meet on an address.
+QString LoopbackAddress(int host);
+
 } // namespace KvTest
