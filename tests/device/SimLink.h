@@ -73,10 +73,11 @@ protected:
 };
 
 // The simulator records some things after it has answered (or without
-// answering at all, as for a mode switch): wait a little for them.
+// answering at all, as for a mode switch): wait for them, long enough for a
+// sanitizer build on a busy machine.
 inline bool Eventually(const std::function<bool()> &condition)
 {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (condition()) {
             return true;
         }

@@ -169,10 +169,13 @@ TEST_F(SimulatorText, InjectsBodyFaults)
         EXPECT_EQ(c.Text("REQF"), QByteArrayLiteral("OK\r"));
         c.Send(Le32(path.size()) + path);
         EXPECT_EQ(c.Read(k.head.size()), k.head);
+        // A connection that ends bounds the reads itself; one that stays
+        // open is given a moment to show that nothing more comes.
+        const int quietMs = k.ends ? kDueMs : 300;
         if (k.bodyBytes >= 0) {
-            EXPECT_EQ(c.Read(2000, 300).size(), k.bodyBytes);
+            EXPECT_EQ(c.Read(2000, quietMs).size(), k.bodyBytes);
         }
-        EXPECT_EQ(c.Ended(300), k.ends);
+        EXPECT_EQ(c.Ended(quietMs), k.ends);
     }
     // The count ran out: the next request is served again.
     Client c(m_sim.Port());
