@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -114,21 +113,6 @@ private:
     bool m_ended = false;
     bool m_reset = false;
 };
-
-// Polls until `condition` holds, at most kDueMs: for state the simulator
-// records without an answer to wait for.
-template <class Condition>
-bool Eventually(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDueMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 inline QByteArray Le32(quint32 v)
 {

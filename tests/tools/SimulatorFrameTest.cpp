@@ -107,7 +107,7 @@ TEST_F(SimulatorFrames, SwitchesOperatingModeAcrossReconnects)
         EXPECT_EQ(c.Read(4), Hex("03320000"));
         c.Send(Hex("C2F40205"));
         EXPECT_TRUE(c.Read(1, 200).isEmpty());
-        ASSERT_TRUE(Eventually([&] { return m_sim.OperatingMode() == 5; }));
+        ASSERT_TRUE(KvTest::WaitUntil([&] { return m_sim.OperatingMode() == 5; }));
     }
     Client d(m_sim.Port());
     d.Send(Hex("C2F40105"));
