@@ -20,12 +20,21 @@ function(kv_library name)
   target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII)
 endfunction()
 
-# kv_test(NAME DEPS ...): one GoogleTest executable of every .cpp in the
-# folder, with the shared test main of tests/support.
+# Seconds a test may run before CTest stops it and names it as timed out. Most
+# tests take a few seconds; the margin is for a sanitizer build on a busy
+# machine with few cores, where even the quickest took half a minute. Tests
+# known to need more on such a machine (listed as SLOW) get the longer limit.
+set(KV_TEST_TIMEOUT 120)
+set(KV_SLOW_TEST_TIMEOUT 240)
+
+# kv_test(NAME [GUI] [SLOW test...] DEPS ...): one GoogleTest executable of
+# every .cpp in the folder, with the shared test main of tests/support.
 # With GUI the main creates a QApplication (offscreen platform) instead of a
-# QCoreApplication.
+# QCoreApplication. Each test gets a time-out, so a hang fails fast under its
+# own name; SLOW names the tests (GoogleTest filter patterns) that get the
+# longer one.
 function(kv_test name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DEPS;SLOW" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT _srcs)
     return()
@@ -36,6 +45,18 @@ function(kv_test name)
   else()
     target_link_libraries(${name} PRIVATE kv_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
+  # One value per property: discovery splits a list value into separate
+  # arguments, which would pair every later property with the wrong value.
+  # The test main sets TZ=UTC itself.
+  set(_env ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_SLOW)
+    list(JOIN ARG_SLOW ":" _slow)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${_slow}"
+      PROPERTIES ${_env} TIMEOUT ${KV_TEST_TIMEOUT})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${_slow}"
+      PROPERTIES ${_env} TIMEOUT ${KV_SLOW_TEST_TIMEOUT})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ${_env} TIMEOUT ${KV_TEST_TIMEOUT})
+  endif()
 endfunction()

@@ -14,7 +14,7 @@ const QString kWizardKey = QStringLiteral("Software\\Zevrak\\ZvUpgrade\\Settings
 
 TEST_F(DeviceConnectionTest, ConnectRunsTheWizardForTheOwnInstrumentAndNotesNewFirmware)
 {
-    UseInstrumentAt(QStringLiteral("127.0.0.61"));
+    UseInstrumentAt(KvTest::LoopbackAddress(61));
     struct Case {
         const char *version;
         bool newFirmware;
@@ -49,7 +49,7 @@ TEST_F(DeviceConnectionTest, ConnectRunsTheWizardForTheOwnInstrumentAndNotesNewF
 
 TEST_F(DeviceConnectionTest, AHeldInstrumentIsKeptTrustedOrAfterItAnswers)
 {
-    UseInstrumentAt(QStringLiteral("127.0.0.62"));
+    UseInstrumentAt(KvTest::LoopbackAddress(62));
     ASSERT_TRUE(DeviceConnection.Connect(false));
     CZvDevice *held = DeviceConnection.GetDevice();
 
@@ -71,14 +71,14 @@ TEST_F(DeviceConnectionTest, AHeldInstrumentIsKeptTrustedOrAfterItAnswers)
 
 TEST_F(DeviceConnectionTest, AFailedVerificationDropsTheInstrumentButKeepsTheFirmwareCheck)
 {
-    UseInstrumentAt(QStringLiteral("127.0.0.63"));
+    UseInstrumentAt(KvTest::LoopbackAddress(63));
     ASSERT_TRUE(DeviceConnection.Connect(false));
     sim->Stop();
     EXPECT_FALSE(DeviceConnection.Verify());
     EXPECT_EQ(DeviceConnection.GetDevice(), nullptr);
     EXPECT_TRUE(DeviceConnection.HasFirmwareCheck());
 
-    ASSERT_TRUE(sim->Start(QStringLiteral("127.0.0.63"), InstrumentTcpPort)) << sim->ErrorString().toStdString();
+    ASSERT_TRUE(sim->Start(KvTest::LoopbackAddress(63), InstrumentTcpPort)) << sim->ErrorString().toStdString();
     ASSERT_TRUE(DeviceConnection.Connect(false));
     EXPECT_EQ(wizardLog.runs, 2);
     EXPECT_EQ(firmwareLog.created, 1) << "no second firmware check";
@@ -92,7 +92,7 @@ TEST_F(DeviceConnectionTest, ACancelledWizardLeavesNoInstrumentAndStillStoresIts
         EXPECT_EQ(caption, 270u);
         EXPECT_EQ(mode, 2);
         EXPECT_EQ(requirements, 0);
-        return std::make_unique<SearchingWizard>(QStringLiteral("127.0.0.64"), wizardLog);
+        return std::make_unique<SearchingWizard>(KvTest::LoopbackAddress(64), wizardLog);
     });
     SetFirmwareCheckFactory([this](QObject *, const QString &) {
         return std::make_unique<RecordingFirmwareCheck>(firmwareLog);

@@ -91,7 +91,7 @@ private:
 
 TEST_F(DeviceSearch, EthernetSearchHandsOverTheIdentifiedInstrument)
 {
-    const QString address = QStringLiteral("127.0.0.41");
+    const QString address = KvTest::LoopbackAddress(41);
     InstrumentSim::Config config;
     config.serialNumber = QStringLiteral("SN1");
     StartInstrument(address, config);
@@ -110,7 +110,7 @@ TEST_F(DeviceSearch, EthernetSearchHandsOverTheIdentifiedInstrument)
     std::unique_ptr<CZvDevice> device = recorder.TakeDevice();
     EXPECT_EQ(device->GetTypeId(), DevPlatform);
     EXPECT_EQ(device->GetPortType(), PortEthernet);
-    EXPECT_EQ(device->GetPortName(), QStringLiteral("IP:127.0.0.41:3728"));
+    EXPECT_EQ(device->GetPortName(), QStringLiteral("IP:%1:3728").arg(address));
     TDeviceIdent ident;
     ASSERT_TRUE(device->GetIdentity(ident));
     EXPECT_EQ(ident.serialNumber, QStringLiteral("SN1"));
@@ -119,15 +119,15 @@ TEST_F(DeviceSearch, EthernetSearchHandsOverTheIdentifiedInstrument)
 TEST_F(DeviceSearch, EthernetFailuresAreReportedBeforeTheEnd)
 {
     struct Case {
-        const char *address;
+        int host;
         bool instrument;
         const char *signature;
         const char *failure;
     };
-    for (const Case &c : {Case{"127.0.0.42", false, "", "could not open port."},
-                          Case{"127.0.0.43", true, "0E020100", "No device of the required type found."}}) {
-        const QString address = QString::fromLatin1(c.address);
-        SCOPED_TRACE(c.address);
+    for (const Case &c : {Case{42, false, "", "could not open port."},
+                          Case{43, true, "0E020100", "No device of the required type found."}}) {
+        const QString address = KvTest::LoopbackAddress(c.host);
+        SCOPED_TRACE(qPrintable(address));
         if (c.instrument) {
             InstrumentSim::Config config;
             config.signature = QString::fromLatin1(c.signature);
@@ -153,7 +153,7 @@ TEST_F(DeviceSearch, NothingToSearchReportsOnlyTheEnd)
     // An unknown port kind; a type without a driver.
     for (const Case &c : {Case{DevPlatform, 3}, Case{NTypes(11), PortEthernet}}) {
         SearchRecorder recorder;
-        SSearchParams params = EthernetSearch(QStringLiteral("127.0.0.44"));
+        SSearchParams params = EthernetSearch(KvTest::LoopbackAddress(44));
         params.deviceType = c.type;
         params.portKind = c.port;
         ASSERT_TRUE(StartDeviceSearch(&recorder, &params));

@@ -60,7 +60,7 @@ protected:
 
 SSearchParams Reconnect()
 {
-    SSearchParams params = EthernetSearch(QStringLiteral("127.0.0.59"));
+    SSearchParams params = EthernetSearch(KvTest::LoopbackAddress(59));
     params.delayMs = 1;
     return params;
 }
@@ -69,7 +69,7 @@ SSearchParams Reconnect()
 
 TEST_F(DeviceThread, AbortCancelsTheRunningSearchAndDiscardsTheQueuedOnes)
 {
-    const QString address = QStringLiteral("127.0.0.51");
+    const QString address = KvTest::LoopbackAddress(51);
     SearchRecorder running;
     StartStalledSearch(address, running);
     SearchRecorder queued1;
@@ -96,7 +96,7 @@ TEST_F(DeviceThread, AnAbortRaisedWhileIdleDiscardsTheNextSearch)
     ASSERT_TRUE(WaitUntil(IsDeviceThreadIdle));
     AbortDeviceThread(0);
     SearchRecorder recorder;
-    const SSearchParams params = EthernetSearch(QStringLiteral("127.0.0.52"));
+    const SSearchParams params = EthernetSearch(KvTest::LoopbackAddress(52));
     ASSERT_TRUE(StartDeviceSearch(&recorder, &params));
     // The worker lowers the flag once it has discarded the search and gone idle.
     ASSERT_TRUE(WaitUntil([] { return !IsDeviceThreadAborted(); }));
@@ -110,7 +110,7 @@ TEST_F(DeviceThread, AnAbortRaisedWhileIdleDiscardsTheNextSearch)
 
 TEST_F(DeviceThread, StopDuringAStalledJobReturnsAfterItsWaitAndLeavesTheWorkerStale)
 {
-    const QString address = QStringLiteral("127.0.0.53");
+    const QString address = KvTest::LoopbackAddress(53);
     SearchRecorder stalled;
     StartStalledSearch(address, stalled);
 
@@ -131,7 +131,7 @@ TEST_F(DeviceThread, StopDuringAStalledJobReturnsAfterItsWaitAndLeavesTheWorkerS
 
 TEST_F(DeviceThread, AWorkerThatIgnoresTheAbortIsGivenUpAndReplaced)
 {
-    StartInstrument(QStringLiteral("127.0.0.54"));
+    StartInstrument(KvTest::LoopbackAddress(54));
     ManualResetEvent release;
     InstallStubbornRunner(release);
     SearchRecorder stubborn;
@@ -144,7 +144,7 @@ TEST_F(DeviceThread, AWorkerThatIgnoresTheAbortIsGivenUpAndReplaced)
 
     // The next search starts a fresh worker, which the old one does not disturb.
     ClearDeviceThreadAbort();
-    ExpectASearchStillWorks(QStringLiteral("127.0.0.54"));
+    ExpectASearchStillWorks(KvTest::LoopbackAddress(54));
 
     // Whatever the given-up job reports later is dropped, drivers included.
     release.Set();
@@ -166,8 +166,8 @@ TEST_F(DeviceThread, AJobThatThrowsEndsTheWorkerAndTheNextSearchRestartsIt)
     EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Fatal Error"));
 
     // Not queued for a dead worker: the search starts a new one and runs.
-    StartInstrument(QStringLiteral("127.0.0.55"));
-    ExpectASearchStillWorks(QStringLiteral("127.0.0.55"));
+    StartInstrument(KvTest::LoopbackAddress(55));
+    ExpectASearchStillWorks(KvTest::LoopbackAddress(55));
 }
 
 TEST_F(DeviceThread, QueueingNeedsACallbackAndParameters)

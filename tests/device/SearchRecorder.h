@@ -98,18 +98,7 @@ inline QStringList Texts(std::initializer_list<const char *> items)
 }
 
 // Polls until the condition holds or the time is up.
-template <class Condition>
-bool WaitUntil(Condition condition, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using KvTest::WaitUntil;
 
 inline Device::SSearchParams EthernetSearch(const QString &address)
 {

@@ -73,16 +73,10 @@ protected:
 };
 
 // The simulator records some things after it has answered (or without
-// answering at all, as for a mode switch): wait a little for them.
+// answering at all, as for a mode switch): wait for them.
 inline bool Eventually(const std::function<bool()> &condition)
 {
-    for (int i = 0; i < 200; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
+    return KvTest::WaitUntil(condition);
 }
 
 // Bytes that do not repeat within a few megabytes.

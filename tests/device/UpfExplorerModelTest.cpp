@@ -153,7 +153,7 @@ TEST(UpfExplorerModel, ASelectedFolderBringsEverythingBelowIt)
 
 TEST_F(UpfExplorerOnInstrument, DeletingAFolderGoesDeepestFirstAndReportsFailuresOnce)
 {
-    ConnectTo(QStringLiteral("127.0.0.71"), {QStringLiteral("Site.DIR/A_1_1.krd"), QStringLiteral("Site.DIR/B_1_1.krd"),
+    ConnectTo(KvTest::LoopbackAddress(71), {QStringLiteral("Site.DIR/A_1_1.krd"), QStringLiteral("Site.DIR/B_1_1.krd"),
                                              QStringLiteral("Top_1_1.krd")});
     const QString site = kRoot + QStringLiteral("\\Site.DIR\\");
     sim->RefuseDeleteOf(site + QStringLiteral("B_1_1.krd"));
@@ -189,7 +189,7 @@ TEST_F(UpfExplorerOnInstrument, DeletingAFolderGoesDeepestFirstAndReportsFailure
 TEST_F(UpfExplorerOnInstrument, TheRowOfTheDeletedEntryGoesNotAnotherOfTheSameName)
 {
     // Two rows show "Deck": only the one deleted goes.
-    ConnectTo(QStringLiteral("127.0.0.72"), {QStringLiteral("Deck_1_1.krd"), QStringLiteral("Deck_1_2.krd")});
+    ConnectTo(KvTest::LoopbackAddress(72), {QStringLiteral("Deck_1_1.krd"), QStringLiteral("Deck_1_2.krd")});
     CUpfExplorerModel model(listing, FreshKey(), DeviceConnection);
     model.Open();
     model.SetShowCover(true);
@@ -206,7 +206,7 @@ TEST_F(UpfExplorerOnInstrument, TheRowOfTheDeletedEntryGoesNotAnotherOfTheSameNa
 
 TEST_F(UpfExplorerOnInstrument, NoDeletingWithoutYesAndACancelStopsTheRun)
 {
-    ConnectTo(QStringLiteral("127.0.0.73"), {QStringLiteral("A_1_1.krd"), QStringLiteral("B_1_1.krd")});
+    ConnectTo(KvTest::LoopbackAddress(73), {QStringLiteral("A_1_1.krd"), QStringLiteral("B_1_1.krd")});
     CUpfExplorerModel model(listing, FreshKey(), DeviceConnection);
     model.Open();
     model.SetShowCover(true);
@@ -229,7 +229,7 @@ TEST_F(UpfExplorerOnInstrument, NoDeletingWithoutYesAndACancelStopsTheRun)
 
 TEST_F(UpfExplorerOnInstrument, TheLockIsRenewedWhileTheBrowserIsOpenOnly)
 {
-    ConnectTo(QStringLiteral("127.0.0.74"), {QStringLiteral("A_1_1.krd")});
+    ConnectTo(KvTest::LoopbackAddress(74), {QStringLiteral("A_1_1.krd")});
     auto renewals = [&] { return sim->Commands(QStringLiteral("F4.10")).size(); };
     auto wait = [](int ms) {
         QEventLoop loop;

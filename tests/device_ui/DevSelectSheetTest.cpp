@@ -76,7 +76,7 @@ protected:
 
 TEST_F(WizardTest, EthernetSearchListsTheInstrumentAndFinishConnects)
 {
-    const QString address = QStringLiteral("127.0.0.81");
+    const QString address = KvTest::LoopbackAddress(81);
     InstrumentSim::Config config;
     config.serialNumber = QStringLiteral("SN1");
     StartInstrument(address, config);
@@ -188,7 +188,7 @@ TEST_F(WizardTest, WlanIsAnsweredWithNoNetworkAndBack)
 TEST_F(WizardTest, NothingFoundAsksToRetryAndSearchesAgain)
 {
     // Nothing listens at this address.
-    const QString address = QStringLiteral("127.0.0.82");
+    const QString address = KvTest::LoopbackAddress(82);
     std::vector<QString> questions;
     SetMessageBoxHook([&](const QString &text, const QString &, unsigned flags) {
         EXPECT_EQ(flags, unsigned(MB_RETRYCANCEL | MB_ICONQUESTION));
@@ -216,7 +216,7 @@ TEST_F(WizardTest, NothingFoundAsksToRetryAndSearchesAgain)
 TEST_F(WizardTest, AnInstrumentThatStopsAnsweringIsNotListed)
 {
     // The search identifies it; the page's own identity query gets no answer.
-    const QString address = QStringLiteral("127.0.0.89");
+    const QString address = KvTest::LoopbackAddress(89);
     StartInstrument(address);
     sim->SetFault(QStringLiteral("ID"), InstrumentSim::Fault::Silence);
     CZvCommands::SetTimeoutScaleForTesting(0.25);
@@ -242,7 +242,7 @@ TEST_F(WizardTest, AnInstrumentThatStopsAnsweringIsNotListed)
 
 TEST_F(WizardTest, CancelDuringAStalledSearchAbortsItPromptly)
 {
-    const QString address = QStringLiteral("127.0.0.83");
+    const QString address = KvTest::LoopbackAddress(83);
     StartInstrument(address);
     sim->SetFault(QStringLiteral("@ID@"), InstrumentSim::Fault::Silence);
     sim->SetFault(QStringLiteral("ID"), InstrumentSim::Fault::Silence);
@@ -285,7 +285,7 @@ TEST_F(WizardTest, AWorkerThatDiesDuringTheSearchIsReportedOnThePage)
     CDevSelectSheet sheet(270, nullptr, 2, 0);
     sheet.SetDeviceType(DevPlatform);
     sheet.show();
-    ChooseEthernet(&sheet, QStringLiteral("127.0.0.84"));
+    ChooseEthernet(&sheet, KvTest::LoopbackAddress(84));
     const bool reported = QTest::qWaitFor(
         [&] { return sheet.FoundPage()->StatusEdit()->toPlainText() == LoadResString(21050); }, kSearchWaitMs);
     SetJobRunner(JobSearch, &RunSearchJob);
@@ -299,7 +299,7 @@ TEST_F(WizardTest, AWorkerThatDiesDuringTheSearchIsReportedOnThePage)
 
 TEST_F(WizardTest, LoginRequirementsShowTheRemoteLoginDialogBeforeHandingOver)
 {
-    const QString address = QStringLiteral("127.0.0.85");
+    const QString address = KvTest::LoopbackAddress(85);
     InstrumentSim::Config config;
     config.password = QStringLiteral("1234");
     StartInstrument(address, config);

@@ -46,7 +46,7 @@ protected:
 
 TEST_F(UpfExplorerTest, DeleteKeyDeletesTheSelectedFolderDeepestFirstAndKeepsWhatFailed)
 {
-    const QString address = QStringLiteral("127.0.0.86");
+    const QString address = KvTest::LoopbackAddress(86);
     ConnectTo(address, {QStringLiteral("Bridge/Alpha_1_1.krd"), QStringLiteral("Bridge/Beta_1_1.krd")});
     const QString folder = kRoot + QStringLiteral("Bridge\\");
     const QString file1 = folder + QStringLiteral("Alpha_1_1.krd");
@@ -81,7 +81,7 @@ TEST_F(UpfExplorerTest, DeleteKeyDeletesTheSelectedFolderDeepestFirstAndKeepsWha
 
 TEST_F(UpfExplorerTest, KeepAliveRenewsTheLockOnlyWhileOpen)
 {
-    ConnectTo(QStringLiteral("127.0.0.87"), {QStringLiteral("Deck_1_1.krd")});
+    ConnectTo(KvTest::LoopbackAddress(87), {QStringLiteral("Deck_1_1.krd")});
     CUpfExplorer dialog(nullptr, listing, key);
     dialog.SetKeepAliveInterval(40);
     RunWhenShown<CUpfExplorer>([&](CUpfExplorer *shown) {
@@ -97,7 +97,7 @@ TEST_F(UpfExplorerTest, KeepAliveRenewsTheLockOnlyWhileOpen)
 
 TEST_F(UpfExplorerTest, NavigatesFoldersAndHandsBackTheChosenFiles)
 {
-    ConnectTo(QStringLiteral("127.0.0.88"),
+    ConnectTo(KvTest::LoopbackAddress(88),
               {QStringLiteral("Deck_1_1.krd"), QStringLiteral("Wall_2_5.kcd"), QStringLiteral("Bridge/Pier_1_1.krd")});
     CRegistry(key).WriteBool(QStringLiteral("bOpenCorrosionFiles"), true);
 

@@ -166,7 +166,7 @@ TEST_F(WizardModesTest, ExpressGoesOnFromTheResultPageOnlyWhenFurtherPagesFollow
         // Nothing listens here: the search ends with nothing found.
         CPortSelectPage *port = sheet.PortPage();
         port->InterfaceList()->setCurrentIndex(port->InterfaceList()->findText(QStringLiteral("Ethernet")));
-        port->AddressEdit()->setText(QStringLiteral("127.0.0.90"));
+        port->AddressEdit()->setText(KvTest::LoopbackAddress(90));
         sheet.button(QWizard::NextButton)->click();
         ASSERT_EQ(sheet.currentPage(), sheet.FoundPage());
         EXPECT_EQ(sheet.FoundPage()->isFinalPage(), c.finalPage);

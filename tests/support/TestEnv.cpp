@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace KvTest {
 
 namespace {
@@ -31,6 +33,12 @@ QString NewTempFolder(const QString &hint)
                          QUuid::createUuid().toString(QUuid::Id128);
     QDir().mkpath(path);
     return path;
+}
+
+QString LoopbackAddress(int host)
+{
+    const auto id = static_cast<unsigned>(::getpid());
+    return QStringLiteral("127.%1.%2.%3").arg((id >> 8) & 0xFF).arg(id & 0xFF).arg(host);
 }
 
 } // namespace KvTest

@@ -26,6 +26,11 @@ namespace SimTest {
 // Every test binary of the tools folder talks on its own loopback address.
 inline const QString kAddress = QStringLiteral("127.0.0.8");
 
+// How long a read waits for bytes that are due. Generous, as a sanitizer
+// build on a busy machine may take seconds to answer; a read that expects
+// silence passes a short time of its own.
+constexpr int kDueMs = 10000;
+
 class Client {
 public:
     explicit Client(quint16 port, const QString &address = kAddress)
@@ -50,7 +55,7 @@ public:
 
     // Up to n bytes; fewer when nothing more arrives within timeoutMs or the
     // peer ends the connection.
-    QByteArray Read(qsizetype n, int timeoutMs = 2000)
+    QByteArray Read(qsizetype n, int timeoutMs = kDueMs)
     {
         QByteArray out;
         while (out.size() < n) {
@@ -71,7 +76,7 @@ public:
     }
 
     // Bytes up to and including `end`.
-    QByteArray ReadUntil(char end, int timeoutMs = 2000)
+    QByteArray ReadUntil(char end, int timeoutMs = kDueMs)
     {
         QByteArray out;
         while (!out.endsWith(end)) {
@@ -94,7 +99,7 @@ public:
     }
 
     // True when the peer closed (FIN) or reset the connection.
-    bool Ended(int timeoutMs = 2000)
+    bool Ended(int timeoutMs = kDueMs)
     {
         while (!m_ended && !Read(1 << 20, timeoutMs).isEmpty()) {
         }

@@ -72,10 +72,12 @@ TEST_F(SimulatorFrames, AnswersHardwareIdResyncAndUnknownFrames)
 
     m_sim.SetFault(QStringLiteral("F1"), Fault::BadCount, 1);
     c.Send(Hex("C0F1"));
-    EXPECT_EQ(c.Read(5, 300), Hex("03000102"));
+    EXPECT_EQ(c.Read(4), Hex("03000102"));
+    EXPECT_TRUE(c.Read(1, 300).isEmpty());
     m_sim.SetFault(QStringLiteral("F1"), Fault::Status, 1);
     c.Send(Hex("C0F1"));
-    EXPECT_EQ(c.Read(5, 300), Hex("F3"));
+    EXPECT_EQ(c.Read(1), Hex("F3"));
+    EXPECT_TRUE(c.Read(1, 300).isEmpty());
 }
 
 TEST_F(SimulatorFrames, BuildsExtendedAnswersWithTheirChecksums)
@@ -105,6 +107,7 @@ TEST_F(SimulatorFrames, SwitchesOperatingModeAcrossReconnects)
         EXPECT_EQ(c.Read(4), Hex("03320000"));
         c.Send(Hex("C2F40205"));
         EXPECT_TRUE(c.Read(1, 200).isEmpty());
+        ASSERT_TRUE(KvTest::WaitUntil([&] { return m_sim.OperatingMode() == 5; }));
     }
     Client d(m_sim.Port());
     d.Send(Hex("C2F40105"));
@@ -172,5 +175,5 @@ TEST(Simulator, ListensOnLoopbackAddressesOnly)
     Client c(sim.Port());
     EXPECT_TRUE(c.Connected());
     sim.Stop();
-    EXPECT_TRUE(c.Ended(1000));
+    EXPECT_TRUE(c.Ended());
 }

@@ -62,6 +62,14 @@ TEST_F(SimulatorText, NegotiatesLineEndMode)
     Client d(m_sim.Port());
     EXPECT_EQ(d.Text("ID"), QByteArrayLiteral("ID Raveruda;2.3.0.0;RV10-0042;\r"));
     EXPECT_EQ(d.Read(1), QByteArrayLiteral("\n"));
+
+    // The switch is recorded before its answer goes out: whoever has read
+    // the answer finds the new mode set, every time.
+    for (int round = 0; round < 200; ++round) {
+        ASSERT_EQ(c.Text("EC0"), QByteArrayLiteral("OK\r"));
+        ASSERT_EQ(c.Text("EC1"), QByteArrayLiteral("OK\r"));
+        ASSERT_TRUE(m_sim.CrLf()) << "round " << round;
+    }
 }
 
 TEST_F(SimulatorText, ListsTheTreeInUtf8WithTheHeaderInUtf16Units)
@@ -163,10 +171,13 @@ TEST_F(SimulatorText, InjectsBodyFaults)
         EXPECT_EQ(c.Text("REQF"), QByteArrayLiteral("OK\r"));
         c.Send(Le32(path.size()) + path);
         EXPECT_EQ(c.Read(k.head.size()), k.head);
+        // A connection that ends bounds the reads itself; one that stays
+        // open is given a moment to show that nothing more comes.
+        const int quietMs = k.ends ? kDueMs : 300;
         if (k.bodyBytes >= 0) {
-            EXPECT_EQ(c.Read(2000, 300).size(), k.bodyBytes);
+            EXPECT_EQ(c.Read(2000, quietMs).size(), k.bodyBytes);
         }
-        EXPECT_EQ(c.Ended(300), k.ends);
+        EXPECT_EQ(c.Ended(quietMs), k.ends);
     }
     // The count ran out: the next request is served again.
     Client c(m_sim.Port());

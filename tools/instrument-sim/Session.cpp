@@ -191,9 +191,11 @@ void Session::TextCommand()
         m_instrument.SetCrLf(false);
         AnswerCr(kOk);
     } else if (command == u"EC1") {
-        // Switched after the answer: the host still reads this one up to CR.
-        AnswerCr(kOk);
+        // The host still reads this answer up to CR, but the mode is switched
+        // before it goes out: a command sent once the host has it, on this
+        // connection or another, must already be served in CR LF mode.
         m_instrument.SetCrLf(true);
+        AnswerCr(kOk);
     } else if (command == u"@ID@" || command == u"ID") {
         Identity(command, fault);
     } else if (command == u"GPOW") {
