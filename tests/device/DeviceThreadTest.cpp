@@ -188,7 +188,7 @@ TEST_F(DeviceThread, QueueingNeedsACallbackAndParameters)
 
 TEST_F(DeviceThread, AnAbortedJobThatNamesAnInstrumentRecoversItsConnection)
 {
-    const QString address = QStringLiteral("127.0.0.56");
+    const QString address = KvTest::LoopbackAddress(56);
     InstrumentSim::Config config;
     config.operatingMode = 3; // left in another mode, so the recovery has to switch
     config.serialNumber = QStringLiteral("SN-R");
