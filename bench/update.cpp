@@ -12,6 +12,8 @@
 #include "streams/StreamTable.h"
 #include "tools/instrument-sim/Simulator.h"
 
+#include "Loopback.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -83,15 +85,7 @@ class PingPongPeer
 public:
     PingPongPeer()
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        ::inet_pton(AF_INET, Address, &addr.sin_addr);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(m_listen, 4);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
+        m_listen = ListenOnLoopback(Address, m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~PingPongPeer()
@@ -134,14 +128,9 @@ private:
 
 bool PingPong(std::uint16_t port, const QByteArray &data)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ConnectToLoopback(Address, port);
     const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    ::inet_pton(AF_INET, Address, &addr.sin_addr);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    bool ok = fd >= 0 && ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0;
     for (qsizetype done = 0; ok && done < data.size(); done += Chunk) {
         ok = ::send(fd, data.constData() + done, Chunk, MSG_NOSIGNAL) == ssize_t(Chunk);
         char ack = 0;

@@ -135,11 +135,6 @@ bool CServerClient::Login(const QString &email, const QString &password, const Q
     return m_loggedIn;
 }
 
-void CServerClient::SetRequestFailed()
-{
-    m_lastError = LoadResString(IdsException);
-}
-
 bool CServerClient::RequestToken()
 {
     const CWaitCursorScope wait;
@@ -148,19 +143,12 @@ bool CServerClient::RequestToken()
     body["username"] = Utf8(m_email);
     body["password"] = m_password.toUtf8().toBase64().toStdString();
     body["grantType"] = "password";
-    const SHttpsReply reply =
-        HttpsPost(m_baseAddress + QLatin1String("/api/token/get/"), QByteArray::fromStdString(body.dump()),
-                  {QStringLiteral("Content-Type: application/json")}, m_caFile);
-    if (!reply.ok) {
-        SetRequestFailed();
+    const std::optional<QByteArray> reply = Post(QStringLiteral("/api/token/get/"),
+                                                 QByteArray::fromStdString(body.dump()), {});
+    if (!reply) {
         return false;
     }
-    m_lastResponse = QString::fromUtf8(reply.body);
-    if (reply.status != 200) {
-        m_lastError = ReadErrorReply(reply.body, m_errorCodes);
-        return false;
-    }
-    const std::optional<QString> token = ReadTokenReply(reply.body);
+    const std::optional<QString> token = ReadTokenReply(*reply);
     if (!token) {
         return false;
     }
@@ -248,20 +236,24 @@ bool CServerClient::SendEvent(int type, int trigger)
     if (!m_loggedIn) {
         return false;
     }
-    const SHttpsReply reply = HttpsPost(
-        m_baseAddress + QLatin1String("/api/events/"), body,
-        {QStringLiteral("Content-Type: application/json"), QStringLiteral("Authorization: ") + m_authorization},
-        m_caFile);
+    return Post(QStringLiteral("/api/events/"), body, {QStringLiteral("Authorization: ") + m_authorization})
+        .has_value();
+}
+
+std::optional<QByteArray> CServerClient::Post(const QString &path, const QByteArray &body, QStringList headers)
+{
+    headers.prepend(QStringLiteral("Content-Type: application/json"));
+    const SHttpsReply reply = HttpsPost(m_baseAddress + path, body, headers, m_caFile);
     if (!reply.ok) {
-        SetRequestFailed();
-        return false;
+        m_lastError = LoadResString(IdsException);
+        return std::nullopt;
     }
     m_lastResponse = QString::fromUtf8(reply.body);
     if (reply.status != 200) {
         m_lastError = ReadErrorReply(reply.body, m_errorCodes);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return reply.body;
 }
 
 } // namespace Device

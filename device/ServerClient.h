@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -78,7 +81,9 @@ private:
     void ReadOsFacts();
     void ReadComputerFacts();
     QByteArray EventBody(int type, int trigger);
-    void SetRequestFailed();
+    // Posts JSON to the service path; the body of a 200 reply, else nothing
+    // with the last error set from the reply or the failure.
+    std::optional<QByteArray> Post(const QString &path, const QByteArray &body, QStringList headers);
 
     QString m_email;
     QString m_password;

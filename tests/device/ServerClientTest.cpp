@@ -46,11 +46,7 @@ protected:
 
     void WriteFile(const QString &name, const QByteArray &content) const
     {
-        const QString path = facts + u'/' + name;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        ASSERT_TRUE(KvTest::WriteFile(facts + u'/' + name, content));
     }
 
     // The requests made since the test began.

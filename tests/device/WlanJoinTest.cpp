@@ -17,10 +17,7 @@ namespace {
 
 void WriteFile(const QString &path, const QByteArray &content)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    ASSERT_TRUE(KvTest::WriteFile(path, content)) << path.toStdString();
 }
 
 // Type 19's networks are named with "ZevrakGPR".

@@ -1,6 +1,8 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -31,6 +33,13 @@ QString NewTempFolder(const QString &hint)
                          QUuid::createUuid().toString(QUuid::Id128);
     QDir().mkpath(path);
     return path;
+}
+
+bool WriteFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
 } // namespace KvTest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace KvTest {
@@ -10,5 +11,8 @@ QString RunFolder();
 
 // A fresh, empty folder below RunFolder() for one test.
 QString NewTempFolder(const QString &hint = {});
+
+// Writes a fixture file, making its folders; false when it cannot.
+bool WriteFile(const QString &path, const QByteArray &content);
 
 } // namespace KvTest
