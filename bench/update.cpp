@@ -205,6 +205,6 @@ void UpdateJobAgainstPingPong(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(UpdateJobAgainstPingPong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(UpdateJobAgainstPingPong)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();
