@@ -15,6 +15,8 @@
 #include "streams/StreamTable.h"
 #include "tools/instrument-sim/Simulator.h"
 
+#include "Loopback.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -46,15 +48,7 @@ class RawSender
 public:
     explicit RawSender(QString path) : m_path(std::move(path))
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        ::inet_pton(AF_INET, Address, &addr.sin_addr);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(m_listen, 4);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
+        m_listen = ListenOnLoopback(Address, m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~RawSender()
@@ -97,13 +91,9 @@ private:
 
 std::size_t RawReceive(std::uint16_t port, std::vector<char> &into)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    ::inet_pton(AF_INET, Address, &addr.sin_addr);
+    const int fd = ConnectToLoopback(Address, port);
     std::size_t got = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) {
+    if (fd >= 0) {
         ssize_t n = 0;
         while (got < into.size() && (n = ::recv(fd, into.data() + got, into.size() - got, 0)) > 0) {
             got += std::size_t(n);

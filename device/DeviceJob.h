@@ -2,6 +2,7 @@
 
 #include "device/DeviceTypes.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -55,6 +56,9 @@ struct SJobEntry {
     CZvDevice *device = nullptr;               // update job: the instrument to update
     StreamIO::CIoStream *packageStream = nullptr; // update job: the open package file
     CContents *blockSelection = nullptr;        // update job: components to skip
+    // Update job: the SHA-256 digest (32 bytes) the package must have from
+    // its start to its end; empty when the caller has none to check.
+    QByteArray packageSha256;
 };
 
 } // namespace Device

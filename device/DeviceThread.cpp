@@ -2,6 +2,8 @@
 
 #include "device/Callback.h"
 #include "device/DeviceSearch.h"
+#include "device/ReconnectJob.h"
+#include "device/UpdateJob.h"
 #include "device/ZvDevice.h"
 #include "platform/UiHooks.h"
 #include "streams/IoStream.h"
@@ -92,7 +94,10 @@ struct State {
     bool abort = false;
     std::shared_ptr<Worker> current;
     std::vector<std::shared_ptr<Worker>> stale;
-    std::map<std::int32_t, JobRunner> runners{{JobSearch, &RunSearchJob}};
+    std::map<std::int32_t, JobRunner> runners{{JobSearch, &RunSearchJob},
+                                              {JobUpdate, &RunUpdateJob},
+                                              {JobUpdateWithOption, &RunUpdateJob},
+                                              {JobReconnect, &RunReconnectJob}};
 };
 
 State &TheState()
@@ -181,9 +186,6 @@ void RunJob(const SJobEntry &entry, Worker &worker)
     }
     if (!runner) {
         return;
-    }
-    if (entry.type == JobUpdateWithOption && entry.device) {
-        entry.device->SetUpdateOption(1);
     }
     SJobEntry job = entry;
     std::unique_ptr<CGuardedCallback> guard;

@@ -10,8 +10,8 @@ namespace StreamIO {
 class CIoStream;
 }
 
-// The device worker: one thread that runs queued device jobs (searches, and
-// the reconnect and update jobs when their runners are installed) and
+// The device worker: one thread that runs queued device jobs (searches,
+// reconnects and firmware updates) and
 // reports through each job's CCallback.
 //
 // No thread is ever killed. An abort raises a flag that every long device
@@ -78,8 +78,8 @@ bool IsDeviceThreadIdle();
 // entry's callback; an exception that escapes one ends the worker.
 using JobRunner = std::function<void(const SJobEntry &job)>;
 // Installs the runner of a job type (an empty function removes it). Jobs of
-// a type without a runner are taken from the queue and dropped. The search
-// runner is installed from the start.
+// a type without a runner are taken from the queue and dropped. The search,
+// update and reconnect runners are installed from the start.
 void SetJobRunner(std::int32_t type, JobRunner runner);
 
 // The stream the running job is talking through, so that an abort can cancel

@@ -182,31 +182,26 @@ bool CPackageHeader::ReadBlockDescriptors(StreamIO::CIoStream *stream,
     out.clear();
     if (!stream || !m_trailerValid || m_blockCount == 0 || m_blockCount > MaxBlocks)
         return false;
-    try {
-        std::int64_t remaining = Remaining(stream);
-        const std::int64_t tableBytes = static_cast<std::int64_t>(m_blockCount) * SBlockDescriptor::Size;
-        if (remaining >= 0 && tableBytes > remaining)
-            return false;
-
-        std::vector<SBlockDescriptor> blocks;
-        blocks.reserve(m_blockCount);
-        std::int64_t dataBytes = 0;
-        for (std::uint32_t i = 0; i < m_blockCount; ++i) {
-            std::uint8_t bytes[SBlockDescriptor::Size];
-            if (!ReadExact(stream, bytes, SBlockDescriptor::Size))
-                return false;
-            blocks.push_back(SBlockDescriptor::FromBytes(bytes));
-            dataBytes += blocks.back().dataLength;
-        }
-        // The transfer step reads each block into one buffer of its length.
-        if (remaining >= 0 && dataBytes > remaining - tableBytes)
-            return false;
-        out = std::move(blocks);
-        return true;
-    } catch (const FileException &) {
-        out.clear();
+    const std::int64_t remaining = Remaining(stream);
+    const std::int64_t tableBytes = static_cast<std::int64_t>(m_blockCount) * SBlockDescriptor::Size;
+    if (remaining >= 0 && tableBytes > remaining)
         return false;
+
+    std::vector<SBlockDescriptor> blocks;
+    blocks.reserve(m_blockCount);
+    std::int64_t dataBytes = 0;
+    for (std::uint32_t i = 0; i < m_blockCount; ++i) {
+        std::uint8_t bytes[SBlockDescriptor::Size];
+        if (!ReadExact(stream, bytes, SBlockDescriptor::Size))
+            return false;
+        blocks.push_back(SBlockDescriptor::FromBytes(bytes));
+        dataBytes += blocks.back().dataLength;
     }
+    // The transfer step reads each block into one buffer of its length.
+    if (remaining >= 0 && dataBytes > remaining - tableBytes)
+        return false;
+    out = std::move(blocks);
+    return true;
 }
 
 } // namespace Device

@@ -59,7 +59,9 @@ public:
     bool Read(StreamIO::CIoStream *stream);
 
     // Reads the block table that follows the trailer. Refuses, before
-    // allocating, a table or block data that the stream cannot hold.
+    // allocating, a table or block data that the stream cannot hold. A file
+    // exception of the stream reaches the caller, which tells a failing
+    // medium apart from a bad package.
     bool ReadBlockDescriptors(StreamIO::CIoStream *stream,
                               std::vector<SBlockDescriptor> &out) const;
 

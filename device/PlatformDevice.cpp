@@ -3,6 +3,7 @@
 #include "platform/OutParam.h"
 
 #include "device/Callback.h"
+#include "device/Clock.h"
 #include "device/DeviceThread.h"
 #include "device/IdAnswer.h"
 #include "device/PackageHeader.h"
@@ -13,9 +14,6 @@
 #include "streams/IoStream.h"
 
 #include <QStringList>
-
-#include <chrono>
-#include <thread>
 
 namespace Device {
 
@@ -171,7 +169,7 @@ bool CPlatformDevice::CheckState(TDeviceIdent &ident, int purpose, int *waitMs)
         return false;
     }
     if (!Identify(ident)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(CZvCommands::ScaledMs(10000)));
+        Clock::Sleep(CZvCommands::ScaledMs(10000));
         if (!Identify(ident)) {
             return false;
         }

@@ -2,16 +2,15 @@
 // through a small read-ahead.
 #include "device/ZvCommands.h"
 
+#include "device/Clock.h"
 #include "device/ZvCommandsGuard.h"
 #include "streams/Deadline.h"
 #include "streams/IoStream.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace Device {
 
@@ -214,7 +213,7 @@ bool CZvCommands::Skip(std::uint64_t length)
 void CZvCommands::Pause(std::int64_t ms) const
 {
     if (ms > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(ms)));
+        Clock::Sleep(ScaledMs(ms));
     }
 }
 

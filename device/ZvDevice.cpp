@@ -242,16 +242,31 @@ bool CZvDevice::RecoverConnection()
     return m_commands->SwitchMode(12, &switched, m_callback, 100);
 }
 
+QString EscapeInfoValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'%' || u == u'&' || u == u'=' || u == u'#' || u < 0x20 || u == 0x7F) {
+            out += u'%' + QStringLiteral("%1").arg(unsigned(u), 2, 16, QLatin1Char('0')).toUpper();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void CZvDevice::GetInfoQuery(QString &out)
 {
     const QString is = GetInfoKeyName(23);
     TDeviceIdent ident;
     if (GetIdentity(ident)) {
         const QString sep = GetInfoKeyName(24);
-        out = GetInfoKeyName(0) + is + ident.name + sep + GetInfoKeyName(1) + is + ident.appVersion
-              + sep + GetInfoKeyName(2) + is + ident.serialNumber;
+        out = GetInfoKeyName(0) + is + EscapeInfoValue(ident.name) + sep + GetInfoKeyName(1) + is
+              + EscapeInfoValue(ident.appVersion) + sep + GetInfoKeyName(2) + is + EscapeInfoValue(ident.serialNumber);
     } else {
-        out = GetInfoKeyName(0) + is + m_displayName;
+        out = GetInfoKeyName(0) + is + EscapeInfoValue(m_displayName);
     }
 }
 

@@ -207,4 +207,9 @@ void GetNetworkNamePrefixes(NTypes type, QStringList &out);
 // The key of a device-information field number ("probeName", "=", ...).
 QString GetInfoKeyName(int field);
 
+// A value for an information query: "%", "&", "=", "#" and control
+// characters written as %XX, so that the pairs split back unchanged; other
+// text stays as it is.
+QString EscapeInfoValue(const QString &value);
+
 } // namespace Device

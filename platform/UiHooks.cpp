@@ -87,3 +87,23 @@ int ReportError(int kind, const QString &message, const char *sourceFile, int so
     request.sourceLine = sourceLine;
     return ErrorBoxSlot().Call(request);
 }
+
+namespace {
+
+HookSlot<WaitCursorHook> &WaitCursorSlot()
+{
+    static HookSlot<WaitCursorHook> slot([](bool) {});
+    return slot;
+}
+
+} // namespace
+
+void SetWaitCursorHook(WaitCursorHook hook)
+{
+    WaitCursorSlot().Set(std::move(hook));
+}
+
+void ShowWaitCursor(bool on)
+{
+    WaitCursorSlot().Call(on);
+}

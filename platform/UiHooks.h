@@ -76,3 +76,20 @@ void SetErrorBoxHook(ErrorBoxHook hook);
 // Error"); errors and fatal errors get the request to send the log appended.
 // Returns the box's result.
 int ReportError(int kind, const QString &message, const char *sourceFile = nullptr, int sourceLine = 0);
+
+// Shows (true) or takes back (false) the wait cursor while a blocking call
+// runs on the UI thread. Calls nest: every true is followed by one false.
+// Without a hook nothing is shown.
+using WaitCursorHook = std::function<void(bool on)>;
+void SetWaitCursorHook(WaitCursorHook hook);
+void ShowWaitCursor(bool on);
+
+// The wait cursor for one scope.
+class CWaitCursorScope
+{
+public:
+    CWaitCursorScope() { ShowWaitCursor(true); }
+    ~CWaitCursorScope() { ShowWaitCursor(false); }
+    CWaitCursorScope(const CWaitCursorScope &) = delete;
+    CWaitCursorScope &operator=(const CWaitCursorScope &) = delete;
+};

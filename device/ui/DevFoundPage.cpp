@@ -5,10 +5,15 @@
 #include "device/DeviceRecords.h"
 #include "device/DeviceThread.h"
 #include "device/SearchResultSink.h"
+#include "device/Wlan.h"
+#include "device/WlanJoin.h"
 #include "device/ZvDevice.h"
 #include "device/ui/DevSelectLogic.h"
 #include "device/ui/DevSelectSheet.h"
+#include "device/ui/NmWlanBackend.h"
 #include "device/ui/RemoteLoginDlg.h"
+#include "device/ui/ServerLoginDlg.h"
+#include "device/ui/WlanSelectDlg.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 
@@ -24,7 +29,6 @@ enum : unsigned {
     IdsTipInfo = 21001,
     IdsTipList = 21012,
     IdsTipStatus = 21013,
-    IdsNoWlanNetwork = 21031,
     IdsNoDeviceStatus = 21038,
     IdsBadConnection = 21044,
     IdsFoundStatus = 21045,
@@ -94,6 +98,10 @@ void CDevFoundPage::initializePage()
 
 void CDevFoundPage::cleanupPage()
 {
+    if (m_wlanJoined) {
+        m_wlanJoined = false;
+        Utility::WlanDisconnectIntf(m_joinedNetwork);
+    }
     m_sheet->SetBusy(true);
     ClearFound();
     m_info->clear();
@@ -131,12 +139,7 @@ void CDevFoundPage::StartSearch()
         return;
     }
     const Device::CConnWizardSettings &settings = m_sheet->Settings();
-    if (settings.interfaceKind == Device::PortWlan) {
-        // Joining an instrument's access point is not built: no instrument
-        // this program connects to has one. The join's own message for "no
-        // instrument network" says what the user would see, and the wizard
-        // goes back as after a failed join.
-        ShowMessageBox(LoadResString(IdsNoWlanNetwork), {}, MB_OK | MB_ICONERROR);
+    if (settings.interfaceKind == Device::PortWlan && !m_wlanJoined && !JoinDeviceWlan()) {
         m_sheet->back();
         return;
     }
@@ -262,6 +265,24 @@ void CDevFoundPage::OnSelectionChanged()
     m_info->setPlainText(m_found[std::size_t(index)]->GetInfoText());
 }
 
+bool CDevFoundPage::JoinDeviceWlan()
+{
+    EnsureWlanBackend();
+    Device::CWlanJoin::SHooks hooks;
+    hooks.setBusy = [this](bool on) { m_sheet->SetBusy(on); };
+    hooks.selectNetwork = [this](const Utility::TWlanIntfArray &adapters) -> std::optional<QString> {
+        CWlanSelectDlg dialog(adapters, this);
+        if (dialog.DoModal() != 1) {
+            return std::nullopt;
+        }
+        return dialog.GetSelectedSsid();
+    };
+    const Device::CZvDevice *device = m_sheet->GetDevice();
+    const Device::NTypes type = device ? device->GetTypeId() : Device::NTypes(m_sheet->Settings().deviceType);
+    m_wlanJoined = Device::CWlanJoin::JoinDeviceWlan(type, hooks, m_joinedNetwork);
+    return m_wlanJoined;
+}
+
 bool CDevFoundPage::validatePage()
 {
     const int index = m_list->currentIndex();
@@ -273,8 +294,9 @@ bool CDevFoundPage::validatePage()
         CRemoteLoginDlg dialog(&device, this);
         return dialog.DoModal();
     };
-    // The workspace step comes with the server login; until then a
-    // requirement for it fails the check.
+    hooks.workspaceLogin = [this](Device::CZvDevice &device, const QString &user, const QString &password) {
+        return std::unique_ptr<Device::IWorkspaceLogin>(std::make_unique<CServerLoginDlg>(&device, user, password, this));
+    };
     Device::CDeviceLoginCheck check(m_sheet->LoginRequirements(), std::move(hooks));
     check.serverUsername = m_sheet->Settings().serverUsername;
     check.serverPassword = m_sheet->ServerPassword();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/WlanTypes.h"
+
 #include <QTimer>
 #include <QWizardPage>
 
@@ -43,6 +45,12 @@ public:
     // The wizard is being cancelled: stops a search that runs.
     void OnCancel();
 
+    // Joins the access point of an instrument of the wizard's type; true
+    // when an adapter is connected to it. The adapter stays joined until
+    // the page is left with Back.
+    bool JoinDeviceWlan();
+    bool IsWlanJoined() const { return m_wlanJoined; }
+
     bool IsSearching() const { return m_searching; }
     QTextEdit *StatusEdit() const { return m_status; }
     QComboBox *DeviceList() const { return m_list; }
@@ -73,4 +81,6 @@ private:
     bool m_created = false;
     bool m_searching = false;
     bool m_hasSelection = false;
+    bool m_wlanJoined = false;
+    Utility::TWlanNetInfo m_joinedNetwork;
 };

@@ -1,5 +1,6 @@
 #include "SearchRecorder.h"
 
+#include "device/ReconnectJob.h"
 #include "platform/ManualResetEvent.h"
 #include "tests/support/MessageBoxRecorder.h"
 
@@ -18,7 +19,7 @@ class DeviceThread : public WorkerTest
 protected:
     void TearDown() override
     {
-        SetJobRunner(JobReconnect, {});
+        SetJobRunner(JobReconnect, &RunReconnectJob);
         WorkerTest::TearDown();
     }
 
@@ -179,6 +180,7 @@ TEST_F(DeviceThread, QueueingNeedsACallbackAndParameters)
     EXPECT_EQ(QueuedDeviceJobs(), 0);
 
     // A search with a delay is a reconnect job; without its runner it is dropped.
+    SetJobRunner(JobReconnect, {});
     const SSearchParams reconnect = Reconnect();
     ASSERT_TRUE(StartDeviceSearch(&recorder, &reconnect));
     ASSERT_TRUE(StartDeviceSearch(&recorder, &params)); // port kind 0: only the end

@@ -1,6 +1,7 @@
 #include "device/PackageHeader.h"
 
 #include "MemoryStream.h"
+#include "PackageBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,96 +12,9 @@
 #include <vector>
 
 using namespace Device;
+using namespace PackageBuilder;
 
 namespace {
-
-void PutU16(QByteArray &b, std::uint16_t v)
-{
-    b.append(char(v & 0xFF)).append(char(v >> 8));
-}
-
-void PutU32(QByteArray &b, std::uint32_t v)
-{
-    PutU16(b, std::uint16_t(v & 0xFFFF));
-    PutU16(b, std::uint16_t(v >> 16));
-}
-
-struct Component {
-    std::uint8_t flags = 0;
-    std::uint8_t order = 0;
-    std::uint16_t kind = 1;
-    std::uint16_t version[3] = {1, 2, 3};
-    const char *hw = "\0\0\0";
-    std::uint8_t size = 0;
-    std::uint16_t firstBlock = 0;
-    std::uint16_t blockCount = 1;
-};
-
-struct Block {
-    std::uint32_t length;
-    std::uint8_t enter = 0, leave = 0, kind = 0, module = 0;
-};
-
-// A package laid out byte by byte as the instrument's update tool writes it.
-struct Package {
-    std::uint32_t magic = 0x40765A40;
-    std::uint32_t format = 1;
-    std::uint16_t revision = 1;
-    std::uint16_t contentsNumber = 7;
-    std::optional<std::uint32_t> componentCount; // default: the records given
-    std::vector<Component> components{Component{}};
-    std::optional<std::uint32_t> blockCount;     // default: the blocks given
-    std::uint16_t os[3] = {4, 5, 6};
-    std::uint32_t deviceType = 0x0D000042;
-    std::uint8_t packageClass = 2;
-    std::uint32_t valueA = 0xA1A2A3A4, valueB = 0xB1B2B3B4;
-    std::uint16_t hwLow = 0x2101, hwHigh = 0x0205;
-    std::vector<Block> blocks{Block{3}};
-
-    QByteArray Bytes() const
-    {
-        QByteArray b;
-        PutU32(b, magic);
-        PutU32(b, format);
-        PutU16(b, revision);
-        PutU16(b, contentsNumber);
-        PutU32(b, componentCount.value_or(std::uint32_t(components.size())));
-        for (const Component &c : components) {
-            b.append(char(c.flags)).append(char(c.order));
-            PutU16(b, c.kind);
-            for (std::uint16_t part : c.version)
-                PutU16(b, part);
-            b.append(c.hw, 3).append(char(c.size));
-            PutU16(b, c.firstBlock);
-            PutU16(b, c.blockCount);
-        }
-        PutU32(b, blockCount.value_or(std::uint32_t(blocks.size())));
-        for (std::uint16_t part : os)
-            PutU16(b, part);
-        PutU16(b, 0xEEEE);
-        PutU32(b, deviceType);
-        b.append(char(packageClass));
-        PutU32(b, valueA);
-        PutU32(b, valueB);
-        PutU16(b, hwLow);
-        PutU16(b, hwHigh);
-        PutU32(b, 0xEEEEEEEE);
-        for (int i = 0; i < 128; ++i)
-            b.append(char(i ^ 0x5A));
-        for (const Block &k : blocks) {
-            PutU32(b, 0xEEEEEEEE);
-            PutU32(b, k.length);
-            PutU16(b, 0xEEEE);
-            b.append(char(k.enter)).append(char(k.leave)).append(char(k.kind)).append(char(k.module));
-            PutU16(b, 0xEEEE);
-        }
-        for (const Block &k : blocks) {
-            if (k.length <= 0x100000) // larger ones are lies the test cuts off
-                b.append(QByteArray(int(k.length), 'd'));
-        }
-        return b;
-    }
-};
 
 bool ReadPackage(const QByteArray &bytes, CPackageHeader &header, bool seekable = true)
 {

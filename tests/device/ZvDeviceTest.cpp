@@ -231,6 +231,9 @@ TEST_F(ZvDeviceTest, InfoQueryNamesTheProbe)
     ASSERT_TRUE(driver.Attach(link, PortEthernet));
     driver.GetInfoQuery(query);
     EXPECT_EQ(query, QStringLiteral("probeName=Raveruda&probeAppVersion=2.3.0.0&probeSN=SN1"));
+
+    // Separators inside values cannot split the pairs.
+    EXPECT_EQ(EscapeInfoValue(QStringLiteral("a%b&c=d#e\tf")), QStringLiteral("a%25b%26c%3Dd%23e%09f"));
 }
 
 TEST_F(ZvDeviceTest, UpdateStepsHonourAnAbortBeforeLookingForTheCommandObject)

@@ -10,6 +10,8 @@
 #include "device/ui/PortSelectPage.h"
 #include "device/ui/RemoteLoginDlg.h"
 #include "platform/StringTable.h"
+#include "device/NetworkAdapters.h"
+#include "tests/device/FakeWlan.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestEnv.h"
 
@@ -59,6 +61,14 @@ protected:
         return QTest::qWaitFor(
             [&] { return !page->IsSearching() && page->StatusEdit()->toPlainText() == LoadResString(21045); },
             kSearchWaitMs);
+    }
+
+    static void ChooseWlan(CDevSelectSheet *sheet)
+    {
+        QComboBox *list = sheet->PortPage()->InterfaceList();
+        ASSERT_GE(list->findText(QStringLiteral("WLAN")), 0);
+        list->setCurrentIndex(list->findText(QStringLiteral("WLAN")));
+        sheet->button(QWizard::NextButton)->click();
     }
 
     static bool BackOffered(CDevSelectSheet *sheet)
@@ -168,21 +178,50 @@ TEST_F(WizardTest, InterfacePageOffersTheDriversInterfacesAndStoresTheChoice)
     sheet.reject();
 }
 
-TEST_F(WizardTest, WlanIsAnsweredWithNoNetworkAndBack)
+TEST_F(WizardTest, WlanWithoutAnInstrumentNetworkGoesBack)
 {
     KvTest::MessageBoxRecorder boxes;
+    Utility::SetNetworkRoot(KvTest::NewTempFolder(QStringLiteral("net"))); // no default route
+    FakeWlan wlan;
+    wlan.AddAdapter(QStringLiteral("wlan0"));
+    wlan.AddNetwork(QStringLiteral("wlan0"), "Office");
     CDevSelectSheet sheet(270, nullptr, 2, 0);
     sheet.SetDeviceType(DevUsMc); // a WLAN instrument of the device library
     sheet.show();
-    QComboBox *list = sheet.PortPage()->InterfaceList();
-    ASSERT_GE(list->findText(QStringLiteral("WLAN")), 0);
-    list->setCurrentIndex(list->findText(QStringLiteral("WLAN")));
-    sheet.button(QWizard::NextButton)->click();
+    ChooseWlan(&sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.currentPage() == sheet.PortPage(); }, 5000));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("No device WLAN networks detected!"));
     EXPECT_FALSE(sheet.FoundPage()->IsSearching());
+    EXPECT_FALSE(sheet.FoundPage()->IsWlanJoined());
     sheet.reject();
+    Utility::SetNetworkRoot(QString());
+}
+
+TEST_F(WizardTest, TheOnlyInstrumentNetworkIsJoinedAndBackLeavesIt)
+{
+    KvTest::MessageBoxRecorder boxes(IDCANCEL);
+    Utility::SetNetworkRoot(KvTest::NewTempFolder(QStringLiteral("net")));
+    FakeWlan wlan;
+    wlan.AddAdapter(QStringLiteral("wlan0"));
+    wlan.AddNetwork(QStringLiteral("wlan0"), "Office");
+    wlan.AddNetwork(QStringLiteral("wlan0"), "ZevrakGPR-1234");
+    CDevSelectSheet sheet(270, nullptr, 2, 0);
+    sheet.SetDeviceType(DevGPRLive);
+    sheet.show();
+    ChooseWlan(&sheet);
+    // The selection closes by itself with its one network, and the join
+    // starts the search.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.FoundPage()->IsWlanJoined(); }, 5000));
+    EXPECT_TRUE(wlan.calls.contains(QStringLiteral("connect wlan0 %1 20000").arg(QString::fromLatin1(QByteArray("ZevrakGPR-1234").toHex()))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.FoundPage()->IsSearching() && BackOffered(&sheet); }, kSearchWaitMs));
+    EXPECT_FALSE(wlan.calls.contains(QStringLiteral("disconnect wlan0")));
+    sheet.button(QWizard::BackButton)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.currentPage() == sheet.PortPage(); }, 5000));
+    EXPECT_TRUE(wlan.calls.contains(QStringLiteral("disconnect wlan0")));
+    EXPECT_FALSE(sheet.FoundPage()->IsWlanJoined());
+    sheet.reject();
+    Utility::SetNetworkRoot(QString());
 }
 
 TEST_F(WizardTest, NothingFoundAsksToRetryAndSearchesAgain)

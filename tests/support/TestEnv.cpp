@@ -1,6 +1,8 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -39,6 +41,13 @@ QString LoopbackAddress(int host)
 {
     const auto id = static_cast<unsigned>(::getpid());
     return QStringLiteral("127.%1.%2.%3").arg((id >> 8) & 0xFF).arg(id & 0xFF).arg(host);
+}
+
+bool WriteFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
 } // namespace KvTest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -35,5 +36,8 @@ bool WaitUntil(Condition condition, int ms = 10000)
     }
     return true;
 }
+
+// Writes a fixture file, making its folders; false when it cannot.
+bool WriteFile(const QString &path, const QByteArray &content);
 
 } // namespace KvTest
