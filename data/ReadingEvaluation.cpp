@@ -357,7 +357,6 @@ int CCovermeterData::CountBarSteps(TReadingMap::const_iterator node, const TRead
 struct CCovermeterData::TPassIndex
 {
     using TEntry = std::pair<std::int32_t, TReadingMap::iterator>;
-    std::array<bool, CoverLineCount> eligible{}; // long enough to be snapped
     std::array<std::vector<TEntry>, CoverLineCount> peaks;
 
     static bool Before(const TEntry &e, std::int64_t position) { return e.first < position; }
@@ -430,8 +429,9 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
         window.Clear();
 
         if (TReadingMap *map = Line(l)) {
-            const bool indexed = snapping && map->size() >= MinSnapReadings;
-            index.eligible[l] = indexed;
+            // A line may grow by snapped copies before its turn comes:
+            // whether it is long enough is asked then.
+            const bool indexed = snapping;
             std::vector<TPassIndex::TEntry> &peaks = index.peaks[l];
             for (auto it = map->begin(); it != map->end(); ++it) {
                 TCoverReading &r = it->second;
@@ -548,10 +548,12 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
 
 bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, TPassIndex &index)
 {
-    if (line == CoverXLineCount || !index.eligible[line] || !index.eligible[line - 1]) {
+    TReadingMap *current = Line(line);
+    const TReadingMap *previous = Line(line - 1);
+    if (line == CoverXLineCount || !current || !previous || current->size() < MinSnapReadings ||
+        previous->size() < MinSnapReadings) {
         return false; // the first Y line, or one of the two lines too short
     }
-    TReadingMap *current = Line(line);
     // The bars of this line are found in its (short) list of bars; a reading
     // is looked at only when the list names it or lies between a bar and its
     // target, so the snapping touches few of the line's readings.
