@@ -1,16 +1,21 @@
 // Opening a project file of 100 series of both kinds, as the File menu
-// does, against reading the same file's bytes in the same run; and the same
-// project doubled, to show that opening grows linearly with the project.
+// does, against reading the same file's bytes into a reused buffer timed in
+// the same loop ("x_read"); and the same project doubled and doubled again,
+// to show that opening grows linearly with the project. "heap_mb" is the
+// heap the open project holds.
 #include "data/DeviceDoc.h"
 #include "data/DocumentHooks.h"
 #include "streams/StreamTable.h"
 #include "tests/data/ProjectBytes.h"
+
+#include "HeapInUse.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,6 +28,7 @@ std::vector<std::uint8_t> CoverSeries(int seed)
 {
     BlockBytes::TCoverBlockBytes b;
     b.mode = 3;
+    b.align = 1; // the program's default
     for (int l = 0; l < 8; ++l) {
         b.lines.push_back(BlockBytes::TCoverBlockBytes::BarLine(static_cast<std::uint32_t>(l), 900, l + seed));
     }
@@ -89,39 +95,69 @@ TProjectFiles &Files()
     return files;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
 void BM_OpenProject(benchmark::State &state)
 {
     const auto count = static_cast<int>(state.range(0));
     const QString &path = Files().PathFor(count);
+    {
+        const std::int64_t before = HeapInUse();
+        auto doc = std::make_unique<CDeviceDoc>();
+        if (!doc->OpenProject(path, false)) {
+            state.SkipWithError("the project did not open");
+            return;
+        }
+        state.counters["heap_mb"] = static_cast<double>(HeapInUse() - before) / (1024.0 * 1024.0);
+    }
+    QByteArray buffer(QFile(path).size(), Qt::Uninitialized);
+    double read = 0.0;
+    double open = 0.0;
     for (auto _ : state) {
         auto doc = std::make_unique<CDeviceDoc>();
+        const auto t0 = Clock::now();
+        {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            qint64 done = 0;
+            while (done < buffer.size()) {
+                const qint64 n = file.read(buffer.data() + done, buffer.size() - done);
+                if (n <= 0) {
+                    break;
+                }
+                done += n;
+            }
+            benchmark::DoNotOptimize(buffer.data());
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = Clock::now();
         if (!doc->OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
             break;
         }
-        state.PauseTiming();
+        const auto t2 = Clock::now();
+        state.SetIterationTime(Seconds(t1, t2));
+        read += Seconds(t0, t1);
+        open += Seconds(t1, t2);
         doc.reset();
-        state.ResumeTiming();
     }
+    state.counters["x_read"] = open / read;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * QFile(path).size());
     state.SetComplexityN(count);
 }
-BENCHMARK(BM_OpenProject)->Arg(100)->Arg(200)->Arg(400)->Complexity(benchmark::oN)->MinTime(1.0)->Unit(benchmark::kMillisecond);
-
-void BM_ReadProjectBytes(benchmark::State &state)
-{
-    const QString &path = Files().PathFor(static_cast<int>(state.range(0)));
-    qint64 size = 0;
-    for (auto _ : state) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        size = bytes.size();
-        benchmark::DoNotOptimize(bytes.constData());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
-}
-BENCHMARK(BM_ReadProjectBytes)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Complexity(benchmark::oN)
+    ->MinTime(1.0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
