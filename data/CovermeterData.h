@@ -209,6 +209,10 @@ public:
     // ---- evaluation
     bool EvaluateReading(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line);
     void Recalculate(bool secondPass = false);
+    // Whether the last Recalculate placed or moved a bar by snapping. One
+    // that did not, followed by no change of the line offsets, leaves the
+    // store as a further Recalculate would: that one can be spared.
+    bool LastEvaluationSnapped() const { return m_lastEvaluationSnapped; }
     int CountBarSteps(TReadingMap::const_iterator node, const TReadingMap &map, int limit) const;
 
 private:
@@ -237,7 +241,7 @@ private:
     bool EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line,
                                CCoverCalculator &calc);
     bool RecalculatePass(bool secondPass);
-    bool SnapLine(int line, CCoverCalculator &calc);
+    bool SnapLine(int line, CCoverCalculator &calc, bool &snapped);
     TReadingMap::iterator DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int spacing);
     void SmoothReading(TReadingMap &map, std::int32_t centre, int line, int spacing, int extra,
                        CCoverCalculator &calc);
@@ -286,6 +290,7 @@ private:
     } m_countCache;
     std::uint64_t m_generation = 1;
 
+    bool m_lastEvaluationSnapped = false;
     bool m_dbvCut = false;
     QString m_comment;
     std::uint16_t m_versionToWrite = FileVersion;

@@ -358,6 +358,7 @@ constexpr std::size_t MinSnapReadings = 154; // shorter lines are never snapped
 
 void CCovermeterData::Recalculate(bool secondPass)
 {
+    m_lastEvaluationSnapped = false;
     const bool again = RecalculatePass(secondPass);
     if (!secondPass && again) {
         RecalculatePass(true);
@@ -491,14 +492,14 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
 
     if (snapping) {
         for (int l = 1; l < CoverLineCount; ++l) {
-            again = SnapLine(l, calc) || again;
+            again = SnapLine(l, calc, m_lastEvaluationSnapped) || again;
         }
     }
     Touch();
     return again;
 }
 
-bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc)
+bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, bool &snapped)
 {
     // A line may have grown by snapped copies before its turn comes: whether
     // both lines are long enough is asked now.
@@ -555,6 +556,7 @@ bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc)
         if (!found) {
             continue;
         }
+        snapped = true;
         const int j = static_cast<int>(qPosition - target);
         const auto mark = static_cast<std::uint8_t>(j < 0 ? MarkLinkBefore : MarkLinkAfter);
         const auto link = static_cast<std::uint8_t>(std::min(std::abs(j), 254));
