@@ -4,6 +4,10 @@
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 // Apart from the rest of the document because it saves, which lives with
 // the project file.
 bool CDeviceDoc::CloseProject()
@@ -22,5 +26,10 @@ bool CDeviceDoc::CloseProject()
     m_projectPath.clear();
     m_modified = false;
     UpdateAllViews(nullptr, -1);
+#ifdef __GLIBC__
+    // A large project leaves its freed blocks scattered over the heap, where
+    // glibc keeps them for the process; give them back to the system.
+    malloc_trim(0);
+#endif
     return true;
 }
