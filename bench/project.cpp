@@ -108,12 +108,16 @@ void BM_OpenProject(benchmark::State &state)
     const QString &path = Files().PathFor(count);
     {
         const std::int64_t before = HeapInUse();
+        const std::int64_t residentBefore = ResidentBytes();
         auto doc = std::make_unique<CDeviceDoc>();
         if (!doc->OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
             return;
         }
         state.counters["heap_mb"] = static_cast<double>(HeapInUse() - before) / (1024.0 * 1024.0);
+        doc->CloseProject();
+        state.counters["rss_kept_after_close_mb"] =
+            static_cast<double>(ResidentBytes() - residentBefore) / (1024.0 * 1024.0);
     }
     QByteArray buffer(QFile(path).size(), Qt::Uninitialized);
     double read = 0.0;

@@ -241,7 +241,10 @@ private:
     bool EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line,
                                CCoverCalculator &calc);
     bool RecalculatePass(bool secondPass);
-    bool SnapLine(int line, CCoverCalculator &calc, bool &snapped);
+    // Positions of the bars of a line as the evaluation found them, sorted
+    // (a position may have stopped being a bar since).
+    using TPositions = std::vector<std::int32_t>;
+    bool SnapLine(int line, CCoverCalculator &calc, const TPositions &previousBars, TPositions &bars, bool &snapped);
     TReadingMap::iterator DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int spacing);
     void SmoothReading(TReadingMap &map, std::int32_t centre, int line, int spacing, int extra,
                        CCoverCalculator &calc);

@@ -9,7 +9,6 @@
 #include "data/CovermeterData.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -59,12 +58,15 @@ public:
     {
         m_count = 0;
         m_descents = 0;
+        m_descentCount = 0;
         m_records.Clear();
     }
     void Push(double value, TReadingMap::iterator node)
     {
         const bool descent = m_count != 0 && value < m_last;
+        const std::uint32_t leaving = (m_descents >> (BarWindow - 2)) & 1u;
         m_descents = ((m_descents << 1) | (descent ? 1u : 0u)) & DescentMask;
+        m_descentCount += static_cast<int>(descent) - static_cast<int>(leaving);
         m_last = value;
         m_records.Push(value);
         m_next = m_count == 0 ? 0 : m_next;
@@ -79,7 +81,7 @@ public:
     // with fewer than four descents is passed over without a scan.
     bool MayHoldBar() const
     {
-        return m_count >= BarWindow && std::popcount(m_descents) >= BarFalls &&
+        return m_count >= BarWindow && m_descentCount >= BarFalls &&
                m_records.Records() >= BarMinRises;
     }
     const double *Oldest() const { return &m_values[m_next]; }
@@ -92,6 +94,7 @@ private:
     // is the smaller.
     static constexpr std::uint32_t DescentMask = (1u << (BarWindow - 1)) - 1;
     std::uint32_t m_descents = 0;
+    int m_descentCount = 0; // set bits of m_descents
     double m_last = 0.0;
     CRecordCounter m_records;
     int m_next = 0;
@@ -353,6 +356,14 @@ namespace {
 
 constexpr std::size_t MinSnapReadings = 154; // shorter lines are never snapped
 
+void SortUnique(std::vector<std::int32_t> &positions)
+{
+    if (!std::is_sorted(positions.begin(), positions.end())) {
+        std::sort(positions.begin(), positions.end());
+    }
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+}
+
 } // namespace
 
 
@@ -380,6 +391,9 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
     std::uint16_t lastComputed = 0;
     CSignalWindow window;
     const bool snapping = m_settings.alignRebars;
+    // The bars of each line in position order, gathered by the walk so that
+    // the snapping need not walk every line again.
+    std::array<TPositions, CoverLineCount> bars;
 
     for (int l = 0; l < CoverLineCount; ++l) {
         const int spacing = AxisSpacing(l);
@@ -457,6 +471,9 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                     }
                     haveBar = true;
                     lastBar = peakNode->first;
+                    if (snapping) {
+                        bars[l].push_back(lastBar);
+                    }
                 }
             }
         }
@@ -491,15 +508,19 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
     }
 
     if (snapping) {
+        for (TPositions &line : bars) {
+            SortUnique(line);
+        }
         for (int l = 1; l < CoverLineCount; ++l) {
-            again = SnapLine(l, calc, m_lastEvaluationSnapped) || again;
+            again = SnapLine(l, calc, bars[l - 1], bars[l], m_lastEvaluationSnapped) || again;
         }
     }
     Touch();
     return again;
 }
 
-bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, bool &snapped)
+bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, const TPositions &previousBars, TPositions &bars,
+                               bool &snapped)
 {
     // A line may have grown by snapped copies before its turn comes: whether
     // both lines are long enough is asked now.
@@ -514,73 +535,73 @@ bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, bool &snapped)
     const std::int64_t shift =
         static_cast<std::int64_t>(m_summaries[line].offset) - m_summaries[line - 1].offset;
     // Only this line grows below (a copy placed at a target), so the line
-    // before can be walked by reference; readings of this line are found by
+    // before can be read by reference; readings of this line are found by
     // position again after every insertion, which may move them all.
-    auto findAt = [&](std::int64_t position) -> TCoverReading * {
-        if (!InPositionRange(position)) {
-            return nullptr;
-        }
-        std::lock_guard guard(m_mapLock);
-        auto it = current->find(static_cast<std::int32_t>(position));
-        return it == current->end() ? nullptr : &it->second;
-    };
-
-    for (const auto &[sourcePosition, p] : *previous) {
-        if (p.barState != BarStatePeak) {
+    bool grown = false;
+    const std::size_t barCount = bars.size();
+    for (const std::int32_t sourcePosition : previousBars) {
+        const auto source = previous->find(sourcePosition);
+        if (source == previous->end() || source->second.barState != BarStatePeak) {
             continue;
         }
+        const TCoverReading &p = source->second;
         const std::int64_t target = sourcePosition + shift;
         if (!InPositionRange(target)) {
             continue;
         }
-        if (const TCoverReading *r = findAt(target); r && r->IsPeak()) {
+        std::unique_lock guard(m_mapLock);
+        const auto at = current->lower_bound(static_cast<std::int32_t>(target));
+        TCoverReading *placed = at != current->end() && at->first == target ? &at->second : nullptr;
+        if (placed && placed->IsPeak()) {
             continue; // a bar is there already
         }
         const int base = (p.marks & MarkLinkBefore) ? -static_cast<int>(p.link)
                                                     : ((p.marks & MarkLinkAfter) ? static_cast<int>(p.link) : 0);
         // The nearest offsets j come in the order of positions.
+        TCoverReading *q = nullptr;
         std::int64_t qPosition = 0;
-        bool found = false;
         if (const std::int64_t from = target + base - h; from <= std::numeric_limits<std::int32_t>::max()) {
-            std::lock_guard guard(m_mapLock);
             auto it = current->lower_bound(
                 static_cast<std::int32_t>(std::max<std::int64_t>(from, std::numeric_limits<std::int32_t>::min())));
             for (; it != current->end() && it->first <= target + base + h; ++it) {
                 if (it->first != target && it->second.IsPeak()) {
+                    q = &it->second;
                     qPosition = it->first;
-                    found = true;
                     break;
                 }
             }
         }
-        if (!found) {
+        if (!q) {
             continue;
         }
         snapped = true;
         const int j = static_cast<int>(qPosition - target);
         const auto mark = static_cast<std::uint8_t>(j < 0 ? MarkLinkBefore : MarkLinkAfter);
         const auto link = static_cast<std::uint8_t>(std::min(std::abs(j), 254));
-        TCoverReading *placed = findAt(target);
         if (!placed) {
-            TCoverReading copy = *findAt(qPosition);
+            TCoverReading copy = *q;
             copy.marks = static_cast<std::uint8_t>(mark | (copy.marks & MarkMasked));
             copy.link = link;
+            guard.unlock();
             if (!EvaluateReadingLocked(copy, static_cast<std::int32_t>(target), false, line, calc)) {
                 continue;
             }
+            grown = true;
+            // The insertion may have moved the line: both are found again.
             // The evaluation files every new reading as no bar; the copy is
             // the bar that moved here.
-            placed = findAt(target);
+            guard.lock();
+            placed = &current->find(static_cast<std::int32_t>(target))->second;
+            q = &current->find(static_cast<std::int32_t>(qPosition))->second;
         } else {
-            const TCoverReading *q = findAt(qPosition);
             placed->marks = static_cast<std::uint8_t>((placed->marks & ~MarkLinked) | mark);
             if (q->marks & MarkMasked) {
                 placed->marks |= MarkMasked;
             }
         }
-        TCoverReading *q = findAt(qPosition);
         placed->barState = BarStatePeak;
         placed->link = link;
+        bars.push_back(static_cast<std::int32_t>(target));
         if (q->marks & MarkOwnDiameter) {
             q->marks &= static_cast<std::uint8_t>(~MarkOwnDiameter);
             placed->marks |= MarkOwnDiameter;
@@ -589,6 +610,17 @@ bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, bool &snapped)
         }
         q->barState = BarStateNone;
         q->link = LinkNone;
+    }
+    if (grown) {
+        // An inserted copy may have made a neighbour a bar too.
+        bars.clear();
+        for (const auto &[position, r] : *current) {
+            if (r.IsPeak()) {
+                bars.push_back(position);
+            }
+        }
+    } else if (bars.size() != barCount) {
+        SortUnique(bars);
     }
     return again;
 }
