@@ -2,7 +2,7 @@
 // does, against reading the same file's bytes into a reused buffer timed in
 // the same loop ("x_read"); and the same project doubled and doubled again,
 // to show that opening grows linearly with the project. "heap_mb" is the
-// heap the open project holds.
+// heap the open project holds; BM_CloseProject shows what closing keeps.
 #include "data/DeviceDoc.h"
 #include "data/DocumentHooks.h"
 #include "streams/StreamTable.h"
@@ -14,6 +14,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -108,33 +111,32 @@ void BM_OpenProject(benchmark::State &state)
     const QString &path = Files().PathFor(count);
     {
         const std::int64_t before = HeapInUse();
-        const std::int64_t residentBefore = ResidentBytes();
         auto doc = std::make_unique<CDeviceDoc>();
         if (!doc->OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
             return;
         }
         state.counters["heap_mb"] = static_cast<double>(HeapInUse() - before) / (1024.0 * 1024.0);
-        doc->CloseProject();
-        state.counters["rss_kept_after_close_mb"] =
-            static_cast<double>(ResidentBytes() - residentBefore) / (1024.0 * 1024.0);
     }
-    QByteArray buffer(QFile(path).size(), Qt::Uninitialized);
+    const QByteArray nativePath = QFile::encodeName(path);
+    std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
     double read = 0.0;
     double open = 0.0;
     for (auto _ : state) {
         auto doc = std::make_unique<CDeviceDoc>();
         const auto t0 = Clock::now();
         {
-            QFile file(path);
-            file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-            qint64 done = 0;
-            while (done < buffer.size()) {
-                const qint64 n = file.read(buffer.data() + done, buffer.size() - done);
+            const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+            std::size_t done = 0;
+            while (fd >= 0 && done < buffer.size()) {
+                const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
                 if (n <= 0) {
                     break;
                 }
-                done += n;
+                done += static_cast<std::size_t>(n);
+            }
+            if (fd >= 0) {
+                ::close(fd);
             }
             benchmark::DoNotOptimize(buffer.data());
             benchmark::ClobberMemory();
@@ -162,6 +164,47 @@ BENCHMARK(BM_OpenProject)
     ->MinTime(1.0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The bytes read on their own, a fresh buffer each time, in a loop of
+// its own (the file stays in the caches).
+void BM_ReadProjectBytes(benchmark::State &state)
+{
+    const QString &path = Files().PathFor(static_cast<int>(state.range(0)));
+    qint64 size = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
+}
+BENCHMARK(BM_ReadProjectBytes)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Closing a project gives its memory back: the resident memory after the
+// close against before the open. Registered last, since giving memory back
+// makes the process fault it in again afterwards.
+void BM_CloseProject(benchmark::State &state)
+{
+    const QString &path = Files().PathFor(static_cast<int>(state.range(0)));
+    double kept = 0.0;
+    double held = 0.0;
+    for (auto _ : state) {
+        const std::int64_t before = ResidentBytes();
+        auto doc = std::make_unique<CDeviceDoc>();
+        if (!doc->OpenProject(path, false)) {
+            state.SkipWithError("the project did not open");
+            break;
+        }
+        held = static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
+        doc->CloseProject();
+        kept = static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
+    }
+    state.counters["rss_open_mb"] = held;
+    state.counters["rss_kept_after_close_mb"] = kept;
+}
+BENCHMARK(BM_CloseProject)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

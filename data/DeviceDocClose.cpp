@@ -10,7 +10,7 @@
 
 // Apart from the rest of the document because it saves, which lives with
 // the project file.
-bool CDeviceDoc::CloseProject()
+bool CDeviceDoc::CloseProject(bool giveBackMemory)
 {
     if (m_modified && HasFolders()) {
         const int answer = DocumentUi::Message(59399, LoadResString(59399), MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -22,6 +22,7 @@ bool CDeviceDoc::CloseProject()
             return false;
         }
     }
+    const bool hadProject = HasFolders();
     Clear();
     m_projectPath.clear();
     m_modified = false;
@@ -29,7 +30,9 @@ bool CDeviceDoc::CloseProject()
 #ifdef __GLIBC__
     // A large project leaves its freed blocks scattered over the heap, where
     // glibc keeps them for the process; give them back to the system.
-    malloc_trim(0);
+    if (giveBackMemory && hadProject) {
+        malloc_trim(0);
+    }
 #endif
     return true;
 }
