@@ -183,7 +183,7 @@ void BM_ReadProjectBytes(benchmark::State &state)
 BENCHMARK(BM_ReadProjectBytes)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // Closing a project gives its memory back: the resident memory after the
-// close against before the open. Registered last, since giving memory back
+// close against before the open, and the time of the close. Registered last, since giving memory back
 // makes the process fault it in again afterwards.
 void BM_CloseProject(benchmark::State &state)
 {
@@ -198,13 +198,15 @@ void BM_CloseProject(benchmark::State &state)
             break;
         }
         held = static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
+        const auto t0 = Clock::now();
         doc->CloseProject();
+        state.SetIterationTime(Seconds(t0, Clock::now()));
         kept = static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
     }
     state.counters["rss_open_mb"] = held;
     state.counters["rss_kept_after_close_mb"] = kept;
 }
-BENCHMARK(BM_CloseProject)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseProject)->Arg(100)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
