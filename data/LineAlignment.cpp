@@ -22,28 +22,47 @@ constexpr std::size_t MinReadingsForNext = 10;
 
 using TSamples = std::array<double, SampleCount>;
 
-double Correlation(const double *a, const double *b, int w)
+// Sums of a window about its first sample. The sums are taken about that
+// sample rather than about zero: the samples sit on a floor far above their
+// spread, and sums about zero would lose the spread to rounding; a constant
+// window still gives exactly 0.
+struct TWindowSums
 {
-    double meanA = 0.0;
-    double meanB = 0.0;
+    double first = 0.0;
+    double sum = 0.0;
+    double squares = 0.0;
+};
+
+TWindowSums Sums(const double *a, int w)
+{
+    TWindowSums s{a[0]};
     for (int k = 0; k < w; ++k) {
-        meanA += a[k];
-        meanB += b[k];
+        const double d = a[k] - s.first;
+        s.sum += d;
+        s.squares += d * d;
     }
-    meanA /= w;
-    meanB /= w;
-    double ab = 0.0;
-    double aa = 0.0;
-    double bb = 0.0;
+    return s;
+}
+
+// Pearson correlation of two windows of w samples in one pass over the
+// second; the first window's sums are the same for every lag.
+double Correlation(const double *a, const TWindowSums &as, const double *b, int w)
+{
+    const double b0 = b[0];
+    double sb = 0.0;
+    double sab = 0.0;
+    double sbb = 0.0;
     for (int k = 0; k < w; ++k) {
-        const double da = a[k] - meanA;
-        const double db = b[k] - meanB;
-        ab += da * db;
-        aa += da * da;
-        bb += db * db;
+        const double db = b[k] - b0;
+        sb += db;
+        sab += (a[k] - as.first) * db;
+        sbb += db * db;
     }
-    const double denominator = std::sqrt(aa * bb);
-    return denominator > 0.0 ? ab / denominator : 0.0;
+    const double ab = sab - as.sum * sb / w;
+    const double aa = as.squares - as.sum * as.sum / w;
+    const double bb = sbb - sb * sb / w;
+    const double product = aa * bb;
+    return product > 0.0 ? ab / std::sqrt(product) : 0.0;
 }
 
 // Sample k is 100 x the mean signal at position t + k; a position without a
@@ -85,15 +104,17 @@ int FindBestLag(std::span<const double> first, std::span<const double> second, i
     }
     double best = -std::numeric_limits<double>::infinity();
     int lag = 0;
+    const TWindowSums head = Sums(first.data(), w);
     for (int j = 0; j <= m; ++j) {
-        const double c = Correlation(first.data(), second.data() + j, w);
+        const double c = Correlation(first.data(), head, second.data() + j, w);
         if (c > best) {
             best = c;
             lag = j;
         }
     }
+    const TWindowSums tail = Sums(first.data() + m, w);
     for (int j = -1; j >= -m; --j) {
-        const double c = Correlation(first.data() + m, second.data() + m + j, w);
+        const double c = Correlation(first.data() + m, tail, second.data() + m + j, w);
         if (c > best) {
             best = c;
             lag = j;
