@@ -1,0 +1,43 @@
+#include "grid/GridCellDetailGripper.h"
+
+CGridCellDetailGripper::CGridCellDetailGripper()
+{
+    const struct
+    {
+        int image;
+        bool hidden;
+        double x;
+    } slots[] = {{0, false, 5}, {1, true, 5}, {2, false, 30}, {3, true, 30}};
+    for (const auto &s : slots) {
+        MULTIBMPINFO slot;
+        slot.image = s.image;
+        slot.hidden = s.hidden;
+        slot.x = s.x;
+        slot.y = 1;
+        slot.print = false;
+        InsertImage(slot);
+    }
+}
+
+void CGridCellDetailGripper::SetCollapsed(bool collapsed)
+{
+    m_collapsed = collapsed;
+    SetImageState(0, !collapsed);
+    SetImageState(1, collapsed);
+}
+
+QSize CGridCellDetailGripper::GetCellExtent(Dc *dc) const
+{
+    return ExtentWithBars(dc, 1);
+}
+
+void CGridCellDetailGripper::OnClick(QPoint point)
+{
+    CGridCellMultiBmp::OnClick(point);
+    const int clicked = GetClickedImage();
+    if (clicked == 0 || clicked == 1) {
+        m_collapsed = clicked == 1;
+        SetImageState(0, clicked != 1);
+        SetImageState(1, m_collapsed);
+    }
+}

@@ -1,0 +1,713 @@
+#include "grid/GridCellSeries.h"
+
+#include "data/CovermeterData.h"
+#include "data/DeviceData.h"
+#include "data/DeviceDoc.h"
+#include "data/MeasSeries.h"
+#include "grid/GridCellGradient.h"
+#include "grid/GridCtrl.h"
+#include "grid/SeriesCellBitmaps.h"
+#include "platform/StringTable.h"
+#include "platform/draw/RecordingDc.h"
+#include "views/PanZoom.h"
+#include "views/Zoom.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int Rnd(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+constexpr COLORREF kFrameColour = 0xB4B4B4;
+
+} // namespace
+
+CGridCellSeries::CGridCellSeries(ISeriesCellHost *host, CSeriesViewFactory *factory) : m_host(host), m_views(factory)
+{
+    m_flingTimer.setInterval(16);
+    QObject::connect(&m_flingTimer, &QTimer::timeout, [this] {
+        const CViewInfo *entry = CurrentEntry();
+        CPanZoom *panZoom = entry != nullptr && entry->view != nullptr ? entry->view->PanZoom() : nullptr;
+        if (panZoom == nullptr || !panZoom->Advance()) {
+            m_flingTimer.stop();
+        }
+        InvalidateHost();
+    });
+}
+
+CGridCellSeries::~CGridCellSeries() = default;
+
+void CGridCellSeries::SetSeries(CDeviceDoc *document, int index)
+{
+    m_document = document;
+    m_seriesIndex = index;
+}
+
+CDeviceData *CGridCellSeries::Folder() const
+{
+    return m_document != nullptr ? m_document->GetCurrentFolder() : nullptr;
+}
+
+TMeasSeries *CGridCellSeries::Series() const
+{
+    CDeviceData *folder = Folder();
+    return folder != nullptr && m_seriesIndex >= 0 ? folder->GetSeries(m_seriesIndex) : nullptr;
+}
+
+Dc &CGridCellSeries::TrialDc()
+{
+    // Made on first use, when the application (and its fonts) exist.
+    static const std::unique_ptr<RecordingDc> dc = [] {
+        auto d = std::make_unique<RecordingDc>(RecordingDc::Metric::Font);
+        d->SetLimit(0);
+        return d;
+    }();
+    return *dc;
+}
+
+// ---- host ----------------------------------------------------------------------
+
+bool CGridCellSeries::GetHostCellRect(CRect *rect) const
+{
+    if (m_host != nullptr) {
+        *rect = m_host->CellRect();
+        return true;
+    }
+    GridCtrl *grid = GetGrid();
+    return grid != nullptr && grid->GetCellRect(Row(), Column(), rect);
+}
+
+void CGridCellSeries::InvalidateHost()
+{
+    if (m_host != nullptr) {
+        m_host->InvalidateHost();
+    } else if (GridCtrl *grid = GetGrid()) {
+        grid->viewport()->update();
+    }
+}
+
+QPoint CGridCellSeries::HostClientToScreen(QPoint p) const
+{
+    if (m_host != nullptr) {
+        return m_host->HostClientToScreen(p);
+    }
+    GridCtrl *grid = GetGrid();
+    return grid != nullptr ? grid->ClientToScreen(p) : p;
+}
+
+QPoint CGridCellSeries::HostScreenToClient(QPoint p) const
+{
+    if (m_host != nullptr) {
+        return m_host->HostScreenToClient(p);
+    }
+    GridCtrl *grid = GetGrid();
+    return grid != nullptr ? grid->ScreenToClient(p) : p;
+}
+
+bool CGridCellSeries::IsRowSelected() const
+{
+    GridCtrl *grid = GetGrid();
+    if (m_host != nullptr || grid == nullptr) {
+        return false;
+    }
+    return grid->IsCellSelected(Row() - 1, Column());
+}
+
+QSize CGridCellSeries::GetCellExtent(Dc *dc) const
+{
+    QSize size = CGridCell::GetCellExtent(dc);
+    size.setWidth(size.width() + CGridCellGradient::ScrollBarWidth());
+    size.setHeight(std::max(size.height(), CGridCellGradient::ScrollBarHeight()));
+    return size;
+}
+
+void CGridCellSeries::OnClickDown(QPoint)
+{
+    m_flingTimer.stop();
+}
+
+void CGridCellSeries::StartFlingTimer()
+{
+    const CViewInfo *entry = CurrentEntry();
+    CPanZoom *panZoom = entry != nullptr && entry->view != nullptr ? entry->view->PanZoom() : nullptr;
+    if (panZoom != nullptr && panZoom->IsFlinging() && !m_flingTimer.isActive()) {
+        m_flingTimer.start();
+    }
+}
+
+// ---- zoom, fonts, captions ---------------------------------------------------
+
+void CGridCellSeries::SetupZoomSelectors(bool viewChanged)
+{
+    CDeviceData *folder = Folder();
+    if (folder == nullptr) {
+        return;
+    }
+    if (!m_zoomX) {
+        m_zoomX = std::make_unique<CZoom>(CZoom::DefaultFactors(), CZoom::Row);
+    }
+    if (!m_zoomY) {
+        m_zoomY = std::make_unique<CZoom>(CZoom::DefaultFactors(), CZoom::Column);
+    }
+    const int zx = folder->GetZoomX(m_seriesIndex);
+    const int zy = folder->GetZoomY(m_seriesIndex);
+    m_zoomX->Select(zx);
+    m_zoomY->Select(zy);
+    const CViewInfo *entry = CurrentEntry();
+    if (entry == nullptr || entry->view == nullptr) {
+        return;
+    }
+    entry->view->SetZoomX(zx);
+    entry->view->SetZoomY(zy);
+    if (viewChanged) {
+        int maxX = 1;
+        int maxY = 1;
+        entry->view->GetMaxZoom(&maxX, &maxY);
+        if (m_zoomX->EnableUpTo(maxX)) {
+            folder->SetZoomX(m_seriesIndex, 1);
+            entry->view->SetZoomX(1);
+        }
+        if (m_zoomY->EnableUpTo(maxY)) {
+            folder->SetZoomY(m_seriesIndex, 1);
+            entry->view->SetZoomY(1);
+        }
+    }
+}
+
+void CGridCellSeries::CreateSharedFonts(Dc *dc)
+{
+    if (m_fontsMade) {
+        return;
+    }
+    m_fontsMade = true;
+    const DcFont base = dc->GetFont();
+    m_fonts.normal = base;
+    m_fonts.underlined = base;
+    m_fonts.underlined.underline = true;
+    m_fonts.bold = base;
+    m_fonts.bold.weight = 800;
+    m_fonts.boldUnderlined = m_fonts.bold;
+    m_fonts.boldUnderlined.underline = true;
+    m_fonts.large = m_fonts.bold;
+    m_fonts.large.height = 18;
+    m_fonts.largeUnderlined = m_fonts.large;
+    m_fonts.largeUnderlined.underline = true;
+}
+
+void CGridCellSeries::RefreshCaptionLists(bool force, bool areaView)
+{
+    (void)areaView;
+    TMeasSeries *series = Series();
+    if ((m_settingsChanged || force) && m_document != nullptr) {
+        m_document->SetModified();
+    }
+    if (series != nullptr && series->IsCorrosion()) {
+        if (m_captions.positionUnit.isEmpty() || m_settingsChanged || force) {
+            m_captions.FormatLineLabel(*series);
+        }
+    } else if (series != nullptr) {
+        m_captions.FormatAxisText(*Folder(), m_seriesIndex);
+    }
+    m_settingsChanged = false;
+}
+
+void CGridCellSeries::ResetZoom()
+{
+    const CViewInfo *entry = CurrentEntry();
+    CDeviceData *folder = Folder();
+    if (entry == nullptr || entry->view == nullptr || !entry->view->IsZoomable() || folder == nullptr) {
+        return;
+    }
+    folder->SetCurrentView(m_seriesIndex, static_cast<std::uint8_t>(m_currentView));
+    folder->SetZoomX(m_seriesIndex, 1);
+    folder->SetZoomY(m_seriesIndex, 1);
+    entry->view->Invalidate();
+}
+
+// ---- drawing ---------------------------------------------------------------------
+
+QSize CGridCellSeries::PanelSize(Panel which, Dc *dc, int x, int y, int width, bool measureOnly)
+{
+    ISeriesPanel *panel = m_panels[static_cast<std::size_t>(which)];
+    return panel != nullptr ? panel->Paint(*this, dc, x, y, width, measureOnly) : QSize(0, 0);
+}
+
+bool CGridCellSeries::Draw(Dc *dc, int row, int col, CRect rect, bool, bool print)
+{
+    if (dc == nullptr || rect.top >= rect.bottom) {
+        return true;
+    }
+    CDeviceData *folder = Folder();
+    TMeasSeries *series = Series();
+    const bool documentChanged = m_document != m_lastDocument;
+    const int unit = folder != nullptr && m_seriesIndex >= 0 ? folder->GetUnit(m_seriesIndex) : 4;
+    const bool unitChanged = unit != m_lastUnit;
+    if (folder != nullptr && m_seriesIndex >= 0) {
+        m_statMode = folder->GetStatMode(m_seriesIndex);
+    }
+    if (series != nullptr) {
+        m_views.Build(*series, unitChanged, documentChanged, m_host != nullptr,
+                      folder->GetCurrentView(m_seriesIndex), folder->GetZoomX(m_seriesIndex),
+                      folder->GetZoomY(m_seriesIndex), &m_currentView);
+    }
+    const bool viewChanged = m_currentView != m_lastDrawnView;
+    SetupZoomSelectors(viewChanged);
+    const CViewInfo *entry = CurrentEntry();
+    RefreshCaptionLists(unitChanged, entry != nullptr && entry->kind == SeriesViewKind::Area);
+    m_lastUnit = unit;
+    m_lastDrawnView = m_currentView;
+    m_lastDocument = m_document;
+
+    const int saved = dc->SaveDC();
+    const QPoint origin = dc->GetWindowOrg();
+    dc->SetWindowOrg(origin.x() - rect.left, origin.y() - rect.top);
+    const int width = std::max(rect.Width(), 500);
+    ClearHotRects();
+    m_hotSpots.RemoveAll();
+    if (!dc->IsPrinting()) {
+        dc->FillSolidRect(CRect(0, 0, width, rect.Height()), 0xFFFFFF);
+    }
+    dc->SetBkMode(TRANSPARENT);
+    if (const auto font = GetFontObject()) {
+        dc->SelectFont(*font);
+    }
+    CreateSharedFonts(dc);
+
+    const QSize stats = PanelSize(Panel::Statistics, dc, 0, 0, 0, true);
+    const QSize spacing = PanelSize(Panel::Spacing, dc, 0, 0, 0, true);
+    const QSize settings = PanelSize(Panel::Settings, dc, 0, 0, 0, true);
+    const int right = std::max(stats.width() + spacing.width(), settings.width());
+    const int left = width - 2 * m_margin - right;
+    const QSize comment = PanelSize(Panel::Comment, dc, 0, 0, left, true);
+    const int thumbHeight = SeriesCellBitmap(5009).height();
+    const int captionHeight =
+        settings.height() + std::max(stats.height(), spacing.height()) - comment.height() - thumbHeight - 2;
+    const QSize captions = PaintGraphCaptions(dc, 0, 0, captionHeight, true);
+
+    const int viewBottom = PaintOverview(dc, 0, 0, width, false).height();
+    const int xR = width - m_margin - right;
+    const QSize statsDrawn = PanelSize(Panel::Statistics, dc, xR, m_margin + viewBottom, 0, false);
+    PanelSize(Panel::Spacing, dc, xR + statsDrawn.width(), m_margin + viewBottom, 0, false);
+    const QSize settingsDrawn =
+        PanelSize(Panel::Settings, dc, xR, m_margin + viewBottom + statsDrawn.height(), 0, false);
+
+    m_captionFrame = CRect(m_margin, m_margin + viewBottom, xR, m_margin + viewBottom + captions.height());
+    m_captionsScroll = captions.width() > xR - m_margin;
+    {
+        const int clip = dc->SaveDC();
+        CRect frame = m_captionFrame;
+        const int deviceTop = dc->LPtoDP(QPoint(0, frame.top)).y();
+        if (deviceTop < 26) {
+            frame.top += 26 - deviceTop;
+        }
+        dc->IntersectClipRect(frame);
+        PaintGraphCaptions(dc, m_margin - m_scrollOffset, m_captionFrame.top, captionHeight, false);
+        dc->RestoreDC(clip);
+    }
+    dc->SelectPen(DcPen{PS_SOLID, 1, kFrameColour});
+    dc->SelectBrush(DcBrush::Null());
+    dc->Rectangle(m_captionFrame);
+    int nextY = m_captionFrame.bottom;
+    if (m_captionsScroll) {
+        DrawScrollBand(dc, xR, m_captionFrame.bottom, captions.width());
+        nextY += thumbHeight;
+    } else {
+        m_scrollOffset = 0;
+    }
+    PanelSize(Panel::DeviceInfo, dc, xR, nextY, right, false);
+    PanelSize(Panel::Comment, dc, 0, nextY, left, false);
+
+    m_wantedHeight = viewBottom + statsDrawn.height() + settingsDrawn.height() + 4 * m_margin;
+    m_fullHeight = m_wantedHeight;
+    dc->RestoreDC(saved);
+    if (m_host == nullptr) {
+        DrawBorder(dc, row, col, rect, print);
+    }
+    if (!dc->IsPrinting()) {
+        AnimateRowHeight(m_wantedHeight);
+        StartFlingTimer();
+    }
+    return true;
+}
+
+bool CGridCellSeries::PrintCell(Dc *dc, int row, int col, CRect rect)
+{
+    return Draw(dc, row, col, rect, true, true);
+}
+
+void CGridCellSeries::DrawScrollBand(Dc *dc, int xR, int frameBottom, int captionWidth)
+{
+    const QImage &thumb = SeriesCellBitmap(5009);
+    const int w = thumb.width();
+    const int t = thumb.height();
+    dc->SelectPen(DcPen{PS_SOLID, 1, kFrameColour});
+    dc->SelectBrush(DcBrush{0xF0F0F0, false});
+    dc->Rectangle(m_margin, frameBottom - 1, xR, frameBottom + t + 2);
+    const int minX = m_margin + 2;
+    const int maxX = xR - w - 2;
+    const int track = std::max(maxX - minX, 1);
+    const int range = std::max(captionWidth + m_margin - xR, 0);
+    int thumbX = 0;
+    if (m_thumbPosition == m_lastThumbPosition && m_thumbDrag.x() == -1) {
+        m_thumbPosition = range > 0 ? Rnd(static_cast<double>(m_scrollOffset) * track / range) : 0;
+        thumbX = minX + m_thumbPosition;
+    } else if (m_thumbDrag.x() != -1) {
+        thumbX = m_thumbDrag.x() - m_thumbGrab + minX;
+    } else {
+        thumbX = minX + m_thumbPosition;
+    }
+    if (thumbX > maxX) {
+        thumbX = maxX;
+        m_thumbPosition = track;
+    } else if (thumbX < minX) {
+        thumbX = minX;
+        m_thumbPosition = 0;
+    } else {
+        m_thumbPosition = thumbX - minX;
+    }
+    m_scrollOffset = Rnd(static_cast<double>(thumbX - minX) * range / track);
+    m_lastThumbPosition = m_thumbPosition;
+    dc->StretchImage(CRect(thumbX, frameBottom, thumbX + w, frameBottom + t + 1), thumb, CRect(0, 0, w, t));
+    m_hotSpots.Add(CRect(thumbX, frameBottom, thumbX + w, frameBottom + t), 0, 0, 28, nullptr, true);
+    m_hotSpots.Add(CRect(m_margin, frameBottom, thumbX, frameBottom + t), 0, 0, 29, nullptr, true);
+    m_hotSpots.Add(CRect(thumbX + w, frameBottom, xR, frameBottom + t), 0, 0, 30, nullptr, true);
+}
+
+int CGridCellSeries::HeaderItem(Dc *dc, int x, int top, const QString &label, const QString &link, int code)
+{
+    dc->SelectFont(m_fonts.large);
+    const QString labelText = label + QStringLiteral(": ");
+    dc->TextOut(x, top, labelText);
+    x += dc->GetTextExtent(labelText).width();
+    const CRect area = m_hotSpots.AddText(dc, x, top, link, 0, 0, code, nullptr, true);
+    if (m_hovered == code) {
+        dc->SelectFont(m_fonts.largeUnderlined);
+    }
+    const COLORREF previous = dc->SetTextColor(m_linkColour);
+    dc->TextOut(x, top, link);
+    dc->SetTextColor(previous);
+    return x + area.Width();
+}
+
+QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measureOnly)
+{
+    int bottom = m_splitterDrag.y() != -1 ? m_splitterDrag.y() : m_viewBottom;
+    bottom = std::max(std::min(bottom, Rnd(width * 3.0 / 5.0)), 240);
+    m_viewBottom = bottom;
+    if (measureOnly) {
+        return QSize(width, bottom);
+    }
+    const COLORREF previous = dc->SetTextColor(0);
+    const CViewInfo *entry = CurrentEntry();
+    CBaseView *view = entry != nullptr ? entry->view : nullptr;
+    TMeasSeries *series = Series();
+    const bool corrosion = series != nullptr && series->IsCorrosion();
+    CDeviceData *folder = Folder();
+    if (view != nullptr) {
+        view->ClearBalloons();
+    }
+    const int top = y + m_margin;
+    int cx = x + m_margin;
+    int reserve = 0;
+
+    if (view != nullptr && view->IsZoomable() && m_zoomX && m_zoomY) {
+        dc->SelectFont(m_fonts.bold);
+        const QSize zx = m_zoomX->Draw(dc, 0, 0, true);
+        m_zoomX->Draw(dc, width - zx.width() - m_margin - 22, top + 4, false);
+        const QSize zy = m_zoomY->Draw(dc, 0, 0, true);
+        const int yx = width - Rnd(zy.width() / 2.0) - Rnd(m_margin / 2.0);
+        m_zoomY->Draw(dc, yx, top + 24, false);
+        reserve = zy.width() + Rnd(m_margin / 4.0);
+        const bool zoomed =
+            folder != nullptr && (folder->GetZoomX(m_seriesIndex) > 1 || folder->GetZoomY(m_seriesIndex) > 1);
+        const QImage &reset = SeriesCellBitmap(zoomed ? 5018 : 5019);
+        dc->DrawImage(yx - 11, top + 2, reset);
+        if (zoomed) {
+            m_hotSpots.Add(CRect(yx - 11, top + 2, yx - 11 + reset.width(), top + 2 + reset.height()), 0, 0, 47,
+                           nullptr, true);
+        }
+    }
+
+    if (entry != nullptr) {
+        cx = HeaderItem(dc, cx, top, LoadResString(4048), entry->title, 2);
+        auto button = [&](unsigned id, int bx, int code) {
+            const QImage &image = SeriesCellBitmap(id);
+            dc->DrawImage(bx, top, image);
+            m_hotSpots.Add(CRect(bx, top, bx + image.width(), top + image.height()), 0, 0, code, nullptr, true);
+        };
+        if (corrosion && entry->showMergeStep) {
+            cx += 30;
+            button(5021, cx, 45);
+        }
+        if (corrosion && entry->showMergedBuffer) {
+            cx += 30;
+            button(series->mergedDocument != 0 ? 5033 : 5035, cx, 46);
+        }
+        if (corrosion && entry->hasRangeToggle) {
+            button(5018, width - SeriesCellBitmap(5018).width() - reserve - m_margin, 48);
+        }
+        const CCovermeterData *cover = series != nullptr ? series->Cover() : nullptr;
+        std::int16_t lines = 0;
+        if (series != nullptr) {
+            series->GetLineStats(&lines, nullptr);
+        }
+        const bool scanShown = !corrosion && entry->showScanDirection && lines > 0 && cover != nullptr;
+        if (scanShown) {
+            cx += 30;
+            m_scanAxis = cover->GetCurrentLine() >= 62 ? 1 : 0;
+            cx = HeaderItem(dc, cx, top, LoadResString(4093), m_scanAxis == 1 ? QStringLiteral("Y") : QStringLiteral("X"),
+                            4);
+        }
+        if (!corrosion && entry->showLine && lines > 0 && cover != nullptr) {
+            cx += scanShown ? 5 : 30;
+            int line = cover->GetCurrentLine() + 1;
+            if (scanShown && m_scanAxis == 1) {
+                line -= 62;
+            }
+            cx = HeaderItem(dc, cx, top, LoadResString(4049), QString::number(line), 3);
+        }
+        if (!corrosion && entry->showDisplayMeasurement && view != nullptr) {
+            cx += 30;
+            cx = HeaderItem(dc, cx, top, LoadResString(4050), DisplayModeName(view->GetDisplayMode()), 5);
+        }
+        if (!corrosion && entry->showCurve && view != nullptr && m_views.Factory() != nullptr) {
+            cx += 30;
+            const int curve = m_views.Factory()->GetCurveMode(*view);
+            const QString link = curve == 1   ? LoadResString(4046)
+                                 : curve == 2 ? LoadResString(4107)
+                                 : curve == 0 ? LoadResString(14)
+                                              : QStringLiteral("---");
+            cx = HeaderItem(dc, cx, top, LoadResString(15), link, 6);
+        }
+    }
+    dc->SelectFont(m_fonts.large);
+    const int viewTop = top + dc->GetTextExtent(QStringLiteral("XX")).height() + 5;
+    dc->SelectFont(m_fonts.normal);
+
+    if (view != nullptr) {
+        const int viewRight = width - reserve - m_margin;
+        view->Draw(dc, x + m_margin, viewTop, viewRight, bottom);
+        m_hotSpots.Add(CRect(x + m_margin, bottom - 4, viewRight, bottom + 4), 0, 0, 33, nullptr, true);
+        CRect plot;
+        view->GetPlotRect(&plot);
+        if (!plot.IsRectEmpty()) {
+            switch (entry->kind) {
+            case SeriesViewKind::Signal: m_hotSpots.Add(plot, 0, 0, 37, nullptr, true); break;
+            case SeriesViewKind::Line: m_hotSpots.Add(plot, 0, 0, 36, nullptr, true); break;
+            case SeriesViewKind::Cross: m_hotSpots.Add(plot, 0, 0, 35, nullptr, true); break;
+            case SeriesViewKind::Area:
+                m_hotSpots.Add(plot, 0, 0, 34, nullptr, true);
+                m_hotSpots.Add(plot, 10, 0, 34, nullptr, true);
+                break;
+            case SeriesViewKind::PotentialMap: m_hotSpots.Add(plot, 0, 0, 38, nullptr, true); break;
+            case SeriesViewKind::ChippingMap: m_hotSpots.Add(plot, 0, 0, 39, nullptr, true); break;
+            default: break;
+            }
+        }
+        if (entry->kind == SeriesViewKind::Signal) {
+            const auto &balloons = view->Balloons();
+            for (std::size_t i = 0; i < balloons.size(); ++i) {
+                SetHotRect(&balloons[i].marker, balloons[i].title, balloons[i].text);
+                m_hotSpots.Add(balloons[i].marker, 10, static_cast<int>(i), 9, nullptr, true);
+            }
+        }
+    }
+    dc->SetTextColor(previous);
+    return QSize(width, bottom);
+}
+
+QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool measureOnly)
+{
+    const int left = x + m_margin;
+    const int top = y + m_margin;
+    dc->SelectFont(m_fonts.normal);
+    const int pitch = dc->GetTextExtent(QStringLiteral("XX")).height();
+    int lowest = top;
+    int rightmost = left;
+
+    // Rows flowed into columns of the given height.
+    auto flow = [&](int blockX, int firstRow, const QStringList &texts, auto &&fontOf, auto &&textOf,
+                    auto &&colourOf) {
+        int cx = blockX;
+        int cy = firstRow;
+        int widest = 0;
+        for (int i = 0; i < texts.size(); ++i) {
+            if (cy + pitch + m_margin > y + height && cy > firstRow) {
+                cx += widest + m_margin;
+                cy = firstRow;
+                widest = 0;
+            }
+            const QString text = textOf(i);
+            const bool lineCaption = texts[i].startsWith(QLatin1Char('L'));
+            dc->SelectFont(fontOf(lineCaption));
+            widest = std::max(widest, dc->GetTextExtent(text).width());
+            if (!measureOnly) {
+                const COLORREF previous = dc->SetTextColor(colourOf(i));
+                if (lineCaption) {
+                    const COLORREF back = dc->SetBkColor(RGB(204, 236, 255));
+                    dc->SetBkMode(OPAQUE);
+                    dc->TextOut(cx, cy, text);
+                    dc->SetBkMode(TRANSPARENT);
+                    dc->SetBkColor(back);
+                } else {
+                    dc->TextOut(cx, cy, text);
+                }
+                dc->SetTextColor(previous);
+            }
+            cy += pitch;
+            lowest = std::max(lowest, cy);
+        }
+        return cx + widest;
+    };
+    auto font = [this](bool caption) { return caption ? m_fonts.boldUnderlined : m_fonts.normal; };
+
+    TMeasSeries *series = Series();
+    const bool corrosion = series != nullptr && series->IsCorrosion();
+    int blockX = left;
+    if (series != nullptr && !corrosion) {
+        dc->SelectFont(m_fonts.bold);
+        const QString title = LoadResString(1812);
+        const QSize titleSize = dc->GetTextExtent(title);
+        const QSize headerSize = dc->GetTextExtent(m_captions.rebarHeader);
+        if (!measureOnly) {
+            dc->TextOut(left, top, title);
+            dc->TextOut(left, top + static_cast<int>(1.2 * titleSize.height()), m_captions.rebarHeader);
+        }
+        const int firstRow = top + static_cast<int>(1.2 * titleSize.height()) +
+                             static_cast<int>(1.2 * headerSize.height());
+        lowest = std::max(lowest, firstRow);
+        const auto &labels = m_captions.rebarLabels;
+        const int end = flow(left, firstRow, labels, [this](bool) { return m_fonts.normal; },
+                             [&](int i) { return labels[i]; }, [](int) { return COLORREF(0); });
+        blockX = std::max(left + std::max(titleSize.width(), headerSize.width()), end) + 2 * m_margin;
+    }
+    const QString title = QStringLiteral("[ %1(%2)  %3(%4) ]")
+                              .arg(LoadResString(4066), m_captions.positionUnit,
+                                   corrosion ? LoadResString(30) : LoadResString(4046),
+                                   corrosion ? QStringLiteral("mV") : m_captions.valueUnit);
+    dc->SelectFont(m_fonts.bold);
+    const QSize titleSize = dc->GetTextExtent(title);
+    if (!measureOnly) {
+        dc->TextOut(blockX, top, title);
+    }
+    const int firstRow = top + static_cast<int>(1.2 * titleSize.height());
+    lowest = std::max(lowest, firstRow);
+    const auto &positions = m_captions.positions;
+    const auto &values = m_captions.values;
+    const auto &flags = m_captions.flags;
+    const int end = flow(
+        blockX, firstRow, positions, font,
+        [&](int i) {
+            if (positions[i].startsWith(QLatin1Char('L'))) {
+                return positions[i];
+            }
+            return QStringLiteral("[%1  %2]").arg(positions[i], i < values.size() ? values[i] : QString());
+        },
+        [&](int i) {
+            const bool flagged = !corrosion && static_cast<std::size_t>(i) < flags.size() &&
+                                 flags[static_cast<std::size_t>(i)] != 0;
+            return flagged ? RGB(180, 180, 180) : COLORREF(0);
+        });
+    rightmost = std::max(blockX + titleSize.width(), end);
+    return QSize(rightmost - x + m_margin, lowest + m_margin - y);
+}
+
+// ---- the row ---------------------------------------------------------------------
+
+void CGridCellSeries::AnimateRowHeight(int wanted)
+{
+    GridCtrl *grid = GetGrid();
+    auto queue = [&] {
+        if (grid != nullptr && m_host == nullptr) {
+            grid->QueuePostPaint(this);
+        } else {
+            OnPostPaint();
+        }
+    };
+    if (m_expanding) {
+        m_rowHeight += RowStep;
+        if (m_rowHeight >= wanted) {
+            m_rowHeight = wanted;
+            m_expanding = false;
+            m_expanded = true;
+        }
+        queue();
+    } else if (m_collapsing) {
+        m_rowHeight -= RowStep;
+        if (m_rowHeight <= 2) {
+            m_rowHeight = 0;
+            m_expanded = false;
+            m_collapsing = false;
+        }
+        queue();
+    } else if (m_expanded && wanted != m_rowHeight) {
+        m_rowHeight = wanted;
+        queue();
+    }
+}
+
+bool CGridCellSeries::OnPostPaint()
+{
+    if (m_host == nullptr) {
+        if (GridCtrl *grid = GetGrid()) {
+            grid->SetRowHeight(Row(), m_rowHeight);
+        }
+    }
+    InvalidateHost();
+    return true;
+}
+
+void CGridCellSeries::ExpandRow(bool immediately)
+{
+    const int before = m_rowHeight;
+    m_collapsing = false;
+    m_expanding = true;
+    if (before < 2) {
+        m_rowHeight = 2;
+        if (immediately) {
+            if (m_fullHeight != -1) {
+                m_wantedHeight = m_fullHeight;
+            } else {
+                CRect cell;
+                GetHostCellRect(&cell);
+                Dc &trial = TrialDc();
+                const bool expanding = m_expanding;
+                m_expanding = false; // a trial draw does not step the row
+                Draw(&trial, Row(), Column(), CRect(cell.left, 0, cell.right, 100), true, false);
+                m_expanding = expanding;
+            }
+            m_rowHeight = m_fullHeight != -1 ? m_fullHeight : m_wantedHeight;
+            m_expanding = false;
+            m_expanded = true;
+            if (m_host == nullptr) {
+                if (GridCtrl *grid = GetGrid()) {
+                    grid->SetRowHeight(Row(), m_rowHeight);
+                }
+            }
+        } else if (GridCtrl *grid = GetGrid(); grid != nullptr && m_host == nullptr) {
+            grid->QueuePostPaint(this);
+        }
+    }
+    InvalidateHost();
+}
+
+void CGridCellSeries::CollapseRow(bool immediately)
+{
+    m_collapsing = true;
+    m_expanding = false;
+    if (immediately) {
+        m_rowHeight = 0;
+        m_collapsing = false;
+        m_expanded = false;
+        if (m_host == nullptr) {
+            if (GridCtrl *grid = GetGrid()) {
+                grid->SetRowHeight(Row(), 0);
+            }
+        }
+    }
+    InvalidateHost();
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "grid/GridCell.h"
+#include "grid/SeriesCaptions.h"
+#include "grid/SeriesCellHost.h"
+#include "grid/SeriesViewList.h"
+#include "platform/draw/SensitiveArea.h"
+
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class CDeviceData;
+class CDeviceDoc;
+class CZoom;
+class TMeasSeries;
+
+// A whole measurement series shown in place in a detail row: the view area
+// with its header band and the current view, the caption lists in a
+// scrolling frame, and the panels beside them. Its row opens and closes in
+// steps of 400 pixels, one step per paint.
+class CGridCellSeries : public CGridCell
+{
+public:
+    enum class Panel { Statistics, Spacing, Settings, Comment, DeviceInfo, Count };
+    static constexpr int RowStep = 400;
+
+    explicit CGridCellSeries(ISeriesCellHost *host = nullptr,
+                             CSeriesViewFactory *factory = CSeriesViewFactory::Installed());
+    ~CGridCellSeries() override;
+
+    void SetSeries(CDeviceDoc *document, int index);
+    CDeviceDoc *Document() const { return m_document; }
+    int SeriesIndex() const { return m_seriesIndex; }
+    // The panels are not owned.
+    void SetPanel(Panel which, ISeriesPanel *panel) { m_panels[static_cast<std::size_t>(which)] = panel; }
+
+    bool Draw(Dc *dc, int row, int col, CRect rect, bool erase = true, bool print = false) override;
+    bool PrintCell(Dc *dc, int row, int col, CRect rect) override;
+    bool OnPostPaint() override;
+    QSize GetCellExtent(Dc *dc) const override;
+    void OnClickDown(QPoint point) override;
+    virtual bool IsRowSelected() const;
+
+    // Opening and closing the detail row.
+    void ExpandRow(bool immediately);
+    void CollapseRow(bool immediately);
+    void AnimateRowHeight(int wanted);
+    int RowHeight() const { return m_rowHeight; }
+    bool IsExpanded() const { return m_expanded; }
+    int WantedHeight() const { return m_wantedHeight; }
+    int FullHeight() const { return m_fullHeight; }
+
+    void ResetZoom();
+    void RefreshCaptionLists(bool force, bool areaView);
+    const CSeriesCaptions &Captions() const { return m_captions; }
+    void SetSettingsChanged() { m_settingsChanged = true; }
+
+    // The view area: header band and current view; returns (width, view
+    // bottom).
+    QSize PaintOverview(Dc *dc, int x, int y, int width, bool measureOnly);
+    // The caption lists flowed in columns of `height`; returns their size.
+    virtual QSize PaintGraphCaptions(Dc *dc, int x, int y, int height, bool measureOnly);
+
+    const CSeriesViewList &Views() const { return m_views; }
+    int CurrentView() const { return m_currentView; }
+    // Null when the list has no current entry.
+    const CViewInfo *CurrentEntry() const { return m_views.Entry(m_currentView); }
+    CZoom *ZoomX() const { return m_zoomX.get(); }
+    CZoom *ZoomY() const { return m_zoomY.get(); }
+    const CSensitiveArea &HotSpots() const { return m_hotSpots; }
+    CSensitiveArea &HotSpots() { return m_hotSpots; }
+    int HoveredCode() const { return m_hovered; }
+    int Margin() const { return m_margin; }
+    COLORREF LinkColour() const { return m_linkColour; }
+    int ViewBottom() const { return m_viewBottom; }
+    void SetViewBottom(int y) { m_viewBottom = y; }
+    int ScanAxis() const { return m_scanAxis; }
+    bool CaptionsScroll() const { return m_captionsScroll; }
+    CRect CaptionFrame() const { return m_captionFrame; }
+
+    // The shared fonts, made from the cell's font at the first draw.
+    struct Fonts
+    {
+        DcFont normal, underlined, bold, boldUnderlined, large, largeUnderlined;
+    };
+    const Fonts &SharedFonts() const { return m_fonts; }
+
+    // Host services: the merge window when there is one, else the grid.
+    bool GetHostCellRect(CRect *rect) const;
+    void InvalidateHost();
+    QPoint HostClientToScreen(QPoint p) const;
+    QPoint HostScreenToClient(QPoint p) const;
+
+    // The Dc the trial draws measure with (text metrics, no pixels).
+    static Dc &TrialDc();
+
+private:
+    CDeviceData *Folder() const;
+    TMeasSeries *Series() const;
+    void SetupZoomSelectors(bool viewChanged);
+    void CreateSharedFonts(Dc *dc);
+    QSize PanelSize(Panel which, Dc *dc, int x, int y, int width, bool measureOnly);
+    void DrawScrollBand(Dc *dc, int xR, int frameBottom, int captionWidth);
+    int HeaderItem(Dc *dc, int x, int top, const QString &label, const QString &link, int code);
+    void StartFlingTimer();
+
+    CDeviceDoc *m_document = nullptr;
+    int m_seriesIndex = -1;
+    ISeriesCellHost *m_host;
+    std::array<ISeriesPanel *, static_cast<std::size_t>(Panel::Count)> m_panels{};
+    int m_rowHeight = 0;
+    bool m_expanded = false;
+    bool m_collapsing = false;
+    bool m_expanding = false;
+    int m_wantedHeight = 0;
+    COLORREF m_linkColour = 0x7F6F00;
+    int m_margin = 10;
+    CSensitiveArea m_hotSpots;
+    std::unique_ptr<CZoom> m_zoomX;
+    std::unique_ptr<CZoom> m_zoomY;
+    int m_hovered = 0;
+    CSeriesViewList m_views;
+    int m_currentView = -1;
+    int m_lastDrawnView = -2;
+    int m_fullHeight = -1;
+    int m_statMode = 1;
+    int m_scanAxis = 0;
+    int m_thumbPosition = 0;
+    int m_lastThumbPosition = 0;
+    QPoint m_thumbDrag{-1, -1};
+    int m_thumbGrab = 0;
+    int m_scrollOffset = 0;
+    QPoint m_splitterDrag{-1, -1};
+    int m_viewBottom = 300;
+    CDeviceDoc *m_lastDocument = nullptr;
+    int m_lastUnit = 4;
+    bool m_settingsChanged = false;
+    CSeriesCaptions m_captions;
+    bool m_fontsMade = false;
+    Fonts m_fonts;
+    bool m_captionsScroll = false;
+    CRect m_captionFrame;
+    QTimer m_flingTimer;
+};

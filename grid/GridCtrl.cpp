@@ -1,0 +1,1063 @@
+#include "grid/GridCtrl.h"
+
+#include "grid/GridCell.h"
+#include "grid/ImageList.h"
+#include "platform/draw/QtDc.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr COLORREF kGridLineColour = RGB(192, 192, 192);
+constexpr int kWheelStep = 15;
+
+} // namespace
+
+GridCtrl::GridCtrl(QWidget *parent, int id) : QAbstractScrollArea(parent), m_id(id)
+{
+    for (std::size_t i = 0; i < m_defaults.size(); ++i) {
+        m_defaults[i] = std::make_unique<CGridDefaultCell>();
+        m_defaults[i]->SetGrid(this);
+        m_defaults[i]->SetWidth(100);
+        m_defaults[i]->SetHeight(22);
+        m_defaults[i]->SetTextClr(0);
+        m_defaults[i]->SetBackClr(i == 0 ? 0xFFFFFF : RGB(240, 240, 240));
+    }
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalScrollBar()->setSingleStep(kWheelStep);
+    horizontalScrollBar()->setSingleStep(kWheelStep);
+    m_tipTimer.setSingleShot(true);
+    m_tipTimer.setInterval(500);
+    QObject::connect(&m_tipTimer, &QTimer::timeout, viewport(), [this] {
+        const QString body = QStringLiteral("<b>\u24D8 %1</b><br>%2")
+                                 .arg(m_tip.title.toHtmlEscaped(), m_tip.text.toHtmlEscaped().replace(
+                                                                        QLatin1Char('\n'), QStringLiteral("<br>")));
+        const QRect area(m_tip.rect.left, m_tip.rect.top, m_tip.rect.Width(), m_tip.rect.Height());
+        QToolTip::showText(viewport()->mapToGlobal(m_tipPos), body, viewport(), area, 30000);
+        m_tip.shown = true;
+    });
+}
+
+GridCtrl::~GridCtrl() = default;
+
+// ---- rows, columns and cells ------------------------------------------------
+
+void GridCtrl::InitCell(CGridCellBase &cell, int row, int col) const
+{
+    cell.SetGrid(const_cast<GridCtrl *>(this));
+    cell.SetCoords(row, col);
+    unsigned state = cell.GetState() & ~(GVIS_FIXED | GVIS_FIXEDROW | GVIS_FIXEDCOL);
+    if (row < m_fixedRows) {
+        state |= GVIS_FIXED | GVIS_FIXEDROW;
+    }
+    cell.SetState(state);
+}
+
+std::unique_ptr<CGridCellBase> GridCtrl::NewCell(int row, int col) const
+{
+    auto cell = std::make_unique<CGridCell>();
+    InitCell(*cell, row, col);
+    return cell;
+}
+
+void GridCtrl::ForgetCell(const CGridCellBase *cell)
+{
+    std::erase(m_postPaint, cell);
+}
+
+bool GridCtrl::DeleteAllItems()
+{
+    EndEditing();
+    m_postPaint.clear();
+    m_rows.clear();
+    m_columnWidths.clear();
+    m_fixedRows = 0;
+    m_selection = CCellRange();
+    m_focus = QPoint(-1, -1);
+    m_hover = QPoint(-1, -1);
+    UpdateScrollBars();
+    viewport()->update();
+    return true;
+}
+
+bool GridCtrl::SetRowCount(int rows)
+{
+    if (rows < 0) {
+        return false;
+    }
+    EndEditing();
+    const int old = GetRowCount();
+    for (int r = rows; r < old; ++r) {
+        for (auto &cell : m_rows[static_cast<std::size_t>(r)].cells) {
+            ForgetCell(cell.get());
+        }
+    }
+    m_rows.resize(static_cast<std::size_t>(rows));
+    for (int r = old; r < rows; ++r) {
+        Row &row = m_rows[static_cast<std::size_t>(r)];
+        row.height = GetDefaultCell(r < m_fixedRows, false)->GetHeight();
+        for (int c = 0; c < GetColumnCount(); ++c) {
+            row.cells.push_back(NewCell(r, c));
+        }
+    }
+    if (m_fixedRows > rows) {
+        m_fixedRows = rows;
+    }
+    m_selection = CCellRange();
+    UpdateScrollBars();
+    viewport()->update();
+    return true;
+}
+
+bool GridCtrl::SetColumnCount(int columns)
+{
+    if (columns < 0) {
+        return false;
+    }
+    EndEditing();
+    const int old = GetColumnCount();
+    m_columnWidths.resize(static_cast<std::size_t>(columns), GetDefaultCell(false, false)->GetWidth());
+    for (int r = 0; r < GetRowCount(); ++r) {
+        auto &cells = m_rows[static_cast<std::size_t>(r)].cells;
+        for (int c = columns; c < old; ++c) {
+            ForgetCell(cells[static_cast<std::size_t>(c)].get());
+        }
+        cells.resize(static_cast<std::size_t>(columns));
+        for (int c = old; c < columns; ++c) {
+            cells[static_cast<std::size_t>(c)] = NewCell(r, c);
+        }
+    }
+    m_selection = CCellRange();
+    UpdateScrollBars();
+    viewport()->update();
+    return true;
+}
+
+bool GridCtrl::SetFixedRowCount(int rows)
+{
+    if (rows < 0) {
+        return false;
+    }
+    if (rows > GetRowCount()) {
+        SetRowCount(rows);
+    }
+    m_fixedRows = rows;
+    for (int r = 0; r < GetRowCount(); ++r) {
+        for (int c = 0; c < GetColumnCount(); ++c) {
+            InitCell(*GetCell(r, c), r, c);
+        }
+    }
+    UpdateScrollBars();
+    viewport()->update();
+    return true;
+}
+
+void GridCtrl::SetListMode(bool on)
+{
+    m_listMode = on;
+    if (on) {
+        SetSelection(CCellRange());
+        m_sortColumn = -1;
+    }
+}
+
+CGridDefaultCell *GridCtrl::GetDefaultCell(bool fixedRow, bool fixedCol)
+{
+    return m_defaults[(fixedRow ? 2u : 0u) + (fixedCol ? 1u : 0u)].get();
+}
+
+const CGridDefaultCell *GridCtrl::GetDefaultCell(bool fixedRow, bool fixedCol) const
+{
+    return m_defaults[(fixedRow ? 2u : 0u) + (fixedCol ? 1u : 0u)].get();
+}
+
+QString GridCtrl::CopyTextFromGrid() const
+{
+    if (!m_selection.IsValid()) {
+        return QString();
+    }
+    QStringList lines;
+    for (int r = m_selection.minRow; r <= m_selection.maxRow; ++r) {
+        QStringList fields;
+        for (int c = m_selection.minCol; c <= m_selection.maxCol; ++c) {
+            const CGridCellBase *cell = GetCell(r, c);
+            fields << (cell != nullptr ? cell->GetText() : QString());
+        }
+        lines << fields.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool GridCtrl::SetRowHeight(int row, int height)
+{
+    if (row < 0 || row >= GetRowCount() || height < 0) {
+        return false;
+    }
+    m_rows[static_cast<std::size_t>(row)].height = height;
+    if (m_redraw) {
+        UpdateScrollBars();
+        viewport()->update();
+    }
+    return true;
+}
+
+int GridCtrl::GetRowHeight(int row) const
+{
+    return row >= 0 && row < GetRowCount() ? m_rows[static_cast<std::size_t>(row)].height : -1;
+}
+
+bool GridCtrl::SetColumnWidth(int col, int width)
+{
+    if (col < 0 || col >= GetColumnCount() || width < 0) {
+        return false;
+    }
+    m_columnWidths[static_cast<std::size_t>(col)] = width;
+    if (m_redraw) {
+        UpdateScrollBars();
+        viewport()->update();
+    }
+    return true;
+}
+
+int GridCtrl::GetColumnWidth(int col) const
+{
+    return col >= 0 && col < GetColumnCount() ? m_columnWidths[static_cast<std::size_t>(col)] : -1;
+}
+
+int GridCtrl::GetMergedWidth(int row, int col) const
+{
+    const CGridCellBase *cell = GetCell(row, col);
+    if (cell == nullptr || !cell->IsMerged()) {
+        return std::max(GetColumnWidth(col), 0);
+    }
+    int width = 0;
+    for (int c = cell->MergeFirst(); c <= cell->MergeLast(); ++c) {
+        width += std::max(GetColumnWidth(c), 0);
+    }
+    return width;
+}
+
+long long GridCtrl::GetVirtualWidth() const
+{
+    long long sum = 0;
+    for (int w : m_columnWidths) {
+        sum += w;
+    }
+    return sum;
+}
+
+long long GridCtrl::GetVirtualHeight() const
+{
+    long long sum = 0;
+    for (const Row &row : m_rows) {
+        sum += row.height;
+    }
+    return sum;
+}
+
+bool GridCtrl::SetCellType(int row, int col, const GridCellFactory &factory)
+{
+    if (GetCell(row, col) == nullptr || !factory) {
+        return false;
+    }
+    auto cell = factory();
+    if (!cell) {
+        return false;
+    }
+    auto &slot = m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(col)];
+    if (m_editCell == QPoint(col, row)) {
+        EndEditing();
+    }
+    cell->SetMerge(slot->MergeFirst(), slot->MergeLast());
+    InitCell(*cell, row, col);
+    ForgetCell(slot.get());
+    slot = std::move(cell);
+    return true;
+}
+
+CGridCellBase *GridCtrl::GetCell(int row, int col) const
+{
+    if (row < 0 || row >= GetRowCount() || col < 0 || col >= GetColumnCount()) {
+        return nullptr;
+    }
+    return m_rows[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(col)].get();
+}
+
+bool GridCtrl::SetItemState(int row, int col, unsigned state)
+{
+    CGridCellBase *cell = GetCell(row, col);
+    if (cell == nullptr) {
+        return false;
+    }
+    cell->SetState(state);
+    return true;
+}
+
+unsigned GridCtrl::GetItemState(int row, int col) const
+{
+    const CGridCellBase *cell = GetCell(row, col);
+    return cell != nullptr ? cell->GetState() : 0u;
+}
+
+bool GridCtrl::SetItemFormat(int row, int col, unsigned format)
+{
+    CGridCellBase *cell = GetCell(row, col);
+    if (cell == nullptr) {
+        return false;
+    }
+    cell->SetFormat(format);
+    return true;
+}
+
+bool GridCtrl::SetItemBkColour(int row, int col, COLORREF colour)
+{
+    CGridCellBase *cell = GetCell(row, col);
+    if (cell == nullptr) {
+        return false;
+    }
+    cell->SetBackClr(colour);
+    return true;
+}
+
+bool GridCtrl::SetItemText(int row, int col, const QString &text)
+{
+    CGridCellBase *cell = GetCell(row, col);
+    if (cell == nullptr) {
+        return false;
+    }
+    cell->SetText(text);
+    return true;
+}
+
+QString GridCtrl::GetItemText(int row, int col) const
+{
+    const CGridCellBase *cell = GetCell(row, col);
+    return cell != nullptr ? cell->GetText() : QString();
+}
+
+bool GridCtrl::SetItemTipText(int row, int col, const QString &text)
+{
+    CGridCellBase *cell = GetCell(row, col);
+    if (cell == nullptr) {
+        return false;
+    }
+    cell->SetTipText(text);
+    return true;
+}
+
+bool GridCtrl::MergeCells(int row, int first, int last)
+{
+    if (GetCell(row, first) == nullptr || GetCell(row, last) == nullptr || last < first) {
+        return false;
+    }
+    for (int c = first; c <= last; ++c) {
+        GetCell(row, c)->SetMerge(first, last);
+    }
+    return true;
+}
+
+void GridCtrl::SetRedraw(bool allow, bool resetScrollBars)
+{
+    m_redraw = allow;
+    if (allow) {
+        if (resetScrollBars) {
+            verticalScrollBar()->setValue(0);
+            horizontalScrollBar()->setValue(0);
+        }
+        UpdateScrollBars();
+        viewport()->update();
+    }
+}
+
+// ---- selection ---------------------------------------------------------------
+
+bool GridCtrl::IsCellSelected(int row, int col) const
+{
+    const CGridCellBase *cell = GetCell(row, col);
+    return cell != nullptr && cell->IsSelected();
+}
+
+void GridCtrl::SetSelection(const CCellRange &range)
+{
+    if (onSelectionChanging) {
+        onSelectionChanging();
+    }
+    m_selection = range;
+    ApplySelectionState();
+    if (onSelectionChanged) {
+        onSelectionChanged();
+    }
+    viewport()->update();
+}
+
+void GridCtrl::ApplySelectionState()
+{
+    for (int r = 0; r < GetRowCount(); ++r) {
+        for (int c = 0; c < GetColumnCount(); ++c) {
+            CGridCellBase *cell = GetCell(r, c);
+            const bool selected = m_selection.Contains(r, c) && r >= m_fixedRows;
+            const unsigned state = cell->GetState();
+            cell->SetState(selected ? (state | GVIS_SELECTED) : (state & ~GVIS_SELECTED));
+        }
+    }
+}
+
+void GridCtrl::SelectRows(int first, int last, bool add)
+{
+    first = std::max(first, m_fixedRows);
+    last = std::min(last, GetRowCount() - 1);
+    if (first > last || GetColumnCount() == 0) {
+        if (!add) {
+            SetSelection(CCellRange());
+        }
+        return;
+    }
+    CCellRange range{first, 0, last, GetColumnCount() - 1};
+    if (add && m_selection.IsValid()) {
+        range.minRow = std::min(range.minRow, m_selection.minRow);
+        range.maxRow = std::max(range.maxRow, m_selection.maxRow);
+    }
+    SetSelection(range);
+}
+
+void GridCtrl::SetFocusCell(int row, int col)
+{
+    if (CGridCellBase *old = GetCell(m_focus.y(), m_focus.x())) {
+        old->SetState(old->GetState() & ~GVIS_FOCUSED);
+    }
+    m_focus = QPoint(-1, -1);
+    if (CGridCellBase *cell = GetCell(row, col)) {
+        cell->SetState(cell->GetState() | GVIS_FOCUSED);
+        m_focus = QPoint(col, row);
+    }
+    viewport()->update();
+}
+
+void GridCtrl::SelectAllCells()
+{
+    if (GetRowCount() > m_fixedRows && GetColumnCount() > 0) {
+        SetSelection(CCellRange{m_fixedRows, 0, GetRowCount() - 1, GetColumnCount() - 1});
+    }
+}
+
+// ---- geometry ------------------------------------------------------------------
+
+long long GridCtrl::RowTop(int row) const
+{
+    long long y = 0;
+    for (int r = 0; r < row && r < GetRowCount(); ++r) {
+        y += m_rows[static_cast<std::size_t>(r)].height;
+    }
+    return y;
+}
+
+long long GridCtrl::ColumnLeft(int col) const
+{
+    long long x = 0;
+    for (int c = 0; c < col && c < GetColumnCount(); ++c) {
+        x += m_columnWidths[static_cast<std::size_t>(c)];
+    }
+    return x;
+}
+
+bool GridCtrl::GetCellOrigin(int row, int col, QPoint *origin) const
+{
+    if (GetCell(row, col) == nullptr) {
+        return false;
+    }
+    long long y = RowTop(row);
+    if (row >= m_fixedRows) {
+        y -= verticalScrollBar()->value();
+    }
+    const long long x = ColumnLeft(col) - horizontalScrollBar()->value();
+    *origin = QPoint(static_cast<int>(std::clamp<long long>(x, INT_MIN / 2, INT_MAX / 2)),
+                     static_cast<int>(std::clamp<long long>(y, INT_MIN / 2, INT_MAX / 2)));
+    return true;
+}
+
+bool GridCtrl::GetCellRect(int row, int col, CRect *rect) const
+{
+    QPoint origin;
+    if (!GetCellOrigin(row, col, &origin)) {
+        return false;
+    }
+    *rect = CRect(origin.x(), origin.y(), origin.x() + GetMergedWidth(row, col) - 1,
+                  origin.y() + GetRowHeight(row) - 1);
+    return true;
+}
+
+QPoint GridCtrl::ClientToScreen(QPoint p) const
+{
+    return viewport()->mapToGlobal(p);
+}
+
+QPoint GridCtrl::ScreenToClient(QPoint p) const
+{
+    return viewport()->mapFromGlobal(p);
+}
+
+void GridCtrl::InvalidateCellRect(int row, int col)
+{
+    CRect r;
+    if (GetCellRect(row, col, &r)) {
+        viewport()->update(QRect(r.left, r.top, r.Width() + 1, r.Height() + 1));
+    }
+}
+
+int GridCtrl::RowAtY(int y) const
+{
+    long long top = 0;
+    for (int r = 0; r < GetRowCount(); ++r) {
+        const int h = m_rows[static_cast<std::size_t>(r)].height;
+        const long long shown = r >= m_fixedRows ? top - verticalScrollBar()->value() : top;
+        if (r >= m_fixedRows && y < RowTop(m_fixedRows)) {
+            return -1; // under the fixed rows
+        }
+        if (y >= shown && y < shown + h) {
+            return r;
+        }
+        top += h;
+    }
+    return -1;
+}
+
+int GridCtrl::ColumnAtX(int x) const
+{
+    long long left = -horizontalScrollBar()->value();
+    for (int c = 0; c < GetColumnCount(); ++c) {
+        const int w = m_columnWidths[static_cast<std::size_t>(c)];
+        if (x >= left && x < left + w) {
+            return c;
+        }
+        left += w;
+    }
+    return -1;
+}
+
+bool GridCtrl::CellFromPoint(QPoint p, int *row, int *col) const
+{
+    const int r = RowAtY(p.y());
+    int c = ColumnAtX(p.x());
+    if (r < 0 || c < 0) {
+        return false;
+    }
+    const CGridCellBase *cell = GetCell(r, c);
+    if (cell->IsMerged()) {
+        c = cell->MergeFirst();
+    }
+    *row = r;
+    *col = c;
+    return true;
+}
+
+QPoint GridCtrl::CellPoint(int row, int col, QPoint client) const
+{
+    QPoint origin;
+    return GetCellOrigin(row, col, &origin) ? client - origin : QPoint(0, 0);
+}
+
+int GridCtrl::GetScrollPos() const
+{
+    return verticalScrollBar()->value();
+}
+
+void GridCtrl::SetScrollPos(int y)
+{
+    verticalScrollBar()->setValue(y);
+}
+
+void GridCtrl::UpdateScrollBars()
+{
+    if (!m_redraw) {
+        return;
+    }
+    const QSize view = viewport()->size();
+    const long long maxY = std::max<long long>(0, GetVirtualHeight() - view.height());
+    const long long maxX = std::max<long long>(0, GetVirtualWidth() - view.width());
+    verticalScrollBar()->setRange(0, static_cast<int>(std::min<long long>(maxY, INT_MAX)));
+    verticalScrollBar()->setPageStep(std::max(view.height() - static_cast<int>(RowTop(m_fixedRows)), 1));
+    horizontalScrollBar()->setRange(0, static_cast<int>(std::min<long long>(maxX, INT_MAX)));
+    horizontalScrollBar()->setPageStep(std::max(view.width(), 1));
+}
+
+void GridCtrl::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void GridCtrl::scrollContentsBy(int, int)
+{
+    EndEditing();
+    viewport()->update();
+}
+
+// ---- painting ------------------------------------------------------------------
+
+void GridCtrl::DrawRowRange(Dc &dc, int firstRow, int lastRow, long long top, bool print)
+{
+    const CRect clip = dc.GetClipRect().value_or(CRect(INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2));
+    const long long xOffset = print ? 0 : -horizontalScrollBar()->value();
+    long long y = top;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const int h = m_rows[static_cast<std::size_t>(r)].height;
+        if (h > 0 && y + h > clip.top && y < clip.bottom) {
+            long long x = xOffset;
+            for (int c = 0; c < GetColumnCount(); ++c) {
+                CGridCellBase *cell = GetCell(r, c);
+                const int w = m_columnWidths[static_cast<std::size_t>(c)];
+                if (cell->IsMerged() && c != cell->MergeFirst()) {
+                    x += w;
+                    continue;
+                }
+                const int width = GetMergedWidth(r, c);
+                if (width > 0 && x + width > clip.left && x < clip.right) {
+                    const CRect rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + width - 1,
+                                     static_cast<int>(y) + h - 1);
+                    cell->SetCoords(r, c);
+                    const int saved = dc.SaveDC();
+                    dc.IntersectClipRect(CRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1));
+                    if (print) {
+                        cell->PrintCell(&dc, r, c, rect);
+                    } else {
+                        cell->Draw(&dc, r, c, rect, true, false);
+                    }
+                    dc.RestoreDC(saved);
+                }
+                x += w;
+            }
+        }
+        y += h;
+        if (y >= clip.bottom) {
+            break;
+        }
+    }
+}
+
+void GridCtrl::DrawCells(Dc &dc, const CRect &clip)
+{
+    const int saved = dc.SaveDC();
+    dc.IntersectClipRect(clip);
+    dc.FillSolidRect(clip, m_gridLines ? kGridLineColour : 0xFFFFFF);
+    const long long fixedHeight = RowTop(m_fixedRows);
+    if (GetRowCount() > m_fixedRows) {
+        const int inner = dc.SaveDC();
+        dc.IntersectClipRect(CRect(clip.left, static_cast<int>(std::min<long long>(fixedHeight, INT_MAX / 2)),
+                                   clip.right, clip.bottom));
+        DrawRowRange(dc, m_fixedRows, GetRowCount() - 1, fixedHeight - verticalScrollBar()->value(), false);
+        dc.RestoreDC(inner);
+    }
+    if (m_fixedRows > 0) {
+        DrawRowRange(dc, 0, m_fixedRows - 1, 0, false);
+    }
+    dc.RestoreDC(saved);
+    // Cells may queue themselves again while running; those wait for the
+    // next paint.
+    std::vector<CGridCellBase *> queue;
+    queue.swap(m_postPaint);
+    for (CGridCellBase *cell : queue) {
+        cell->OnPostPaint();
+    }
+}
+
+void GridCtrl::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    QtDc dc(painter, nullptr, false);
+    const QRect r = event->rect();
+    DrawCells(dc, CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+}
+
+void GridCtrl::RenderRows(Dc &dc, int firstRow, int lastRow)
+{
+    const std::size_t queued = m_postPaint.size();
+    DrawRowRange(dc, firstRow, lastRow, 0, false);
+    // An export is no paint of the window: what cells queued waits.
+    m_postPaint.resize(queued);
+}
+
+QImage GridCtrl::RenderToImage()
+{
+    const long long width = GetVirtualWidth();
+    const long long height = GetVirtualHeight();
+    if (width <= 0 || height <= 0 || width > INT_MAX / 4 || height > INT_MAX / 4) {
+        return QImage();
+    }
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (image.isNull()) {
+        return QImage();
+    }
+    const int horizontal = horizontalScrollBar()->value();
+    horizontalScrollBar()->blockSignals(true);
+    horizontalScrollBar()->setValue(0);
+    {
+        QtDc dc(image);
+        dc.FillSolidRect(CRect(0, 0, image.width(), image.height()), m_gridLines ? kGridLineColour : 0xFFFFFF);
+        if (GetRowCount() > 0) {
+            RenderRows(dc, 0, GetRowCount() - 1);
+        }
+    }
+    horizontalScrollBar()->setValue(horizontal);
+    horizontalScrollBar()->blockSignals(false);
+    return image;
+}
+
+bool GridCtrl::RenderInBands(int bandHeight, const std::function<bool(const QImage &, int top)> &sink)
+{
+    const long long width = GetVirtualWidth();
+    if (width <= 0 || width > INT_MAX / 4 || bandHeight <= 0) {
+        return false;
+    }
+    const int horizontal = horizontalScrollBar()->value();
+    horizontalScrollBar()->setValue(0);
+    bool ok = true;
+    long long top = 0;
+    int first = 0;
+    while (ok && first < GetRowCount()) {
+        long long height = 0;
+        int last = first;
+        // A row taller than a band makes a band of its own.
+        while (last < GetRowCount() &&
+               (last == first || height + m_rows[static_cast<std::size_t>(last)].height <= bandHeight)) {
+            height += m_rows[static_cast<std::size_t>(last)].height;
+            ++last;
+        }
+        if (height > INT_MAX / 4) {
+            ok = false;
+            break;
+        }
+        if (height > 0) {
+            QImage band(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+            if (band.isNull()) {
+                ok = false;
+                break;
+            }
+            {
+                QtDc dc(band);
+                dc.FillSolidRect(CRect(0, 0, band.width(), band.height()), m_gridLines ? kGridLineColour : 0xFFFFFF);
+                RenderRows(dc, first, last - 1);
+            }
+            ok = sink(band, static_cast<int>(std::min<long long>(top, INT_MAX)));
+        }
+        top += height;
+        first = last;
+    }
+    horizontalScrollBar()->setValue(horizontal);
+    return ok;
+}
+
+Dc &GridCtrl::MeasureDc() const
+{
+    if (!m_measureDc) {
+        m_measureSurface = QImage(1, 1, QImage::Format_RGB32);
+        m_measureDc = std::make_unique<QtDc>(m_measureSurface);
+    }
+    return *m_measureDc;
+}
+
+// ---- printing ------------------------------------------------------------------
+
+std::vector<std::vector<int>> GridCtrl::PaginateRows(int pageHeight) const
+{
+    std::vector<std::vector<int>> pages;
+    std::vector<int> page;
+    long long used = 0;
+    for (int r = m_fixedRows; r < GetRowCount(); r += 2) {
+        const int last = std::min(r + 1, GetRowCount() - 1);
+        long long height = 0;
+        for (int i = r; i <= last; ++i) {
+            height += m_rows[static_cast<std::size_t>(i)].height;
+        }
+        if (!page.empty() && used + height > pageHeight) {
+            pages.push_back(std::move(page));
+            page.clear();
+            used = 0;
+        }
+        for (int i = r; i <= last; ++i) {
+            page.push_back(i);
+        }
+        used += height;
+    }
+    if (!page.empty()) {
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header)
+{
+    const long long width = GetVirtualWidth();
+    if (width <= 0) {
+        return false;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        return false;
+    }
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double scale = page.width() / static_cast<double>(width);
+    painter.scale(scale, scale);
+    QtDc dc(painter, nullptr, true);
+    const int pageHeight = static_cast<int>(page.height() / scale);
+    const int fixedHeight = static_cast<int>(RowTop(m_fixedRows));
+    const int rowsHeight = pageHeight - header.headerHeight - header.footerHeight - fixedHeight;
+    const auto pages = PaginateRows(std::max(rowsHeight, 1));
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (p > 0) {
+            printer.newPage();
+        }
+        CRect head(0, 0, static_cast<int>(width), header.headerHeight);
+        dc.SetTextColor(0);
+        dc.DrawText(header.header, &head, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        int y = header.headerHeight;
+        auto printRow = [&](int r) {
+            const int saved = dc.SaveDC();
+            dc.SetWindowOrg(0, -y);
+            DrawRowRange(dc, r, r, 0, true);
+            dc.RestoreDC(saved);
+            y += m_rows[static_cast<std::size_t>(r)].height;
+        };
+        for (int r = 0; r < m_fixedRows; ++r) {
+            printRow(r);
+        }
+        for (int r : pages[p]) {
+            printRow(r);
+        }
+        CRect foot(0, pageHeight - header.footerHeight, static_cast<int>(width), pageHeight);
+        const QString footer = header.footer.isEmpty()
+                                   ? QString::number(p + 1) + QStringLiteral(" / ") + QString::number(pages.size())
+                                   : header.footer;
+        dc.DrawText(footer, &foot, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    painter.end();
+    return true;
+}
+
+bool GridCtrl::PrintWithDialog(const GridPrintHeader &header)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    return Print(printer, header);
+}
+
+// ---- mouse, keys and editing --------------------------------------------------
+
+void GridCtrl::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    int row = -1;
+    int col = -1;
+    const bool onCell = CellFromPoint(p, &row, &col);
+    if (event->button() == Qt::LeftButton) {
+        if (CGridCellBase *current = GetCell(m_editCell.y(), m_editCell.x())) {
+            current->EndEdit();
+        }
+        EndEditing();
+        if (!onCell) {
+            return;
+        }
+        if (row >= m_fixedRows) {
+            SetFocusCell(row, col);
+            if (m_listMode) {
+                SelectRows(row, row, (event->modifiers() & Qt::ControlModifier) != 0);
+            }
+        }
+        GetCell(row, col)->OnClickDown(CellPoint(row, col, p));
+    } else if (event->button() == Qt::RightButton && onCell) {
+        SetFocusCell(row, col);
+        GetCell(row, col)->OnRClickDown(CellPoint(row, col, p));
+    }
+}
+
+void GridCtrl::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    int row = -1;
+    int col = -1;
+    if (!CellFromPoint(p, &row, &col)) {
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        GetCell(row, col)->OnClick(CellPoint(row, col, p));
+        if (onClick) {
+            onClick(row, col);
+        }
+    } else if (event->button() == Qt::RightButton) {
+        EndEditing();
+        GetCell(row, col)->OnRClick(CellPoint(row, col, p));
+        // One notification per click, after the release.
+        if (onRClick) {
+            onRClick(row, col);
+        }
+    }
+}
+
+void GridCtrl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    int row = -1;
+    int col = -1;
+    if (event->button() == Qt::LeftButton && CellFromPoint(p, &row, &col)) {
+        GetCell(row, col)->OnDblClick(CellPoint(row, col, p));
+    }
+}
+
+void GridCtrl::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    int row = -1;
+    int col = -1;
+    const bool onCell = CellFromPoint(p, &row, &col);
+    const QPoint cellId = onCell ? QPoint(col, row) : QPoint(-1, -1);
+    if (cellId != m_hover) {
+        if (CGridCellBase *left = GetCell(m_hover.y(), m_hover.x())) {
+            left->OnMouseLeave();
+        }
+        m_hover = cellId;
+        if (onCell) {
+            GetCell(row, col)->OnMouseEnter();
+        }
+    }
+    if (!onCell) {
+        viewport()->unsetCursor();
+        UpdateToolTip(-1, -1, p);
+        return;
+    }
+    CGridCellBase *cell = GetCell(row, col);
+    cell->OnMouseOver();
+    viewport()->setCursor(cell->OnSetCursor());
+    UpdateToolTip(row, col, p);
+}
+
+void GridCtrl::leaveEvent(QEvent *event)
+{
+    if (CGridCellBase *left = GetCell(m_hover.y(), m_hover.x())) {
+        left->OnMouseLeave();
+    }
+    m_hover = QPoint(-1, -1);
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void GridCtrl::UpdateToolTip(int row, int col, QPoint client)
+{
+    CGridCellBase *cell = GetCell(row, col);
+    CRect rect;
+    QString title;
+    QString text;
+    const QPoint local = CellPoint(row, col, client);
+    if (cell == nullptr || !cell->GetHotRect(local.x(), local.y(), &rect, &title, &text)) {
+        m_tipTimer.stop();
+        if (m_tip.shown) {
+            QToolTip::hideText();
+        }
+        m_tip = Tip();
+        return;
+    }
+    QPoint origin;
+    GetCellOrigin(row, col, &origin);
+    rect.OffsetRect(origin.x(), origin.y());
+    if (rect == m_tip.rect && title == m_tip.title && text == m_tip.text) {
+        return;
+    }
+    m_tip = Tip{rect, title, text, false};
+    m_tipPos = client;
+    m_tipTimer.start();
+}
+
+void GridCtrl::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAllCells();
+        return;
+    }
+    if (onKeyDown) {
+        onKeyDown(m_focus.y(), m_focus.x(), event->key());
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void GridCtrl::wheelEvent(QWheelEvent *event)
+{
+    const int steps = event->angleDelta().y() / 120;
+    const int pixels = steps != 0 ? steps * kWheelStep : std::clamp(event->angleDelta().y() / 8, -kWheelStep, kWheelStep);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - pixels);
+    event->accept();
+}
+
+bool GridCtrl::EditCell(int row, int col, QChar first)
+{
+    CGridCellBase *cell = GetCell(row, col);
+    CRect rect;
+    if (cell == nullptr || cell->IsReadOnly() || !GetCellRect(row, col, &rect)) {
+        return false;
+    }
+    return cell->Edit(row, col, rect, QPoint(), static_cast<unsigned>(m_id), first);
+}
+
+bool GridCtrl::StartInPlaceEdit(int row, int col, QChar first)
+{
+    CGridCellBase *cell = GetCell(row, col);
+    CRect rect;
+    if (cell == nullptr || !GetCellRect(row, col, &rect)) {
+        return false;
+    }
+    EndEditing();
+    auto *editor = new QLineEdit(viewport());
+    const unsigned format = cell->GetFormat();
+    editor->setAlignment((format & DT_RIGHT) != 0    ? Qt::AlignRight
+                         : (format & DT_CENTER) != 0 ? Qt::AlignHCenter
+                                                     : Qt::AlignLeft);
+    editor->setFrame(false);
+    editor->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    editor->setText(first.isNull() ? cell->GetText() : QString(first));
+    m_editor = editor;
+    m_editCell = QPoint(col, row);
+    QObject::connect(editor, &QLineEdit::editingFinished, this, [this] { EndEditing(); });
+    editor->show();
+    editor->setFocus();
+    return true;
+}
+
+void GridCtrl::EndEditing()
+{
+    if (m_editor == nullptr) {
+        m_editCell = QPoint(-1, -1);
+        return;
+    }
+    QLineEdit *editor = m_editor;
+    m_editor = nullptr;
+    const QPoint at = m_editCell;
+    m_editCell = QPoint(-1, -1);
+    if (CGridCellBase *cell = GetCell(at.y(), at.x())) {
+        if (cell->ValidateEdit(editor->text())) {
+            cell->SetText(editor->text());
+        }
+        cell->OnEndEdit();
+        if (onEndEdit) {
+            onEndEdit(at.y(), at.x());
+        }
+    }
+    editor->hide();
+    editor->deleteLater();
+    viewport()->update();
+}

@@ -1,0 +1,250 @@
+#pragma once
+
+#include "grid/GridCellBase.h"
+#include "grid/GridDefaultCell.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CImageList;
+class QLineEdit;
+class QPrinter;
+
+// A rectangular range of cells, all bounds included; invalid when empty.
+struct CCellRange
+{
+    int minRow = -1;
+    int minCol = -1;
+    int maxRow = -1;
+    int maxCol = -1;
+    bool IsValid() const { return minRow >= 0 && minCol >= 0 && maxRow >= minRow && maxCol >= minCol; }
+    bool Contains(int row, int col) const
+    {
+        return IsValid() && row >= minRow && row <= maxRow && col >= minCol && col <= maxCol;
+    }
+};
+
+// What a printout puts above and below the rows of every page.
+struct GridPrintHeader
+{
+    QString header;
+    QString footer;
+    int headerHeight = 40;
+    int footerHeight = 30;
+};
+
+using GridCellFactory = std::function<std::unique_ptr<CGridCellBase>()>;
+
+// The measurement list's grid: cells that draw themselves through a Dc and
+// take mouse input in their own coordinates, one fixed header row, rows of
+// their own heights scrolled by pixels.
+class GridCtrl : public QAbstractScrollArea
+{
+public:
+    explicit GridCtrl(QWidget *parent = nullptr, int id = 0);
+    ~GridCtrl() override;
+
+    int Id() const { return m_id; }
+
+    // Rows and columns.
+    bool DeleteAllItems();
+    bool SetRowCount(int rows);
+    int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    bool SetColumnCount(int columns);
+    int GetColumnCount() const { return static_cast<int>(m_columnWidths.size()); }
+    bool SetFixedRowCount(int rows);
+    int GetFixedRowCount() const { return m_fixedRows; }
+    int GetFixedColumnCount() const { return 0; }
+
+    // A click selects whole rows; switching it on clears the selection and
+    // the sort column.
+    void SetListMode(bool on);
+    bool GetListMode() const { return m_listMode; }
+
+    CGridDefaultCell *GetDefaultCell(bool fixedRow, bool fixedCol);
+    const CGridDefaultCell *GetDefaultCell(bool fixedRow, bool fixedCol) const;
+    // The selected cells' texts, tab between columns and newline between
+    // rows, without separator lines.
+    QString CopyTextFromGrid() const;
+
+    bool SetRowHeight(int row, int height);
+    int GetRowHeight(int row) const;
+    bool SetColumnWidth(int col, int width);
+    int GetColumnWidth(int col) const;
+    // The width of a cell including the columns merged into it.
+    int GetMergedWidth(int row, int col) const;
+    long long GetVirtualWidth() const;
+    long long GetVirtualHeight() const;
+
+    // Replaces the cell by one of the factory's type; the new cell takes
+    // the grid, the fixed flags and the coordinates.
+    bool SetCellType(int row, int col, const GridCellFactory &factory);
+    CGridCellBase *GetCell(int row, int col) const;
+
+    bool SetItemState(int row, int col, unsigned state);
+    unsigned GetItemState(int row, int col) const;
+    bool SetItemFormat(int row, int col, unsigned format);
+    bool SetItemBkColour(int row, int col, COLORREF colour);
+    bool SetItemText(int row, int col, const QString &text);
+    QString GetItemText(int row, int col) const;
+    bool SetItemTipText(int row, int col, const QString &text);
+
+    // The cells of one row from `first` to `last` become one, drawn by the
+    // first over the merged width.
+    bool MergeCells(int row, int first, int last);
+
+    void SetSortColumn(int col) { m_sortColumn = col; }
+    int GetSortColumn() const { return m_sortColumn; }
+    void SetSortAscending(bool ascending) { m_sortAscending = ascending; }
+    bool GetSortAscending() const { return m_sortAscending; }
+
+    void SetRedraw(bool allow, bool resetScrollBars = false);
+
+    bool IsCellSelected(int row, int col) const;
+    CCellRange GetSelectedCellRange() const { return m_selection; }
+    void SelectRows(int first, int last, bool add);
+    void SetFocusCell(int row, int col);
+    QPoint GetFocusCell() const { return m_focus; } // (col, row); (-1, -1) none
+    void SelectAllCells();
+    std::function<void()> onSelectionChanging;
+    std::function<void()> onSelectionChanged;
+
+    // Client coordinates are those of the viewport.
+    bool GetCellRect(int row, int col, CRect *rect) const;
+    bool GetCellOrigin(int row, int col, QPoint *origin) const;
+    QPoint ClientToScreen(QPoint p) const;
+    QPoint ScreenToClient(QPoint p) const;
+    void InvalidateCellRect(int row, int col);
+
+    void SetAlternateColors(bool on) { m_alternateColors = on; }
+    bool GetAlternateColors() const { return m_alternateColors; }
+    void SetGridLines(bool on) { m_gridLines = on; }
+    bool GetGridLines() const { return m_gridLines; }
+    void SetFrameFocusCell(bool on) { m_frameFocus = on; }
+    bool GetFrameFocusCell() const { return m_frameFocus; }
+    void SetShadedPrintOut(bool on) { m_shadedPrint = on; }
+    bool GetShadedPrintOut() const { return m_shadedPrint; }
+    void SetImageList(const CImageList *list) { m_imageList = list; }
+    const CImageList *GetImageList() const { return m_imageList; }
+
+    int GetScrollPos() const;
+    void SetScrollPos(int y);
+
+    // Notifications with (row, col).
+    std::function<void(int, int)> onClick;
+    std::function<void(int, int)> onRClick;
+    std::function<void(int, int)> onEndEdit;
+    std::function<void(int, int, int)> onKeyDown;
+
+    // Row and column under a client point; false outside the cells.
+    bool CellFromPoint(QPoint p, int *row, int *col) const;
+
+    // Asks the cell to start editing; a cell that edits calls
+    // StartInPlaceEdit.
+    bool EditCell(int row, int col, QChar first = QChar());
+    // A line edit over the cell with its text (or the first character typed).
+    bool StartInPlaceEdit(int row, int col, QChar first);
+    void EndEditing();
+    QLineEdit *Editor() const { return m_editor; }
+
+    // Paints the visible cells into the Dc (client coordinates), then runs
+    // the post-paint queue.
+    void DrawCells(Dc &dc, const CRect &clip);
+    void QueuePostPaint(CGridCellBase *cell) { m_postPaint.push_back(cell); }
+    std::size_t PostPaintQueueSize() const { return m_postPaint.size(); }
+
+    // The rows of each page: the header row's height and the pairs of a
+    // summary row and its detail row that fit `pageHeight` pixels.
+    std::vector<std::vector<int>> PaginateRows(int pageHeight) const;
+    // Prints every row, scaled to the page width; false when the printer
+    // could not start.
+    bool Print(QPrinter &printer, const GridPrintHeader &header);
+    // Asks for a printer (selection yes, page range no, to file no), then
+    // prints.
+    bool PrintWithDialog(const GridPrintHeader &header);
+
+    // Renders every row and column into one image; a null image when it
+    // cannot be allocated, never a half-drawn one.
+    QImage RenderToImage();
+    // The same in bands of at most `bandHeight` rows' pixels: each band is
+    // handed over with its top; false when a band cannot be allocated or
+    // the sink refuses it.
+    bool RenderInBands(int bandHeight, const std::function<bool(const QImage &, int top)> &sink);
+
+    // A Dc that measures text without pixels, for trial draws.
+    Dc &MeasureDc() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    struct Row
+    {
+        int height = 22;
+        std::vector<std::unique_ptr<CGridCellBase>> cells;
+    };
+    std::unique_ptr<CGridCellBase> NewCell(int row, int col) const;
+    void InitCell(CGridCellBase &cell, int row, int col) const;
+    void UpdateScrollBars();
+    long long RowTop(int row) const;     // in the virtual plane
+    long long ColumnLeft(int col) const; // in the virtual plane
+    int RowAtY(int y) const;             // client y; -1 none
+    int ColumnAtX(int x) const;          // client x; -1 none
+    void SetSelection(const CCellRange &range);
+    void ApplySelectionState();
+    void DrawRowRange(Dc &dc, int firstRow, int lastRow, long long top, bool print);
+    QPoint CellPoint(int row, int col, QPoint client) const;
+    void UpdateToolTip(int row, int col, QPoint client);
+    void ForgetCell(const CGridCellBase *cell);
+    // Draws rows into a Dc whose y 0 is the top of `firstRow`.
+    void RenderRows(Dc &dc, int firstRow, int lastRow);
+
+    int m_id;
+    std::vector<Row> m_rows;
+    std::vector<int> m_columnWidths;
+    int m_fixedRows = 0;
+    bool m_listMode = false;
+    std::array<std::unique_ptr<CGridDefaultCell>, 4> m_defaults;
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
+    bool m_redraw = true;
+    CCellRange m_selection;
+    QPoint m_focus{-1, -1};
+    bool m_alternateColors = false;
+    bool m_gridLines = true;
+    bool m_frameFocus = true;
+    bool m_shadedPrint = true;
+    const CImageList *m_imageList = nullptr;
+    std::vector<CGridCellBase *> m_postPaint;
+    QPoint m_hover{-1, -1}; // (col, row)
+    QPointer<QLineEdit> m_editor;
+    QPoint m_editCell{-1, -1};
+    struct Tip
+    {
+        CRect rect;
+        QString title;
+        QString text;
+        bool shown = false;
+    } m_tip;
+    QTimer m_tipTimer;
+    QPoint m_tipPos;
+    mutable std::unique_ptr<Dc> m_measureDc;
+    mutable QImage m_measureSurface;
+};

@@ -1,0 +1,301 @@
+#include "SpyViews.h"
+
+#include "data/CorrosionData.h"
+#include "data/CorrosionParams.h"
+#include "data/CovermeterData.h"
+#include "data/DeviceData.h"
+#include "data/DeviceDoc.h"
+#include "data/MeasSeries.h"
+#include "grid/GridCellSeries.h"
+#include "grid/GridCtrl.h"
+#include "platform/draw/QtDc.h"
+#include "platform/draw/RecordingDc.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A panel of a fixed size that notes where it was painted.
+struct FixedPanel : ISeriesPanel
+{
+    explicit FixedPanel(QSize size) : size(size) {}
+    QSize Paint(CGridCellSeries &, Dc *dc, int x, int y, int, bool measureOnly) override
+    {
+        if (!measureOnly) {
+            painted.emplace_back(x, y);
+            dc->FillSolidRect(CRect(x, y, x + size.width() - 4, y + size.height() - 4), RGB(255, 240, 200));
+        }
+        return size;
+    }
+    QSize size;
+    std::vector<QPoint> painted;
+};
+
+struct Project
+{
+    explicit Project(std::unique_ptr<TMeasSeries> series)
+    {
+        auto folder = std::make_unique<CDeviceData>();
+        folder->AppendSeries(std::move(series));
+        CDeviceData *raw = folder.get();
+        doc.AddFolder(QStringLiteral("\\"), folder);
+        doc.SetCurrentFolder(raw, QStringLiteral("\\"), true);
+    }
+    CDeviceData &Folder() { return *doc.GetCurrentFolder(); }
+    CDeviceDoc doc;
+};
+
+std::unique_ptr<TMeasSeries> Cover(int mode)
+{
+    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCover);
+    series->Cover()->SetMeasurementMode(mode);
+    return series;
+}
+
+struct CellFixture : ::testing::Test
+{
+    void Bind(CGridCellSeries &cell, Project &project)
+    {
+        cell.SetSeries(&project.doc, 0);
+        cell.SetPanel(CGridCellSeries::Panel::Statistics, &stats);
+        cell.SetPanel(CGridCellSeries::Panel::Spacing, &spacing);
+        cell.SetPanel(CGridCellSeries::Panel::Settings, &settings);
+    }
+    SpyFactory factory;
+    FixedPanel stats{QSize(200, 150)};
+    FixedPanel spacing{QSize(180, 150)};
+    FixedPanel settings{QSize(300, 400)};
+};
+
+TEST_F(CellFixture, PanelsAndCaptionFrameAreLaidOutBesideTheView)
+{
+    Project project(Cover(2));
+    CGridCellSeries cell(nullptr, &factory);
+    Bind(cell, project);
+    RecordingDc dc;
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    EXPECT_EQ(stats.painted, (std::vector<QPoint>{{610, 310}}));
+    EXPECT_EQ(spacing.painted, (std::vector<QPoint>{{810, 310}}));
+    EXPECT_EQ(settings.painted, (std::vector<QPoint>{{610, 460}}));
+    EXPECT_EQ(cell.CaptionFrame().left, 10);
+    EXPECT_EQ(cell.CaptionFrame().right, 610);
+    EXPECT_EQ(cell.CaptionFrame().top, 310);
+    EXPECT_EQ(cell.WantedHeight(), 890);
+    auto *view = static_cast<SpyView *>(cell.CurrentEntry()->view);
+    ASSERT_EQ(view->draws.size(), 1u);
+    EXPECT_EQ(view->draws[0].bottom, 300);
+
+    // A narrow cell is laid out 500 wide.
+    stats.painted.clear();
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 400, 900));
+    EXPECT_EQ(stats.painted, (std::vector<QPoint>{{110, 310}}));
+}
+
+// Caption lists of a given measured width.
+struct WideCaptions : CGridCellSeries
+{
+    using CGridCellSeries::CGridCellSeries;
+    QSize PaintGraphCaptions(Dc *, int, int, int, bool) override { return QSize(width, 200); }
+    int width = 0;
+};
+
+TEST_F(CellFixture, ScrollBandOnlyForCaptionsWiderThanTheFrame)
+{
+    Project project(Cover(2));
+    for (auto [width, scrolls] : {std::pair{600, false}, std::pair{601, true}}) {
+        WideCaptions cell(nullptr, &factory);
+        Bind(cell, project);
+        cell.width = width;
+        RecordingDc dc;
+        cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+        EXPECT_EQ(cell.CaptionsScroll(), scrolls) << width;
+        EXPECT_EQ(cell.HotSpots().HitTest(20, 310 + 200 + 5), scrolls) << width;
+    }
+}
+
+TEST_F(CellFixture, ViewAreaBottomZoomSelectorsAndResetButton)
+{
+    Project project(Cover(2));
+    CGridCellSeries cell(nullptr, &factory);
+    Bind(cell, project);
+    RecordingDc dc;
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    cell.SetViewBottom(700);
+    EXPECT_EQ(cell.PaintOverview(&dc, 0, 0, 1000, true).height(), 600);
+    EXPECT_EQ(cell.PaintOverview(&dc, 0, 0, 300, true).height(), 240);
+
+    // The zoomable line view: selectors, and the reset button clickable
+    // only while zoomed.
+    auto resetHit = [&] {
+        int code = 0;
+        for (int x = 900; x < 1000; ++x) {
+            int second = 0;
+            if (cell.HotSpots().HitTestId(0, x, 15, nullptr, &second) && second == 47) {
+                code = 47;
+            }
+        }
+        return code;
+    };
+    cell.SetViewBottom(300);
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    EXPECT_EQ(resetHit(), 0);
+    auto *view = static_cast<SpyView *>(cell.CurrentEntry()->view);
+    const int reserve = 1000 - 10 - view->draws.back().right;
+    EXPECT_GT(reserve, 0);
+    project.Folder().SetZoomX(0, 2);
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    EXPECT_EQ(resetHit(), 47);
+    EXPECT_EQ(view->GetZoomX(), 2);
+    int first = 0;
+    int second = 0;
+    EXPECT_TRUE(cell.HotSpots().HitTestId(0, 100, 100, &first, &second));
+    EXPECT_EQ(second, 36); // the line view's plot
+
+    // Snapshots are not zoomable: no selectors, the view reaches the margin.
+    Project snapshots(Cover(0));
+    CGridCellSeries plain(nullptr, &factory);
+    Bind(plain, snapshots);
+    plain.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    auto *snapshot = static_cast<SpyView *>(plain.CurrentEntry()->view);
+    EXPECT_EQ(snapshot->draws.back().right, 990);
+
+    // Mode 7 offers no views: the cell draws without one.
+    Project unknown(Cover(7));
+    CGridCellSeries none(nullptr, &factory);
+    Bind(none, unknown);
+    none.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    EXPECT_EQ(none.CurrentEntry(), nullptr);
+    EXPECT_FALSE(none.HotSpots().HitTestId(0, 100, 100));
+}
+
+std::unique_ptr<TMeasSeries> Corrosion(int lines, int readings)
+{
+    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
+    CCorrosionData *data = series->Corrosion();
+    data->SetMeasurementMode(5);
+    TCorrosionParams params;
+    data->GetSettings(&params);
+    params.gridSpacingX = 150;
+    params.gridSpacingY = 150;
+    data->SetSettings(params);
+    for (int line = 0; line < lines; ++line) {
+        data->CreateLine(line);
+        for (int p = 0; p < readings; ++p) {
+            TCorrosionReading reading;
+            reading.potential = -p;
+            data->InsertLoadedReading(line, p, reading);
+        }
+    }
+    return series;
+}
+
+TEST(SeriesCaptionsTest, CorrosionLinesAndReadings)
+{
+    auto series = Corrosion(2, 0);
+    TCorrosionReading a;
+    a.potential = -350;
+    series->Corrosion()->InsertLoadedReading(1, 3, a);
+    TCorrosionReading none;
+    none.potential = TCorrosionReading::NoValue;
+    series->Corrosion()->InsertLoadedReading(1, 4, none);
+    CSeriesCaptions captions;
+    captions.FormatLineLabel(*series);
+    ASSERT_GE(captions.positions.size(), 3);
+    EXPECT_EQ(captions.positions[1], QStringLiteral("L:2  0.15"));
+    EXPECT_EQ(QStringLiteral("[%1  %2]").arg(captions.positions[2], captions.values[2]), QStringLiteral("[0.45  -350]"));
+    EXPECT_EQ(captions.values[3], QStringLiteral("**"));
+
+    for (auto [lines, ends] : {std::pair{99, false}, std::pair{100, true}}) {
+        CSeriesCaptions big;
+        big.FormatLineLabel(*Corrosion(lines, 100));
+        EXPECT_EQ(big.positions.last() == QStringLiteral("..."), ends) << lines;
+        EXPECT_EQ(big.values.last() == QStringLiteral("..."), ends) << lines;
+        if (!ends) {
+            EXPECT_EQ(big.positions.size(), 9999);
+        }
+    }
+}
+
+TEST(SeriesCaptionsTest, FarApartCoverReadingsDoNotHang)
+{
+    Project project(Cover(2));
+    CCovermeterData *cover = project.Folder().GetSeries(0)->Cover();
+    TCoverReading reading;
+    reading.cover = 300;
+    cover->InsertReading(0, 0, reading);
+    cover->InsertReading(0, 2000000000, reading);
+    QElapsedTimer timer;
+    timer.start();
+    CSeriesCaptions captions;
+    captions.FormatAxisText(project.Folder(), 0);
+    EXPECT_LT(timer.elapsed(), 1000);
+    ASSERT_FALSE(captions.positions.isEmpty());
+    EXPECT_EQ(captions.positions[0], QStringLiteral("L: 1"));
+}
+
+// Counts the draws, and which of them were trial draws.
+struct CountingCell : CGridCellSeries
+{
+    using CGridCellSeries::CGridCellSeries;
+    bool Draw(Dc *dc, int row, int col, CRect rect, bool erase, bool print) override
+    {
+        rects.push_back(rect);
+        trials += dc == &TrialDc() ? 1 : 0;
+        return CGridCellSeries::Draw(dc, row, col, rect, erase, print);
+    }
+    std::vector<CRect> rects;
+    int trials = 0;
+};
+
+TEST_F(CellFixture, RowsOpenAndCloseInSteps)
+{
+    Project project(Cover(2));
+    settings.size = QSize(300, 510); // wanted height 1000
+    GridCtrl grid;
+    grid.resize(1200, 1200);
+    grid.SetColumnCount(2);
+    grid.SetRowCount(2);
+    grid.SetColumnWidth(0, 20);
+    grid.SetColumnWidth(1, 1001);
+    grid.SetRowHeight(1, 0);
+    grid.SetCellType(1, 1, [&] { return std::make_unique<CountingCell>(nullptr, &factory); });
+    auto *cell = static_cast<CountingCell *>(grid.GetCell(1, 1));
+    Bind(*cell, project);
+
+    auto paint = [&] {
+        grid.viewport()->grab();
+        return grid.GetRowHeight(1);
+    };
+    cell->ExpandRow(false);
+    EXPECT_EQ(paint(), 2);
+    EXPECT_EQ(paint(), 402);
+    EXPECT_EQ(paint(), 802);
+    EXPECT_EQ(paint(), 1000);
+    EXPECT_TRUE(cell->IsExpanded());
+    EXPECT_EQ(paint(), 1000);
+    cell->CollapseRow(false);
+    EXPECT_EQ(paint(), 600);
+    EXPECT_EQ(paint(), 200);
+    EXPECT_EQ(paint(), 0);
+    EXPECT_FALSE(cell->IsExpanded());
+
+    // At once: one trial draw 100 px high before any draw, none once the
+    // height is known.
+    grid.SetCellType(1, 1, [&] { return std::make_unique<CountingCell>(nullptr, &factory); });
+    cell = static_cast<CountingCell *>(grid.GetCell(1, 1));
+    Bind(*cell, project);
+    cell->ExpandRow(true);
+    ASSERT_EQ(cell->rects.size(), 1u);
+    EXPECT_EQ(cell->trials, 1);
+    EXPECT_EQ(cell->rects[0].Height(), 100);
+    EXPECT_EQ(grid.GetRowHeight(1), 1000);
+    cell->CollapseRow(true);
+    EXPECT_EQ(grid.GetRowHeight(1), 0);
+    cell->ExpandRow(true);
+    EXPECT_EQ(cell->rects.size(), 1u);
+    EXPECT_EQ(grid.GetRowHeight(1), 1000);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include "grid/GridCellDetailGripper.h"
+#include "grid/GridCtrl.h"
+#include "platform/draw/RecordingDc.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Logs what the grid asks of it.
+struct SpyCell : CGridCell
+{
+    std::vector<CRect> draws;
+    std::vector<int> *postPaints = nullptr;
+    int id = 0;
+    int rClicks = 0;
+    int rDowns = 0;
+    bool Draw(Dc *dc, int row, int col, CRect rect, bool erase, bool print) override
+    {
+        draws.push_back(rect);
+        return CGridCell::Draw(dc, row, col, rect, erase, print);
+    }
+    bool OnPostPaint() override
+    {
+        postPaints->push_back(id);
+        return true;
+    }
+    void OnRClick(QPoint) override { ++rClicks; }
+    void OnRClickDown(QPoint) override { ++rDowns; }
+};
+
+constexpr int kWidths[] = {40, 180, 120, 120, 80, 80, 80, 80, 90};
+
+void Shape(GridCtrl &grid, int rows)
+{
+    grid.SetColumnCount(9);
+    grid.SetRowCount(rows);
+    grid.SetFixedRowCount(1);
+    for (int c = 0; c < 9; ++c) {
+        grid.SetColumnWidth(c, kWidths[c]);
+    }
+}
+
+TEST(GridCtrlTest, MergedRowPaintsOnceAndPostPaintRunsInQueueOrder)
+{
+    GridCtrl grid;
+    grid.resize(1000, 300);
+    Shape(grid, 3);
+    std::vector<int> postPaints;
+    for (int c = 0; c < 9; ++c) {
+        grid.SetCellType(2, c, [&, c] {
+            auto cell = std::make_unique<SpyCell>();
+            cell->postPaints = &postPaints;
+            cell->id = c;
+            return cell;
+        });
+    }
+    ASSERT_TRUE(grid.MergeCells(2, 1, 8));
+    EXPECT_EQ(grid.GetMergedWidth(2, 1), 830);
+    EXPECT_EQ(grid.GetVirtualWidth(), 870);
+
+    auto *first = static_cast<SpyCell *>(grid.GetCell(2, 1));
+    auto *second = static_cast<SpyCell *>(grid.GetCell(2, 4));
+    grid.QueuePostPaint(first);
+    grid.QueuePostPaint(second);
+    grid.QueuePostPaint(first);
+    grid.viewport()->grab();
+    ASSERT_EQ(first->draws.size(), 1u);
+    EXPECT_EQ(first->draws[0].Width() + 1, 830);
+    EXPECT_EQ(first->draws[0].left, 40);
+    EXPECT_EQ(first->draws[0].top, 44);
+    for (int c = 2; c <= 8; ++c) {
+        EXPECT_TRUE(static_cast<SpyCell *>(grid.GetCell(2, c))->draws.empty()) << c;
+    }
+    EXPECT_EQ(postPaints, (std::vector<int>{1, 4, 1}));
+    EXPECT_EQ(grid.PostPaintQueueSize(), 0u);
+    grid.viewport()->grab();
+    EXPECT_EQ(first->draws.size(), 2u);
+    EXPECT_EQ(postPaints.size(), 3u);
+
+    // A replaced cell leaves the queue with it.
+    grid.QueuePostPaint(second);
+    grid.SetCellType(2, 4, [] { return std::make_unique<CGridCell>(); });
+    EXPECT_EQ(grid.PostPaintQueueSize(), 0u);
+}
+
+TEST(GridCtrlTest, RightClickNotifiesOnceAfterTheRelease)
+{
+    GridCtrl grid;
+    grid.resize(1000, 300);
+    Shape(grid, 3);
+    grid.SetCellType(1, 2, [] { return std::make_unique<SpyCell>(); });
+    grid.show();
+    std::vector<std::pair<int, int>> notes;
+    grid.onRClick = [&](int row, int col) { notes.emplace_back(row, col); };
+    QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, QPoint(40 + 180 + 10, 22 + 5));
+    auto *cell = static_cast<SpyCell *>(grid.GetCell(1, 2));
+    EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{1, 2}}));
+    EXPECT_EQ(cell->rDowns, 1);
+    EXPECT_EQ(cell->rClicks, 1);
+    EXPECT_EQ(grid.GetFocusCell(), QPoint(2, 1));
+}
+
+TEST(GridCtrlTest, ListModeSelectsRowsAndCopiesText)
+{
+    GridCtrl grid;
+    grid.resize(1000, 300);
+    Shape(grid, 4);
+    grid.SetListMode(true);
+    grid.SetItemText(2, 0, QStringLiteral("a"));
+    grid.SetItemText(2, 1, QStringLiteral("b"));
+    int changes = 0;
+    grid.onSelectionChanged = [&] { ++changes; };
+    grid.show();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(300, 50));
+    EXPECT_TRUE(grid.IsCellSelected(2, 8));
+    EXPECT_FALSE(grid.IsCellSelected(1, 0));
+    EXPECT_TRUE(grid.CopyTextFromGrid().startsWith(QStringLiteral("a\tb\t")));
+    EXPECT_EQ(changes, 1);
+    QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(grid.IsCellSelected(1, 0));
+    EXPECT_TRUE(grid.IsCellSelected(3, 8));
+    EXPECT_FALSE(grid.IsCellSelected(0, 0)); // the header row
+}
+
+TEST(GridCtrlTest, PrintsRowPairsPerPage)
+{
+    GridCtrl grid;
+    Shape(grid, 1 + 14);
+    const auto pages = grid.PaginateRows(3 * 44 + 10);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0], (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(pages[1].size(), 6u);
+    EXPECT_EQ(pages[2], (std::vector<int>{13, 14}));
+
+    // On paper: a page as tall as the header, the header row and three
+    // pairs, scaled to the grid's width.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("grid.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    GridPrintHeader header;
+    const double widthPoints = 300;
+    const double heightPoints = widthPoints * (header.headerHeight + header.footerHeight + 22 + 3 * 44 + 10) / 870.0;
+    printer.setPageSize(QPageSize(QSizeF(widthPoints, heightPoints), QPageSize::Point));
+    ASSERT_TRUE(grid.Print(printer, header));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(10000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << out.toStdString();
+}
+
+TEST(GridCtrlTest, RendersEveryRowIntoOneImageOrInBands)
+{
+    GridCtrl grid;
+    grid.resize(200, 100); // smaller than the grid: the image shows all of it
+    Shape(grid, 5);
+    grid.SetItemText(0, 1, QStringLiteral("Name"));
+    grid.SetItemText(3, 1, QStringLiteral("Series 1"));
+    grid.SetItemBkColour(4, 2, RGB(255, 0, 0));
+    grid.SetScrollPos(30);
+    const QImage image = grid.RenderToImage();
+    ASSERT_EQ(image.size(), QSize(870, 110));
+    EXPECT_EQ(image.pixel(40 + 180 + 10, 4 * 22 + 10), qRgb(255, 0, 0));
+
+    std::vector<int> tops;
+    QImage joined(870, 110, QImage::Format_RGB32);
+    EXPECT_TRUE(grid.RenderInBands(50, [&](const QImage &band, int top) {
+        tops.push_back(top);
+        for (int y = 0; y < band.height(); ++y) {
+            std::memcpy(joined.scanLine(top + y), band.constScanLine(y), static_cast<std::size_t>(band.bytesPerLine()));
+        }
+        return true;
+    }));
+    EXPECT_EQ(tops, (std::vector<int>{0, 44, 88}));
+    EXPECT_EQ(joined, image);
+    EXPECT_FALSE(grid.RenderInBands(50, [](const QImage &, int) { return false; }));
+
+    // Too large to allocate: no image at all.
+    grid.SetRowHeight(4, 2000000000);
+    EXPECT_TRUE(grid.RenderToImage().isNull());
+}
+
+} // namespace
