@@ -8,6 +8,7 @@
 // reading without cover) ends the scan.
 
 #include <array>
+#include <cmath>
 
 inline constexpr int BarWindow = 14;
 inline constexpr int BarMinRises = 5; // a peak needs more than four rises before it
@@ -87,55 +88,24 @@ int ScanRiseAndFall(const double *values, int count, Accept &&accept)
     return -1;
 }
 
-// Counts, for the last BarWindow values of a running sequence, the values
-// that exceed every value before them in the window. Every rise of the scan
-// is such a record, so a window with fewer than five records cannot hold a
-// bar and its scan can be skipped. Kept up to date in constant time per value
-// with a stack of the values not yet exceeded.
-class CRecordCounter
+// Counts the values of a window that lie above every value before them in
+// it (the first always does). Every rise of the scan is such a record, so a
+// window with fewer than five records cannot hold a bar and its scan can be
+// skipped. A value that does not compare (NaN) is no record, and no value
+// after it is one either.
+inline int CountRecords(const double *values, int count)
 {
-public:
-    void Clear()
-    {
-        m_count = 0;
-        m_bottom = m_top = 0;
-    }
-
-    void Push(double value)
-    {
-        const long i = m_count;
-        while (m_bottom != m_top && m_index[m_bottom % Capacity] <= i - BarWindow) {
-            ++m_bottom; // older than the window: no longer a bound within it
+    int records = 1;
+    double top = values[0];
+    bool ordered = !std::isnan(top);
+    for (int k = 1; k < count; ++k) {
+        const double v = values[k];
+        if (std::isnan(v)) {
+            ordered = false;
+        } else if (ordered && v > top) {
+            ++records;
+            top = v;
         }
-        while (m_bottom != m_top && m_value[(m_top - 1) % Capacity] < value) {
-            --m_top;
-        }
-        m_previousAtLeast[i % BarWindow] = m_bottom == m_top ? -1 : m_index[(m_top - 1) % Capacity];
-        m_index[m_top % Capacity] = i;
-        m_value[m_top % Capacity] = value;
-        ++m_top;
-        ++m_count;
     }
-
-    long Count() const { return m_count; }
-
-    // Records of the last BarWindow values; meaningful once that many were pushed.
-    int Records() const
-    {
-        const long start = m_count - BarWindow;
-        int records = 0;
-        for (int k = 0; k < BarWindow; ++k) {
-            records += m_previousAtLeast[k] < start ? 1 : 0;
-        }
-        return records;
-    }
-
-private:
-    static constexpr unsigned long Capacity = 32; // more than a window's worth
-    std::array<long, BarWindow> m_previousAtLeast{};
-    std::array<long, Capacity> m_index{};
-    std::array<double, Capacity> m_value{};
-    long m_count = 0;
-    unsigned long m_bottom = 0;
-    unsigned long m_top = 0;
-};
+    return records;
+}

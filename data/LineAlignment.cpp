@@ -7,8 +7,10 @@
 #include "data/CovermeterData.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -44,25 +46,50 @@ TWindowSums Sums(const double *a, int w)
     return s;
 }
 
-// Pearson correlation of two windows of w samples in one pass over the
-// second; the first window's sums are the same for every lag.
-double Correlation(const double *a, const TWindowSums &as, const double *b, int w)
+// Pearson correlations of a window of w samples with the windows of w
+// samples that start at b[0], b[1], ... b[Lags - 1], in one pass; the first
+// window's sums are the same for every lag. The lags are summed side by
+// side, each in the same order as alone, so that the sums of one lag do not
+// wait on each other.
+template <int Lags>
+void Correlations(const double *a, const TWindowSums &as, const double *b, int w, double *out)
 {
-    const double b0 = b[0];
-    double sb = 0.0;
-    double sab = 0.0;
-    double sbb = 0.0;
-    for (int k = 0; k < w; ++k) {
-        const double db = b[k] - b0;
-        sb += db;
-        sab += (a[k] - as.first) * db;
-        sbb += db * db;
+    std::array<double, Lags> b0{};
+    std::array<double, Lags> sb{};
+    std::array<double, Lags> sab{};
+    std::array<double, Lags> sbb{};
+    for (int j = 0; j < Lags; ++j) {
+        b0[j] = b[j];
     }
-    const double ab = sab - as.sum * sb / w;
+    for (int k = 0; k < w; ++k) {
+        const double da = a[k] - as.first;
+        for (int j = 0; j < Lags; ++j) {
+            const double db = b[j + k] - b0[j];
+            sb[j] += db;
+            sab[j] += da * db;
+            sbb[j] += db * db;
+        }
+    }
     const double aa = as.squares - as.sum * as.sum / w;
-    const double bb = sbb - sb * sb / w;
-    const double product = aa * bb;
-    return product > 0.0 ? ab / std::sqrt(product) : 0.0;
+    for (int j = 0; j < Lags; ++j) {
+        const double ab = sab[j] - as.sum * sb[j] / w;
+        const double bb = sbb[j] - sb[j] * sb[j] / w;
+        const double product = aa * bb;
+        out[j] = product > 0.0 ? ab / std::sqrt(product) : 0.0;
+    }
+}
+
+// The correlations at lags 0..count - 1 of b against a.
+void CorrelationRun(const double *a, const TWindowSums &as, const double *b, int w, int count, double *out)
+{
+    constexpr int Group = 4;
+    int j = 0;
+    for (; j + Group <= count; j += Group) {
+        Correlations<Group>(a, as, b + j, w, out + j);
+    }
+    for (; j < count; ++j) {
+        Correlations<1>(a, as, b + j, w, out + j);
+    }
 }
 
 // Sample k is 100 x the mean signal at position t + k; a position without a
@@ -104,20 +131,29 @@ int FindBestLag(std::span<const double> first, std::span<const double> second, i
     }
     double best = -std::numeric_limits<double>::infinity();
     int lag = 0;
+    // Lag j >= 0 compares the head of the first with the second from j on;
+    // lag -j the first's tail with the second from m - j on. The order of
+    // the comparisons, and so the lag a tie goes to, is that of the lags.
+    std::vector<double> forward(static_cast<std::size_t>(m) + 1);
     const TWindowSums head = Sums(first.data(), w);
+    CorrelationRun(first.data(), head, second.data(), w, m + 1, forward.data());
     for (int j = 0; j <= m; ++j) {
-        const double c = Correlation(first.data(), head, second.data() + j, w);
-        if (c > best) {
-            best = c;
+        if (forward[static_cast<std::size_t>(j)] > best) {
+            best = forward[static_cast<std::size_t>(j)];
             lag = j;
         }
     }
-    const TWindowSums tail = Sums(first.data() + m, w);
-    for (int j = -1; j >= -m; --j) {
-        const double c = Correlation(first.data() + m, tail, second.data() + m + j, w);
-        if (c > best) {
-            best = c;
-            lag = j;
+    if (m > 0) {
+        // Lags -m .. -1 start at second[0] .. second[m - 1].
+        std::vector<double> backward(static_cast<std::size_t>(m));
+        const TWindowSums tail = Sums(first.data() + m, w);
+        CorrelationRun(first.data() + m, tail, second.data(), w, m, backward.data());
+        for (int j = -1; j >= -m; --j) {
+            const double c = backward[static_cast<std::size_t>(m + j)];
+            if (c > best) {
+                best = c;
+                lag = j;
+            }
         }
     }
     return lag;

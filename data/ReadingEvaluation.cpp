@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -49,56 +50,31 @@ bool InPositionRange(std::int64_t p)
     return p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max();
 }
 
-// The last BarWindow mean signals of a line with their readings. Each value
-// is written twice, so the window is always one contiguous run, oldest first.
-class CSignalWindow
+// Whether a window of BarWindow values, the last of them at index i of a
+// line's values, can hold a bar. Every fall of the scan lies below the value
+// before it, and a candidate needs four falls and more than four rises: a
+// window with fewer descents or records is passed over without a scan.
+class CBarWindowFilter
 {
 public:
-    void Clear()
+    void Push(const double *values, int i)
     {
-        m_count = 0;
-        m_descents = 0;
-        m_descentCount = 0;
-        m_records.Clear();
+        if (i > 0 && values[i] < values[i - 1]) {
+            ++m_descents;
+        }
+        // The pair that leaves the window; the line's first value has none.
+        if (i > BarWindow - 1 && values[i - BarWindow + 1] < values[i - BarWindow]) {
+            --m_descents;
+        }
     }
-    void Push(double value, TReadingMap::iterator node)
+    bool MayHoldBar(const double *values, int i) const
     {
-        const bool descent = m_count != 0 && value < m_last;
-        const std::uint32_t leaving = (m_descents >> (BarWindow - 2)) & 1u;
-        m_descents = ((m_descents << 1) | (descent ? 1u : 0u)) & DescentMask;
-        m_descentCount += static_cast<int>(descent) - static_cast<int>(leaving);
-        m_last = value;
-        m_records.Push(value);
-        m_next = m_count == 0 ? 0 : m_next;
-        m_values[m_next] = m_values[m_next + BarWindow] = value;
-        m_nodes[m_next] = node;
-        m_next = (m_next + 1) % BarWindow;
-        ++m_count;
+        return i >= BarWindow - 1 && m_descents >= BarFalls &&
+               CountRecords(values + i - (BarWindow - 1), BarWindow) >= BarMinRises;
     }
-    int Count() const { return m_count; }
-    // False when the window cannot hold a bar. Every fall of the scan lies
-    // below the value before it, and a candidate needs four falls: a window
-    // with fewer than four descents is passed over without a scan.
-    bool MayHoldBar() const
-    {
-        return m_count >= BarWindow && m_descentCount >= BarFalls &&
-               m_records.Records() >= BarMinRises;
-    }
-    const double *Oldest() const { return &m_values[m_next]; }
-    TReadingMap::iterator Node(int indexFromOldest) const { return m_nodes[(m_next + indexFromOldest) % BarWindow]; }
 
 private:
-    std::array<double, 2 * BarWindow> m_values{};
-    std::array<TReadingMap::iterator, BarWindow> m_nodes{};
-    // One bit per neighbouring pair of the window, set where the later value
-    // is the smaller.
-    static constexpr std::uint32_t DescentMask = (1u << (BarWindow - 1)) - 1;
-    std::uint32_t m_descents = 0;
-    int m_descentCount = 0; // set bits of m_descents
-    double m_last = 0.0;
-    CRecordCounter m_records;
-    int m_next = 0;
-    int m_count = 0;
+    int m_descents = 0; // neighbouring pairs of the window where the later value is the smaller
 };
 
 } // namespace
@@ -389,7 +365,8 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
     }
     CCoverCalculator calc(m_settings);
     std::uint16_t lastComputed = 0;
-    CSignalWindow window;
+    // The values the bar scan reads, one per reading of the line in turn.
+    std::vector<double> values;
     const bool snapping = m_settings.alignRebars;
     // The bars of each line in position order, gathered by the walk so that
     // the snapping need not walk every line again.
@@ -403,15 +380,21 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
         float largestSignal = 0.0f;
         bool haveBar = false;
         std::int32_t lastBar = 0;
-        window.Clear();
+        const int lineDiameter = m_settings.calibrationOn ? m_settings.estimatedDiameter : axisDiameter;
 
         if (TReadingMap *map = Line(l)) {
-            for (auto it = map->begin(); it != map->end(); ++it) {
-                TCoverReading &r = it->second;
+            // The covers first, then the bars: the scan of a window reads and
+            // marks only readings already evaluated, and the evaluation of a
+            // reading reads nothing the scan marks, so the two walks give what
+            // one interleaved walk gives.
+            const std::span<TReadingEntry> entries = map->Entries();
+            values.resize(entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                TCoverReading &r = entries[i].second;
                 if (r.marks & MarkLinked) {
                     if (!secondPass && (r.marks & MarkOwnDiameter)) {
                         again = true;
-                        const std::int64_t source = static_cast<std::int64_t>(it->first) +
+                        const std::int64_t source = static_cast<std::int64_t>(entries[i].first) +
                                                     ((r.marks & MarkLinkBefore) ? -static_cast<int>(r.link) : r.link);
                         if (InPositionRange(source)) {
                             if (auto s = map->find(static_cast<std::int32_t>(source)); s != map->end()) {
@@ -432,8 +415,9 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                     r.cover = CoverNoValue;
                 } else {
                     r.extraOffset = 0;
-                    r.cover = ToCover(calc.ComputeCover(r.flags, EvaluationDiameter(r, l), spacing,
-                                                        r.flags & ProbeFlagBit1, m, true, false, true, extra));
+                    const int diameter = (r.marks & MarkOwnDiameter) ? r.ownDiameter : lineDiameter;
+                    r.cover = ToCover(calc.ComputeCover(r.flags, diameter, spacing, r.flags & ProbeFlagBit1, m, true,
+                                                        false, true, extra));
                     lastComputed = r.cover;
                     if (IsCoverValue(r.cover)) {
                         const auto mm = static_cast<std::uint8_t>(std::min(CoverToMm(r.cover), 255));
@@ -442,19 +426,27 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                     }
                     largestSignal = std::max(largestSignal, m);
                 }
-                window.Push(IsCoverValue(lastComputed) ? m : 0.0f, it);
-                if (!window.MayHoldBar()) {
+                values[i] = IsCoverValue(lastComputed) ? m : 0.0f;
+            }
+
+            CBarWindowFilter filter;
+            for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+                filter.Push(values.data(), i);
+                if (!filter.MayHoldBar(values.data(), i)) {
                     continue;
                 }
-                const int peak = ScanRiseAndFall(window.Oldest(), BarWindow, [&](int index) {
-                    const TCoverReading &p = window.Node(index)->second;
-                    return !(p.MeanSignal() < FamilyMinSignal(FamilyOfCode(p.flags & 0xFFu)));
-                });
+                TReadingEntry *const oldest = &entries[static_cast<std::size_t>(i - (BarWindow - 1))];
+                const int peak = ScanRiseAndFall(&values[static_cast<std::size_t>(i - (BarWindow - 1))], BarWindow,
+                                                 [&](int index) {
+                                                     const TCoverReading &p = oldest[index].second;
+                                                     return !(p.MeanSignal() <
+                                                              FamilyMinSignal(FamilyOfCode(p.flags & 0xFFu)));
+                                                 });
                 if (peak < 0) {
                     continue;
                 }
-                const auto peakNode = window.Node(peak);
-                TCoverReading &p = peakNode->second;
+                const std::int32_t peakPosition = oldest[peak].first;
+                TCoverReading &p = oldest[peak].second;
                 p.barState = BarStatePeak;
                 m_live.lastBarCover = p.cover;
                 if (IsCoverValue(p.cover)) {
@@ -462,15 +454,15 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                                                                  std::min(CoverToMm(p.cover), 255));
                 }
                 p.link = static_cast<std::uint8_t>(std::min<int>(p.link, BarWindow - 1 - peak));
-                if (!haveBar || peakNode->first != lastBar) {
+                if (!haveBar || peakPosition != lastBar) {
                     if (haveBar && spacing != 0) {
-                        const double mm = (static_cast<double>(peakNode->first) - lastBar) * m_scale.Scale();
+                        const double mm = (static_cast<double>(peakPosition) - lastBar) * m_scale.Scale();
                         if (std::abs(static_cast<int>(static_cast<std::int64_t>(mm) % 256) - spacing) > 20) {
                             m_live.spacingDeviation = true;
                         }
                     }
                     haveBar = true;
-                    lastBar = peakNode->first;
+                    lastBar = peakPosition;
                     if (snapping) {
                         bars[l].push_back(lastBar);
                     }
@@ -483,7 +475,7 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
         summary.largestSignal = largestSignal;
 
         if (TSnapshotMap *snaps = m_snapshots[l].get()) {
-            const int diameter = m_settings.calibrationOn ? m_settings.estimatedDiameter : axisDiameter;
+            const int diameter = lineDiameter;
             double lastSnapshot = -1.0;
             for (auto &[position, record] : *snaps) {
                 const float m = record.MeanSignal();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -44,30 +46,47 @@ TEST(BarScan, RecordCountBoundsTheRises)
 {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> level(0, 12);
-    CRecordCounter counter;
     std::vector<double> values;
     int candidates = 0;
     for (int i = 0; i < 200000; ++i) {
         const double v = level(random) * 0.25 + (i % 97 == 0 ? 0.0 : 0.5);
         values.push_back(v);
-        counter.Push(v);
         if (values.size() < BarWindow) {
             continue;
         }
         const std::vector<double> window(values.end() - BarWindow, values.end());
+        // A record lies above every value before it.
         int records = 0;
-        double best = -1e300;
-        for (double x : window) {
-            if (x > best) {
-                best = x;
-                ++records;
-            }
+        for (std::size_t k = 0; k < window.size(); ++k) {
+            records += std::all_of(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(k),
+                                   [&](double x) { return x < window[k]; });
         }
-        ASSERT_EQ(counter.Records(), records) << i;
+        ASSERT_EQ(CountRecords(window.data(), BarWindow), records) << i;
         if (Scan(window) >= 0) {
             ++candidates;
             ASSERT_GE(records, BarMinRises);
         }
     }
     EXPECT_GT(candidates, 100);
+}
+
+// A value that does not compare stops the records, as a value at least as
+// large as every later one would.
+TEST(BarScan, RecordCountAfterNaN)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        std::vector<double> window;
+        int records;
+    };
+    const std::vector<Case> cases{
+        {{1, 2, 3, 4}, 4},
+        {{1, 2, nan, 3, 4}, 2},
+        {{nan, 1, 2}, 1},
+        {{3, 1, 2, 4}, 2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(CountRecords(c.window.data(), static_cast<int>(c.window.size())), c.records);
+    }
 }
