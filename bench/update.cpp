@@ -3,10 +3,22 @@
 // the same bytes between two plain sockets in the same run: 8 KiB sent, one
 // byte acknowledged, as the transfer's chunks are. The counter "ratio" is
 // job throughput / ping-pong throughput (goal: at least 0.5).
+//
+// The job cannot reach 0.5 of a ping-pong that takes about 50 ms: besides
+// the chunks it waits where the link and the instrument require it, about
+// 135 ms per block with the simulator's defaults: entering the update mode
+// aborts the socket's pending transfers, which reconnects after a fixed
+// 50 ms; the mode switch waits the switch time the instrument announces
+// (50 ms); programming waits for the instrument's answer (20 ms); and the
+// text commands of the checks pause 5 ms each before their answer. At best
+// the ratio is then ping-pong / (ping-pong + 135 ms), about 0.27. The
+// counters "transfer_ms" and "transfer_ratio" time the chunked transfer
+// alone, which the ping-pong is the measure of.
 #include "device/Callback.h"
 #include "device/DeviceJob.h"
 #include "device/PlatformDevice.h"
 #include "device/UpdateJob.h"
+#include "platform/StringTable.h"
 #include "streams/IpStream.h"
 #include "streams/RamStream.h"
 #include "streams/StreamTable.h"
@@ -73,10 +85,25 @@ class Quiet : public Device::CCallback
 {
 public:
     void OnDeviceFound(Device::CZvDevice *) override {}
-    void OnMessage(const QString &) override {}
+    // The transfer runs from its status text to the next one.
+    void OnMessage(const QString &text) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (inTransfer) {
+            transfer += now - transferStart;
+            inTransfer = false;
+        }
+        if (text.startsWith(LoadResString(20005))) {
+            transferStart = now;
+            inTransfer = true;
+        }
+    }
     void OnFinished(const QString &, int c) override { code = c; }
     void OnProgress(int, int, int) override {}
     int code = -1;
+    bool inTransfer = false;
+    std::chrono::steady_clock::time_point transferStart;
+    std::chrono::steady_clock::duration transfer{};
 };
 
 // Takes chunks of 8 KiB and acknowledges each with one byte.
@@ -197,6 +224,8 @@ void UpdateJobAgainstPingPong(benchmark::State &state)
     state.counters["job_ms"] = ms(jobTime);
     state.counters["pingpong_ms"] = ms(rawTime);
     state.counters["ratio"] = ms(rawTime) / ms(jobTime);
+    state.counters["transfer_ms"] = ms(callback.transfer);
+    state.counters["transfer_ratio"] = ms(rawTime) / ms(callback.transfer);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Size);
     delete driver.Detach();
     sim.Stop();

@@ -188,8 +188,10 @@ private:
     // one heap buffer, then hands it to dest.
     bool ReceiveBody(StreamIO::CIoStream *dest, std::uint32_t factor);
     void Progress(CCallback *callback, int percent, int stage, int duration) const;
-    bool WriteChecksums(const std::uint8_t *data, std::uint32_t length, std::uint32_t flags,
-                        bool both);
+    // Puts the checksums of data[0, length) behind it (room for six bytes
+    // needed); returns their size.
+    static std::uint32_t PutChecksums(std::uint8_t *data, std::uint32_t length,
+                                      std::uint32_t flags, bool both);
 
     StreamIO::CIoStream *m_stream;
     QByteArray m_answer;

@@ -6,12 +6,15 @@
 #include "streams/IoStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Device {
 
 namespace {
 
 constexpr int kAttempts = 3;
+// Room behind a block for its checksums: CRC-16 and CRC-32.
+constexpr std::uint32_t kChecksumRoom = 6;
 
 void PutLe(QByteArray &out, std::uint32_t value, int bytes)
 {
@@ -30,9 +33,11 @@ struct BufferRelease
 } // namespace
 
 // The checksums of update blocks are those of extended answers: CRC-16/ARC
-// and CRC-32, little-endian.
-bool CZvCommands::WriteChecksums(const std::uint8_t *data, std::uint32_t length,
-                                 std::uint32_t flags, bool both)
+// and CRC-32, little-endian. They are put behind the data, so that data and
+// checksums leave in one write: a separate small write would wait on links
+// that gather segments, and costs the instrument a second wake-up per chunk.
+std::uint32_t CZvCommands::PutChecksums(std::uint8_t *data, std::uint32_t length,
+                                        std::uint32_t flags, bool both)
 {
     QByteArray sums;
     if (flags & 1) {
@@ -41,7 +46,8 @@ bool CZvCommands::WriteChecksums(const std::uint8_t *data, std::uint32_t length,
     if ((flags & 2) && (both || !(flags & 1))) {
         sums += AnswerChecksum(4, data, length);
     }
-    return SendBytes(sums.constData(), std::uint32_t(sums.size()));
+    std::memcpy(data + length, sums.constData(), std::size_t(sums.size()));
+    return std::uint32_t(sums.size());
 }
 
 bool CZvCommands::SendKeyBlock(const std::uint8_t *keyBlock, std::uint32_t checksumFlags)
@@ -55,9 +61,10 @@ bool CZvCommands::SendKeyBlock(const std::uint8_t *keyBlock, std::uint32_t check
                 continue;
             }
             DiscardInput();
-            static constexpr std::uint8_t head[] = {0xC1, 0xF8, 0x00};
-            if (!SendBytes(head, sizeof head) || !SendBytes(keyBlock, 128)
-                || !WriteChecksums(keyBlock, 128, checksumFlags, false)) {
+            std::uint8_t frame[3 + 128 + kChecksumRoom] = {0xC1, 0xF8, 0x00};
+            std::memcpy(frame + 3, keyBlock, 128);
+            const std::uint32_t sums = PutChecksums(frame + 3, 128, checksumFlags, false);
+            if (!SendBytes(frame, 3 + 128 + sums)) {
                 continue;
             }
             SetTimeouts(4000, 4000);
@@ -94,22 +101,28 @@ std::uint32_t CZvCommands::TransferBlock(StreamIO::CIoStream *source, std::uint3
             }
             DiscardInput();
             if (chunkSize == 0) {
+                // Header, data and checksums as one frame in the buffer.
+                constexpr std::uint32_t kHead = 8;
                 if (!loaded) {
-                    m_transfer.resize(size);
-                    if (source->Read(m_transfer.data(), size) != size) {
+                    if (size > UINT32_MAX - kHead - kChecksumRoom) {
                         return 0;
                     }
+                    m_transfer.resize(std::size_t(kHead) + size + kChecksumRoom);
+                    if (source->Read(m_transfer.data() + kHead, size) != size) {
+                        return 0;
+                    }
+                    QByteArray head("\xC6\xF8\x01", 3);
+                    head.append(char(flagByte));
+                    PutLe(head, size, 4);
+                    std::memcpy(m_transfer.data(), head.constData(), kHead);
                     loaded = true;
                 }
+                const std::uint32_t sums = PutChecksums(m_transfer.data() + kHead, size, checksumFlags, false);
                 SetTransferTimeouts(size, 2);
                 if (callback && size > 10000 && IsSocketLink()) {
                     Progress(callback, 0, 1, int(size / 250));
                 }
-                QByteArray head("\xC6\xF8\x01", 3);
-                head.append(char(flagByte));
-                PutLe(head, size, 4);
-                if (!SendBytes(head.constData(), 8) || !SendBytes(m_transfer.data(), size)
-                    || !WriteChecksums(m_transfer.data(), size, checksumFlags, false)) {
+                if (!SendBytes(m_transfer.data(), kHead + size + sums)) {
                     continue;
                 }
                 std::uint8_t answer = 0xFF;
@@ -120,7 +133,7 @@ std::uint32_t CZvCommands::TransferBlock(StreamIO::CIoStream *source, std::uint3
             }
 
             SetTransferTimeouts(chunkSize, 2);
-            m_transfer.resize(chunkSize);
+            m_transfer.resize(std::size_t(chunkSize) + kChecksumRoom);
             QByteArray head("\xC9\xF8\x01", 3);
             head.append(char(flagByte));
             PutLe(head, size, 4);
@@ -144,10 +157,8 @@ std::uint32_t CZvCommands::TransferBlock(StreamIO::CIoStream *source, std::uint3
                 if (source->Read(m_transfer.data(), part) != part) {
                     return 0;
                 }
-                auto sendChunk = [&] {
-                    return SendBytes(m_transfer.data(), part)
-                        && WriteChecksums(m_transfer.data(), part, checksumFlags, true);
-                };
+                const std::uint32_t sums = PutChecksums(m_transfer.data(), part, checksumFlags, true);
+                auto sendChunk = [&] { return SendBytes(m_transfer.data(), part + sums); };
                 if (!sendChunk()) {
                     broken = true;
                     break;

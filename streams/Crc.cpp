@@ -35,6 +35,44 @@ T ReflectedUpdate(const void *data, std::size_t length, T crc, const T *table)
     return crc;
 }
 
+// Slicing by eight for the standard CRC-16 and CRC-32: eight bytes per step
+// through tables that each advance the register by one more zero byte.
+// Update blocks run to megabytes, the byte-wise step was the slowest part of
+// sending them.
+template <typename T>
+constexpr std::array<std::array<std::uint32_t, 256>, 8> Slices(const std::array<T, 256> &base)
+{
+    std::array<std::array<std::uint32_t, 256>, 8> slices{};
+    for (unsigned i = 0; i < 256; ++i) {
+        slices[0][i] = base[i];
+    }
+    for (unsigned k = 1; k < 8; ++k) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const std::uint32_t previous = slices[k - 1][i];
+            slices[k][i] = (previous >> 8) ^ slices[0][previous & 0xFF];
+        }
+    }
+    return slices;
+}
+
+constexpr auto Crc16Slices = Slices(Crc16Arc);
+constexpr auto Crc32Slices = Slices(Crc32Reflected);
+
+std::uint32_t SlicedUpdate(const std::uint8_t *bytes, std::size_t length, std::uint32_t crc,
+                           const std::array<std::array<std::uint32_t, 256>, 8> &t)
+{
+    for (; length >= 8; bytes += 8, length -= 8) {
+        const std::uint32_t low = crc ^ (std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8
+                                         | std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24]
+            ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+    }
+    for (; length > 0; ++bytes, --length) {
+        crc = (crc >> 8) ^ t[0][(crc ^ *bytes) & 0xFF];
+    }
+    return crc;
+}
+
 } // namespace
 
 const std::array<std::uint8_t, 256> &Crc8MaximTable()
@@ -59,11 +97,18 @@ std::uint8_t Crc8Update(const void *data, std::size_t length, std::uint8_t crc, 
 
 std::uint16_t Crc16Update(const void *data, std::size_t length, std::uint16_t crc, const std::uint16_t *table)
 {
+    if ((table == nullptr || table == Crc16Arc.data()) && data != nullptr && length != 0) {
+        return static_cast<std::uint16_t>(
+            SlicedUpdate(static_cast<const std::uint8_t *>(data), length, crc, Crc16Slices));
+    }
     return ReflectedUpdate(data, length, crc, table ? table : Crc16Arc.data());
 }
 
 std::uint32_t Crc32Update(const void *data, std::size_t length, std::uint32_t crc, const std::uint32_t *table)
 {
+    if ((table == nullptr || table == Crc32Reflected.data()) && data != nullptr && length != 0) {
+        return SlicedUpdate(static_cast<const std::uint8_t *>(data), length, crc, Crc32Slices);
+    }
     return ReflectedUpdate(data, length, crc, table ? table : Crc32Reflected.data());
 }
 

@@ -27,10 +27,16 @@ void CWakeupFd::Signal()
     const std::uint64_t one = 1;
     // A full counter (never in practice) is still a pending signal.
     [[maybe_unused]] auto r = ::write(m_fd, &one, sizeof one);
+    // After the write: a drain that misses the flag sees the signal as one
+    // that came just after it, and the next drain forgets it.
+    m_pending.store(true, std::memory_order_release);
 }
 
 void CWakeupFd::Drain()
 {
+    if (!m_pending.exchange(false, std::memory_order_acq_rel)) {
+        return;
+    }
     std::uint64_t value = 0;
     [[maybe_unused]] auto r = ::read(m_fd, &value, sizeof value);
 }

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <atomic>
+
 namespace StreamIO {
 
 // An eventfd that another thread signals to end a poll() of the owning
@@ -30,6 +32,9 @@ public:
 
 private:
     int m_fd = -1;
+    // Set after each signal, so that a drain with nothing to forget, at the
+    // start and end of every transfer, costs no system call.
+    std::atomic<bool> m_pending{false};
 };
 
 } // namespace StreamIO

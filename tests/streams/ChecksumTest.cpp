@@ -41,7 +41,40 @@ std::uint32_t ReferenceMsbFirst(const std::vector<std::uint8_t> &bytes, std::uin
     return crc;
 }
 
+// A reflected CRC register stepped bit by bit.
+std::uint32_t ReferenceReflected(const std::uint8_t *bytes, std::size_t length, std::uint32_t crc,
+                                 std::uint32_t reversedPoly)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1u) ? (crc >> 1) ^ reversedPoly : crc >> 1;
+        }
+    }
+    return crc;
+}
+
 } // namespace
+
+TEST(Crc, LongInputsAtAnyAlignmentMatchTheBitwiseRegister)
+{
+    std::mt19937 random(3);
+    std::vector<std::uint8_t> bytes(1100);
+    for (auto &b : bytes) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    // Lengths around the eight-byte steps, from unaligned starts, with a
+    // start value that sets the register's high bits.
+    for (const std::size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 1031u}) {
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            const std::uint8_t *p = bytes.data() + offset;
+            EXPECT_EQ(Crc16Update(p, length, 0xC35A), ReferenceReflected(p, length, 0xC35A, 0xA001))
+                << length << " at " << offset;
+            EXPECT_EQ(Crc32Update(p, length, 0xFFFFFFFF), ReferenceReflected(p, length, 0xFFFFFFFF, 0xEDB88320))
+                << length << " at " << offset;
+        }
+    }
+}
 
 TEST(Crc, PublishedCheckValuesWithCallerStartAndFinish)
 {

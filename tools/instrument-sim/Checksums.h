@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// The instrument's checksums, computed bit by bit: slow, but short enough to
-// check by eye, which is what a simulator used as a reference needs.
+// The instrument's checksums: a bit-by-bit register step, short enough to
+// check by eye, which is what a simulator used as a reference needs, looked
+// up per byte from a table built by that step.
 namespace InstrumentSim::Checksum {
 
 std::uint8_t Crc8Maxim(QByteArrayView data);   // reflected 0x31, init 0

@@ -504,22 +504,32 @@ void Session::RawAnswer(const QByteArray &bytes, Fault fault)
     }
 }
 
-Session::Check Session::ReadChecked(qsizetype length, int flags, bool both, QByteArray &wire)
+int Session::ChecksumSize(int flags, bool both)
 {
     const int crc16 = (flags & 1) ? 2 : 0;
     const int crc32 = (flags & 2) && (both || !crc16) ? 4 : 0;
-    wire.resize(length + crc16 + crc32);
-    if (!m_io.Read(wire.data(), static_cast<std::size_t>(wire.size()), m_timeoutMs)) {
+    return crc16 + crc32;
+}
+
+Session::Check Session::ReadChecked(qsizetype length, int flags, bool both, QByteArray &wire)
+{
+    wire.resize(length + ChecksumSize(flags, both));
+    return ReadChecked(wire.data(), length, flags, both);
+}
+
+Session::Check Session::ReadChecked(char *wire, qsizetype length, int flags, bool both)
+{
+    if (!m_io.Read(wire, static_cast<std::size_t>(length + ChecksumSize(flags, both)), m_timeoutMs)) {
         return Check::Lost;
     }
-    const QByteArrayView data(wire.constData(), length);
-    const char *sum = wire.constData() + length;
+    const QByteArrayView data(wire, length);
+    const char *sum = wire + length;
     bool good = true;
-    if (crc16) {
+    if (flags & 1) {
         good = FromLe(sum, 2) == Checksum::Crc16Arc(data);
         sum += 2;
     }
-    if (crc32) {
+    if ((flags & 2) && (both || !(flags & 1))) {
         good = good && FromLe(sum, 4) == Checksum::Crc32(data);
     }
     return good ? Check::Good : Check::Bad;
@@ -646,12 +656,15 @@ void Session::ChunkedTransfer(const QByteArray &payload, Fault fault)
         RawAnswer(QByteArray(1, 2), fault);
         return;
     }
-    QByteArray block;
+    // The chunks are read in place, each one's checksums into the room the
+    // next one then takes: a block of megabytes is neither grown nor copied.
+    const int sums = ChecksumSize(flags, true);
+    QByteArray block(qsizetype(total) + sums, Qt::Uninitialized);
     bool askAgain = fault == Fault::Resend;
-    while (static_cast<quint32>(block.size()) < total) {
-        const qsizetype length = std::min<qsizetype>(chunk, total - block.size());
-        QByteArray wire;
-        Check check = ReadChecked(length, flags, true, wire);
+    for (qsizetype done = 0; done < qsizetype(total);) {
+        const qsizetype length = std::min<qsizetype>(chunk, total - done);
+        char *wire = block.data() + done;
+        Check check = ReadChecked(wire, length, flags, true);
         if (check == Check::Lost) {
             return;
         }
@@ -663,7 +676,7 @@ void Session::ChunkedTransfer(const QByteArray &payload, Fault fault)
         if (check == Check::Bad || askAgain) {
             askAgain = false;
             m_io.Write("\x01$", 2);
-            check = ReadChecked(length, flags, true, wire);
+            check = ReadChecked(wire, length, flags, true);
             if (check != Check::Good) {
                 if (check == Check::Bad) {
                     m_io.Write(QByteArray(1, 2));
@@ -671,9 +684,10 @@ void Session::ChunkedTransfer(const QByteArray &payload, Fault fault)
                 return;
             }
         }
-        block += wire.left(length);
-        m_io.Write(QByteArray(1, 0));
+        done += length;
+        m_io.Write("\0", 1);
     }
+    block.truncate(total);
     m_instrument.AddBlock(block);
 }
 

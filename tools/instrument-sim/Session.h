@@ -56,6 +56,9 @@ private:
     // whose flag is set (chunks), otherwise CRC-16 when bit 0 is set, else
     // CRC-32 when bit 1 is (key block, single block).
     Check ReadChecked(qsizetype length, int checksumFlags, bool both, QByteArray &data);
+    // The same into `wire`, which has room for the data and the checksums.
+    Check ReadChecked(char *wire, qsizetype length, int checksumFlags, bool both);
+    static int ChecksumSize(int checksumFlags, bool both);
 
     void Junk(const QByteArray &bytes);
 
