@@ -1,7 +1,8 @@
 // Evaluation of the largest series the instrument records (124 lines of about
-// 3,600 readings), against a pass that reads the same readings and computes
-// one exp each. The "x_baseline" counter is the time of one evaluation in
-// units of that pass, measured in the same run.
+// 3,600 readings), against a pass that computes one exp per reading over a
+// flat array of the same readings' mean signals. The "x_baseline" counter is
+// the time of one evaluation in units of that pass, measured in the same
+// loop; "x_walk" is the same baseline walking the store's own lines.
 
 #include "data/CoverCalculator.h"
 #include "data/CovermeterData.h"
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -53,7 +56,31 @@ CCovermeterData &Series(bool network)
     return network ? *net : *spline;
 }
 
-double BaselinePass(const CCovermeterData &store)
+// The readings' mean signals, one after the other.
+const std::vector<float> &FlatSignals(const CCovermeterData &store)
+{
+    static std::map<const CCovermeterData *, std::vector<float>> arrays;
+    std::vector<float> &signals = arrays[&store];
+    if (signals.empty()) {
+        for (int line = 0; line < CoverLineCount; ++line) {
+            for (const auto &[position, r] : *store.LineReadings(line)) {
+                signals.push_back(r.MeanSignal());
+            }
+        }
+    }
+    return signals;
+}
+
+double BaselinePass(const std::vector<float> &signals)
+{
+    double sum = 0.0;
+    for (float m : signals) {
+        sum += std::exp(-static_cast<double>(m));
+    }
+    return sum;
+}
+
+double WalkPass(const CCovermeterData &store)
 {
     double sum = 0.0;
     for (int line = 0; line < CoverLineCount; ++line) {
@@ -66,33 +93,43 @@ double BaselinePass(const CCovermeterData &store)
 
 using Clock = std::chrono::steady_clock;
 
-// Each iteration times a baseline pass over the same series right before the
-// pass under test, so that both see the same load on a shared machine; the
-// ratio is of the sums.
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Each iteration times the flat baseline and the walk over the same series
+// right before the pass under test, so that all see the same load on a
+// shared machine; the ratios are of the sums.
 template <typename F>
 void Timed(benchmark::State &state, const CCovermeterData &reference, F &&pass)
 {
+    const std::vector<float> &signals = FlatSignals(reference);
     double total = 0.0;
     double baseline = 0.0;
+    double walk = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(BaselinePass(reference));
+        benchmark::DoNotOptimize(BaselinePass(signals));
         const auto t1 = Clock::now();
-        pass();
+        benchmark::DoNotOptimize(WalkPass(reference));
         const auto t2 = Clock::now();
-        const double elapsed = std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(elapsed);
-        total += elapsed;
-        baseline += std::chrono::duration<double>(t1 - t0).count();
+        pass();
+        const auto t3 = Clock::now();
+        state.SetIterationTime(Seconds(t2, t3));
+        baseline += Seconds(t0, t1);
+        walk += Seconds(t1, t2);
+        total += Seconds(t2, t3);
     }
     state.counters["x_baseline"] = total / baseline;
+    state.counters["x_walk"] = walk / baseline;
     state.counters["readings"] = CoverLineCount * ReadingsPerLine;
 }
 
 void BM_Baseline(benchmark::State &state)
 {
     const CCovermeterData &store = Series(false);
-    Timed(state, store, [&] { benchmark::DoNotOptimize(BaselinePass(store)); });
+    Timed(state, store, [&] { benchmark::DoNotOptimize(BaselinePass(FlatSignals(store))); });
 }
 
 void BM_ComputeCover(benchmark::State &state)

@@ -69,7 +69,7 @@ private:
 
 CCorrosionData::CCorrosionData(const QString &text1, const QString &text2, const QString &text3,
                                const QString &text4, const QString &text5, const QString &text6)
-    : m_lines(LineCount), m_lineValues(LineCount), m_sixthText(text6)
+    : m_sixthText(text6)
 {
     m_writerTexts.texts = {text1, text2, text3, text4, text5, QString(), QString()};
 }
@@ -87,15 +87,14 @@ void CCorrosionData::Clear()
 
 void CCorrosionData::ClearHoldingLock()
 {
-    for (auto &values : m_lineValues) {
-        ResetLineValues(values);
-    }
     m_listActive = false;
     m_listStarted = false;
     m_flags = 0;
     m_redraw = 0;
-    for (auto &line : m_lines) {
-        line.reset();
+    {
+        std::lock_guard guard(m_mapLock);
+        std::vector<std::unique_ptr<TLine>>().swap(m_lines);
+        std::vector<TCorrosionLineValues>().swap(m_lineValues);
     }
     for (int channel = 0; channel < ChannelCount; ++channel) {
         m_channels[static_cast<std::size_t>(channel)].Reset();
@@ -208,6 +207,7 @@ bool CCorrosionData::AddReading(std::unique_ptr<TCorrosionReading> reading, int 
     COptionalSharedHold hold(m_lock, takeLock);
 
     reading->tickCount = SystemTick();
+    ReserveLine(line);
     auto &slot = m_lines[static_cast<std::size_t>(line)];
     if (!slot) {
         std::lock_guard guard(m_mapLock);
@@ -299,6 +299,9 @@ bool CCorrosionData::ClearLine(int line)
     }
     m_listActive = false;
     m_listStarted = false;
+    if (static_cast<std::size_t>(index) >= m_lines.size()) {
+        return true; // never measured: its tables hold the defaults
+    }
     m_lines[static_cast<std::size_t>(index)].reset();
     // A line that is gone has no range; keeping the old extremes would
     // widen the range of whatever is measured on it next.

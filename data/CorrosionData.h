@@ -168,6 +168,9 @@ public:
     bool InsertLoadedReading(int line, int position, TCorrosionReading reading);
     TCorrosionLineValues *GetLineValues(int line);
     const TCorrosionLineValues *GetLineValues(int line) const;
+    // Lines the per-line tables hold now: they grow with the highest line
+    // used, up to LineCount; a line beyond reads as never measured.
+    int GetLineTableCount() const { return static_cast<int>(m_lines.size()); }
     TCorrosionChannelState *GetChannelState(int channel);
     const TCorrosionChannelState *GetChannelState(int channel) const;
     const TCorrosionChannelState *GetPreviousChannelState(int channel) const;
@@ -181,8 +184,13 @@ public:
 private:
     int ResolveLine(int selector) const; // -1 when out of range
     bool ValidChannel(int channel) const { return channel >= 0 && channel < ChannelCount; }
-    TLine *LineAt(int line) const { return m_lines[static_cast<std::size_t>(line)].get(); }
-    void ResetLineValues(TCorrosionLineValues &values) const { values = TCorrosionLineValues(); }
+    TLine *LineAt(int line) const
+    {
+        return static_cast<std::size_t>(line) < m_lines.size() ? m_lines[static_cast<std::size_t>(line)].get()
+                                                                : nullptr;
+    }
+    // Grows the per-line tables to hold the line (0..LineCount-1).
+    void ReserveLine(int line);
     int CountCommentRefsUnlocked(uint16_t id, bool oncePerLine) const;
     void UpdateChannelState(const TCorrosionReading &reading, int position, int line, int channel);
     bool GapTooWide(const TLine &map, int position) const;

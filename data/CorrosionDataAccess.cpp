@@ -86,6 +86,7 @@ bool CCorrosionData::CreateLine(int line)
     if (line < 0 || line >= LineCount || LineAt(line) != nullptr) {
         return false;
     }
+    ReserveLine(line);
     m_lines[static_cast<std::size_t>(line)] = std::make_unique<TLine>();
     return true;
 }
@@ -108,14 +109,33 @@ bool CCorrosionData::InsertLoadedReading(int line, int position, TCorrosionReadi
     return true;
 }
 
+void CCorrosionData::ReserveLine(int line)
+{
+    const auto needed = static_cast<std::size_t>(line) + 1;
+    if (m_lines.size() < needed) {
+        std::lock_guard guard(m_mapLock);
+        m_lines.resize(needed);
+        m_lineValues.resize(needed);
+    }
+}
+
 TCorrosionLineValues *CCorrosionData::GetLineValues(int line)
 {
-    return line >= 0 && line < LineCount ? &m_lineValues[static_cast<std::size_t>(line)] : nullptr;
+    if (line < 0 || line >= LineCount) {
+        return nullptr;
+    }
+    ReserveLine(line);
+    return &m_lineValues[static_cast<std::size_t>(line)];
 }
 
 const TCorrosionLineValues *CCorrosionData::GetLineValues(int line) const
 {
-    return line >= 0 && line < LineCount ? &m_lineValues[static_cast<std::size_t>(line)] : nullptr;
+    static const TCorrosionLineValues unused;
+    if (line < 0 || line >= LineCount) {
+        return nullptr;
+    }
+    return static_cast<std::size_t>(line) < m_lineValues.size() ? &m_lineValues[static_cast<std::size_t>(line)]
+                                                                 : &unused;
 }
 
 TCorrosionChannelState *CCorrosionData::GetChannelState(int channel)

@@ -455,8 +455,8 @@ void Commit(CCovermeterData &store, TStagedBody &body, const TMeasBlockFrame &fr
         summary.largestSignal = line.largestSignal;
         summary.signalSum = line.signalSum;
         summary.readingCount = line.count;
-        store.InsertReadings(line.slot, line.readings);
-        line.readings = {}; // keeps the peak of both copies to one line
+        store.InsertReadings(line.slot, std::move(line.readings));
+        line.readings = {};
     }
     for (TStagedSnapshots &line : body.snapshots) {
         TLineSummary &summary = *store.LineSummary(line.slot);
@@ -466,7 +466,7 @@ void Commit(CCovermeterData &store, TStagedBody &body, const TMeasBlockFrame &fr
         if (line.hasCount) {
             summary.snapshotCount = line.snapshotCount;
         }
-        store.InsertSnapshots(line.slot, line.records);
+        store.InsertSnapshots(line.slot, std::move(line.records));
     }
     if (body.currentLine >= 0) {
         store.SetCurrentLineIndex(body.currentLine);

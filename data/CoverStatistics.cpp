@@ -82,6 +82,7 @@ bool CCovermeterData::ComputeStatistics(std::array<int, 256> &histogram, int &la
     }
     const TLineSpan span = ResolveSelector(selector);
     std::vector<double> values;
+    int topBinValues = 0;
     {
         CSharedLockGuard lock(m_lock);
         std::lock_guard guard(m_mapLock);
@@ -90,8 +91,11 @@ bool CCovermeterData::ComputeStatistics(std::array<int, 256> &histogram, int &la
                 ++histogram[NoValueBin];
                 return;
             }
-            // Bin 255 is "no value"; a cover just below the sentinel stays a value.
-            ++histogram[std::min(CoverToMm(cover), NoValueBin - 1)];
+            // Covers of 254.5 mm and more round into the "no value" bin but
+            // remain values.
+            const int bin = CoverToMm(cover);
+            ++histogram[bin];
+            topBinValues += bin == NoValueBin;
             values.push_back(cover / 10.0);
         });
     }
@@ -114,7 +118,8 @@ bool CCovermeterData::ComputeStatistics(std::array<int, 256> &histogram, int &la
             lastBin = i;
         }
     }
-    largestMm = lastBin;
+    // Values that all lie in the top bin leave no first or last bin.
+    largestMm = std::max(lastBin, 0);
     int cut = 255;
     if (firstBin >= 0 && m_dbvCut) {
         cut = std::clamp(static_cast<int>(2.5 * median - 1.5 * firstBin), 0, 255);
@@ -122,8 +127,9 @@ bool CCovermeterData::ComputeStatistics(std::array<int, 256> &histogram, int &la
     int belowSum = 0;
     int aboveSum = 0;
     int excluded = 0;
-    for (int i = 0; i < NoValueBin; ++i) {
-        const int h = histogram[i];
+    // Of the top bin only its values take part in the shares.
+    for (int i = 0; i <= NoValueBin; ++i) {
+        const int h = i < NoValueBin ? histogram[i] : topBinValues;
         if (i > cut) {
             excluded += h;
         } else if (i < limit) {
@@ -141,8 +147,8 @@ bool CCovermeterData::ComputeStatistics(std::array<int, 256> &histogram, int &la
     m_live.statMedian = median;
     m_live.statMean = mean > 0.0 && mean < 255.0 ? mean : 0.0;
     m_live.statDeviation = mean > 0.0 && mean < 255.0 ? deviation : 0.0;
-    m_live.statSmallest = static_cast<std::uint8_t>(firstBin);
-    m_live.statLargest = static_cast<std::uint8_t>(lastBin);
+    m_live.statSmallest = static_cast<std::uint8_t>(std::max(firstBin, 0));
+    m_live.statLargest = static_cast<std::uint8_t>(std::max(lastBin, 0));
     m_live.statCount = n;
     const int considered = n - excluded;
     below = std::min(1000, PerMille(belowSum, considered));

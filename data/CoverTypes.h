@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/PositionMap.h"
+
 #include <cstdint>
-#include <map>
-#include <memory_resource>
 
 // Records of the cover-meter store. Covers are tenths of a millimetre with
 // CoverNoValue meaning "none"; extremes and limits are whole millimetres.
@@ -80,11 +80,11 @@ struct TSnapshotReading
     float MeanSignal() const { return (signal1 + signal2) * 0.5f; }
 };
 
-// The store's maps take their nodes from a pool of their line (a large
-// series holds close to half a million of them); a copy made elsewhere uses
-// the default heap.
-using TReadingMap = std::pmr::map<std::int32_t, TCoverReading>;
-using TSnapshotMap = std::pmr::map<std::int32_t, TSnapshotReading>;
+// A line of readings or snapshot records, sorted by position.
+using TReadingMap = CPositionMap<TCoverReading>;
+using TSnapshotMap = CPositionMap<TSnapshotReading>;
+using TReadingEntry = TReadingMap::value_type;
+using TSnapshotEntry = TSnapshotMap::value_type;
 
 struct TCoverEvalSettings
 {

@@ -98,12 +98,12 @@ const TLineSummary *CCovermeterData::LineSummary(int line) const
 
 TReadingMap *CCovermeterData::Line(int line)
 {
-    return line >= 0 && line < CoverLineCount && m_lines[line] ? &m_lines[line]->map : nullptr;
+    return line >= 0 && line < CoverLineCount ? m_lines[line].get() : nullptr;
 }
 
 const TReadingMap *CCovermeterData::Line(int line) const
 {
-    return line >= 0 && line < CoverLineCount && m_lines[line] ? &m_lines[line]->map : nullptr;
+    return line >= 0 && line < CoverLineCount ? m_lines[line].get() : nullptr;
 }
 
 const TReadingMap *CCovermeterData::LineReadings(int line) const
@@ -113,31 +113,48 @@ const TReadingMap *CCovermeterData::LineReadings(int line) const
 
 const TSnapshotMap *CCovermeterData::LineSnapshots(int line) const
 {
-    return line >= 0 && line < CoverLineCount && m_snapshots[line] ? &m_snapshots[line]->map : nullptr;
+    return line >= 0 && line < CoverLineCount ? m_snapshots[line].get() : nullptr;
+}
+
+std::span<const TReadingEntry> CCovermeterData::ReadingsOf(int line) const
+{
+    const TReadingMap *map = Line(line);
+    return map ? map->Entries() : std::span<const TReadingEntry>{};
+}
+
+std::span<TReadingEntry> CCovermeterData::ReadingsOf(int line)
+{
+    TReadingMap *map = Line(line);
+    return map ? map->Entries() : std::span<TReadingEntry>{};
+}
+
+std::span<const TSnapshotEntry> CCovermeterData::SnapshotsOf(int line) const
+{
+    const TSnapshotMap *snaps = LineSnapshots(line);
+    return snaps ? snaps->Entries() : std::span<const TSnapshotEntry>{};
+}
+
+std::size_t CCovermeterData::LineBytes() const
+{
+    std::lock_guard guard(m_mapLock);
+    std::size_t bytes = 0;
+    for (int l = 0; l < CoverLineCount; ++l) {
+        bytes += m_lines[l] ? sizeof(TReadingMap) + m_lines[l]->CapacityBytes() : 0;
+        bytes += m_snapshots[l] ? sizeof(TSnapshotMap) + m_snapshots[l]->CapacityBytes() : 0;
+    }
+    return bytes;
 }
 
 namespace {
 
-// The map of a slot, made on first use; the caller holds the map lock.
+// The line of a slot, made on first use; the caller holds the map lock.
 template <typename Slot>
-auto &EnsurePooled(Slot &slot)
+auto &EnsureSlot(Slot &slot)
 {
     if (!slot) {
         slot = std::make_unique<typename Slot::element_type>();
     }
-    return slot->map;
-}
-
-// Readings arrive in position order almost always (a scan, a file): those
-// go in at the end without a search from the root.
-template <typename Map>
-bool InsertUnique(Map &map, std::int32_t position, const typename Map::mapped_type &value)
-{
-    if (map.empty() || map.rbegin()->first < position) {
-        map.emplace_hint(map.end(), position, value);
-        return true;
-    }
-    return map.try_emplace(position, value).second;
+    return *slot;
 }
 
 } // namespace
@@ -145,13 +162,13 @@ bool InsertUnique(Map &map, std::int32_t position, const typename Map::mapped_ty
 TReadingMap &CCovermeterData::EnsureLine(int line)
 {
     std::lock_guard guard(m_mapLock);
-    return EnsurePooled(m_lines[line]);
+    return EnsureSlot(m_lines[line]);
 }
 
 TSnapshotMap &CCovermeterData::EnsureSnapshots(int line)
 {
     std::lock_guard guard(m_mapLock);
-    return EnsurePooled(m_snapshots[line]);
+    return EnsureSlot(m_snapshots[line]);
 }
 
 bool CCovermeterData::InsertReading(int line, std::int32_t position, const TCoverReading &reading)
@@ -161,7 +178,7 @@ bool CCovermeterData::InsertReading(int line, std::int32_t position, const TCove
     }
     std::lock_guard guard(m_mapLock);
     Touch();
-    return InsertUnique(EnsurePooled(m_lines[line]), position, reading);
+    return EnsureSlot(m_lines[line]).try_emplace(position, reading).second;
 }
 
 bool CCovermeterData::InsertSnapshot(int line, std::int32_t position, const TSnapshotReading &record)
@@ -171,7 +188,7 @@ bool CCovermeterData::InsertSnapshot(int line, std::int32_t position, const TSna
     }
     std::lock_guard guard(m_mapLock);
     Touch();
-    return InsertUnique(EnsurePooled(m_snapshots[line]), position, record);
+    return EnsureSlot(m_snapshots[line]).try_emplace(position, record).second;
 }
 
 template <typename Slots, typename Entries>
@@ -180,13 +197,35 @@ bool CCovermeterData::InsertRun(Slots &slots, int line, const Entries &entries)
     if (line < 0 || line >= CoverLineCount) {
         return false;
     }
+    if (!slots[line]) {
+        using TMap = typename Slots::value_type::element_type;
+        return AdoptRun(slots, line, typename TMap::TEntries(entries.begin(), entries.end()));
+    }
     if (!entries.empty()) {
         std::lock_guard guard(m_mapLock);
         Touch();
-        auto &map = EnsurePooled(slots[line]);
+        auto &map = *slots[line];
         for (const auto &[position, value] : entries) {
-            InsertUnique(map, position, value);
+            map.try_emplace(position, value);
         }
+    }
+    return true;
+}
+
+template <typename Slots, typename Entries>
+bool CCovermeterData::AdoptRun(Slots &slots, int line, Entries &&entries)
+{
+    if (line < 0 || line >= CoverLineCount) {
+        return false;
+    }
+    if (slots[line]) {
+        return InsertRun(slots, line, entries); // a second run for one line
+    }
+    if (!entries.empty()) {
+        auto adopted = std::make_unique<typename Slots::value_type::element_type>(std::move(entries));
+        std::lock_guard guard(m_mapLock);
+        Touch();
+        slots[line] = std::move(adopted);
     }
     return true;
 }
@@ -196,6 +235,16 @@ bool CCovermeterData::InsertReadings(int line, std::span<const std::pair<std::in
     return InsertRun(m_lines, line, readings);
 }
 
+bool CCovermeterData::InsertReadings(int line, TReadingMap::TEntries &&readings)
+{
+    return AdoptRun(m_lines, line, std::move(readings));
+}
+
+bool CCovermeterData::InsertSnapshots(int line, TSnapshotMap::TEntries &&records)
+{
+    return AdoptRun(m_snapshots, line, std::move(records));
+}
+
 bool CCovermeterData::InsertSnapshots(int line, std::span<const std::pair<std::int32_t, TSnapshotReading>> records)
 {
     return InsertRun(m_snapshots, line, records);
@@ -203,7 +252,7 @@ bool CCovermeterData::InsertSnapshots(int line, std::span<const std::pair<std::i
 
 bool CCovermeterData::HasReadings() const
 {
-    return std::any_of(m_lines.begin(), m_lines.end(), [](const auto &line) { return line && !line->map.empty(); });
+    return std::any_of(m_lines.begin(), m_lines.end(), [](const auto &line) { return line && !line->empty(); });
 }
 
 void CCovermeterData::SetCurrentLineIndex(int line)
@@ -552,7 +601,7 @@ bool CCovermeterData::BeginListedReadings(std::int32_t *position, int selector)
         return false;
     }
     m_listMap = map;
-    m_listNode = it;
+    m_listNext = it->first;
     *position = it->first;
     m_iterating = true;
     m_busy = true;
@@ -564,23 +613,24 @@ const TCoverReading *CCovermeterData::GetNextListedReading(std::int32_t *positio
 {
     CSharedLockGuard lock(m_lock);
     std::lock_guard guard(m_mapLock);
-    if (!m_iterating || !m_listMap || m_listNode == m_listMap->cend()) {
+    const bool running = m_iterating && m_listMap && m_listNext <= std::numeric_limits<std::int32_t>::max();
+    auto node = running ? m_listMap->lower_bound(static_cast<std::int32_t>(m_listNext)) : TReadingMap::iterator{};
+    if (!running || node == m_listMap->end()) {
         SetOut(position, EndPosition);
         SetOut(next, nullptr);
         return nullptr;
     }
-    const TCoverReading *current = &m_listNode->second;
-    SetOut(position, m_listNode->first);
-    ++m_listNode;
+    const TCoverReading *current = &node->second;
+    SetOut(position, node->first);
+    ++node;
     if (skipMarked) {
-        while (m_listNode != m_listMap->cend() && m_listNode->second.barState != BarStatePeak &&
-               !(m_listNode->second.marks & MarkListed)) {
-            ++m_listNode;
+        while (node != m_listMap->end() && node->second.barState != BarStatePeak &&
+               !(node->second.marks & MarkListed)) {
+            ++node;
         }
     }
-    if (next) {
-        *next = m_listNode != m_listMap->cend() ? &m_listNode->second : nullptr;
-    }
+    m_listNext = node != m_listMap->end() ? node->first : static_cast<std::int64_t>(EndPosition) + 1;
+    SetOut(next, node != m_listMap->end() ? &node->second : nullptr);
     return current;
 }
 

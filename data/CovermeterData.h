@@ -12,10 +12,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <mutex>
 #include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,9 +32,12 @@ class CZVArchive;
 // nothing.
 //
 // Locking: readers and the evaluation take Lock() shared, loading and Clear
-// take it exclusive. Every insertion into a line map and every step of a
-// walk that may run beside an evaluation is done under MapLock(); the map
-// lock is always the inner one.
+// take it exclusive. Every insertion into a line is done under MapLock(),
+// the inner lock. A line is one array sorted by position (CPositionMap):
+// walk it through ReadingsOf / SnapshotsOf while holding Lock() shared; the
+// span lasts until something inserts into that line (a load, a live
+// reading, or the snapped bars an evaluation places), so do not evaluate
+// while walking.
 class CCovermeterData
 {
 public:
@@ -77,6 +78,13 @@ public:
     // Null when the line was never measured (or is outside 0..123).
     const TReadingMap *LineReadings(int line) const;
     const TSnapshotMap *LineSnapshots(int line) const;
+    // The entries of a line in position order; empty for a line never
+    // measured or outside 0..123. See the locking note above.
+    std::span<const TReadingEntry> ReadingsOf(int line) const;
+    std::span<TReadingEntry> ReadingsOf(int line);
+    std::span<const TSnapshotEntry> SnapshotsOf(int line) const;
+    // Heap bytes the lines' arrays hold.
+    std::size_t LineBytes() const;
     // False for a line outside 0..123 or a position already taken. Nothing
     // is evaluated; the loader adds the signal sums and counts itself.
     bool InsertReading(int line, std::int32_t position, const TCoverReading &reading);
@@ -86,6 +94,9 @@ public:
     // empty run.
     bool InsertReadings(int line, std::span<const std::pair<std::int32_t, TCoverReading>> readings);
     bool InsertSnapshots(int line, std::span<const std::pair<std::int32_t, TSnapshotReading>> records);
+    // Moves a loader's run in as it is when the line is still empty.
+    bool InsertReadings(int line, TReadingMap::TEntries &&readings);
+    bool InsertSnapshots(int line, TSnapshotMap::TEntries &&records);
     bool HasReadings() const;
     void SetCurrentLineIndex(int line);
     std::array<QString, FileTextCount> &FileTexts() { return m_fileTexts; }
@@ -198,6 +209,10 @@ public:
     // ---- evaluation
     bool EvaluateReading(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line);
     void Recalculate(bool secondPass = false);
+    // Whether the last Recalculate placed or moved a bar by snapping. One
+    // that did not, followed by no change of the line offsets, leaves the
+    // store as a further Recalculate would: that one can be spared.
+    bool LastEvaluationSnapped() const { return m_lastEvaluationSnapped; }
     int CountBarSteps(TReadingMap::const_iterator node, const TReadingMap &map, int limit) const;
 
 private:
@@ -214,6 +229,8 @@ private:
     TSnapshotMap &EnsureSnapshots(int line);
     template <typename Slots, typename Entries>
     bool InsertRun(Slots &slots, int line, const Entries &entries);
+    template <typename Slots, typename Entries>
+    bool AdoptRun(Slots &slots, int line, Entries &&entries);
     int AxisDiameter(int line) const;
     int AxisSpacing(int line) const;
     int EvaluationDiameter(const TCoverReading &reading, int line) const;
@@ -221,11 +238,13 @@ private:
     void Touch() { ++m_generation; }
 
     // Evaluation internals (ReadingEvaluation.cpp); the caller holds the lock.
-    struct TPassIndex;
     bool EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line,
-                               CCoverCalculator &calc, TReadingMap::iterator *detectedPeak = nullptr);
+                               CCoverCalculator &calc);
     bool RecalculatePass(bool secondPass);
-    bool SnapLine(int line, CCoverCalculator &calc, TPassIndex &index);
+    // Positions of the bars of a line as the evaluation found them, sorted
+    // (a position may have stopped being a bar since).
+    using TPositions = std::vector<std::int32_t>;
+    bool SnapLine(int line, CCoverCalculator &calc, const TPositions &previousBars, TPositions &bars, bool &snapped);
     TReadingMap::iterator DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int spacing);
     void SmoothReading(TReadingMap &map, std::int32_t centre, int line, int spacing, int extra,
                        CCoverCalculator &calc);
@@ -234,30 +253,11 @@ private:
     // Statistics internals (CoverStatistics.cpp).
     template <typename F> void ForEachBarCover(int first, int last, F &&f) const;
 
-    // A line's map with the pool its nodes come from. Dropping the line
-    // frees the pool's blocks, and with them every node at once: the map is
-    // never torn down node by node (its entries need no destructor), which
-    // on a large series took as long as reading it.
-    template <typename Map>
-    struct TPooledMap
-    {
-        static_assert(std::is_trivially_destructible_v<typename Map::value_type>);
-        TPooledMap() : map(&pool) {}
-        ~TPooledMap() {}
-        TPooledMap(const TPooledMap &) = delete;
-        TPooledMap &operator=(const TPooledMap &) = delete;
-
-        std::pmr::unsynchronized_pool_resource pool;
-        union {
-            Map map;
-        };
-    };
-
     mutable CSemaphoreLock m_lock{5};
     mutable std::mutex m_mapLock;
 
-    std::array<std::unique_ptr<TPooledMap<TReadingMap>>, CoverLineCount> m_lines;
-    std::array<std::unique_ptr<TPooledMap<TSnapshotMap>>, CoverLineCount> m_snapshots;
+    std::array<std::unique_ptr<TReadingMap>, CoverLineCount> m_lines;
+    std::array<std::unique_ptr<TSnapshotMap>, CoverLineCount> m_snapshots;
     TMovingAverage<std::int32_t> m_liveCoverAverage{32};
     TMovingAverage<std::uint16_t> m_replacementCover{4};
     TMovingAverage<float> m_replacementSignal1{4};
@@ -272,9 +272,10 @@ private:
     TCoverLiveState m_previousLive;
     std::array<TLineSummary, CoverLineCount> m_summaries;
 
-    // listed-reading walk
+    // listed-reading walk: the line and the position of the next reading
+    // (a position, not an iterator: the line may grow between two steps)
     TReadingMap *m_listMap = nullptr;
-    TReadingMap::const_iterator m_listNode;
+    std::int64_t m_listNext = 0;
     bool m_iterating = false;
     bool m_busy = false;
     // export walk: the line and the position after the last record given
@@ -292,6 +293,7 @@ private:
     } m_countCache;
     std::uint64_t m_generation = 1;
 
+    bool m_lastEvaluationSnapped = false;
     bool m_dbvCut = false;
     QString m_comment;
     std::uint16_t m_versionToWrite = FileVersion;

@@ -5,6 +5,8 @@
 #include "data/CovermeterData.h"
 #include "streams/ZVArchive.h"
 
+#include <array>
+
 using StreamIO::CZVArchive;
 
 namespace {
@@ -22,6 +24,15 @@ void WriteFlag(CZVArchive &ar, bool flag)
 bool HasStore(const TMeasSeries &series)
 {
     return series.cover || series.corrosion;
+}
+
+std::array<std::int32_t, CoverLineCount> LineOffsets(const CCovermeterData *store)
+{
+    std::array<std::int32_t, CoverLineCount> offsets{};
+    for (int l = 0; store && l < CoverLineCount; ++l) {
+        offsets[l] = store->LineSummary(l)->offset;
+    }
+    return offsets;
 }
 
 } // namespace
@@ -134,9 +145,16 @@ bool CDeviceData::AddSeries(CZVArchive &archive, std::uint16_t /*fileVersion*/, 
         return false;
     }
     series->SetSerialNumber(m_nextSerial++);
+    // The load evaluated the series; after the alignment it is evaluated
+    // again only when that could change something: the alignment moved a
+    // line, or the first evaluation snapped bars (its copies and marks feed
+    // the next one).
+    const auto offsets = LineOffsets(series->Cover());
     series->SetCurrentLine(0, false, false, true);
     series->AlignAllLines();
-    series->Recalculate(false);
+    if (!series->Cover() || series->Cover()->LastEvaluationSnapped() || LineOffsets(series->Cover()) != offsets) {
+        series->Recalculate(false);
+    }
     series->AdoptInstrumentInfo();
     series->added = true;
     series->addedValue = 0;

@@ -140,7 +140,9 @@ public:
     // folders; Cancel, or Yes with a failed save, keeps everything and
     // gives false. Otherwise empties the document, forgets the path, clears
     // the flag and updates the views (DeviceDocClose.cpp).
-    bool CloseProject();
+    // giveBackMemory: return the freed heap to the system (not when another
+    // project is opened at once and would take it again).
+    bool CloseProject(bool giveBackMemory = true);
 
     // Editors of a corrosion series' settings ----------------------------------
     // Each opens the "Change Value" dialog for series i of the current folder

@@ -138,7 +138,7 @@ bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
 
 bool CDeviceDoc::OpenProject(const QString &path, bool add)
 {
-    if (!add && !CloseProject()) {
+    if (!add && !CloseProject(false)) {
         return false;
     }
     QString file = path;

@@ -22,28 +22,33 @@ constexpr std::size_t MinReadingsForNext = 10;
 
 using TSamples = std::array<double, SampleCount>;
 
+// Pearson correlation of two windows of w samples in one pass. The sums are
+// taken about the first sample of each window rather than about zero: the
+// samples sit on a floor far above their spread, and sums about zero would
+// lose the spread to rounding; a constant window still gives exactly 0.
 double Correlation(const double *a, const double *b, int w)
 {
-    double meanA = 0.0;
-    double meanB = 0.0;
+    const double a0 = a[0];
+    const double b0 = b[0];
+    double sa = 0.0;
+    double sb = 0.0;
+    double sab = 0.0;
+    double saa = 0.0;
+    double sbb = 0.0;
     for (int k = 0; k < w; ++k) {
-        meanA += a[k];
-        meanB += b[k];
+        const double da = a[k] - a0;
+        const double db = b[k] - b0;
+        sa += da;
+        sb += db;
+        sab += da * db;
+        saa += da * da;
+        sbb += db * db;
     }
-    meanA /= w;
-    meanB /= w;
-    double ab = 0.0;
-    double aa = 0.0;
-    double bb = 0.0;
-    for (int k = 0; k < w; ++k) {
-        const double da = a[k] - meanA;
-        const double db = b[k] - meanB;
-        ab += da * db;
-        aa += da * da;
-        bb += db * db;
-    }
-    const double denominator = std::sqrt(aa * bb);
-    return denominator > 0.0 ? ab / denominator : 0.0;
+    const double ab = sab - sa * sb / w;
+    const double aa = saa - sa * sa / w;
+    const double bb = sbb - sb * sb / w;
+    const double product = aa * bb;
+    return product > 0.0 ? ab / std::sqrt(product) : 0.0;
 }
 
 // Sample k is 100 x the mean signal at position t + k; a position without a

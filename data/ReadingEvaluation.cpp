@@ -9,7 +9,6 @@
 #include "data/CovermeterData.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -59,12 +58,15 @@ public:
     {
         m_count = 0;
         m_descents = 0;
+        m_descentCount = 0;
         m_records.Clear();
     }
     void Push(double value, TReadingMap::iterator node)
     {
         const bool descent = m_count != 0 && value < m_last;
+        const std::uint32_t leaving = (m_descents >> (BarWindow - 2)) & 1u;
         m_descents = ((m_descents << 1) | (descent ? 1u : 0u)) & DescentMask;
+        m_descentCount += static_cast<int>(descent) - static_cast<int>(leaving);
         m_last = value;
         m_records.Push(value);
         m_next = m_count == 0 ? 0 : m_next;
@@ -79,7 +81,7 @@ public:
     // with fewer than four descents is passed over without a scan.
     bool MayHoldBar() const
     {
-        return m_count >= BarWindow && std::popcount(m_descents) >= BarFalls &&
+        return m_count >= BarWindow && m_descentCount >= BarFalls &&
                m_records.Records() >= BarMinRises;
     }
     const double *Oldest() const { return &m_values[m_next]; }
@@ -92,6 +94,7 @@ private:
     // is the smaller.
     static constexpr std::uint32_t DescentMask = (1u << (BarWindow - 1)) - 1;
     std::uint32_t m_descents = 0;
+    int m_descentCount = 0; // set bits of m_descents
     double m_last = 0.0;
     CRecordCounter m_records;
     int m_next = 0;
@@ -110,7 +113,7 @@ bool CCovermeterData::EvaluateReading(const TCoverReading &reading, std::int32_t
 }
 
 bool CCovermeterData::EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly,
-                                            int line, CCoverCalculator &calc, TReadingMap::iterator *detectedPeak)
+                                            int line, CCoverCalculator &calc)
 {
     if (line == 255) {
         line = m_currentLine;
@@ -230,8 +233,7 @@ bool CCovermeterData::EvaluateReadingLocked(const TCoverReading &reading, std::i
         ++summary.readingCount;
     }
     if (!outOfRange) {
-        const auto peak = DetectBarOnInsert(map, node, spacing);
-        SetOut(detectedPeak, peak);
+        DetectBarOnInsert(map, node, spacing);
     }
     return inserted;
 }
@@ -350,52 +352,24 @@ int CCovermeterData::CountBarSteps(TReadingMap::const_iterator node, const TRead
 
 // ---------------------------------------------------------------- whole series
 
-// What the snapping step needs of the lines that may be snapped, gathered
-// while the pass walks them: the bars of each line in position order. The
-// snapping then never walks a line map again; on a large series each walk
-// streams tens of megabytes of tree nodes.
-struct CCovermeterData::TPassIndex
-{
-    using TEntry = std::pair<std::int32_t, TReadingMap::iterator>;
-    std::array<bool, CoverLineCount> eligible{}; // long enough to be snapped
-    std::array<std::vector<TEntry>, CoverLineCount> peaks;
-
-    static bool Before(const TEntry &e, std::int64_t position) { return e.first < position; }
-
-    // First entry at or after the position.
-    static std::vector<TEntry>::iterator LowerBound(std::vector<TEntry> &entries, std::int64_t position)
-    {
-        return std::lower_bound(entries.begin(), entries.end(), position, Before);
-    }
-
-    // Keeps the entries sorted and unique.
-    static void Insert(std::vector<TEntry> &entries, const TEntry &entry)
-    {
-        auto it = LowerBound(entries, entry.first);
-        if (it == entries.end() || it->first != entry.first) {
-            entries.insert(it, entry);
-        }
-    }
-
-    static void SortUnique(std::vector<TEntry> &entries)
-    {
-        auto byPosition = [](const TEntry &a, const TEntry &b) { return a.first < b.first; };
-        auto samePosition = [](const TEntry &a, const TEntry &b) { return a.first == b.first; };
-        std::sort(entries.begin(), entries.end(), byPosition);
-        entries.erase(std::unique(entries.begin(), entries.end(), samePosition), entries.end());
-    }
-};
-
-
 namespace {
 
 constexpr std::size_t MinSnapReadings = 154; // shorter lines are never snapped
+
+void SortUnique(std::vector<std::int32_t> &positions)
+{
+    if (!std::is_sorted(positions.begin(), positions.end())) {
+        std::sort(positions.begin(), positions.end());
+    }
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+}
 
 } // namespace
 
 
 void CCovermeterData::Recalculate(bool secondPass)
 {
+    m_lastEvaluationSnapped = false;
     const bool again = RecalculatePass(secondPass);
     if (!secondPass && again) {
         RecalculatePass(true);
@@ -417,7 +391,9 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
     std::uint16_t lastComputed = 0;
     CSignalWindow window;
     const bool snapping = m_settings.alignRebars;
-    TPassIndex index;
+    // The bars of each line in position order, gathered by the walk so that
+    // the snapping need not walk every line again.
+    std::array<TPositions, CoverLineCount> bars;
 
     for (int l = 0; l < CoverLineCount; ++l) {
         const int spacing = AxisSpacing(l);
@@ -430,9 +406,6 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
         window.Clear();
 
         if (TReadingMap *map = Line(l)) {
-            const bool indexed = snapping && map->size() >= MinSnapReadings;
-            index.eligible[l] = indexed;
-            std::vector<TPassIndex::TEntry> &peaks = index.peaks[l];
             for (auto it = map->begin(); it != map->end(); ++it) {
                 TCoverReading &r = it->second;
                 if (r.marks & MarkLinked) {
@@ -498,13 +471,10 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                     }
                     haveBar = true;
                     lastBar = peakNode->first;
-                    if (indexed) {
-                        peaks.emplace_back(peakNode->first, peakNode);
+                    if (snapping) {
+                        bars[l].push_back(lastBar);
                     }
                 }
-            }
-            if (indexed) {
-                TPassIndex::SortUnique(peaks);
             }
         }
         TLineSummary &summary = m_summaries[l];
@@ -512,7 +482,7 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
         summary.smallestCover = smallest;
         summary.largestSignal = largestSignal;
 
-        if (TSnapshotMap *snaps = m_snapshots[l] ? &m_snapshots[l]->map : nullptr) {
+        if (TSnapshotMap *snaps = m_snapshots[l].get()) {
             const int diameter = m_settings.calibrationOn ? m_settings.estimatedDiameter : axisDiameter;
             double lastSnapshot = -1.0;
             for (auto &[position, record] : *snaps) {
@@ -538,106 +508,100 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
     }
 
     if (snapping) {
+        for (TPositions &line : bars) {
+            SortUnique(line);
+        }
         for (int l = 1; l < CoverLineCount; ++l) {
-            again = SnapLine(l, calc, index) || again;
+            again = SnapLine(l, calc, bars[l - 1], bars[l], m_lastEvaluationSnapped) || again;
         }
     }
     Touch();
     return again;
 }
 
-bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, TPassIndex &index)
+bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, const TPositions &previousBars, TPositions &bars,
+                               bool &snapped)
 {
-    if (line == CoverXLineCount || !index.eligible[line] || !index.eligible[line - 1]) {
+    // A line may have grown by snapped copies before its turn comes: whether
+    // both lines are long enough is asked now.
+    TReadingMap *current = Line(line);
+    const TReadingMap *previous = Line(line - 1);
+    if (line == CoverXLineCount || !current || !previous || current->size() < MinSnapReadings ||
+        previous->size() < MinSnapReadings) {
         return false; // the first Y line, or one of the two lines too short
     }
-    TReadingMap *current = Line(line);
-    // The bars of this line are found in its (short) list of bars; a reading
-    // is looked at only when the list names it or lies between a bar and its
-    // target, so the snapping touches few of the line's readings.
-    std::vector<TPassIndex::TEntry> &peaks = index.peaks[line];
     bool again = false;
     const int h = BarHalfWidth(line >= CoverXLineCount);
     const std::int64_t shift =
         static_cast<std::int64_t>(m_summaries[line].offset) - m_summaries[line - 1].offset;
-
-    for (const TPassIndex::TEntry &entry : index.peaks[line - 1]) {
-        const TCoverReading &p = entry.second->second;
-        if (p.barState != BarStatePeak) {
+    // Only this line grows below (a copy placed at a target), so the line
+    // before can be read by reference; readings of this line are found by
+    // position again after every insertion, which may move them all.
+    bool grown = false;
+    const std::size_t barCount = bars.size();
+    for (const std::int32_t sourcePosition : previousBars) {
+        const auto source = previous->find(sourcePosition);
+        if (source == previous->end() || source->second.barState != BarStatePeak) {
             continue;
         }
-        const std::int64_t target = entry.first + shift;
+        const TCoverReading &p = source->second;
+        const std::int64_t target = sourcePosition + shift;
         if (!InPositionRange(target)) {
             continue;
         }
-        if (auto r = TPassIndex::LowerBound(peaks, target);
-            r != peaks.end() && r->first == target && r->second->second.IsPeak()) {
+        std::unique_lock guard(m_mapLock);
+        const auto at = current->lower_bound(static_cast<std::int32_t>(target));
+        TCoverReading *placed = at != current->end() && at->first == target ? &at->second : nullptr;
+        if (placed && placed->IsPeak()) {
             continue; // a bar is there already
         }
         const int base = (p.marks & MarkLinkBefore) ? -static_cast<int>(p.link)
                                                     : ((p.marks & MarkLinkAfter) ? static_cast<int>(p.link) : 0);
-        // The order of the offsets j is the order of positions.
-        TReadingMap::iterator qNode = current->end();
-        int j = 0;
-        for (auto it = TPassIndex::LowerBound(peaks, target + base - h);
-             it != peaks.end() && it->first <= target + base + h; ++it) {
-            if (it->first != target && it->second->second.IsPeak()) {
-                qNode = it->second;
-                j = static_cast<int>(it->first - target);
-                break;
+        // The nearest offsets j come in the order of positions.
+        TCoverReading *q = nullptr;
+        std::int64_t qPosition = 0;
+        if (const std::int64_t from = target + base - h; from <= std::numeric_limits<std::int32_t>::max()) {
+            auto it = current->lower_bound(
+                static_cast<std::int32_t>(std::max<std::int64_t>(from, std::numeric_limits<std::int32_t>::min())));
+            for (; it != current->end() && it->first <= target + base + h; ++it) {
+                if (it->first != target && it->second.IsPeak()) {
+                    q = &it->second;
+                    qPosition = it->first;
+                    break;
+                }
             }
         }
-        if (qNode == current->end()) {
+        if (!q) {
             continue;
         }
-        // The reading at the target, if any, lies within |j| readings of the bar.
-        TReadingMap::iterator rNode = current->end();
-        {
-            std::lock_guard guard(m_mapLock);
-            auto it = qNode;
-            if (j < 0) {
-                while (it != current->end() && it->first < target) {
-                    ++it;
-                }
-            } else {
-                while (it != current->begin() && it->first > target) {
-                    --it;
-                }
-            }
-            if (it != current->end() && it->first == target) {
-                rNode = it;
-            }
-        }
-        TCoverReading *q = &qNode->second;
+        snapped = true;
+        const int j = static_cast<int>(qPosition - target);
         const auto mark = static_cast<std::uint8_t>(j < 0 ? MarkLinkBefore : MarkLinkAfter);
         const auto link = static_cast<std::uint8_t>(std::min(std::abs(j), 254));
-        TReadingMap::iterator placedNode = rNode;
-        if (rNode == current->end()) {
+        if (!placed) {
             TCoverReading copy = *q;
+            copy.marks = static_cast<std::uint8_t>(mark | (copy.marks & MarkMasked));
             copy.link = link;
-            copy.marks = static_cast<std::uint8_t>(mark | (q->marks & MarkMasked));
-            TReadingMap::iterator detected = current->end();
-            if (!EvaluateReadingLocked(copy, static_cast<std::int32_t>(target), false, line, calc, &detected)) {
+            guard.unlock();
+            if (!EvaluateReadingLocked(copy, static_cast<std::int32_t>(target), false, line, calc)) {
                 continue;
             }
-            if (detected != current->end()) {
-                TPassIndex::Insert(peaks, {detected->first, detected});
-            }
+            grown = true;
+            // The insertion may have moved the line: both are found again.
             // The evaluation files every new reading as no bar; the copy is
             // the bar that moved here.
-            std::lock_guard guard(m_mapLock);
-            placedNode = current->find(static_cast<std::int32_t>(target));
+            guard.lock();
+            placed = &current->find(static_cast<std::int32_t>(target))->second;
+            q = &current->find(static_cast<std::int32_t>(qPosition))->second;
         } else {
-            TCoverReading &r = placedNode->second;
-            r.marks = static_cast<std::uint8_t>((r.marks & ~MarkLinked) | mark);
+            placed->marks = static_cast<std::uint8_t>((placed->marks & ~MarkLinked) | mark);
             if (q->marks & MarkMasked) {
-                r.marks |= MarkMasked;
+                placed->marks |= MarkMasked;
             }
         }
-        TCoverReading *placed = &placedNode->second;
         placed->barState = BarStatePeak;
         placed->link = link;
-        TPassIndex::Insert(peaks, {placedNode->first, placedNode});
+        bars.push_back(static_cast<std::int32_t>(target));
         if (q->marks & MarkOwnDiameter) {
             q->marks &= static_cast<std::uint8_t>(~MarkOwnDiameter);
             placed->marks |= MarkOwnDiameter;
@@ -646,6 +610,17 @@ bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, TPassIndex &ind
         }
         q->barState = BarStateNone;
         q->link = LinkNone;
+    }
+    if (grown) {
+        // An inserted copy may have made a neighbour a bar too.
+        bars.clear();
+        for (const auto &[position, r] : *current) {
+            if (r.IsPeak()) {
+                bars.push_back(position);
+            }
+        }
+    } else if (bars.size() != barCount) {
+        SortUnique(bars);
     }
     return again;
 }

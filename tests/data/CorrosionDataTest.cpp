@@ -1,9 +1,13 @@
 #include "data/CorrosionData.h"
+#include "data/MeasSeries.h"
+
+#include "tests/data/SeriesSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -338,4 +342,41 @@ TEST(CorrosionStoreTexts, ConstructionTextsAndInstrumentModel)
     info.Text(5) = QStringLiteral("KR3500");
     store.SetLoadedInstrumentInfo(info);
     EXPECT_TRUE(store.IsKR3500());
+}
+
+TEST(CorrosionStoreTables, LineTablesGrowWithTheLinesUsed)
+{
+    // A loaded series of two lines holds tables for two lines.
+    TMeasSeries series(TMeasSeries::KindCorrosion);
+    auto archive = SeriesSupport::LoadArchive(SeriesSupport::ToQt(SeriesSupport::CorrosionBlock(5, 2, 40)));
+    std::int32_t mode = 0;
+    ASSERT_TRUE(series.Serialize(*archive, mode));
+    CCorrosionData &store = *series.Corrosion();
+    EXPECT_EQ(store.GetLineTableCount(), 2);
+    EXPECT_EQ(store.GetReadingCount(1), 40);
+
+    // Lines beyond read as never measured, and the last line can be filled.
+    const TCorrosionLineValues *unused = std::as_const(store).GetLineValues(9000);
+    ASSERT_NE(unused, nullptr);
+    EXPECT_EQ(unused->largestPotential, -1000);
+    EXPECT_EQ(unused->smallestPotential, 1000);
+    EXPECT_EQ(store.GetReadingCount(9000), 0);
+    EXPECT_FALSE(store.GetLineRange(nullptr, nullptr, nullptr, nullptr, 9000));
+    EXPECT_TRUE(store.ClearLine(9000));
+    EXPECT_EQ(store.GetLineTableCount(), 2);
+
+    auto reading = std::make_unique<TCorrosionReading>();
+    reading->potential = -250;
+    ASSERT_TRUE(store.AddReading(std::move(reading), 3, false, 9999, 0, true, false));
+    EXPECT_EQ(store.GetLineTableCount(), 10000);
+    int smallest = 0;
+    int largest = 0;
+    ASSERT_TRUE(store.GetLineRange(nullptr, nullptr, &smallest, &largest, 9999));
+    EXPECT_EQ(smallest, -250);
+    EXPECT_EQ(largest, -250);
+    EXPECT_EQ(store.GetReadingCount(1), 40);
+    EXPECT_EQ(std::as_const(store).GetLineValues(10000), nullptr);
+
+    store.Clear();
+    EXPECT_EQ(store.GetLineTableCount(), 0);
 }

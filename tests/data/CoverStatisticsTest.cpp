@@ -80,6 +80,59 @@ TEST(CoverStatistics, MedianHistogramAndLimitShares)
     }
 }
 
+TEST(CoverStatistics, CoversJustBelowTheSentinelFallIntoTheTopBinAsValues)
+{
+    // 254.7 mm rounds to bin 255 yet is a value: it counts in N, the mean,
+    // the median and the share above the limit, but not in the largest bin.
+    CCovermeterData store;
+    AddBars(store, 0, {2547, 300});
+    const Stats s = Compute(store, 25);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.histogram[255], 500);
+    EXPECT_EQ(s.histogram[254], 0);
+    EXPECT_EQ(s.histogram[30], 500);
+    EXPECT_EQ(s.largestMm, 30);
+    EXPECT_EQ(s.largestPerMille, 500);
+    EXPECT_EQ(s.below, 0);
+    EXPECT_EQ(s.above, 1000);
+    std::uint8_t smallest = 0, largest = 0;
+    double median = 0, mean = 0;
+    int count = 0;
+    store.GetDbvResults(&smallest, &largest, &median, &mean, nullptr, &count);
+    EXPECT_EQ(count, 2);
+    EXPECT_NEAR(mean, 142.35, 1e-9);
+    EXPECT_NEAR(median, 142.35, 1e-9);
+    EXPECT_EQ(smallest, 30);
+    EXPECT_EQ(largest, 30);
+
+    // The edges of the top bin, and a store whose only value lies in it.
+    struct Case
+    {
+        std::uint16_t cover;
+        int bin;
+    };
+    for (const Case c : {Case{2544, 254}, Case{2545, 255}, Case{2549, 255}}) {
+        CCovermeterData one;
+        AddBars(one, 0, {c.cover, 300});
+        const Stats t = Compute(one, 0);
+        EXPECT_EQ(t.histogram[c.bin], 500) << c.cover;
+        one.GetDbvResults(nullptr, nullptr, nullptr, nullptr, nullptr, &count);
+        EXPECT_EQ(count, 2) << c.cover;
+    }
+    CCovermeterData top;
+    AddBars(top, 0, {2549});
+    const Stats t = Compute(top, 0);
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.histogram[255], 1000);
+    EXPECT_EQ(t.largestMm, 0);
+    EXPECT_EQ(t.above, 1000);
+    top.GetDbvResults(&smallest, &largest, nullptr, &mean, nullptr, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(smallest, 0);
+    EXPECT_EQ(largest, 0);
+    EXPECT_NEAR(mean, 254.9, 1e-9);
+}
+
 TEST(CoverStatistics, SkipsMaskedAndNonBarsAndResetsWithoutValues)
 {
     CCovermeterData store;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace CoverTest;
 
 TEST(CovermeterData, NewStoreDefaults)
@@ -219,6 +221,38 @@ TEST(CovermeterData, ListedWalkSkipsReadingsThatAreNeitherBarsNorMarked)
     store.EndListedReadings();
     position = 60;
     EXPECT_FALSE(store.BeginListedReadings(&position, 0));
+}
+
+TEST(CovermeterData, ListedWalkGoesOnAfterTheLineGrewUnderIt)
+{
+    // Readings added to the line between two steps (many, so that the line
+    // moves in memory) are met when the walk reaches their positions.
+    CCovermeterData store;
+    for (int p = 0; p < 4; ++p) {
+        store.InsertReading(0, p * 1000, Reading(1.0f));
+    }
+    std::int32_t position = 0;
+    ASSERT_TRUE(store.BeginListedReadings(&position, 0));
+    ASSERT_NE(store.GetNextListedReading(&position, nullptr, false), nullptr);
+    EXPECT_EQ(position, 0);
+    for (int p = 1; p < 3000; ++p) {
+        if (p % 1000 != 0) {
+            store.InsertReading(0, p, Reading(1.0f));
+        }
+    }
+    std::vector<std::int32_t> seen;
+    const TCoverReading *next = nullptr;
+    while (const TCoverReading *r = store.GetNextListedReading(&position, &next, false)) {
+        ASSERT_EQ(r, store.GetReading(0, position));
+        seen.push_back(position);
+    }
+    store.EndListedReadings();
+    ASSERT_EQ(seen.size(), 2001u);
+    EXPECT_EQ(seen.front(), 1000); // the walk had already passed positions 1..999
+    EXPECT_EQ(seen.back(), 3000);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(store.ReadingsOf(0).size(), 3001u);
+    EXPECT_TRUE(store.ReadingsOf(7).empty());
 }
 
 TEST(CovermeterData, ExportWalkGivesEverySnapshotInLineOrder)

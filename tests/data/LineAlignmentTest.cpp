@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 using namespace CoverTest;
 
 namespace {
@@ -44,6 +48,88 @@ TEST(LineAlignment, FindBestLagFindsTheShift)
     const std::vector<double> flat(200, 3.0);
     EXPECT_EQ(FindBestLag(flat, flat, 200, 25), 0); // no variance: no preference
     EXPECT_EQ(FindBestLag(f, f, 20, 25), 0);        // too short to compare
+}
+
+namespace {
+
+// The correlation as written down: means first, then the sums about them.
+double ReferenceCorrelation(const double *a, const double *b, int w)
+{
+    double meanA = 0.0;
+    double meanB = 0.0;
+    for (int k = 0; k < w; ++k) {
+        meanA += a[k];
+        meanB += b[k];
+    }
+    meanA /= w;
+    meanB /= w;
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (int k = 0; k < w; ++k) {
+        ab += (a[k] - meanA) * (b[k] - meanB);
+        aa += (a[k] - meanA) * (a[k] - meanA);
+        bb += (b[k] - meanB) * (b[k] - meanB);
+    }
+    const double d = std::sqrt(aa * bb);
+    return d > 0.0 ? ab / d : 0.0;
+}
+
+int ReferenceLag(const std::vector<double> &f, const std::vector<double> &s, int n, int m)
+{
+    const int w = n - m;
+    double best = -std::numeric_limits<double>::infinity();
+    int lag = 0;
+    for (int j = 0; j <= m; ++j) {
+        if (const double c = ReferenceCorrelation(f.data(), s.data() + j, w); c > best) {
+            best = c;
+            lag = j;
+        }
+    }
+    for (int j = -1; j >= -m; --j) {
+        if (const double c = ReferenceCorrelation(f.data() + m, s.data() + m + j, w); c > best) {
+            best = c;
+            lag = j;
+        }
+    }
+    return lag;
+}
+
+// 100 x mean signals as the alignment samples them: bars on a floor.
+std::vector<double> Bars(int n, int period, int phase, double floor, double noise, unsigned seed)
+{
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const int d = ((k + phase) % period + period) % period - period / 2;
+        seed = seed * 1103515245u + 12345u;
+        v[static_cast<std::size_t>(k)] =
+            100.0 * (floor + 4.8 * std::exp(-d * d / 18.0) + noise * ((seed >> 16) % 1000) / 1000.0);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(LineAlignment, FindBestLagAgreesWithTheCorrelationAsWrittenDown)
+{
+    // Periodic bars (neighbouring periods compete), a high floor, noise,
+    // flats and steps, at the lengths the alignment uses.
+    std::vector<std::pair<std::vector<double>, std::vector<double>>> pairs;
+    for (int shift = -30; shift <= 30; shift += 3) {
+        for (const int period : {20, 55, 60}) {
+            pairs.emplace_back(Bars(300, period, 0, 0.2, 0.0, 1), Bars(300, period, shift, 0.2, 0.0, 2));
+            pairs.emplace_back(Bars(300, period, 0, 50.0, 0.01, 3), Bars(300, period, shift, 50.0, 0.01, 4));
+            pairs.emplace_back(Bars(300, period, 5, 0.15, 0.3, 5), Bars(300, period, shift, 0.15, 0.3, 6));
+        }
+    }
+    std::vector<double> step(300, 20.0);
+    std::fill(step.begin() + 150, step.end(), 500.0);
+    pairs.emplace_back(step, std::vector<double>(300, 20.0));
+    pairs.emplace_back(step, step);
+    pairs.emplace_back(Irregular(300, 7), Irregular(300, 8));
+    for (const auto &[f, s] : pairs) {
+        for (const int n : {150, 151, 275, 300}) {
+            EXPECT_EQ(FindBestLag(f, s, n, 25), ReferenceLag(f, s, n, 25)) << n;
+        }
+    }
 }
 
 namespace {

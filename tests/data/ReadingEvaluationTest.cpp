@@ -222,6 +222,33 @@ TEST(ReadingEvaluation, NoSnappingWithoutAlignmentOrForShortLines)
     EXPECT_EQ(PeakPositions(axes, 62), (Positions{42, 118}));
 }
 
+TEST(ReadingEvaluation, SnappingNeedsMoreThan153ReadingsInBothLines)
+{
+    // Line 1 leaves out position 120, so it holds exactly `second` readings.
+    struct Case
+    {
+        int first, second;
+        bool snapped;
+    };
+    const Case cases[] = {
+        {153, 200, false}, {200, 153, false}, {154, 153, false}, {154, 154, true}, {200, 200, true},
+    };
+    for (const Case &c : cases) {
+        CCovermeterData store;
+        FillLine(store, 0, BumpSignals(c.first, {40, 120}));
+        const std::vector<float> second = BumpSignals(c.second + 1, {42, 118});
+        for (int p = 0; p <= c.second; ++p) {
+            if (p != 120) {
+                store.InsertReading(1, p, Reading(second[static_cast<std::size_t>(p)]));
+            }
+        }
+        ASSERT_EQ(store.LineReadings(1)->size(), static_cast<std::size_t>(c.second));
+        store.Recalculate();
+        EXPECT_EQ(PeakPositions(store, 1), c.snapped ? (Positions{40, 120}) : (Positions{42, 118}))
+            << c.first << " " << c.second;
+    }
+}
+
 TEST(ReadingEvaluation, SnappingMovesAnOwnDiameterAndEvaluatesWithIt)
 {
     CCovermeterData store;
