@@ -1,0 +1,61 @@
+#pragma once
+
+#include "data/CoverTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// The settings of a cover-meter series the views draw by.
+struct TCoverViewSettings
+{
+    int lowerLimit = 0;   // whole millimetres, 0 = off
+    int upperLimit = 255; // whole millimetres, 255 = automatic; at least lower + 10
+    int lineSpacing = 100; // millimetres between scan lines
+    int fieldSpacing = 100; // millimetres of one area-scan field
+    int diameterX = 6;
+    bool sharpening = false;
+    double signalGain = 0.0;
+    double signalOffset = 0.0;
+};
+
+// One line of a store as a view walks it: readings and bar records in
+// position order. The spans stay valid while the walk object lives (it
+// holds the store's read lock); nothing may evaluate the store meanwhile.
+struct TCoverLineWalk
+{
+    std::span<const TReadingEntry> readings;
+    std::span<const TSnapshotEntry> bars;
+    std::shared_ptr<void> hold;
+};
+
+// The diameter of the first bar record at or after position - 4, when it
+// lies no further than position + 4; 0 otherwise.
+int BarDiameterNear(std::span<const TSnapshotEntry> bars, std::int64_t position);
+
+// What the cover-meter views read from (and the few settings they write
+// back to) a series' store. Lines are 0..123; anything else reads as empty.
+class ICoverStore
+{
+public:
+    virtual ~ICoverStore() = default;
+
+    virtual double PositionScale() const = 0;
+    virtual TCoverViewSettings Settings() const = 0;
+    virtual int AutoScaleMax() const = 0;
+    virtual int CurrentLine() const = 0;
+    // The position of the store's current reading.
+    virtual std::int32_t CurrentPosition() const = 0;
+    // First and last position of a line, 0 and 0 without readings.
+    virtual void LineRange(int line, std::int32_t *first, std::int32_t *last) const = 0;
+    virtual std::int32_t LineOffset(int line) const = 0;
+    // The largest per-line peak of the mean signal over a selector (-3 the
+    // X lines); 0 when none.
+    virtual float LargestSignal(int selector) const = 0;
+    virtual TCoverLineWalk Walk(int line) const = 0;
+
+    virtual void SetSignalGain(double value) = 0;
+    virtual void SetSignalOffset(double value) = 0;
+    virtual void SetSharpening(bool on) = 0;
+    virtual void MarkLinkedReadings(std::int32_t from, std::int32_t to, int line) = 0;
+};
