@@ -1,0 +1,499 @@
+#include "views/AreaScanView.h"
+
+#include "platform/StringTable.h"
+#include "platform/draw/Dc.h"
+#include "views/CoverClasses.h"
+#include "views/CoverScanBrushes.h"
+#include "views/CoverStore.h"
+#include "views/Kardo6Scheme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double MinSpanMm = 250.0;
+constexpr double MaxSpanMm = 9e9;
+constexpr double LimitMm = 1000000.0;
+
+double SafeScale(const ICoverStore *store)
+{
+    const double s = store->PositionScale();
+    return std::isfinite(s) && s > 0 ? s : 2.749;
+}
+
+// Floor of a value as a position, kept inside the 32-bit range.
+std::int64_t FloorPosition(double v)
+{
+    if (!(v == v)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(std::floor(std::clamp(v, -4e9, 4e9)));
+}
+
+} // namespace
+
+CAreaScanView::CAreaScanView(ICoverStore *store) : m_store(store)
+{
+    m_plotRect = &m_plot;
+    m_panZoom = &m_pz;
+    m_grid.SetYAxisInverted(true);
+    m_pz.SetInvertY(true);
+    const double fx = m_xFactor;
+    const double fy = m_yFactor;
+    const double s = m_lineSpacing;
+    m_pz.SetMinSpanX(MinSpanMm * fx);
+    m_pz.SetMaxSpanX(MaxSpanMm * fx);
+    m_pz.SetLimitsX(-LimitMm * fx, LimitMm * fx);
+    m_pz.SetViewX(-100 * fx, 1000 * fx);
+    m_pz.SetMinSpanY(s * fy);
+    m_pz.SetMaxSpanY(62 * s * fy);
+    m_pz.SetLimitsY(0, 62 * s * fy);
+    m_pz.SetViewY(0, 62 * s * fy);
+    m_pz.SetMarginsX(0, 0);
+    m_pz.SetMarginsY(0, 0);
+    m_pz.SetElasticityX(0);
+    m_pz.SetElasticityY(0);
+    m_pz.SetInertiaX(false);
+    m_pz.SetInertiaY(false);
+    m_pz.SetBounceX(false);
+    m_pz.SetBounceY(false);
+}
+
+void CAreaScanView::SetDisplayUnits(const QString &xUnit, double xFactor, const QString &yUnit, double yFactor,
+                                    const QString &coverUnit, double coverFactor, int coverDecimals)
+{
+    if (xUnit != m_xUnit || xFactor != m_xFactor || yUnit != m_yUnit || yFactor != m_yFactor ||
+        coverUnit != m_coverUnit || coverFactor != m_coverFactor || coverDecimals != m_coverDecimals) {
+        m_unitsChanged = true;
+    }
+    m_xUnit = xUnit;
+    m_xFactor = xFactor;
+    m_yUnit = yUnit;
+    m_yFactor = yFactor;
+    m_coverUnit = coverUnit;
+    m_coverFactor = coverFactor;
+    m_coverDecimals = coverDecimals;
+}
+
+void CAreaScanView::Invalidate()
+{
+    m_dirty = true;
+    m_pz.ForgetZoom();
+}
+
+CAreaScanView::TExtents CAreaScanView::GetAreaExtents() const
+{
+    const double scale = SafeScale(m_store);
+    TExtents e;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    m_store->LineRange(0, &first, &last);
+    std::int64_t lo = first;
+    std::int64_t hi = last;
+    int lines = 1;
+    for (int n = 1; n < CoverXLineCount; ++n) {
+        m_store->LineRange(n, &first, &last);
+        if (first == 0 && last == 0) {
+            continue;
+        }
+        lo = std::min<std::int64_t>(lo, first);
+        hi = std::max<std::int64_t>(hi, last);
+        lines = n + 1;
+    }
+    const TCoverViewSettings settings = m_store->Settings();
+    e.lineSpacing = std::max(settings.lineSpacing, 1);
+    e.fieldSpacing = std::max(settings.fieldSpacing, 1);
+    e.minPosition = lo * scale - 4.0;
+    e.maxPosition = hi * scale + 4.5;
+    e.yExtent = static_cast<double>(lines) * e.lineSpacing;
+    return e;
+}
+
+int CAreaScanView::FieldLength(const TExtents &e) const
+{
+    const double k = std::floor(e.fieldSpacing / SafeScale(m_store) + 0.5);
+    return static_cast<int>(std::clamp(k, 1.0, 1e6));
+}
+
+void CAreaScanView::GetMaxZoom(int *maxX, int *maxY) const
+{
+    const TExtents e = GetAreaExtents();
+    const double x = std::floor((e.maxPosition - e.minPosition) / (2.0 * e.fieldSpacing));
+    const double y = std::floor(e.yExtent / (2.0 * e.lineSpacing));
+    if (maxX != nullptr) {
+        *maxX = static_cast<int>(std::clamp(x, 1.0, 1e6));
+    }
+    if (maxY != nullptr) {
+        *maxY = static_cast<int>(std::clamp(y, 1.0, 1e6));
+    }
+}
+
+bool CAreaScanView::OnMouseDown(int x, int y)
+{
+    m_pz.OnMouseDown(x, y);
+    m_pressX = x;
+    m_pressY = y;
+    m_pressed = m_graph.PtInRect(x, y);
+    return m_pressed;
+}
+
+bool CAreaScanView::OnMouseMove(int x, int y)
+{
+    if (m_pressed && (std::abs(x - m_pressX) > 8 || std::abs(y - m_pressY) > 8)) {
+        m_pressX = std::numeric_limits<int>::min() / 2; // every further move pans
+        m_pz.OnMouseMove(x, y);
+    }
+    return false;
+}
+
+bool CAreaScanView::OnMouseUp(int, int, int x, int y)
+{
+    m_pz.OnMouseUp(x, y);
+    m_pressed = false;
+    return false;
+}
+
+void CAreaScanView::ToggleFieldMask(int x, int y)
+{
+    const TExtents e = GetAreaExtents();
+    const double vx = m_grid.XToValue(x);
+    const double vy = m_grid.YToValue(y);
+    if (!(vx >= e.minPosition * m_xFactor && vx <= e.maxPosition * m_xFactor) || !(vy <= e.yExtent * m_yFactor)) {
+        return;
+    }
+    const std::int64_t k = FieldLength(e);
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    m_store->LineRange(0, &first, &last);
+    const std::int64_t o = FloorPosition(vx / (SafeScale(m_store) * m_xFactor) + 0.5) - first;
+    std::int64_t start = o + first - (o % k) + 1;
+    if (o < 0) {
+        start -= k;
+    }
+    const std::int64_t end = start + k - 1;
+    // Lines 62 and up run along Y: a field of this map never belongs to one.
+    const int line = static_cast<int>(std::clamp<std::int64_t>(FloorPosition(vy / (e.lineSpacing * m_yFactor)), 0,
+                                                               CoverXLineCount - 1));
+    const auto clip = [](std::int64_t p) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(p, INT32_MIN, INT32_MAX));
+    };
+    m_store->MarkLinkedReadings(clip(start), clip(end), line);
+}
+
+void CAreaScanView::SetUpX(const TExtents &e)
+{
+    const double fx = m_xFactor;
+    m_pz.SetMinSpanX(MinSpanMm * fx);
+    const double xMin = e.minPosition * fx;
+    const double xMax = e.maxPosition * fx;
+    if (m_limitToData && xMax - xMin >= MinSpanMm * fx) {
+        m_pz.SetMaxSpanX(std::max(MinSpanMm * fx, std::min(MaxSpanMm * fx, xMax - xMin)));
+        m_pz.SetLimitsX(xMin, xMax);
+        m_pz.SetViewX(xMin, std::min(std::max(xMax, xMin + MinSpanMm * fx), xMin + MaxSpanMm * fx));
+        return;
+    }
+    m_pz.SetMaxSpanX(MaxSpanMm * fx);
+    m_pz.SetLimitsX(-LimitMm * fx, LimitMm * fx);
+    double b = std::min(-100 * fx, xMin);
+    double end = std::min(std::max(1000 * fx, xMax), b + MaxSpanMm * fx);
+    const double current = m_currentPosition * SafeScale(m_store) * fx;
+    if (current > end) {
+        b += current - end;
+        end = current;
+    }
+    m_pz.SetViewX(b, end);
+    m_pz.SetMaxSpanX(end - b);
+}
+
+void CAreaScanView::SetUpY(const TExtents &e)
+{
+    const double fy = m_yFactor;
+    const double s = e.lineSpacing;
+    m_pz.SetMinSpanY(s * fy);
+    if (m_limitToData) {
+        m_pz.SetMaxSpanY(e.yExtent * fy);
+        m_pz.SetLimitsY(0, e.yExtent * fy);
+        m_pz.SetViewY(0, e.yExtent * fy);
+    } else {
+        m_pz.SetMaxSpanY(62 * s * fy);
+        m_pz.SetLimitsY(0, 62 * s * fy);
+        m_pz.SetViewY(0, std::max(10, m_currentLine + 1) * s * fy);
+    }
+}
+
+void CAreaScanView::Layout(Dc *dc)
+{
+    CalcGraphLayout(m_params, dc);
+    const double row = m_lineSpacing * m_yFactor;
+    if (row > 0 && m_params.yStep > 0) {
+        m_params.yStep = std::ceil(m_params.yStep / row) * row;
+    }
+    FitYAxisStep(m_params);
+}
+
+void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
+{
+    EnsureCoverScanBrushes();
+    const CKardo6Scheme *scheme = GetColorScheme();
+    m_viewRight = right;
+    m_viewBottom = bottom;
+    m_currentLine = m_store->CurrentLine();
+    m_currentPosition = m_store->CurrentPosition();
+
+    const COLORREF savedText = dc->GetTextColor();
+    const DcFont savedFont = dc->SelectFont(scheme->LabelFont());
+    dc->SetTextColor(scheme->textColor);
+    const DcPen savedPen = dc->SelectPen(DcPen{PS_SOLID, 1, scheme->textColor});
+    const DcBrush savedBrush = dc->SelectBrush(DcBrush{scheme->backgroundColor});
+    dc->Rectangle(left, top, right, bottom);
+
+    // Legend column.
+    const QString title = QStringLiteral("%1 (%2):").arg(LoadResString(4046), m_coverUnit);
+    const int labelWidth = std::max(dc->GetTextExtent(LoadResString(4047)).width(),
+                                    dc->GetTextExtent(QStringLiteral("XX.X-XX.X")).width());
+    dc->SelectFont(scheme->LegendTitleFont());
+    const int titleWidth = dc->GetTextExtent(title).width();
+    const int column = std::max(labelWidth + 32, titleWidth) + 4;
+    m_graph = CRect(left + 5, top + 5, right - column, bottom - 5);
+    dc->SelectFont(scheme->LabelFont());
+
+    const TCoverViewSettings settings = m_store->Settings();
+    const int spacing = std::max(settings.lineSpacing, 1);
+    if (spacing != m_lineSpacing) {
+        m_lineSpacing = spacing;
+        m_dirty = true;
+    }
+    const bool rebuild = m_unitsChanged || m_dirty;
+    if (rebuild) {
+        const TExtents e = GetAreaExtents();
+        SetUpX(e);
+        SetUpY(e);
+    }
+    m_pz.SetZoom(GetZoomX(), GetZoomY(), rebuild);
+    double vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0;
+    m_pz.GetViewX(&vx0, &vx1);
+    m_pz.GetViewY(&vy0, &vy1);
+    m_params.xMin = vx0;
+    m_params.xMax = std::max(vx1, vx0 + 0.05);
+    m_params.yMin = vy0;
+    m_params.yMax = std::max(vy1, vy0 + 0.05);
+
+    if (!(m_graph == m_previousGraph) || rebuild || scheme->gridColor != m_gridColourSeen) {
+        m_gridColourSeen = scheme->gridColor;
+        m_params.rectIsPlot = false;
+        m_params.topFlags = 1;
+        m_params.bottomFlags = 53;
+        m_params.leftFlags = 53;
+        m_params.rightFlags = 1;
+        m_params.hZeroFlags = 1;
+        m_params.xUnit = QStringLiteral(" ") + m_xUnit;
+        m_params.yUnit = QStringLiteral(" ") + m_yUnit;
+        m_params.hGridLines = true;
+        m_params.vGridLines = true;
+        m_params.gridColor = scheme->gridColor;
+        m_params.outer = m_graph;
+        m_unitsChanged = false;
+        Layout(dc);
+        m_grid.Update(dc, m_params);
+        m_grid.GetPlotRect(&m_plot);
+        m_pz.SetPlotRect(m_plot.left, m_plot.top, m_plot.right, m_plot.bottom);
+        m_pz.SetDragRect(m_graph.left, m_graph.top, m_graph.right, m_graph.bottom);
+        m_previousGraph = m_graph;
+        dc->SelectFont(scheme->LegendRowFont());
+        m_legendLineHeight = std::max(dc->GetTextExtent(QStringLiteral("X")).height(), 1);
+        dc->SelectFont(scheme->LabelFont());
+    }
+    const double spanX = m_params.xMax - m_params.xMin;
+    const double spanY = m_params.yMax - m_params.yMin;
+    if (std::abs(spanX - m_seenSpanX) > 1e-13 || std::abs(spanY - m_seenSpanY) > 1e-13) {
+        Layout(dc);
+        m_seenSpanX = spanX;
+        m_seenSpanY = spanY;
+    }
+    m_grid.Update(dc, m_params);
+    m_grid.GetPlotRect(&m_plot);
+    m_grid.Draw(dc);
+    m_dirty = false;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextAlign(TA_LEFT | TA_TOP);
+
+    DrawLegend(dc);
+    DrawCells(dc);
+
+    dc->SelectPen(savedPen);
+    dc->SelectBrush(savedBrush);
+    dc->SelectFont(savedFont);
+    dc->SetTextColor(savedText);
+}
+
+void CAreaScanView::DrawLegend(Dc *dc)
+{
+    const CKardo6Scheme *scheme = GetColorScheme();
+    const TCoverViewSettings settings = m_store->Settings();
+    const CCoverClasses classes(settings.lowerLimit, settings.upperLimit, m_store->AutoScaleMax());
+    m_classStep = classes.Step();
+    const int h = m_legendLineHeight;
+    m_legend.Set(h, QStringLiteral("%1 (%2):").arg(LoadResString(4046), m_coverUnit), false);
+    for (const auto &row : classes.LegendRows(m_coverFactor, m_coverDecimals)) {
+        m_legend.AddEntry(TableColour(AreaScanClassBrushes, row.cls, scheme->GetPalette7Color(row.cls)),
+                          scheme->GetPalette7Color(row.cls), row.label, false);
+    }
+    m_legend.AddEntry(SchemeNaBrush, scheme->naColor, LoadResString(4047), true);
+    const int r = m_viewRight;
+    const int x = std::max(m_plot.right, (m_plot.right + m_graph.right) / 2) + 2;
+    const int y = m_plot.bottom - 9 * h;
+    m_legend.Draw(dc, CRect(x, y, r, y + h), CRect(x, y + h + 3 + h / 4, x + 24, y + 2 * h + 3 - h / 4),
+                  CRect(x + 32, y + h + 3, r, y + 2 * h + 3));
+}
+
+void CAreaScanView::DrawCells(Dc *dc)
+{
+    const CKardo6Scheme *scheme = GetColorScheme();
+    const TCoverViewSettings settings = m_store->Settings();
+    const CCoverClasses classes(settings.lowerLimit, settings.upperLimit, m_store->AutoScaleMax());
+    const TExtents e = GetAreaExtents();
+    const double scale = SafeScale(m_store);
+    const double fx = m_xFactor;
+    const double fy = m_yFactor;
+    const double s = m_lineSpacing;
+    const std::int64_t k = FieldLength(e);
+
+    SaveClip(dc);
+    CRect clip = dc->LPtoDP(m_plot);
+    clip.left += 1;
+    clip.right -= 1;
+    clip.top = std::max(clip.top + 1, 27);
+    dc->SelectClipRect(clip);
+
+    const DcPen markerPen{PS_DOT, 1, scheme->markerColor};
+    const DcPen maskPen{PS_SOLID, 1, scheme->maskedOutlineColor};
+    const DcBrush naBrush{SchemeNaBrush};
+    dc->SelectPen(DcPen::Null());
+    dc->SelectBrush(DcBrush{TableColour(AreaScanClassBrushes, 0, scheme->GetPalette7Color(0))});
+
+    const int rowHeight = m_grid.ValueToY(s * fy) - m_grid.ValueToY(0);
+    const int topInset = rowHeight >= 8 ? 2 : 1;
+    const int bottomInset = rowHeight >= 8 ? 0 : 1;
+    int w = m_grid.ValueToX(static_cast<double>(k) * scale * fx) - m_grid.ValueToX(0);
+    if (w <= 2) {
+        w = 2;
+    }
+    const auto px = [&](std::int64_t p) { return m_grid.ValueToX(static_cast<double>(p) * scale * fx); };
+
+    std::int32_t first0 = 0;
+    std::int32_t last0 = 0;
+    m_store->LineRange(0, &first0, &last0);
+
+    double vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0;
+    m_pz.GetViewX(&vx0, &vx1);
+    m_pz.GetViewY(&vy0, &vy1);
+    const std::int64_t lineFrom = std::max<std::int64_t>(FloorPosition(vy0 / (s * fy)), 0);
+    const std::int64_t lineTo = std::min<std::int64_t>(FloorPosition(vy1 / (s * fy) + 1), CoverXLineCount);
+    std::vector<int> markers;
+    for (std::int64_t n = lineFrom; n < lineTo; ++n) {
+        const int line = static_cast<int>(n);
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        m_store->LineRange(line, &first, &last);
+        if (first == last) {
+            continue;
+        }
+        const std::int64_t from = std::max<std::int64_t>(FloorPosition(vx0 / (scale * fx)) - k, first);
+        const std::int64_t to = std::min<std::int64_t>(FloorPosition(vx1 / (scale * fx) + k), last);
+        if (from > to) {
+            continue;
+        }
+        const int rowTop = m_grid.ValueToY(static_cast<double>(n) * s * fy);
+        const int rowBottom = m_grid.ValueToY(static_cast<double>(n + 1) * s * fy);
+        markers.clear();
+
+        // A field is (boundary - k, boundary]: the reading on a boundary
+        // closes its field. Fields without a reading are not drawn.
+        const auto fieldOf = [&](std::int64_t p) {
+            const std::int64_t d = p - first0;
+            return d >= 0 ? (d + k - 1) / k : -((-d) / k);
+        };
+        const TCoverLineWalk walk = m_store->Walk(line);
+        auto it = std::lower_bound(walk.readings.begin(), walk.readings.end(), from,
+                                   [](const TReadingEntry &en, std::int64_t p) { return en.first < p; });
+        std::int64_t fieldStart = from;
+        std::int64_t field = 0;
+        bool open = false;
+        int smallest = std::numeric_limits<int>::max();
+        bool masked = false;
+        int previousXl = std::numeric_limits<int>::min();
+        const auto closeField = [&](std::int64_t end, bool lastOfWalk) {
+            const int xl = px(fieldStart) + 1;
+            const int xr = px(end);
+            dc->SelectBrush(smallest != std::numeric_limits<int>::max()
+                                ? DcBrush{TableColour(AreaScanClassBrushes, classes.ClassOf(smallest * 10u),
+                                                      scheme->GetPalette7Color(0))}
+                                : naBrush);
+            const int cellTop = rowTop + topInset;
+            const int cellBottom = rowBottom + bottomInset;
+            if (w > 10 && xr - xl > 3) {
+                dc->Rectangle(xl, cellTop, xr - 1, cellBottom);
+                if (masked) {
+                    dc->SelectPen(maskPen);
+                    dc->MoveTo(xl + 1, rowTop + 2);
+                    dc->LineTo(xr - 3, rowBottom - 1);
+                    dc->MoveTo(xr - 4, rowTop + 2);
+                    dc->LineTo(xl + 1, rowBottom - 1);
+                    dc->SelectPen(DcPen::Null());
+                }
+            } else {
+                const int r = w <= 10 && !lastOfWalk ? xl + w : std::max(xr, xl + 2);
+                const int l = previousXl != std::numeric_limits<int>::min() && xl - previousXl > w ? xl - 2 : xl - 1;
+                dc->Rectangle(l, cellTop, r, cellBottom);
+            }
+            previousXl = xl;
+            open = false;
+            smallest = std::numeric_limits<int>::max();
+            masked = false;
+        };
+        for (; it != walk.readings.end() && it->first <= to; ++it) {
+            const std::int64_t p = it->first;
+            const TCoverReading &r = it->second;
+            const std::int64_t f = fieldOf(p);
+            if (open && f != field) {
+                closeField(first0 + field * k, false);
+            }
+            if (!open) {
+                field = f;
+                open = true;
+                fieldStart = std::max(fieldStart, first0 + (f - 1) * k);
+            }
+            if (r.barState == BarStatePeak) {
+                if (r.marks & MarkMasked) {
+                    masked = true;
+                } else if (IsCoverValue(r.cover)) {
+                    smallest = std::min<int>(smallest, r.cover / 10);
+                }
+            }
+            if (r.marks & MarkListed) {
+                markers.push_back(px(p));
+            }
+            const bool boundary = (p - first0) % k == 0;
+            const bool lastOfWalk = std::next(it) == walk.readings.end() || std::next(it)->first > to;
+            if (boundary || lastOfWalk) {
+                closeField(p, lastOfWalk);
+                fieldStart = p;
+            }
+        }
+        dc->SelectPen(markerPen);
+        for (const int x : markers) {
+            dc->MoveTo(x, rowTop + 1);
+            dc->LineTo(x, rowBottom);
+        }
+        dc->SelectPen(DcPen::Null());
+    }
+
+    // Origin line.
+    dc->SelectPen(DcPen{PS_SOLID, 3, scheme->originColor});
+    const int x0 = m_grid.ValueToX(0);
+    dc->MoveTo(x0, std::max(m_plot.top + 1, m_grid.ValueToY(m_pz.GetLimitMinY())));
+    dc->LineTo(x0, std::min(m_plot.bottom, m_grid.ValueToY(m_pz.GetLimitMaxY())));
+    RestoreClip(dc);
+}
