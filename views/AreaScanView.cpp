@@ -3,6 +3,7 @@
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
 #include "views/CoverClasses.h"
+#include "views/CoverScanLayout.h"
 #include "views/CoverScanBrushes.h"
 #include "views/CoverStore.h"
 #include "views/Kardo6Scheme.h"
@@ -12,10 +13,6 @@
 #include <limits>
 
 namespace {
-
-constexpr double MinSpanMm = 250.0;
-constexpr double MaxSpanMm = 9e9;
-constexpr double LimitMm = 1000000.0;
 
 double SafeScale(const ICoverStore *store)
 {
@@ -40,25 +37,7 @@ CAreaScanView::CAreaScanView(ICoverStore *store) : m_store(store)
     m_panZoom = &m_pz;
     m_grid.SetYAxisInverted(true);
     m_pz.SetInvertY(true);
-    const double fx = m_xFactor;
-    const double fy = m_yFactor;
-    const double s = m_lineSpacing;
-    m_pz.SetMinSpanX(MinSpanMm * fx);
-    m_pz.SetMaxSpanX(MaxSpanMm * fx);
-    m_pz.SetLimitsX(-LimitMm * fx, LimitMm * fx);
-    m_pz.SetViewX(-100 * fx, 1000 * fx);
-    m_pz.SetMinSpanY(s * fy);
-    m_pz.SetMaxSpanY(62 * s * fy);
-    m_pz.SetLimitsY(0, 62 * s * fy);
-    m_pz.SetViewY(0, 62 * s * fy);
-    m_pz.SetMarginsX(0, 0);
-    m_pz.SetMarginsY(0, 0);
-    m_pz.SetElasticityX(0);
-    m_pz.SetElasticityY(0);
-    m_pz.SetInertiaX(false);
-    m_pz.SetInertiaY(false);
-    m_pz.SetBounceX(false);
-    m_pz.SetBounceY(false);
+    CoverScanLayout::Reset(m_pz, m_xFactor, m_lineSpacing * m_yFactor);
 }
 
 void CAreaScanView::SetDisplayUnits(const QString &xUnit, double xFactor, const QString &yUnit, double yFactor,
@@ -182,57 +161,6 @@ void CAreaScanView::ToggleFieldMask(int x, int y)
     m_store->MarkLinkedReadings(clip(start), clip(end), line);
 }
 
-void CAreaScanView::SetUpX(const TExtents &e)
-{
-    const double fx = m_xFactor;
-    m_pz.SetMinSpanX(MinSpanMm * fx);
-    const double xMin = e.minPosition * fx;
-    const double xMax = e.maxPosition * fx;
-    if (m_limitToData && xMax - xMin >= MinSpanMm * fx) {
-        m_pz.SetMaxSpanX(std::max(MinSpanMm * fx, std::min(MaxSpanMm * fx, xMax - xMin)));
-        m_pz.SetLimitsX(xMin, xMax);
-        m_pz.SetViewX(xMin, std::min(std::max(xMax, xMin + MinSpanMm * fx), xMin + MaxSpanMm * fx));
-        return;
-    }
-    m_pz.SetMaxSpanX(MaxSpanMm * fx);
-    m_pz.SetLimitsX(-LimitMm * fx, LimitMm * fx);
-    double b = std::min(-100 * fx, xMin);
-    double end = std::min(std::max(1000 * fx, xMax), b + MaxSpanMm * fx);
-    const double current = m_currentPosition * SafeScale(m_store) * fx;
-    if (current > end) {
-        b += current - end;
-        end = current;
-    }
-    m_pz.SetViewX(b, end);
-    m_pz.SetMaxSpanX(end - b);
-}
-
-void CAreaScanView::SetUpY(const TExtents &e)
-{
-    const double fy = m_yFactor;
-    const double s = e.lineSpacing;
-    m_pz.SetMinSpanY(s * fy);
-    if (m_limitToData) {
-        m_pz.SetMaxSpanY(e.yExtent * fy);
-        m_pz.SetLimitsY(0, e.yExtent * fy);
-        m_pz.SetViewY(0, e.yExtent * fy);
-    } else {
-        m_pz.SetMaxSpanY(62 * s * fy);
-        m_pz.SetLimitsY(0, 62 * s * fy);
-        m_pz.SetViewY(0, std::max(10, m_currentLine + 1) * s * fy);
-    }
-}
-
-void CAreaScanView::Layout(Dc *dc)
-{
-    CalcGraphLayout(m_params, dc);
-    const double row = m_lineSpacing * m_yFactor;
-    if (row > 0 && m_params.yStep > 0) {
-        m_params.yStep = std::ceil(m_params.yStep / row) * row;
-    }
-    FitYAxisStep(m_params);
-}
-
 void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
 {
     EnsureCoverScanBrushes();
@@ -268,8 +196,10 @@ void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     const bool rebuild = m_unitsChanged || m_dirty;
     if (rebuild) {
         const TExtents e = GetAreaExtents();
-        SetUpX(e);
-        SetUpY(e);
+        CoverScanLayout::SetUpX(m_pz, e.minPosition * m_xFactor, e.maxPosition * m_xFactor, m_limitToData, m_xFactor,
+                                m_currentPosition * SafeScale(m_store) * m_xFactor);
+        CoverScanLayout::SetUpY(m_pz, e.yExtent * m_yFactor, m_limitToData, e.lineSpacing * m_yFactor,
+                                m_currentLine);
     }
     m_pz.SetZoom(GetZoomX(), GetZoomY(), rebuild);
     double vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0;
@@ -295,7 +225,7 @@ void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
         m_params.gridColor = scheme->gridColor;
         m_params.outer = m_graph;
         m_unitsChanged = false;
-        Layout(dc);
+        CoverScanLayout::FitSteps(m_params, dc, m_lineSpacing * m_yFactor);
         m_grid.Update(dc, m_params);
         m_grid.GetPlotRect(&m_plot);
         m_pz.SetPlotRect(m_plot.left, m_plot.top, m_plot.right, m_plot.bottom);
@@ -308,7 +238,7 @@ void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     const double spanX = m_params.xMax - m_params.xMin;
     const double spanY = m_params.yMax - m_params.yMin;
     if (std::abs(spanX - m_seenSpanX) > 1e-13 || std::abs(spanY - m_seenSpanY) > 1e-13) {
-        Layout(dc);
+        CoverScanLayout::FitSteps(m_params, dc, m_lineSpacing * m_yFactor);
         m_seenSpanX = spanX;
         m_seenSpanY = spanY;
     }

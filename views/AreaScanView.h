@@ -43,9 +43,6 @@ public:
     const CLegendBox &Legend() const { return m_legend; }
 
 private:
-    void SetUpX(const TExtents &e);
-    void SetUpY(const TExtents &e);
-    void Layout(Dc *dc);
     void DrawLegend(Dc *dc);
     void DrawCells(Dc *dc);
     int FieldLength(const TExtents &e) const;
