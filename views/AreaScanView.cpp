@@ -12,23 +12,13 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+using CoverScanLayout::FloorPosition;
 
+namespace {
 double SafeScale(const ICoverStore *store)
 {
-    const double s = store->PositionScale();
-    return std::isfinite(s) && s > 0 ? s : 2.749;
+    return CoverScanLayout::ScaleOf(store);
 }
-
-// Floor of a value as a position, kept inside the 32-bit range.
-std::int64_t FloorPosition(double v)
-{
-    if (!(v == v)) {
-        return 0;
-    }
-    return static_cast<std::int64_t>(std::floor(std::clamp(v, -4e9, 4e9)));
-}
-
 } // namespace
 
 CAreaScanView::CAreaScanView(ICoverStore *store) : m_store(store)
@@ -201,53 +191,16 @@ void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
         CoverScanLayout::SetUpY(m_pz, e.yExtent * m_yFactor, m_limitToData, e.lineSpacing * m_yFactor,
                                 m_currentLine);
     }
-    m_pz.SetZoom(GetZoomX(), GetZoomY(), rebuild);
-    double vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0;
-    m_pz.GetViewX(&vx0, &vx1);
-    m_pz.GetViewY(&vy0, &vy1);
-    m_params.xMin = vx0;
-    m_params.xMax = std::max(vx1, vx0 + 0.05);
-    m_params.yMin = vy0;
-    m_params.yMax = std::max(vy1, vy0 + 0.05);
-
-    if (!(m_graph == m_previousGraph) || rebuild || scheme->gridColor != m_gridColourSeen) {
-        m_gridColourSeen = scheme->gridColor;
-        m_params.rectIsPlot = false;
-        m_params.topFlags = 1;
-        m_params.bottomFlags = 53;
-        m_params.leftFlags = 53;
-        m_params.rightFlags = 1;
-        m_params.hZeroFlags = 1;
-        m_params.xUnit = QStringLiteral(" ") + m_xUnit;
-        m_params.yUnit = QStringLiteral(" ") + m_yUnit;
-        m_params.hGridLines = true;
-        m_params.vGridLines = true;
-        m_params.gridColor = scheme->gridColor;
-        m_params.outer = m_graph;
-        m_unitsChanged = false;
-        CoverScanLayout::FitSteps(m_params, dc, m_lineSpacing * m_yFactor);
-        m_grid.Update(dc, m_params);
-        m_grid.GetPlotRect(&m_plot);
-        m_pz.SetPlotRect(m_plot.left, m_plot.top, m_plot.right, m_plot.bottom);
-        m_pz.SetDragRect(m_graph.left, m_graph.top, m_graph.right, m_graph.bottom);
-        m_previousGraph = m_graph;
+    const CoverScanLayout::TScanAxes axes{m_grid, m_params, m_pz, m_plot, m_previousGraph, m_gridColourSeen,
+                                          m_seenSpanX, m_seenSpanY};
+    m_unitsChanged = false;
+    if (CoverScanLayout::DrawAxes(dc, axes, m_graph, rebuild, GetZoomX(), GetZoomY(), m_xUnit, m_yUnit,
+                                  m_lineSpacing * m_yFactor)) {
         dc->SelectFont(scheme->LegendRowFont());
         m_legendLineHeight = std::max(dc->GetTextExtent(QStringLiteral("X")).height(), 1);
         dc->SelectFont(scheme->LabelFont());
     }
-    const double spanX = m_params.xMax - m_params.xMin;
-    const double spanY = m_params.yMax - m_params.yMin;
-    if (std::abs(spanX - m_seenSpanX) > 1e-13 || std::abs(spanY - m_seenSpanY) > 1e-13) {
-        CoverScanLayout::FitSteps(m_params, dc, m_lineSpacing * m_yFactor);
-        m_seenSpanX = spanX;
-        m_seenSpanY = spanY;
-    }
-    m_grid.Update(dc, m_params);
-    m_grid.GetPlotRect(&m_plot);
-    m_grid.Draw(dc);
     m_dirty = false;
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextAlign(TA_LEFT | TA_TOP);
 
     DrawLegend(dc);
     DrawCells(dc);

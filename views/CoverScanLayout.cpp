@@ -1,6 +1,9 @@
 #include "views/CoverScanLayout.h"
 
+#include "views/CoverStore.h"
+#include "platform/draw/Dc.h"
 #include "views/GraphGrid.h"
+#include "views/Kardo6Scheme.h"
 #include "views/PanZoom.h"
 
 #include <algorithm>
@@ -13,6 +16,20 @@ constexpr double MinSpanMm = 250.0;
 constexpr double MaxSpanMm = 9e9;
 constexpr double LimitMm = 1000000.0;
 } // namespace
+
+double ScaleOf(const ICoverStore *store)
+{
+    const double s = store->PositionScale();
+    return std::isfinite(s) && s > 0 ? s : 2.749;
+}
+
+std::int64_t FloorPosition(double v)
+{
+    if (!(v == v)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(std::floor(std::clamp(v, -4e9, 4e9)));
+}
 
 void SetUpX(CPanZoom &pz, double xMin, double xMax, bool limitToData, double fx, double current)
 {
@@ -76,6 +93,56 @@ void Reset(CPanZoom &pz, double fx, double rowSpan)
     pz.SetInertiaY(false);
     pz.SetBounceX(false);
     pz.SetBounceY(false);
+}
+
+bool DrawAxes(Dc *dc, TScanAxes a, const CRect &graph, bool force, int zoomX, int zoomY, const QString &xUnit,
+              const QString &yUnit, double rowSpan)
+{
+    const CKardo6Scheme *scheme = GetColorScheme();
+    a.pz.SetZoom(zoomX, zoomY, force);
+    double vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0;
+    a.pz.GetViewX(&vx0, &vx1);
+    a.pz.GetViewY(&vy0, &vy1);
+    a.params.xMin = vx0;
+    a.params.xMax = std::max(vx1, vx0 + 0.05);
+    a.params.yMin = vy0;
+    a.params.yMax = std::max(vy1, vy0 + 0.05);
+    bool laidOut = false;
+    if (!(graph == a.previousGraph) || force || scheme->gridColor != a.gridColourSeen) {
+        a.gridColourSeen = scheme->gridColor;
+        a.params.rectIsPlot = false;
+        a.params.topFlags = GG_AXIS_LINE;
+        a.params.bottomFlags = GG_AXIS_LINE | GG_MAJOR_OUT | GG_MINOR_OUT | GG_LABELS;
+        a.params.leftFlags = a.params.bottomFlags;
+        a.params.rightFlags = GG_AXIS_LINE;
+        a.params.hZeroFlags = GG_AXIS_LINE;
+        a.params.xUnit = QStringLiteral(" ") + xUnit;
+        a.params.yUnit = QStringLiteral(" ") + yUnit;
+        a.params.hGridLines = true;
+        a.params.vGridLines = true;
+        a.params.gridColor = scheme->gridColor;
+        a.params.outer = graph;
+        FitSteps(a.params, dc, rowSpan);
+        a.grid.Update(dc, a.params);
+        a.grid.GetPlotRect(&a.plot);
+        a.pz.SetPlotRect(a.plot.left, a.plot.top, a.plot.right, a.plot.bottom);
+        a.pz.SetDragRect(graph.left, graph.top, graph.right, graph.bottom);
+        a.previousGraph = graph;
+        laidOut = true;
+    }
+    const double spanX = a.params.xMax - a.params.xMin;
+    const double spanY = a.params.yMax - a.params.yMin;
+    if (std::abs(spanX - a.spanX) > 1e-13 || std::abs(spanY - a.spanY) > 1e-13) {
+        FitSteps(a.params, dc, rowSpan);
+        a.spanX = spanX;
+        a.spanY = spanY;
+    }
+    a.grid.Update(dc, a.params);
+    a.grid.GetPlotRect(&a.plot);
+    a.grid.Draw(dc);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextAlign(TA_LEFT | TA_TOP);
+    return laidOut;
 }
 
 } // namespace CoverScanLayout
