@@ -11,10 +11,10 @@
 
 namespace CoverViewTest {
 
-// A reading that is a plain signal sample (not a rebar).
+// A reading that is a plain signal sample (not a rebar), signal 0.
 inline TCoverReading Sample(std::uint8_t marks = 0, std::uint16_t cover = 0)
 {
-    TCoverReading r = CoverTest::Reading(1.0f);
+    TCoverReading r = CoverTest::Reading(0.0f);
     r.marks = marks;
     r.cover = cover;
     return r;
