@@ -2,6 +2,8 @@
 
 #include "data/CoverTypes.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -14,6 +16,8 @@ struct TCoverViewSettings
     int lineSpacing = 100; // millimetres between scan lines
     int fieldSpacing = 100; // millimetres of one area-scan field
     int diameterX = 6;
+    int diameterY = 6;
+    int probeMode = 0; // 0 standard, 1 large, 2 spot, 3 auto
     bool sharpening = false;
     double signalGain = 0.0;
     double signalOffset = 0.0;
@@ -46,13 +50,19 @@ public:
     virtual int CurrentLine() const = 0;
     // The position of the store's current reading.
     virtual std::int32_t CurrentPosition() const = 0;
-    // First and last position of a line, 0 and 0 without readings.
-    virtual void LineRange(int line, std::int32_t *first, std::int32_t *last) const = 0;
+    // First and last position of a line, 0 and 0 without readings; with
+    // the covers asked, its smallest and largest evaluated cover in whole
+    // millimetres (255 and 0 without).
+    virtual void LineRange(int line, std::int32_t *first, std::int32_t *last, int *smallest = nullptr,
+                           int *largest = nullptr) const = 0;
     virtual std::int32_t LineOffset(int line) const = 0;
     // The largest per-line peak of the mean signal over a selector (-3 the
     // X lines); 0 when none.
     virtual float LargestSignal(int selector) const = 0;
     virtual TCoverLineWalk Walk(int line) const = 0;
+    // The number shown for a bar diameter in the series' unit system, and
+    // its unit text ("mm" or "#").
+    virtual int FormatDiameter(int diameter, QString *unitText) const = 0;
 
     virtual void SetSignalGain(double value) = 0;
     virtual void SetSignalOffset(double value) = 0;

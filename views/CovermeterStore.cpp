@@ -29,6 +29,8 @@ TCoverViewSettings CCovermeterStore::Settings() const
     out.lineSpacing = s.lineHeight;
     out.fieldSpacing = s.gridWidth;
     out.diameterX = s.diameterX;
+    out.diameterY = s.diameterY;
+    out.probeMode = s.measuringRange;
     out.sharpening = s.sharpening;
     out.signalGain = s.signalGain;
     out.signalOffset = s.signalOffset;
@@ -52,12 +54,23 @@ std::int32_t CCovermeterStore::CurrentPosition() const
     return position;
 }
 
-void CCovermeterStore::LineRange(int line, std::int32_t *first, std::int32_t *last) const
+void CCovermeterStore::LineRange(int line, std::int32_t *first, std::int32_t *last, int *smallest,
+                                 int *largest) const
 {
-    *first = 0;
-    *last = 0;
+    std::int32_t f = 0;
+    std::int32_t l = 0;
+    std::uint8_t small = 255;
+    std::uint8_t large = 0;
     if (line >= 0 && line < CoverLineCount) {
-        m_data->GetLineRange(line, first, last, nullptr, nullptr);
+        m_data->GetLineRange(line, &f, &l, &small, &large);
+    }
+    *first = f;
+    *last = l;
+    if (smallest != nullptr) {
+        *smallest = small;
+    }
+    if (largest != nullptr) {
+        *largest = large;
     }
 }
 
@@ -85,6 +98,11 @@ TCoverLineWalk CCovermeterStore::Walk(int line) const
     walk.readings = m_data->ReadingsOf(line);
     walk.bars = m_data->SnapshotsOf(line);
     return walk;
+}
+
+int CCovermeterStore::FormatDiameter(int diameter, QString *unitText) const
+{
+    return m_data->FormatDiameter(diameter, unitText);
 }
 
 void CCovermeterStore::SetSignalGain(double value)

@@ -15,10 +15,12 @@ public:
     int AutoScaleMax() const override;
     int CurrentLine() const override;
     std::int32_t CurrentPosition() const override;
-    void LineRange(int line, std::int32_t *first, std::int32_t *last) const override;
+    void LineRange(int line, std::int32_t *first, std::int32_t *last, int *smallest = nullptr,
+                   int *largest = nullptr) const override;
     std::int32_t LineOffset(int line) const override;
     float LargestSignal(int selector) const override;
     TCoverLineWalk Walk(int line) const override;
+    int FormatDiameter(int diameter, QString *unitText) const override;
 
     void SetSignalGain(double value) override;
     void SetSignalOffset(double value) override;
