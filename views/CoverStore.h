@@ -4,9 +4,11 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 // The settings of a cover-meter series the views draw by.
 struct TCoverViewSettings
@@ -37,6 +39,28 @@ struct TCoverLineWalk
 // lies no further than position + 4; 0 otherwise.
 int BarDiameterNear(std::span<const TSnapshotEntry> bars, std::int64_t position);
 
+// Cover statistics of a line selection: per-mille shares of the 1-mm
+// classes, the largest share (class 255 not counted), the largest class,
+// the DBV value (255 outside DBV evaluation) and the smallest class.
+struct TCoverStatistics
+{
+    std::array<int, 256> perMille{};
+    int largestPerMille = 0;
+    int largestClass = 0;
+    int dbv = 255;
+    int smallestClass = 0;
+};
+
+// Snapshot statistics: count, smallest cover above 0, largest cover (whole
+// millimetres) and the count per 1-mm class.
+struct TSnapshotStatistics
+{
+    int count = 0;
+    int smallest = 0;
+    int largest = 0;
+    std::array<int, 256> counts{};
+};
+
 // What the cover-meter views read from (and the few settings they write
 // back to) a series' store. Lines are 0..123; anything else reads as empty.
 class ICoverStore
@@ -63,6 +87,17 @@ public:
     // The number shown for a bar diameter in the series' unit system, and
     // its unit text ("mm" or "#").
     virtual int FormatDiameter(int diameter, QString *unitText) const = 0;
+    // Snapshots with a value over all lines, and the largest snapshot
+    // cover in whole millimetres.
+    virtual int SnapshotCount(int *largestCover) const = 0;
+    // Covers (whole millimetres) and displayed diameters of the snapshots
+    // with a value, in stored order, at most maxCount; false for none.
+    virtual bool BarRecords(std::vector<std::uint8_t> *covers, std::vector<std::uint8_t> *diameters,
+                            int maxCount) const = 0;
+    virtual bool SnapshotStatistics(TSnapshotStatistics *out) const = 0;
+    // selector -2 all lines, -3 X lines, -4 Y lines; split: the cover under
+    // the statistics view's cursor.
+    virtual bool CoverStatistics(int selector, int split, TCoverStatistics *out) = 0;
 
     virtual void SetSignalGain(double value) = 0;
     virtual void SetSignalOffset(double value) = 0;

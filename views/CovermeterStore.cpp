@@ -105,6 +105,41 @@ int CCovermeterStore::FormatDiameter(int diameter, QString *unitText) const
     return m_data->FormatDiameter(diameter, unitText);
 }
 
+int CCovermeterStore::SnapshotCount(int *largestCover) const
+{
+    int count = 0;
+    std::uint8_t largest = 0;
+    m_data->GetLineInfo(-2, &count, nullptr, &largest, nullptr);
+    if (largestCover != nullptr) {
+        *largestCover = largest;
+    }
+    return count;
+}
+
+bool CCovermeterStore::BarRecords(std::vector<std::uint8_t> *covers, std::vector<std::uint8_t> *diameters,
+                                  int maxCount) const
+{
+    return m_data->GetBarRecords(covers, diameters, maxCount, -2);
+}
+
+bool CCovermeterStore::SnapshotStatistics(TSnapshotStatistics *out) const
+{
+    double median = 0, mean = 0, deviation = 0;
+    return m_data->ComputeSnapshotStatistics(&out->count, &out->smallest, &out->largest, &median, &mean, &deviation,
+                                             &out->counts);
+}
+
+bool CCovermeterStore::CoverStatistics(int selector, int split, TCoverStatistics *out)
+{
+    int below = 0, above = 0;
+    const bool ok = m_data->ComputeStatistics(out->perMille, out->largestPerMille, out->largestClass, split, below,
+                                              above, out->dbv, selector);
+    std::uint8_t smallest = 0;
+    m_data->GetDbvResults(&smallest, nullptr, nullptr, nullptr, nullptr, nullptr);
+    out->smallestClass = smallest;
+    return ok;
+}
+
 void CCovermeterStore::SetSignalGain(double value)
 {
     m_data->SetSignalGain(value);

@@ -21,6 +21,11 @@ public:
     float LargestSignal(int selector) const override;
     TCoverLineWalk Walk(int line) const override;
     int FormatDiameter(int diameter, QString *unitText) const override;
+    int SnapshotCount(int *largestCover) const override;
+    bool BarRecords(std::vector<std::uint8_t> *covers, std::vector<std::uint8_t> *diameters,
+                    int maxCount) const override;
+    bool SnapshotStatistics(TSnapshotStatistics *out) const override;
+    bool CoverStatistics(int selector, int split, TCoverStatistics *out) override;
 
     void SetSignalGain(double value) override;
     void SetSignalOffset(double value) override;
