@@ -246,24 +246,7 @@ void CLineScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     const DcBrush savedBrush = dc->SelectBrush(DcBrush{scheme->backgroundColor});
     dc->Rectangle(left, top, right, bottom);
 
-    QString title;
-    if (m_signalMode) {
-        title = LoadResString(4107);
-    } else if (m_coverMode) {
-        title = QStringLiteral("%1 (%2):").arg(LoadResString(4046), m_units.coverUnit);
-    } else {
-        title = QStringLiteral("%1 (%2):").arg(LoadResString(2033), m_units.diameterUnit);
-    }
-    dc->SelectFont(scheme->LegendTitleFont());
-    const int labelWidth = std::max(dc->GetTextExtent(LoadResString(4047)).width(),
-                                    dc->GetTextExtent(QStringLiteral("XX.X-XX.X")).width());
-    int titleWidth = dc->GetTextExtent(title).width();
-    if (m_signalMode) {
-        titleWidth = std::max(titleWidth, dc->GetTextExtent(SharpenLabel()).width());
-    }
-    const int column = std::max(labelWidth + 32, titleWidth) + 4;
-    m_graph = CRect(left + 5, top + 5, right - column, bottom - 5);
-    dc->SelectFont(scheme->LabelFont());
+    m_graph = LegendColumn(dc, left, top, right, bottom);
 
     const TCoverViewSettings settings = m_store->Settings();
     const int spacing = std::max(settings.lineSpacing, 1);
@@ -290,7 +273,16 @@ void CLineScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     }
     m_dirty = false;
 
-    DrawLegend(dc, right);
+    const int h = m_textHeight;
+    const int legendTop = m_graph.bottom - 10 * h - 6;
+    m_legendTitleRect = CRect(m_graph.right, legendTop, std::max(m_graph.right + 1, right), legendTop + h + 1);
+    const int x = m_graph.right + m_legendInset;
+    DrawLegend(dc, m_legendTitleRect, CRect(x + 4, legendTop + h + 4 + h / 4, x + 28, legendTop + 2 * h + 4 - h / 4),
+               CRect(x + 36, legendTop + h + 4, right - 5, legendTop + 2 * h + 4), LineScanCoverBrushes,
+               LineScanDiameterBrushes);
+    if (m_signalMode) {
+        m_legendRect = CRect(x + 4, legendTop + h, right, m_graph.bottom);
+    }
     DrawData(dc);
 
     dc->SelectPen(savedPen);
@@ -299,44 +291,103 @@ void CLineScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     dc->SetTextColor(savedText);
 }
 
-void CLineScanView::DrawLegend(Dc *dc, int viewRight)
+QString CLineScanView::LegendTitle() const
+{
+    if (m_signalMode) {
+        return LoadResString(4107);
+    }
+    if (m_coverMode) {
+        return QStringLiteral("%1 (%2):").arg(LoadResString(4046), m_units.coverUnit);
+    }
+    return QStringLiteral("%1 (%2):").arg(LoadResString(2033), m_units.diameterUnit);
+}
+
+CRect CLineScanView::LegendColumn(Dc *dc, int left, int top, int right, int bottom) const
+{
+    const CKardo6Scheme *scheme = GetColorScheme();
+    dc->SelectFont(scheme->LegendTitleFont());
+    const int labelWidth = std::max(dc->GetTextExtent(LoadResString(4047)).width(),
+                                    dc->GetTextExtent(QStringLiteral("XX.X-XX.X")).width());
+    int titleWidth = dc->GetTextExtent(LegendTitle()).width();
+    if (m_signalMode) {
+        titleWidth = std::max(titleWidth, dc->GetTextExtent(SharpenLabel()).width());
+    }
+    const int column = std::max(labelWidth + 32, titleWidth) + 4;
+    dc->SelectFont(scheme->LabelFont());
+    return CRect(left + 5, top + 5, right - column, bottom - 5);
+}
+
+void CLineScanView::DrawLegend(Dc *dc, const CRect &title, const CRect &swatch, const CRect &label,
+                               const std::vector<COLORREF> &coverTable, const std::vector<COLORREF> &diameterTable)
 {
     const CKardo6Scheme *scheme = GetColorScheme();
     const int h = m_textHeight;
-    const int legendTop = m_graph.bottom - 10 * h - 6;
-    m_legendTitleRect = CRect(m_graph.right, legendTop, std::max(m_graph.right + 1, viewRight), legendTop + h + 1);
-    const int x = m_graph.right + m_legendInset;
-    const CRect swatch(x + 4, legendTop + h + 4 + h / 4, x + 28, legendTop + 2 * h + 4 - h / 4);
-    const CRect label(x + 36, legendTop + h + 4, viewRight - 5, legendTop + 2 * h + 4);
     if (m_signalMode) {
-        m_legend.Set(h, LoadResString(4107), true);
-        m_legend.Draw(dc, m_legendTitleRect, CRect(), CRect());
-        m_legendRect = CRect(x + 4, legendTop + h, viewRight, m_graph.bottom);
+        m_legend.Set(h, LegendTitle(), true);
+        m_legend.Draw(dc, title, CRect(), CRect());
         return;
     }
+    m_legend.Set(h, LegendTitle(), false);
     if (m_coverMode) {
         const TCoverViewSettings settings = m_store->Settings();
         const CCoverClasses classes(settings.lowerLimit, settings.upperLimit, m_store->AutoScaleMax());
         m_coverStep = classes.Step();
-        m_legend.Set(h, QStringLiteral("%1 (%2):").arg(LoadResString(4046), m_units.coverUnit), false);
         for (const auto &row : classes.LegendRows(m_units.coverFactor, m_units.coverDecimals)) {
-            m_legend.AddEntry(TableColour(LineScanCoverBrushes, row.cls, scheme->GetPalette7Color(row.cls)),
+            m_legend.AddEntry(TableColour(coverTable, row.cls, scheme->GetPalette7Color(row.cls)),
                               scheme->GetPalette7Color(row.cls), row.label, false);
         }
     } else {
-        m_legend.Set(h, QStringLiteral("%1 (%2):").arg(LoadResString(2033), m_units.diameterUnit), false);
         const auto value = [&](int mm) {
             return QString::number(mm * m_units.diameterFactor, 'f', std::max(m_units.diameterDecimals, 0));
         };
         for (int i = 0; i < 8; ++i) {
             const QString text = i < 7 ? value(6 + 4 * i) + QLatin1Char('-') + value(9 + 4 * i)
                                        : QStringLiteral(">=") + value(34);
-            m_legend.AddEntry(TableColour(LineScanDiameterBrushes, i, scheme->GetPalette8Color(i)),
+            m_legend.AddEntry(TableColour(diameterTable, i, scheme->GetPalette8Color(i)),
                               scheme->GetPalette8Color(i), text, false);
         }
     }
     m_legend.AddEntry(SchemeNaBrush, scheme->naColor, LoadResString(4047), true);
-    m_legend.Draw(dc, m_legendTitleRect, swatch, label);
+    m_legend.Draw(dc, title, swatch, label);
+}
+
+CLineScanView::TBarLook CLineScanView::BarLook(std::int64_t position, const TCoverReading &r,
+                                               std::span<const TSnapshotEntry> bars) const
+{
+    if (m_signalMode) {
+        return {6, false};
+    }
+    std::int64_t at = position;
+    if (r.marks & MarkLinkBefore) {
+        at -= r.link;
+    } else if (r.marks & MarkLinkAfter) {
+        at += r.link;
+    }
+    const int d = BarDiameterNear(bars, at);
+    if ((r.marks & MarkOwnDiameter) && r.ownDiameter != 0 && r.ownDiameter != d) {
+        return {r.ownDiameter, true};
+    }
+    return {d, false};
+}
+
+COLORREF CLineScanView::BarFill(const TCoverReading &r, int diameter, const CCoverClasses &classes,
+                                const std::vector<COLORREF> &coverTable,
+                                const std::vector<COLORREF> &diameterTable) const
+{
+    const CKardo6Scheme *scheme = GetColorScheme();
+    if (!m_signalMode && (r.marks & MarkMasked)) {
+        return scheme->maskedBarColor;
+    }
+    if (m_signalMode) {
+        return scheme->greyBarColor;
+    }
+    if (!m_coverMode) {
+        return diameter == 0 ? SchemeNaBrush
+                             : TableColour(diameterTable, std::clamp((diameter - 6) / 4, 0, 7),
+                                           scheme->GetPalette8Color(0));
+    }
+    const int cls = classes.ClassOf(r.cover);
+    return cls < 0 ? SchemeNaBrush : TableColour(coverTable, cls, scheme->GetPalette7Color(0));
 }
 
 void CLineScanView::DrawData(Dc *dc)
@@ -426,21 +477,9 @@ void CLineScanView::DrawLine(Dc *dc, int n, std::int64_t first, std::int64_t las
         const TCoverReading &r = it->second;
         const bool bar = r.barState == BarStatePeak;
         if (bar) {
-            int d = 6;
-            bool changed = false;
-            if (!m_signalMode) {
-                std::int64_t at = p;
-                if (r.marks & MarkLinkBefore) {
-                    at -= r.link;
-                } else if (r.marks & MarkLinkAfter) {
-                    at += r.link;
-                }
-                d = BarDiameterNear(walk.bars, at);
-                if ((r.marks & MarkOwnDiameter) && r.ownDiameter != 0 && r.ownDiameter != d) {
-                    d = r.ownDiameter;
-                    changed = true;
-                }
-            }
+            const TBarLook look = BarLook(p, r, walk.bars);
+            const int d = look.diameter;
+            const bool changed = look.changed;
             const int h2 = d != 0 ? d / 2 : settings.diameterX / 2;
             int x0 = px(p, -h2);
             int x1 = px(p, h2);
@@ -450,21 +489,10 @@ void CLineScanView::DrawLine(Dc *dc, int n, std::int64_t first, std::int64_t las
             }
             lastRight = x1;
             const bool masked = !m_signalMode && (r.marks & MarkMasked);
-            COLORREF fill = 0;
             if (masked) {
                 dc->SelectPen(maskedPen);
-                fill = scheme->maskedBarColor;
-            } else if (m_signalMode) {
-                fill = scheme->greyBarColor;
-            } else if (!m_coverMode) {
-                fill = d == 0 ? SchemeNaBrush
-                              : TableColour(LineScanDiameterBrushes, std::clamp((d - 6) / 4, 0, 7),
-                                            scheme->GetPalette8Color(0));
-            } else {
-                const int cls = classes.ClassOf(r.cover);
-                fill = cls < 0 ? SchemeNaBrush
-                               : TableColour(LineScanCoverBrushes, cls, scheme->GetPalette7Color(0));
             }
+            const COLORREF fill = BarFill(r, d, classes, LineScanCoverBrushes, LineScanDiameterBrushes);
             dc->SelectBrush(DcBrush{fill});
             dc->Rectangle(x0, bandTop, x1 + 1, bandBottom);
             if (masked) {

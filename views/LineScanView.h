@@ -4,7 +4,12 @@
 #include "views/GraphGrid.h"
 #include "views/LegendBox.h"
 #include "views/PanZoom.h"
+#include "views/CoverStore.h"
 
+#include <span>
+#include <vector>
+
+class CCoverClasses;
 class ICoverStore;
 
 // Units of the scan views, from millimetres.
@@ -67,10 +72,30 @@ public:
     const CGraphGrid &Grid() const { return m_grid; }
     const CLegendBox &Legend() const { return m_legend; }
 
+protected:
+    // What the cross scan shares: the legend title of the mode, the legend
+    // column (returns the graph rectangle), the legend rows, and the look of
+    // a bar.
+    QString LegendTitle() const;
+    CRect LegendColumn(Dc *dc, int left, int top, int right, int bottom) const;
+    void DrawLegend(Dc *dc, const CRect &title, const CRect &swatch, const CRect &label,
+                    const std::vector<COLORREF> &coverTable, const std::vector<COLORREF> &diameterTable);
+    struct TBarLook
+    {
+        int diameter = 0;
+        bool changed = false;
+    };
+    // Outside signal-strength mode: the bar record's diameter at the
+    // linked position, or the reading's own when it differs.
+    TBarLook BarLook(std::int64_t position, const TCoverReading &r, std::span<const TSnapshotEntry> bars) const;
+    COLORREF BarFill(const TCoverReading &r, int diameter, const CCoverClasses &classes,
+                     const std::vector<COLORREF> &coverTable, const std::vector<COLORREF> &diameterTable) const;
+
 private:
-    void DrawLegend(Dc *dc, int viewRight);
     void DrawData(Dc *dc);
     void DrawLine(Dc *dc, int n, std::int64_t first, std::int64_t last, double lo, double hi, int w, bool wideBand);
+
+protected:
 
     ICoverStore *m_store;
     CRect m_legendRect;
