@@ -96,7 +96,7 @@ void Reset(CPanZoom &pz, double fx, double rowSpan)
 }
 
 bool DrawAxes(Dc *dc, TScanAxes a, const CRect &graph, bool force, int zoomX, int zoomY, const QString &xUnit,
-              const QString &yUnit, double rowSpan)
+              const QString &yUnit, double rowSpan, bool gridLines)
 {
     const CKardo6Scheme *scheme = GetColorScheme();
     a.pz.SetZoom(zoomX, zoomY, force);
@@ -118,8 +118,8 @@ bool DrawAxes(Dc *dc, TScanAxes a, const CRect &graph, bool force, int zoomX, in
         a.params.hZeroFlags = GG_AXIS_LINE;
         a.params.xUnit = QStringLiteral(" ") + xUnit;
         a.params.yUnit = QStringLiteral(" ") + yUnit;
-        a.params.hGridLines = true;
-        a.params.vGridLines = true;
+        a.params.hGridLines = gridLines;
+        a.params.vGridLines = gridLines;
         a.params.gridColor = scheme->gridColor;
         a.params.outer = graph;
         FitSteps(a.params, dc, rowSpan);

@@ -44,6 +44,6 @@ struct TScanAxes
 // true) or only refits the steps when a visible span changed, and draws
 // the axes. Leaves the Dc transparent and aligned top-left.
 bool DrawAxes(Dc *dc, TScanAxes axes, const CRect &graph, bool force, int zoomX, int zoomY, const QString &xUnit,
-              const QString &yUnit, double rowSpan);
+              const QString &yUnit, double rowSpan, bool gridLines = true);
 
 } // namespace CoverScanLayout

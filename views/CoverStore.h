@@ -15,8 +15,8 @@ struct TCoverViewSettings
 {
     int lowerLimit = 0;   // whole millimetres, 0 = off
     int upperLimit = 255; // whole millimetres, 255 = automatic; at least lower + 10
-    int lineSpacing = 100; // millimetres between scan lines
-    int fieldSpacing = 100; // millimetres of one area-scan field
+    int lineSpacing = 100;  // millimetres between X lines
+    int fieldSpacing = 100; // millimetres between Y lines; an area scan's field length
     int diameterX = 6;
     int diameterY = 6;
     int probeMode = 0; // 0 standard, 1 large, 2 spot, 3 auto

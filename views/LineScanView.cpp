@@ -219,7 +219,6 @@ bool CLineScanView::OnMouseDown(int x, int y)
 bool CLineScanView::OnMouseMove(int x, int y)
 {
     if (m_pressed && (std::abs(x - m_pressX) > 8 || std::abs(y - m_pressY) > 8)) {
-        m_pressX = std::numeric_limits<int>::min() / 2; // every further move pans
         m_pz.OnMouseMove(x, y);
     }
     return false;

@@ -130,7 +130,6 @@ bool CSignalView::OnMouseDown(int x, int y)
 bool CSignalView::OnMouseMove(int x, int y)
 {
     if (m_panning && (std::abs(x - m_pressX) > 8 || std::abs(y - m_pressY) > 8)) {
-        m_pressX = std::numeric_limits<int>::min() / 2; // every further move pans
         m_pz.OnMouseMove(x, y);
     }
     return false;
