@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "views/CoverChart.h"
 #include "views/CoverClasses.h"
 #include "views/CoverScanLayout.h"
 #include "views/CoverScanBrushes.h"
@@ -159,12 +160,7 @@ void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     m_currentLine = m_store->CurrentLine();
     m_currentPosition = m_store->CurrentPosition();
 
-    const COLORREF savedText = dc->GetTextColor();
-    const DcFont savedFont = dc->SelectFont(scheme->LabelFont());
-    dc->SetTextColor(scheme->textColor);
-    const DcPen savedPen = dc->SelectPen(DcPen{PS_SOLID, 1, scheme->textColor});
-    const DcBrush savedBrush = dc->SelectBrush(DcBrush{scheme->backgroundColor});
-    dc->Rectangle(left, top, right, bottom);
+    const CoverChart::TSavedDc saved = CoverChart::Begin(dc, CRect(left, top, right, bottom));
 
     // Legend column.
     const QString title = QStringLiteral("%1 (%2):").arg(LoadResString(4046), m_coverUnit);
@@ -204,10 +200,7 @@ void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     DrawLegend(dc);
     DrawCells(dc);
 
-    dc->SelectPen(savedPen);
-    dc->SelectBrush(savedBrush);
-    dc->SelectFont(savedFont);
-    dc->SetTextColor(savedText);
+    CoverChart::End(dc, saved);
 }
 
 void CAreaScanView::DrawLegend(Dc *dc)
@@ -298,8 +291,7 @@ void CAreaScanView::DrawCells(Dc *dc)
             return d >= 0 ? (d + k - 1) / k : -((-d) / k);
         };
         const TCoverLineWalk walk = m_store->Walk(line);
-        auto it = std::lower_bound(walk.readings.begin(), walk.readings.end(), from,
-                                   [](const TReadingEntry &en, std::int64_t p) { return en.first < p; });
+        auto it = FirstAtOrAfter(walk.readings, from);
         std::int64_t fieldStart = from;
         std::int64_t field = 0;
         bool open = false;

@@ -8,7 +8,8 @@ class CGraphGrid;
 class Dc;
 struct CGraphGridParams;
 
-// The frame and the class bars the snapshot and statistics views share.
+// The frame every cover-meter view draws first, and the class bars the
+// snapshot and statistics views share.
 namespace CoverChart {
 
 struct TSavedDc

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,14 @@ struct TCoverLineWalk
     std::span<const TSnapshotEntry> bars;
     std::shared_ptr<void> hold;
 };
+
+// The first reading at or after a position.
+inline std::span<const TReadingEntry>::iterator FirstAtOrAfter(std::span<const TReadingEntry> readings,
+                                                               std::int64_t position)
+{
+    return std::lower_bound(readings.begin(), readings.end(), position,
+                            [](const TReadingEntry &e, std::int64_t p) { return e.first < p; });
+}
 
 // The diameter of the first bar record at or after position - 4, when it
 // lies no further than position + 4; 0 otherwise.

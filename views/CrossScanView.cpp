@@ -1,6 +1,7 @@
 #include "views/CrossScanView.h"
 
 #include "platform/draw/Dc.h"
+#include "views/CoverChart.h"
 #include "views/CoverClasses.h"
 #include "views/CoverScanBrushes.h"
 #include "views/CoverScanLayout.h"
@@ -186,12 +187,7 @@ void CCrossScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     const CKardo6Scheme *scheme = GetColorScheme();
     m_currentLine = m_store->CurrentLine();
 
-    const COLORREF savedText = dc->GetTextColor();
-    const DcFont savedFont = dc->SelectFont(scheme->LabelFont());
-    dc->SetTextColor(scheme->textColor);
-    const DcPen savedPen = dc->SelectPen(DcPen{PS_SOLID, 1, scheme->textColor});
-    const DcBrush savedBrush = dc->SelectBrush(DcBrush{scheme->backgroundColor});
-    dc->Rectangle(left, top, right, bottom);
+    const CoverChart::TSavedDc saved = CoverChart::Begin(dc, CRect(left, top, right, bottom));
     m_graph = LegendColumn(dc, left, top, right, bottom);
 
     const TCoverViewSettings settings = m_store->Settings();
@@ -323,10 +319,7 @@ void CCrossScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     dc->LineTo(x0, std::min(m_plot.bottom, m_grid.ValueToY(m_pz.GetLimitMaxY())));
     RestoreClip(dc);
 
-    dc->SelectPen(savedPen);
-    dc->SelectBrush(savedBrush);
-    dc->SelectFont(savedFont);
-    dc->SetTextColor(savedText);
+    CoverChart::End(dc, saved);
 }
 
 void CCrossScanView::ShowStored(Dc *dc)
@@ -388,8 +381,7 @@ void CCrossScanView::SampleLine(const TLinePass &pass, const TCrossScanExtents &
     }
     const std::int64_t from = std::max<std::int64_t>(pass.first + o, walk.readings.front().first);
     const std::int64_t to = std::min<std::int64_t>(pass.last + o, walk.readings.back().first);
-    auto it = std::lower_bound(walk.readings.begin(), walk.readings.end(), from,
-                               [](const TReadingEntry &en, std::int64_t p) { return en.first < p; });
+    auto it = FirstAtOrAfter(walk.readings, from);
     if (it == walk.readings.end() || it->first > to) {
         if (lastUsed) {
             begin();
@@ -441,8 +433,7 @@ void CCrossScanView::DrawBars(Dc *dc, const TLinePass &pass, const TCrossScanExt
     }
     const std::int64_t from = std::max<std::int64_t>(pass.first + o, walk.readings.front().first);
     const std::int64_t to = std::min<std::int64_t>(pass.last + o, walk.readings.back().first);
-    auto it = std::lower_bound(walk.readings.begin(), walk.readings.end(), from,
-                               [](const TReadingEntry &en, std::int64_t p) { return en.first < p; });
+    auto it = FirstAtOrAfter(walk.readings, from);
     std::vector<int> markers;
     dc->SelectPen(DcPen::Null());
     for (; it != walk.readings.end() && it->first <= to; ++it) {

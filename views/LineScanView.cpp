@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "views/CoverChart.h"
 #include "views/CoverClasses.h"
 #include "views/CoverScanBrushes.h"
 #include "views/CoverScanLayout.h"
@@ -238,12 +239,7 @@ void CLineScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     m_currentPosition = m_store->CurrentPosition();
     m_currentLine = m_store->CurrentLine();
 
-    const COLORREF savedText = dc->GetTextColor();
-    const DcFont savedFont = dc->SelectFont(scheme->LabelFont());
-    dc->SetTextColor(scheme->textColor);
-    const DcPen savedPen = dc->SelectPen(DcPen{PS_SOLID, 1, scheme->textColor});
-    const DcBrush savedBrush = dc->SelectBrush(DcBrush{scheme->backgroundColor});
-    dc->Rectangle(left, top, right, bottom);
+    const CoverChart::TSavedDc saved = CoverChart::Begin(dc, CRect(left, top, right, bottom));
 
     m_graph = LegendColumn(dc, left, top, right, bottom);
 
@@ -284,10 +280,7 @@ void CLineScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     }
     DrawData(dc);
 
-    dc->SelectPen(savedPen);
-    dc->SelectBrush(savedBrush);
-    dc->SelectFont(savedFont);
-    dc->SetTextColor(savedText);
+    CoverChart::End(dc, saved);
 }
 
 QString CLineScanView::LegendTitle() const
@@ -466,8 +459,7 @@ void CLineScanView::DrawLine(Dc *dc, int n, std::int64_t first, std::int64_t las
     const auto px = [&](std::int64_t p, double mm) {
         return m_grid.ValueToX((static_cast<double>(p - o) * scale + mm) * fx);
     };
-    auto it = std::lower_bound(walk.readings.begin(), walk.readings.end(), from,
-                               [](const TReadingEntry &e, std::int64_t p) { return e.first < p; });
+    auto it = FirstAtOrAfter(walk.readings, from);
     std::int64_t lastRight = std::numeric_limits<std::int64_t>::min();
     float previous = 0;
     std::vector<int> markers;

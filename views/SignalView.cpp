@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "views/CoverChart.h"
 #include "views/CoverScanLayout.h"
 #include "views/CoverStore.h"
 #include "views/Kardo6Scheme.h"
@@ -224,12 +225,7 @@ void CSignalView::Draw(Dc *dc, int left, int top, int right, int bottom)
     m_currentLine = std::clamp(m_store->CurrentLine(), 0, CoverLineCount - 1);
     m_currentPosition = m_store->CurrentPosition();
 
-    const COLORREF savedText = dc->GetTextColor();
-    const DcFont savedFont = dc->SelectFont(scheme->LabelFont());
-    dc->SetTextColor(scheme->textColor);
-    const DcPen savedPen = dc->SelectPen(DcPen{PS_SOLID, 1, scheme->textColor});
-    const DcBrush savedBrush = dc->SelectBrush(DcBrush{scheme->backgroundColor});
-    dc->Rectangle(left, top, right, bottom);
+    const CoverChart::TSavedDc saved = CoverChart::Begin(dc, CRect(left, top, right, bottom));
 
     std::int32_t first = 0;
     std::int32_t last = 0;
@@ -327,10 +323,7 @@ void CSignalView::Draw(Dc *dc, int left, int top, int right, int bottom)
     m_bars.clear();
     RestoreClip(dc);
 
-    dc->SelectPen(savedPen);
-    dc->SelectBrush(savedBrush);
-    dc->SelectFont(savedFont);
-    dc->SetTextColor(savedText);
+    CoverChart::End(dc, saved);
 }
 
 void CSignalView::DrawProfile(Dc *dc, std::int32_t first, std::int32_t last, int barDiameter, int ytop, int ybottom)
@@ -368,8 +361,7 @@ void CSignalView::DrawProfile(Dc *dc, std::int32_t first, std::int32_t last, int
 
     m_bars.clear();
     const TCoverLineWalk walk = m_store->Walk(m_currentLine);
-    auto it = std::lower_bound(walk.readings.begin(), walk.readings.end(), from,
-                               [](const TReadingEntry &e, std::int64_t p) { return e.first < p; });
+    auto it = FirstAtOrAfter(walk.readings, from);
     std::int64_t expected = from;
     for (; it != walk.readings.end() && it->first <= to; ++it) {
         const std::int64_t p = it->first;
