@@ -354,8 +354,11 @@ void CCrossScanView::Build(Dc *dc, const TCrossScanExtents &e, const std::vector
         return;
     }
     m_source = CRect(0, 0, m_image.Width() - 2, m_image.Height() - 2);
-    dc->DrawImage(m_plot.left + 1, m_plot.top + 1, m_image.Pixels().copy(m_source.left, m_source.top,
-                                                                          m_source.Width(), m_source.Height()));
+    // The shown part of the picture, without copying its pixels.
+    const QImage &pixels = m_image.Pixels();
+    const QImage shown(pixels.constBits(), m_source.Width(), m_source.Height(), pixels.bytesPerLine(),
+                       pixels.format());
+    dc->DrawImage(m_plot.left + 1, m_plot.top + 1, shown);
 }
 
 void CCrossScanView::SampleLine(const TLinePass &pass, const TCrossScanExtents &e, double lo, double hiX,

@@ -58,31 +58,6 @@ int GetLineScanExtents(const ICoverStore *store, bool useOffsets, double *xMin, 
     return spacing;
 }
 
-float SignalLevel(double v, double lo, double hi)
-{
-    if (!std::isfinite(v)) {
-        v = 0;
-    }
-    if (!(hi - lo > 1e-7)) {
-        return v > lo ? 1.0f : 0.0f;
-    }
-    if (v < lo) {
-        return 0.0f;
-    }
-    if (v > hi) {
-        return 1.0f;
-    }
-    return static_cast<float>(std::max((v - lo) / (hi - lo), 0.0));
-}
-
-int SignalIndex(double level)
-{
-    if (!std::isfinite(level)) {
-        return 0;
-    }
-    return static_cast<int>(std::clamp(std::trunc(level * 512), 0.0, 511.0));
-}
-
 CLineScanView::CLineScanView(ICoverStore *store) : m_store(store)
 {
     m_plotRect = &m_plot;
@@ -463,11 +438,23 @@ void CLineScanView::DrawLine(Dc *dc, int n, std::int64_t first, std::int64_t las
     std::int64_t lastRight = std::numeric_limits<std::int64_t>::min();
     float previous = 0;
     std::vector<int> markers;
+    // Readings that fall on the same pixel column draw the same rectangle:
+    // only the last of them is drawn.
+    int pendingX = std::numeric_limits<int>::min();
+    float pendingLevel = 0;
+    const auto flushColumn = [&] {
+        if (pendingX != std::numeric_limits<int>::min()) {
+            dc->SelectBrush(DcBrush{TableColour(LineScanSignalBrushes, SignalIndex(pendingLevel), 0)});
+            dc->Rectangle(pendingX - 1, bandTop, pendingX + w, bandBottom);
+            pendingX = std::numeric_limits<int>::min();
+        }
+    };
     for (; it != walk.readings.end() && it->first <= to; ++it) {
         const std::int64_t p = it->first;
         const TCoverReading &r = it->second;
         const bool bar = r.barState == BarStatePeak;
         if (bar) {
+            flushColumn();
             const TBarLook look = BarLook(p, r, walk.bars);
             const int d = look.diameter;
             const bool changed = look.changed;
@@ -516,8 +503,11 @@ void CLineScanView::DrawLine(Dc *dc, int n, std::int64_t first, std::int64_t las
                     }
                     drawn = std::max(3 * g - previous - next, 0.0f);
                 }
-                dc->SelectBrush(DcBrush{TableColour(LineScanSignalBrushes, SignalIndex(drawn), 0)});
-                dc->Rectangle(x0 - 1, bandTop, x1, bandBottom);
+                if (x0 != pendingX) {
+                    flushColumn();
+                    pendingX = x0;
+                }
+                pendingLevel = drawn;
                 previous = g;
             }
         }
@@ -525,6 +515,7 @@ void CLineScanView::DrawLine(Dc *dc, int n, std::int64_t first, std::int64_t las
             markers.push_back(px(p, 0));
         }
     }
+    flushColumn();
     dc->SelectPen(markerPen);
     for (const int x : markers) {
         dc->MoveTo(x, rowTop + 2);

@@ -37,9 +37,30 @@ int GetLineScanExtents(const ICoverStore *store, bool useOffsets, double *xMin, 
 // Colour index of a mean signal between lo and hi: 0..1. Without a spread
 // (hi - lo at most 1e-7) everything up to lo is 0 and above it 1; a signal
 // that is not finite counts as 0.
-float SignalLevel(double v, double lo, double hi);
+inline float SignalLevel(double v, double lo, double hi)
+{
+    if (!(v - v == 0)) { // not finite
+        v = 0;
+    }
+    if (!(hi - lo > 1e-7)) {
+        return v > lo ? 1.0f : 0.0f;
+    }
+    if (v < lo) {
+        return 0.0f;
+    }
+    if (v > hi) {
+        return 1.0f;
+    }
+    return static_cast<float>((v - lo) / (hi - lo));
+}
 // Entry of the 512 signal colours for a level, clamped into the table.
-int SignalIndex(double level);
+inline int SignalIndex(double level)
+{
+    if (!(level > 0)) { // NaN included
+        return 0;
+    }
+    return level >= 511.0 / 512 ? 511 : static_cast<int>(level * 512);
+}
 
 // Up to 62 parallel scan lines: every rebar a small rectangle as wide as
 // its diameter, coloured by cover class or by diameter class, or each line
