@@ -76,11 +76,12 @@ void WalkPass(const ICoverStore &store, QImage &image, int firstLine, int lines)
     benchmark::ClobberMemory();
 }
 
-void LineScanSignalAgainstWalk(benchmark::State &state)
+// A view's draw against the one-pixel pass over `lines` lines, each
+// iteration; `invalidate` makes every draw a fresh one.
+void ViewAgainstWalk(benchmark::State &state, CBaseView &view, const ICoverStore &store, int lines,
+                     bool invalidate)
 {
-    CCovermeterStore store(&Series());
     QImage image(Width, Height, QImage::Format_RGB32);
-    CLineScanView view(&store);
     view.SetLimitToData(true);
     view.SetDisplayMode(2);
     Clock::duration viewTime{}, passTime{};
@@ -88,10 +89,13 @@ void LineScanSignalAgainstWalk(benchmark::State &state)
         const auto t0 = Clock::now();
         {
             QtDc dc(image);
+            if (invalidate) {
+                view.Invalidate();
+            }
             view.Draw(&dc, 0, 0, Width, Height);
         }
         const auto t1 = Clock::now();
-        WalkPass(store, image, 0, CoverXLineCount);
+        WalkPass(store, image, 0, lines);
         const auto t2 = Clock::now();
         viewTime += t1 - t0;
         passTime += t2 - t1;
@@ -101,30 +105,18 @@ void LineScanSignalAgainstWalk(benchmark::State &state)
     state.counters["ratio"] = Ms(viewTime, state) / Ms(passTime, state);
 }
 
+void LineScanSignalAgainstWalk(benchmark::State &state)
+{
+    CCovermeterStore store(&Series());
+    CLineScanView view(&store);
+    ViewAgainstWalk(state, view, store, CoverXLineCount, false);
+}
+
 void CrossScanPictureAgainstWalk(benchmark::State &state)
 {
     CCovermeterStore store(&Series());
-    QImage image(Width, Height, QImage::Format_RGB32);
     CCrossScanView view(&store);
-    view.SetLimitToData(true);
-    view.SetDisplayMode(2);
-    Clock::duration viewTime{}, passTime{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        {
-            QtDc dc(image);
-            view.Invalidate();
-            view.Draw(&dc, 0, 0, Width, Height);
-        }
-        const auto t1 = Clock::now();
-        WalkPass(store, image, 0, CoverLineCount);
-        const auto t2 = Clock::now();
-        viewTime += t1 - t0;
-        passTime += t2 - t1;
-    }
-    state.counters["view_ms"] = Ms(viewTime, state);
-    state.counters["pass_ms"] = Ms(passTime, state);
-    state.counters["ratio"] = Ms(viewTime, state) / Ms(passTime, state);
+    ViewAgainstWalk(state, view, store, CoverLineCount, true);
 }
 
 void CrossScanZoomAgainstRebuild(benchmark::State &state)

@@ -102,25 +102,19 @@ void CAreaScanView::GetMaxZoom(int *maxX, int *maxY) const
 
 bool CAreaScanView::OnMouseDown(int x, int y)
 {
-    m_pz.OnMouseDown(x, y);
-    m_pressX = x;
-    m_pressY = y;
-    m_pressed = m_graph.PtInRect(x, y);
-    return m_pressed;
+    m_drag.Press(m_pz, x, y, m_graph.PtInRect(x, y));
+    return m_drag.pressed;
 }
 
 bool CAreaScanView::OnMouseMove(int x, int y)
 {
-    if (m_pressed && (std::abs(x - m_pressX) > 8 || std::abs(y - m_pressY) > 8)) {
-        m_pz.OnMouseMove(x, y);
-    }
+    m_drag.Move(m_pz, x, y);
     return false;
 }
 
 bool CAreaScanView::OnMouseUp(int, int, int x, int y)
 {
-    m_pz.OnMouseUp(x, y);
-    m_pressed = false;
+    m_drag.Release(m_pz, x, y);
     return false;
 }
 

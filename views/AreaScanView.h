@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/BaseView.h"
+#include "views/CoverScanLayout.h"
 #include "views/GraphGrid.h"
 #include "views/LegendBox.h"
 #include "views/PanZoom.h"
@@ -59,7 +60,6 @@ private:
     bool m_dirty = false;
     int m_currentLine = 0;
     std::int32_t m_currentPosition = 0;
-    bool m_pressed = false;
     QString m_xUnit = QStringLiteral("mm");
     QString m_yUnit = QStringLiteral("cm");
     double m_xFactor = 1.0;
@@ -70,8 +70,7 @@ private:
     int m_legendLineHeight = 20;
     bool m_unitsChanged = false;
     bool m_limitToData = false;
-    int m_pressX = 0;
-    int m_pressY = 0;
+    CoverScanLayout::TDragGate m_drag;
     int m_classStep = 2;
     int m_lineSpacing = 100;
     CLegendBox m_legend;

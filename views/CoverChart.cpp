@@ -5,6 +5,7 @@
 #include "views/Kardo6Scheme.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace CoverChart {
 
@@ -52,6 +53,34 @@ void LayOut(Dc *dc, TFrame f, const CRect &outer, const CRect &view, unsigned ri
     f.params.rectIsPlot = true;
     f.params.outer = f.plot;
     f.previousView = view;
+}
+
+void LayOutHistogram(Dc *dc, TFrame frame, const QString &unit, double factor, const CRect &outer,
+                     const CRect &view, unsigned rightFlags)
+{
+    frame.params.xUnit = QStringLiteral(" ") + unit;
+    frame.params.yUnit = QStringLiteral("%");
+    frame.params.xMin = 0;
+    frame.params.xMax = 25 * factor;
+    frame.params.yMin = 0;
+    frame.params.yMax = 100;
+    LayOut(dc, frame, outer, view, rightFlags);
+}
+
+void FitHistogram(Dc *dc, CGraphGridParams &params, double xMin, double xMax, double peak, double &previousTop,
+                  double &previousSpanX)
+{
+    params.xMin = xMin;
+    params.xMax = xMax;
+    const double p = PercentTop(previousTop, peak);
+    params.yMin = 0;
+    params.yMax = p;
+    const double spanX = xMax - xMin;
+    if (std::abs(spanX - previousSpanX) > 1e-14 || std::abs(p - previousTop) > 1e-14) {
+        CalcGraphLayout(params, dc);
+        previousSpanX = spanX;
+        previousTop = p;
+    }
 }
 
 double CoverAxisMax(int smallest, int largest, int lower)

@@ -38,6 +38,16 @@ bool NeedsLayout(const TFrame &frame, const CRect &view, bool force);
 // layouts.
 void LayOut(Dc *dc, TFrame frame, const CRect &outer, const CRect &view, unsigned rightFlags);
 
+// The first layout of a histogram: cover classes along X (0 to 25 mm in
+// the unit), percent up to 100 along Y.
+void LayOutHistogram(Dc *dc, TFrame frame, const QString &unit, double factor, const CRect &outer,
+                     const CRect &view, unsigned rightFlags);
+// A histogram's ranges for the data: X from xMin to xMax, Y up to the
+// percent top for the highest class; the steps are laid out again when a
+// span changed.
+void FitHistogram(Dc *dc, CGraphGridParams &params, double xMin, double xMax, double peak, double &previousTop,
+                  double &previousSpanX);
+
 // Upper end of a cover axis in millimetres: 5 beyond the largest cover, at
 // least 25 and at most 256, beyond the smallest and 5 beyond the limit.
 double CoverAxisMax(int smallest, int largest, int lower);

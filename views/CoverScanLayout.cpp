@@ -31,6 +31,27 @@ std::int64_t FloorPosition(double v)
     return static_cast<std::int64_t>(std::floor(std::clamp(v, -4e9, 4e9)));
 }
 
+void TDragGate::Press(CPanZoom &pz, int x, int y, bool accepted)
+{
+    pz.OnMouseDown(x, y);
+    pressX = x;
+    pressY = y;
+    pressed = accepted;
+}
+
+void TDragGate::Move(CPanZoom &pz, int x, int y) const
+{
+    if (pressed && (std::abs(x - pressX) > 8 || std::abs(y - pressY) > 8)) {
+        pz.OnMouseMove(x, y);
+    }
+}
+
+void TDragGate::Release(CPanZoom &pz, int x, int y)
+{
+    pz.OnMouseUp(x, y);
+    pressed = false;
+}
+
 void SetUpX(CPanZoom &pz, double xMin, double xMax, bool limitToData, double fx, double current)
 {
     pz.SetMinSpanX(MinSpanMm * fx);

@@ -27,6 +27,20 @@ void FitSteps(CGraphGridParams &params, Dc *dc, double rowSpan);
 // inertia or bounce.
 void Reset(CPanZoom &pz, double fx, double rowSpan);
 
+// A press on a view: it pans the controller once the pointer has moved
+// more than 8 pixels from where the press began.
+struct TDragGate
+{
+    int pressX = -1;
+    int pressY = -1;
+    bool pressed = false;
+
+    // Passes the press on; `accepted` says whether it may start a drag.
+    void Press(CPanZoom &pz, int x, int y, bool accepted);
+    void Move(CPanZoom &pz, int x, int y) const;
+    void Release(CPanZoom &pz, int x, int y);
+};
+
 // What the scans keep of their axes between draws.
 struct TScanAxes
 {

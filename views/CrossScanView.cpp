@@ -117,10 +117,9 @@ void CCrossScanView::GetMaxZoom(int *maxX, int *maxY) const
 
 bool CCrossScanView::OnMouseUp(int, int, int x, int y)
 {
-    m_pz.OnMouseUp(x, y);
-    m_pressed = false;
+    m_drag.Release(m_pz, x, y);
     m_released = true;
-    return m_refinementPending && m_plot.PtInRect(m_pressX, m_pressY);
+    return m_refinementPending && m_plot.PtInRect(m_drag.pressX, m_drag.pressY);
 }
 
 void CCrossScanView::SetUpRanges(const TCrossScanExtents &e)

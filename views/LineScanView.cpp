@@ -181,29 +181,21 @@ void CLineScanView::GetDataExtents(double *xMin, double *xMax, double *yExtent) 
 
 bool CLineScanView::OnMouseDown(int x, int y)
 {
-    m_pz.OnMouseDown(x, y);
-    m_pressX = x;
-    m_pressY = y;
-    if (m_legendTitleRect.PtInRect(x, y)) {
-        m_pressed = false;
-        return true;
-    }
-    m_pressed = m_graph.PtInRect(x, y);
-    return m_pressed;
+    // The legend title is handled (the cell opens its menu) but starts no drag.
+    const bool onLegend = m_legendTitleRect.PtInRect(x, y);
+    m_drag.Press(m_pz, x, y, !onLegend && m_graph.PtInRect(x, y));
+    return onLegend || m_drag.pressed;
 }
 
 bool CLineScanView::OnMouseMove(int x, int y)
 {
-    if (m_pressed && (std::abs(x - m_pressX) > 8 || std::abs(y - m_pressY) > 8)) {
-        m_pz.OnMouseMove(x, y);
-    }
+    m_drag.Move(m_pz, x, y);
     return false;
 }
 
 bool CLineScanView::OnMouseUp(int, int, int x, int y)
 {
-    m_pz.OnMouseUp(x, y);
-    m_pressed = false;
+    m_drag.Release(m_pz, x, y);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/BaseView.h"
+#include "views/CoverScanLayout.h"
 #include "views/GraphGrid.h"
 #include "views/LegendBox.h"
 #include "views/PanZoom.h"
@@ -131,12 +132,10 @@ protected:
     bool m_dirty = false;
     int m_currentLine = 255;
     std::int32_t m_currentPosition = 0;
-    bool m_pressed = false;
     TScanUnits m_units;
     int m_textHeight = 20;
     CRect m_legendTitleRect{0, 0, 1, 1};
-    int m_pressX = -1;
-    int m_pressY = -1;
+    CoverScanLayout::TDragGate m_drag;
     bool m_coverMode = true;
     int m_legendInset = -4;
     bool m_unitsChanged = false;

@@ -54,8 +54,7 @@ void CSignalView::ResetSettings()
     m_pz.SetBounceY(false);
     m_view = m_previousView = CRect();
     m_previousSpanX = m_previousSpanY = 0;
-    m_pressX = m_pressY = 0;
-    m_panning = false;
+    m_drag = CoverScanLayout::TDragGate{};
     m_xUnit = m_curveUnit = m_coverUnit = m_spacingUnit = QStringLiteral("mm");
     m_xFactor = m_curveFactor = m_coverFactor = m_spacingFactor = 1.0;
     m_unitsChanged = false;
@@ -121,25 +120,19 @@ void CSignalView::Invalidate()
 
 bool CSignalView::OnMouseDown(int x, int y)
 {
-    m_pz.OnMouseDown(x, y);
-    m_pressX = x;
-    m_pressY = y;
-    m_panning = m_view.PtInRect(x, y);
-    return m_panning;
+    m_drag.Press(m_pz, x, y, m_view.PtInRect(x, y));
+    return m_drag.pressed;
 }
 
 bool CSignalView::OnMouseMove(int x, int y)
 {
-    if (m_panning && (std::abs(x - m_pressX) > 8 || std::abs(y - m_pressY) > 8)) {
-        m_pz.OnMouseMove(x, y);
-    }
+    m_drag.Move(m_pz, x, y);
     return false;
 }
 
 bool CSignalView::OnMouseUp(int, int, int x, int y)
 {
-    m_pz.OnMouseUp(x, y);
-    m_panning = false;
+    m_drag.Release(m_pz, x, y);
     return false;
 }
 

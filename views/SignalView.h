@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/BaseView.h"
+#include "views/CoverScanLayout.h"
 #include "views/GraphGrid.h"
 #include "views/PanZoom.h"
 
@@ -73,9 +74,7 @@ private:
     CRect m_previousView;
     double m_previousSpanX = 0;
     double m_previousSpanY = 0;
-    int m_pressX = 0;
-    int m_pressY = 0;
-    bool m_panning = false;
+    CoverScanLayout::TDragGate m_drag;
     bool m_dirty = false;
     int m_currentLine = 255;
     std::int32_t m_currentPosition = 0;

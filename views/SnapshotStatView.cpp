@@ -39,14 +39,9 @@ void CSnapshotStatView::Draw(Dc *dc, int left, int top, int right, int bottom)
     const double f = m_unit.factor;
     const CoverChart::TFrame frame{m_grid, m_params, m_plot, m_previousView, m_gridColourSeen};
     if (CoverChart::NeedsLayout(frame, view, m_unitsChanged || m_dirty)) {
-        m_params.xUnit = QStringLiteral(" ") + m_unit.unit;
-        m_params.yUnit = QStringLiteral("%");
-        m_params.xMin = 0;
-        m_params.xMax = 25 * f;
-        m_params.yMin = 0;
-        m_params.yMax = 100;
         m_unitsChanged = false;
-        CoverChart::LayOut(dc, frame, CRect(10, view.top, view.right - view.left, view.bottom), view, 0);
+        CoverChart::LayOutHistogram(dc, frame, m_unit.unit, f, CRect(10, view.top, view.right - view.left, view.bottom),
+                                    view, 0);
         m_previousSpanX = 0;
         m_previousTop = 0;
     }
@@ -64,17 +59,9 @@ void CSnapshotStatView::Draw(Dc *dc, int left, int top, int right, int bottom)
         }
     }
     const int lower = m_store->Settings().lowerLimit;
-    m_params.xMin = (std::max(stats.smallest, 5) - 5) * f;
-    m_params.xMax = CoverChart::CoverAxisMax(stats.smallest, stats.largest, lower) * f;
-    const double p = CoverChart::PercentTop(m_previousTop, peak / 100.0);
-    m_params.yMin = 0;
-    m_params.yMax = p;
-    const double spanX = m_params.xMax - m_params.xMin;
-    if (std::abs(spanX - m_previousSpanX) > 1e-14 || std::abs(p - m_previousTop) > 1e-14) {
-        CalcGraphLayout(m_params, dc);
-        m_previousSpanX = spanX;
-        m_previousTop = p;
-    }
+    CoverChart::FitHistogram(dc, m_params, (std::max(stats.smallest, 5) - 5) * f,
+                             CoverChart::CoverAxisMax(stats.smallest, stats.largest, lower) * f, peak / 100.0,
+                             m_previousTop, m_previousSpanX);
     m_grid.Update(dc, m_params);
     m_grid.Draw(dc);
     m_dirty = false;
