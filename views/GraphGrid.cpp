@@ -10,17 +10,9 @@
 namespace {
 
 constexpr int MaxTicks = 100000;
-// Far outside any picture, yet safe to add pixel offsets to.
-constexpr double PixelLimit = 1e9;
 constexpr int Unbounded = 1 << 29;
-
-int Pixel(double v)
-{
-    if (std::isnan(v)) {
-        return 0;
-    }
-    return static_cast<int>(std::clamp(v, -PixelLimit, PixelLimit));
-}
+using GraphMapping::Pixel;
+using GraphMapping::Position;
 
 double TickStep(double range, double *minorStep, QString *format, const QString &reset)
 {
@@ -248,17 +240,6 @@ void CGraphGrid::GetPlotRect(CRect *out) const
 
 namespace {
 
-// A value's position on a plot edge of `from`..`to` pixels for the range
-// v0..v1; `from` itself for a range that is empty or not finite.
-double Position(double from, double to, double v0, double v1, double v)
-{
-    const double range = v1 - v0;
-    if (range == 0 || !std::isfinite(range)) {
-        return from;
-    }
-    return from + (to - from + 0.1) / range * (v - v0);
-}
-
 // The same for the vertical axis, whose values grow upwards unless inverted.
 double PositionY(const CRect &plot, double v0, double v1, bool inverted, double v)
 {
@@ -267,16 +248,6 @@ double PositionY(const CRect &plot, double v0, double v1, bool inverted, double 
 }
 
 } // namespace
-
-double CGraphGrid::ValueToXd(double v) const
-{
-    return Position(m_plot.left, m_plot.right, m_params.xMin, m_params.xMax, v);
-}
-
-int CGraphGrid::ValueToX(double v) const
-{
-    return Pixel(ValueToXd(v) + 0.5);
-}
 
 int CGraphGrid::ValueToY(double v) const
 {

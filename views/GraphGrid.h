@@ -2,10 +2,37 @@
 
 #include "platform/draw/DcTypes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 class Dc;
 class CGraphGrid;
+
+// Values to pixels; inline, as the scans map every reading.
+namespace GraphMapping {
+
+// Far outside any picture, yet safe to add pixel offsets to; 0 for NaN.
+inline int Pixel(double v)
+{
+    if (std::isnan(v)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(v, -1e9, 1e9));
+}
+
+// A value's position on a plot edge of `from`..`to` pixels for the range
+// v0..v1; `from` itself for a range that is empty or not finite.
+inline double Position(double from, double to, double v0, double v1, double v)
+{
+    const double range = v1 - v0;
+    if (range == 0 || !std::isfinite(range)) {
+        return from;
+    }
+    return from + (to - from + 0.1) / range * (v - v0);
+}
+
+} // namespace GraphMapping
 
 // What each side of the graph shows (the four axis words) and how a zero
 // line is drawn (bits 0x1..0x10, 0x400, 0x800 of the zero-line words).
@@ -108,8 +135,11 @@ public:
     void SetYAxisInverted(bool inverted) { m_yInverted = inverted; }
     bool IsYAxisInverted() const { return m_yInverted; }
 
-    int ValueToX(double v) const;
-    double ValueToXd(double v) const;
+    int ValueToX(double v) const { return GraphMapping::Pixel(ValueToXd(v) + 0.5); }
+    double ValueToXd(double v) const
+    {
+        return GraphMapping::Position(m_plot.left, m_plot.right, m_params.xMin, m_params.xMax, v);
+    }
     int ValueToY(double v) const;
     double XToValue(double px) const;
     double YToValue(double py) const;

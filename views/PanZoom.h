@@ -29,6 +29,13 @@ public:
     void SetDragRect(int left, int top, int right, int bottom);
     // A factor below 1 counts as 1.
     void SetZoom(int zoomX, int zoomY, bool force);
+    // The remembered factors become 1, so the next SetZoom applies its
+    // factors afresh.
+    void ForgetZoom()
+    {
+        m_zoomX = 1;
+        m_zoomY = 1;
+    }
     void SetMinSpanX(double span) { m_x.minSpan = span; }
     void SetMinSpanY(double span) { m_y.minSpan = span; }
     void SetMaxSpanX(double span) { m_x.maxSpan = span; }

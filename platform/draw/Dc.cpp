@@ -284,7 +284,16 @@ int Dc::DrawText(const QString &text, CRect *rect, unsigned format)
         line.offset = QPoint(x, y);
         y += m.height;
     }
-    DoDrawText(text, *rect, format, QPoint(0, 0), lines, !(format & DT_NOCLIP));
+    // A turned font turns the text around the rectangle's top-left corner,
+    // as for TextOut.
+    QPoint ref(0, 0);
+    if (m_state.font.escapement % 3600 != 0) {
+        ref = QPoint(rect->left, rect->top);
+        for (TextLine &line : lines) {
+            line.offset -= ref;
+        }
+    }
+    DoDrawText(text, *rect, format, ref, lines, !(format & DT_NOCLIP));
     return total;
 }
 

@@ -354,7 +354,7 @@ void QtDc::DoTextOut(QPoint ref, const TextLine &line)
     m_painter->restore();
 }
 
-void QtDc::DoDrawText(const QString &, const CRect &rect, unsigned, QPoint, const std::vector<TextLine> &lines,
+void QtDc::DoDrawText(const QString &, const CRect &rect, unsigned, QPoint ref, const std::vector<TextLine> &lines,
                       bool clipToRect)
 {
     Sync();
@@ -365,6 +365,10 @@ void QtDc::DoDrawText(const QString &, const CRect &rect, unsigned, QPoint, cons
     if (clipToRect) {
         const CRect c = rect.Intersect(Visible());
         m_painter->setClipRect(QRect(c.left, c.top, c.Width(), c.Height()), Qt::IntersectClip);
+    }
+    m_painter->translate(ref);
+    if (State().font.escapement % 3600 != 0) {
+        m_painter->rotate(-State().font.escapement / 10.0);
     }
     m_painter->setFont(f);
     for (const TextLine &line : lines) {

@@ -128,15 +128,13 @@ void RecordingDc::DoTextOut(QPoint ref, const TextLine &line)
     Log(QStringLiteral("TextOut"), {ref.x(), ref.y(), cell.left, cell.top, cell.right, cell.bottom}).text = line.text;
 }
 
-void RecordingDc::DoDrawText(const QString &text, const CRect &rect, unsigned format, QPoint,
+void RecordingDc::DoDrawText(const QString &text, const CRect &rect, unsigned format, QPoint ref,
                              const std::vector<TextLine> &lines, bool)
 {
     std::vector<int> args{rect.left, rect.top, rect.right, rect.bottom};
     if (!lines.empty()) {
-        const int h = FontMetrics(State().font).height;
-        const TextLine &first = lines.front();
-        args.insert(args.end(), {first.offset.x(), first.offset.y(), first.offset.x() + first.width,
-                                 first.offset.y() + h});
+        const CRect cell = TextCell(ref, lines.front(), FontMetrics(State().font).height, State().font.escapement);
+        args.insert(args.end(), {cell.left, cell.top, cell.right, cell.bottom});
     }
     DcCall &call = Log(QStringLiteral("DrawText"), std::move(args));
     call.text = text;
