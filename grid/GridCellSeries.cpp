@@ -678,10 +678,14 @@ QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool
     dc->SelectFont(m_fonts.bold);
     dc->TextOut(x + m_layout.blockX, y + m_margin, CaptionTitle(corrosion));
     const auto &flags = m_captions.flags;
+    int selected = -1; // a font change costs more than the text it draws
     paintRows(m_layout.rows, [&](int i, int px, int py) {
         const QString text = CaptionRowText(i);
         const bool lineCaption = IsLineCaption(m_captions.positions[i]);
-        dc->SelectFont(lineCaption ? m_fonts.boldUnderlined : m_fonts.normal);
+        if (selected != int(lineCaption)) {
+            dc->SelectFont(lineCaption ? m_fonts.boldUnderlined : m_fonts.normal);
+            selected = int(lineCaption);
+        }
         const bool flagged =
             !corrosion && static_cast<std::size_t>(i) < flags.size() && flags[static_cast<std::size_t>(i)] != 0;
         const COLORREF previous = dc->SetTextColor(flagged ? RGB(180, 180, 180) : COLORREF(0));
