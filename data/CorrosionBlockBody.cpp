@@ -395,6 +395,7 @@ void Store(CCorrosionData &store, CZVArchive &ar, int32_t mode)
 
 bool CCorrosionData::Serialize(StreamIO::CZVArchive &archive, int32_t &mode)
 {
+    Touch();
     return MeasBlock::Serialize(
         archive, mode, [&] { return Load(*this, archive, mode); }, [&] { Store(*this, archive, mode); });
 }

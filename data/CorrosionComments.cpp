@@ -5,6 +5,7 @@
 
 void CCorrosionData::AddComment()
 {
+    Touch();
     TCorrosionComment comment;
     comment.id = m_nextCommentId;
     m_comments.emplace(m_nextCommentId, comment);
@@ -18,6 +19,7 @@ QString CCorrosionData::GetCommentText(uint16_t id) const
 
 void CCorrosionData::SetCommentText(const QString &text)
 {
+    Touch();
     auto it = m_comments.find(m_nextCommentId);
     if (it != m_comments.end()) {
         it->second.text = text;
@@ -63,6 +65,7 @@ int CCorrosionData::CountCommentRefs(uint16_t id, bool oncePerLine, bool takeLoc
 
 void CCorrosionData::OffsetCommentIds(int offset)
 {
+    Touch();
     if (m_comments.empty()) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "data/CorrosionData.h"
 
+#include <QScopeGuard>
+
 #include "platform/OutParam.h"
 
 #include <QLoggingCategory>
@@ -87,6 +89,7 @@ void CCorrosionData::Clear()
 
 void CCorrosionData::ClearHoldingLock()
 {
+    Touch();
     m_listActive = false;
     m_listStarted = false;
     m_flags = 0;
@@ -201,6 +204,9 @@ void CCorrosionData::FillGaps(TLine &map, TLine::iterator at)
 bool CCorrosionData::AddReading(std::unique_ptr<TCorrosionReading> reading, int position,
                                 bool checkInside, int line, int channel, bool takeLock, bool noFill)
 {
+    // Counted after the insertion, so that a reader who saw the new count
+    // also sees the reading.
+    const auto touchLast = qScopeGuard([this] { Touch(); });
     if (!reading || line < 0 || line >= LineCount || !ValidChannel(channel)) {
         return false;
     }
@@ -264,6 +270,7 @@ bool CCorrosionData::AddReading(std::unique_ptr<TCorrosionReading> reading, int 
 
 void CCorrosionData::DeleteReading(int position, int line)
 {
+    Touch();
     CExclusiveHold hold(m_lock, false);
     if (!hold.Held()) {
         return;
@@ -289,6 +296,7 @@ void CCorrosionData::DeleteReading(int position, int line)
 
 bool CCorrosionData::ClearLine(int line)
 {
+    Touch();
     CExclusiveHold hold(m_lock, false);
     if (!hold.Held()) {
         return false;
@@ -462,6 +470,7 @@ int CCorrosionData::GetMaxCurrentLine() const
 
 bool CCorrosionData::SetCurrentLine(int channel, int line, bool force, bool takeLock)
 {
+    Touch();
     if (!ValidChannel(channel)) {
         return false;
     }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -115,7 +116,11 @@ public:
     QString GetCommentText(uint16_t id) const;
     void SetCommentText(const QString &text);
     uint16_t GetNextCommentId() const;
-    void SetNextCommentId(uint16_t id) { m_nextCommentId = id; }
+    void SetNextCommentId(uint16_t id)
+    {
+        m_nextCommentId = id;
+        Touch();
+    }
     int CountCommentRefs(uint16_t id, bool oncePerLine, bool takeLock) const;
     void OffsetCommentIds(int offset);
 
@@ -130,25 +135,53 @@ public:
     int GetDistributionResolution() const;
     void SetDistributionResolution(int resolution);
     int GetUnitSystem() const { return m_params.metric ? 0 : 2; }
-    void SetUnitSystem(int unitSystem) { m_params.metric = (unitSystem == 0); }
+    void SetUnitSystem(int unitSystem)
+    {
+        m_params.metric = (unitSystem == 0);
+        Touch();
+    }
     int GetMeasurementMode() const { return m_measurementMode; }
-    void SetMeasurementMode(int mode) { m_measurementMode = mode; }
+    void SetMeasurementMode(int mode)
+    {
+        m_measurementMode = mode;
+        Touch();
+    }
     int GetSerialNumber() const { return m_serialNumber; }
-    void SetSerialNumber(int number) { m_serialNumber = number; }
+    void SetSerialNumber(int number)
+    {
+        m_serialNumber = number;
+        Touch();
+    }
     bool IsKR3500() const;
     // Replaces the texts written into a block's frame.
-    void SetInstrumentInfo(const CInstrumentInfo &texts) { m_writerTexts = texts; }
+    void SetInstrumentInfo(const CInstrumentInfo &texts)
+    {
+        m_writerTexts = texts;
+        Touch();
+    }
     const CInstrumentInfo &GetWriterTexts() const { return m_writerTexts; }
     // The texts read from a block's frame.
     const CInstrumentInfo &GetInstrumentInfo() const { return m_instrumentInfo; }
-    void SetLoadedInstrumentInfo(const CInstrumentInfo &info) { m_instrumentInfo = info; }
+    void SetLoadedInstrumentInfo(const CInstrumentInfo &info)
+    {
+        m_instrumentInfo = info;
+        Touch();
+    }
     uint8_t GetRedrawFlag() const { return m_redraw; }
     uint32_t GetFlags() const { return m_flags; }
     const QString &GetComment() const { return m_comment; }
-    void SetComment(const QString &comment) { m_comment = comment; }
+    void SetComment(const QString &comment)
+    {
+        m_comment = comment;
+        Touch();
+    }
     const QString &GetPreviousComment() const { return m_previousComment; }
     uint64_t GetTimeStamp() const { return m_timeStamp; } // s since 1970 UTC, 0 unset
-    void SetTimeStamp(uint64_t seconds) { m_timeStamp = seconds; }
+    void SetTimeStamp(uint64_t seconds)
+    {
+        m_timeStamp = seconds;
+        Touch();
+    }
     uint16_t GetVersionToWrite() const { return VersionToWrite; }
     const QString &GetSixthText() const { return m_sixthText; }
 
@@ -178,10 +211,19 @@ public:
     int GetCurrentLine() const { return m_currentLine; } // what CurrentLine selects
     bool SetStoreCurrentLine(int line);
     const TCommentTable &GetComments() const { return m_comments; }
-    void ClearComments() { m_comments.clear(); }
+    void ClearComments()
+    {
+        m_comments.clear();
+        Touch();
+    }
     bool InsertComment(const TCorrosionComment &comment); // keyed by its id; first kept
 
+    // Advanced by every change made through the store's operations, so that
+    // texts derived from the data can be kept until it changes.
+    std::uint64_t Revision() const { return m_revision.load(std::memory_order_acquire); }
+
 private:
+    void Touch() { m_revision.fetch_add(1, std::memory_order_acq_rel); }
     int ResolveLine(int selector) const; // -1 when out of range
     bool ValidChannel(int channel) const { return channel >= 0 && channel < ChannelCount; }
     TLine *LineAt(int line) const
@@ -197,6 +239,7 @@ private:
     static void FillGaps(TLine &map, TLine::iterator at);
 
     mutable CSemaphoreLock m_lock{5};
+    std::atomic<std::uint64_t> m_revision{1};
     mutable std::recursive_mutex m_mapLock;
 
     uint32_t m_flags = 0;

@@ -13,6 +13,7 @@ void CCorrosionData::GetSettings(TCorrosionParams *params) const
 
 void CCorrosionData::SetSettings(const TCorrosionParams &params)
 {
+    Touch();
     m_params = params;
     m_params.distributionResolution =
         TCorrosionParams::SanitizeResolution(m_params.distributionResolution);
@@ -35,6 +36,7 @@ void CCorrosionData::GetCumulativeViewParams(double *maxActive, double *minPassi
 void CCorrosionData::SetCumulativeViewParams(double maxActive, double minPassive,
                                              double resolution)
 {
+    Touch();
     m_params.maxActiveLimit = maxActive;
     m_params.minPassiveLimit = minPassive;
     m_params.distributionResolution = TCorrosionParams::SanitizeResolution(resolution);
@@ -48,6 +50,7 @@ void CCorrosionData::GetDistributionViewParams(int *low, int *high) const
 
 void CCorrosionData::SetDistributionViewParams(int low, int high)
 {
+    Touch();
     m_params.rangeLow = low;
     m_params.rangeHigh = high;
 }
@@ -59,6 +62,7 @@ int CCorrosionData::GetDistributionResolution() const
 
 void CCorrosionData::SetDistributionResolution(int resolution)
 {
+    Touch();
     m_params.distributionResolution =
         TCorrosionParams::SanitizeResolution(static_cast<double>(resolution));
 }
@@ -83,6 +87,7 @@ const CCorrosionData::TLine *CCorrosionData::GetLine(int line) const
 
 bool CCorrosionData::CreateLine(int line)
 {
+    Touch();
     if (line < 0 || line >= LineCount || LineAt(line) != nullptr) {
         return false;
     }
@@ -93,6 +98,7 @@ bool CCorrosionData::CreateLine(int line)
 
 bool CCorrosionData::InsertLoadedReading(int line, int position, TCorrosionReading reading)
 {
+    Touch();
     TLine *map = GetLine(line) != nullptr ? LineAt(line) : nullptr;
     if (map == nullptr) {
         return false;
@@ -161,6 +167,7 @@ int CCorrosionData::GetChannelLine(int channel) const
 
 bool CCorrosionData::SetStoreCurrentLine(int line)
 {
+    Touch();
     if (line < 0 || line >= LineCount) {
         return false;
     }
@@ -170,5 +177,6 @@ bool CCorrosionData::SetStoreCurrentLine(int line)
 
 bool CCorrosionData::InsertComment(const TCorrosionComment &comment)
 {
+    Touch();
     return m_comments.emplace(comment.id, comment).second;
 }

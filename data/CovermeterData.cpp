@@ -76,6 +76,7 @@ void CCovermeterData::Clear()
 
 void CCovermeterData::SetInstrumentInfo(const std::array<QString, FileTextCount> &texts)
 {
+    Touch();
     m_fileTexts = texts;
 }
 
@@ -257,17 +258,20 @@ bool CCovermeterData::HasReadings() const
 
 void CCovermeterData::SetCurrentLineIndex(int line)
 {
+    Touch();
     m_currentLine = std::clamp(line, 0, CoverLineCount - 1);
 }
 
 void CCovermeterData::SetPositionScale(double scale)
 {
+    Touch();
     m_settings.positionScale = scale;
     DerivePositionConstants();
 }
 
 void CCovermeterData::DerivePositionConstants()
 {
+    Touch();
     m_scale.Set(m_settings.positionScale);
     m_settings.positionScale = m_scale.Scale();
     auto halfWidth = [this](int diameter) {
@@ -697,6 +701,7 @@ void CCovermeterData::SetSpacing(int axis, int mm, bool recalculate)
 
 void CCovermeterData::SetLowerLimit(int mm, bool recalculate)
 {
+    Touch();
     m_settings.minLimit = ToByte(mm);
     m_settings.maxLimit = std::max(m_settings.maxLimit, ToByte(m_settings.minLimit + 10));
     if (recalculate) {
@@ -706,6 +711,7 @@ void CCovermeterData::SetLowerLimit(int mm, bool recalculate)
 
 void CCovermeterData::SetUpperLimit(int mm, bool recalculate)
 {
+    Touch();
     m_settings.maxLimit = std::max(ToByte(mm), ToByte(m_settings.minLimit + 10));
     if (recalculate) {
         Recalculate();
@@ -777,24 +783,28 @@ bool EstimateAndStore(Store &store, TCoverEvalSettings &settings, bool estimate)
 
 bool CCovermeterData::SetMeasuredCover(int mm, bool estimate)
 {
+    Touch();
     m_settings.measuredCover = ToByte(mm);
     return EstimateAndStore(*this, m_settings, estimate);
 }
 
 bool CCovermeterData::SetKnownCover(int mm, bool estimate)
 {
+    Touch();
     m_settings.referenceCover = ToByte(mm);
     return EstimateAndStore(*this, m_settings, estimate);
 }
 
 bool CCovermeterData::SetEstimationDiameter(int mm, bool estimate)
 {
+    Touch();
     m_settings.calibrationDiameter = ToByte(mm);
     return EstimateAndStore(*this, m_settings, estimate);
 }
 
 bool CCovermeterData::SetUseEstimatedDiameter(bool on, bool estimate)
 {
+    Touch();
     m_settings.calibrationOn = on;
     return EstimateAndStore(*this, m_settings, estimate);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -104,16 +105,32 @@ public:
     CInstrumentInfo &InstrumentInfo() { return m_instrumentInfo; }
     const CInstrumentInfo &InstrumentInfo() const { return m_instrumentInfo; }
     const QString &Comment() const { return m_comment; }
-    void SetComment(const QString &comment) { m_comment = comment; }
+    void SetComment(const QString &comment)
+    {
+        m_comment = comment;
+        Touch();
+    }
     std::uint64_t TimeStamp() const { return m_timeStamp; }
-    void SetTimeStamp(std::uint64_t seconds) { m_timeStamp = seconds; }
+    void SetTimeStamp(std::uint64_t seconds)
+    {
+        m_timeStamp = seconds;
+        Touch();
+    }
     std::uint16_t VersionToWrite() const { return m_versionToWrite; }
     std::int32_t MeasurementMode() const { return m_measurementMode; }
-    void SetMeasurementMode(std::int32_t mode) { m_measurementMode = mode; }
+    void SetMeasurementMode(std::int32_t mode)
+    {
+        m_measurementMode = mode;
+        Touch();
+    }
     bool DbvCut() const { return m_dbvCut; }
     // The number the folder gives each series it adds; never stored.
     std::int32_t GetSerialNumber() const { return m_serialNumber; }
-    void SetSerialNumber(std::int32_t number) { m_serialNumber = number; }
+    void SetSerialNumber(std::int32_t number)
+    {
+        m_serialNumber = number;
+        Touch();
+    }
 
     // ---- position scale of this series
     double GetPositionScale() const { return m_scale.Scale(); }
@@ -170,11 +187,34 @@ public:
     bool SetKnownCover(int mm, bool estimate);
     bool SetEstimationDiameter(int mm, bool estimate);
     bool SetUseEstimatedDiameter(bool on, bool estimate);
-    void SetSignalGain(double x) { m_settings.signalGain = x; }
-    void SetSignalOffset(double x) { m_settings.signalOffset = x; }
-    void SetSharpening(bool on) { m_settings.sharpening = on; }
-    void SetUnitSystem(int code) { m_settings.unitSystem = code; }
-    void SetDbvCut(bool on) { m_dbvCut = on; }
+    void SetSignalGain(double x)
+    {
+        m_settings.signalGain = x;
+        Touch();
+    }
+    void SetSignalOffset(double x)
+    {
+        m_settings.signalOffset = x;
+        Touch();
+    }
+    void SetSharpening(bool on)
+    {
+        m_settings.sharpening = on;
+        Touch();
+    }
+    void SetUnitSystem(int code)
+    {
+        m_settings.unitSystem = code;
+        Touch();
+    }
+    // The statistics builders set it at every call: only a change counts.
+    void SetDbvCut(bool on)
+    {
+        if (m_dbvCut != on) {
+            m_dbvCut = on;
+            Touch();
+        }
+    }
     void MarkLinkedReadings(std::int32_t from, std::int32_t to, int selector);
 
     // ---- cover physics with this series' settings
@@ -215,6 +255,13 @@ public:
     bool LastEvaluationSnapped() const { return m_lastEvaluationSnapped; }
     int CountBarSteps(TReadingMap::const_iterator node, const TReadingMap &map, int limit) const;
 
+    // Advanced by every change made through the store's operations (readings,
+    // settings, texts), so that texts derived from the data can be kept until
+    // it changes. Changes made through the mutable references (Settings(),
+    // LiveState(), ReadingsOf()) are the caller's to announce with Touch().
+    std::uint64_t Revision() const { return m_generation.load(std::memory_order_acquire); }
+    void Touch() { m_generation.fetch_add(1, std::memory_order_acq_rel); }
+
 private:
     struct TLineSpan
     {
@@ -235,7 +282,6 @@ private:
     int AxisSpacing(int line) const;
     int EvaluationDiameter(const TCoverReading &reading, int line) const;
     void ResetLineSummaries();
-    void Touch() { ++m_generation; }
 
     // Evaluation internals (ReadingEvaluation.cpp); the caller holds the lock.
     bool EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line,
@@ -291,7 +337,7 @@ private:
         int count = 0;
         int percentage = 0;
     } m_countCache;
-    std::uint64_t m_generation = 1;
+    std::atomic<std::uint64_t> m_generation{1};
 
     bool m_lastEvaluationSnapped = false;
     bool m_dbvCut = false;

@@ -161,6 +161,7 @@ int FindBestLag(std::span<const double> first, std::span<const double> second, i
 
 bool CCovermeterData::SetCurrentLine(int line, bool yAxis, bool force, bool lock)
 {
+    Touch();
     if (line < 0 || line >= 128) {
         line = 0;
     }
@@ -198,6 +199,7 @@ bool CCovermeterData::SetCurrentLine(int line, bool yAxis, bool force, bool lock
 
 void CCovermeterData::AlignAllLines()
 {
+    Touch();
     if (!m_settings.alignRebars) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "grid/GridCellSeries.h"
 
+#include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -198,20 +200,42 @@ void CGridCellSeries::CreateSharedFonts(Dc *dc)
     m_fonts.largeUnderlined.underline = true;
 }
 
+std::uint64_t CGridCellSeries::SeriesRevision() const
+{
+    const TMeasSeries *series = Series();
+    if (series == nullptr) {
+        return 0;
+    }
+    if (const CCovermeterData *cover = series->Cover()) {
+        return cover->Revision();
+    }
+    const CCorrosionData *corrosion = series->Corrosion();
+    return corrosion != nullptr ? corrosion->Revision() : 0;
+}
+
 void CGridCellSeries::RefreshCaptionLists(bool force, bool areaView)
 {
-    (void)areaView;
     TMeasSeries *series = Series();
     if ((m_settingsChanged || force) && m_document != nullptr) {
         m_document->SetModified();
     }
+    CDeviceData *folder = Folder();
+    const CaptionSource source{m_document, m_seriesIndex, SeriesRevision(),
+                               folder != nullptr && series != nullptr ? folder->GetUnit(m_seriesIndex) : -1,
+                               areaView};
+    // The lists follow from the store, the unit system and the view alone:
+    // while none of them changed, the texts built last time still hold.
+    const bool stale = !(source == m_captionSource) || m_settingsChanged || force;
     if (series != nullptr && series->IsCorrosion()) {
-        if (m_captions.positionUnit.isEmpty() || m_settingsChanged || force) {
+        if (m_captions.positionUnit.isEmpty() || stale) {
             m_captions.FormatLineLabel(*series);
+            ++m_captionBuilds;
         }
-    } else if (series != nullptr) {
-        m_captions.FormatAxisText(*Folder(), m_seriesIndex);
+    } else if (series != nullptr && stale) {
+        m_captions.FormatAxisText(*folder, m_seriesIndex);
+        ++m_captionBuilds;
     }
+    m_captionSource = source;
     m_settingsChanged = false;
 }
 
@@ -520,100 +544,163 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
     return QSize(width, bottom);
 }
 
-QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool measureOnly)
+void CGridCellSeries::LayoutCaptions(Dc *dc, int height)
 {
-    const int left = x + m_margin;
-    const int top = y + m_margin;
     dc->SelectFont(m_fonts.normal);
-    const int pitch = dc->GetTextExtent(QStringLiteral("XX")).height();
+    const QString probe = QStringLiteral("[0.123456789  LXY:]");
+    const QSize pitchSize = dc->GetTextExtent(QStringLiteral("XX"));
+    std::array<int, 4> metrics{pitchSize.height(), dc->GetTextExtent(probe).width(), 0, 0};
+    dc->SelectFont(m_fonts.bold);
+    metrics[2] = dc->GetTextExtent(probe).width();
+    dc->SelectFont(m_fonts.boldUnderlined);
+    metrics[3] = dc->GetTextExtent(probe).width();
+    if (m_layout.valid && m_layout.builds == m_captionBuilds && m_layout.height == height &&
+        m_layout.metrics == metrics) {
+        return;
+    }
+    CaptionLayout layout;
+    layout.builds = m_captionBuilds;
+    layout.height = height;
+    layout.metrics = metrics;
+    layout.valid = true;
+    const int pitch = metrics[0];
+    const int left = m_margin;
+    const int top = m_margin;
     int lowest = top;
-    int rightmost = left;
 
     // Rows flowed into columns of the given height.
-    auto flow = [&](int blockX, int firstRow, const QStringList &texts, auto &&fontOf, auto &&textOf,
-                    auto &&colourOf) {
+    auto flow = [&](int blockX, int firstRow, int count, auto &&fontOf, auto &&textOf,
+                    std::vector<CaptionRow> &rows) {
+        rows.reserve(static_cast<std::size_t>(count));
         int cx = blockX;
         int cy = firstRow;
         int widest = 0;
-        for (int i = 0; i < texts.size(); ++i) {
-            if (cy + pitch + m_margin > y + height && cy > firstRow) {
+        for (int i = 0; i < count; ++i) {
+            if (cy + pitch + m_margin > height && cy > firstRow) {
                 cx += widest + m_margin;
                 cy = firstRow;
                 widest = 0;
             }
-            const QString text = textOf(i);
-            const bool lineCaption = texts[i].startsWith(QLatin1Char('L'));
-            dc->SelectFont(fontOf(lineCaption));
-            widest = std::max(widest, dc->GetTextExtent(text).width());
-            if (!measureOnly) {
-                const COLORREF previous = dc->SetTextColor(colourOf(i));
-                if (lineCaption) {
-                    const COLORREF back = dc->SetBkColor(RGB(204, 236, 255));
-                    dc->SetBkMode(OPAQUE);
-                    dc->TextOut(cx, cy, text);
-                    dc->SetBkMode(TRANSPARENT);
-                    dc->SetBkColor(back);
-                } else {
-                    dc->TextOut(cx, cy, text);
-                }
-                dc->SetTextColor(previous);
-            }
+            dc->SelectFont(fontOf(i));
+            const int w = dc->GetTextExtent(textOf(i)).width();
+            rows.push_back(CaptionRow{cx, cy, w});
+            widest = std::max(widest, w);
+            layout.widest = std::max(layout.widest, w);
             cy += pitch;
             lowest = std::max(lowest, cy);
         }
         return cx + widest;
     };
-    auto font = [this](bool caption) { return caption ? m_fonts.boldUnderlined : m_fonts.normal; };
 
     TMeasSeries *series = Series();
     const bool corrosion = series != nullptr && series->IsCorrosion();
     int blockX = left;
     if (series != nullptr && !corrosion) {
         dc->SelectFont(m_fonts.bold);
-        const QString title = LoadResString(1812);
-        const QSize titleSize = dc->GetTextExtent(title);
+        const QSize titleSize = dc->GetTextExtent(LoadResString(1812));
         const QSize headerSize = dc->GetTextExtent(m_captions.rebarHeader);
-        if (!measureOnly) {
-            dc->TextOut(left, top, title);
-            dc->TextOut(left, top + static_cast<int>(1.2 * titleSize.height()), m_captions.rebarHeader);
-        }
-        const int firstRow = top + static_cast<int>(1.2 * titleSize.height()) +
-                             static_cast<int>(1.2 * headerSize.height());
+        layout.titleRow = top + static_cast<int>(1.2 * titleSize.height());
+        const int firstRow = layout.titleRow + static_cast<int>(1.2 * headerSize.height());
         lowest = std::max(lowest, firstRow);
         const auto &labels = m_captions.rebarLabels;
-        const int end = flow(left, firstRow, labels, [this](bool) { return m_fonts.normal; },
-                             [&](int i) { return labels[i]; }, [](int) { return COLORREF(0); });
+        const int end = flow(left, firstRow, static_cast<int>(labels.size()), [this](int) { return m_fonts.normal; },
+                             [&](int i) { return labels[i]; }, layout.labels);
         blockX = std::max(left + std::max(titleSize.width(), headerSize.width()), end) + 2 * m_margin;
     }
-    const QString title = QStringLiteral("[ %1(%2)  %3(%4) ]")
-                              .arg(LoadResString(4066), m_captions.positionUnit,
-                                   corrosion ? LoadResString(30) : LoadResString(4046),
-                                   corrosion ? QStringLiteral("mV") : m_captions.valueUnit);
+    layout.blockX = blockX;
     dc->SelectFont(m_fonts.bold);
-    const QSize titleSize = dc->GetTextExtent(title);
-    if (!measureOnly) {
-        dc->TextOut(blockX, top, title);
-    }
+    const QSize titleSize = dc->GetTextExtent(CaptionTitle(corrosion));
     const int firstRow = top + static_cast<int>(1.2 * titleSize.height());
     lowest = std::max(lowest, firstRow);
     const auto &positions = m_captions.positions;
-    const auto &values = m_captions.values;
-    const auto &flags = m_captions.flags;
     const int end = flow(
-        blockX, firstRow, positions, font,
-        [&](int i) {
-            if (positions[i].startsWith(QLatin1Char('L'))) {
-                return positions[i];
-            }
-            return QStringLiteral("[%1  %2]").arg(positions[i], i < values.size() ? values[i] : QString());
-        },
-        [&](int i) {
-            const bool flagged = !corrosion && static_cast<std::size_t>(i) < flags.size() &&
-                                 flags[static_cast<std::size_t>(i)] != 0;
-            return flagged ? RGB(180, 180, 180) : COLORREF(0);
-        });
-    rightmost = std::max(blockX + titleSize.width(), end);
-    return QSize(rightmost - x + m_margin, lowest + m_margin - y);
+        blockX, firstRow, static_cast<int>(positions.size()),
+        [&](int i) { return IsLineCaption(positions[i]) ? m_fonts.boldUnderlined : m_fonts.normal; },
+        [&](int i) { return CaptionRowText(i); }, layout.rows);
+    const int rightmost = std::max(blockX + titleSize.width(), end);
+    layout.size = QSize(rightmost + m_margin, lowest + m_margin);
+    m_layout = std::move(layout);
+}
+
+QString CGridCellSeries::CaptionTitle(bool corrosion) const
+{
+    return QStringLiteral("[ %1(%2)  %3(%4) ]")
+        .arg(LoadResString(4066), m_captions.positionUnit, corrosion ? LoadResString(30) : LoadResString(4046),
+             corrosion ? QStringLiteral("mV") : m_captions.valueUnit);
+}
+
+bool CGridCellSeries::IsLineCaption(const QString &text)
+{
+    return text.startsWith(QLatin1Char('L'));
+}
+
+QString CGridCellSeries::CaptionRowText(int i) const
+{
+    const QString &position = m_captions.positions[i];
+    if (IsLineCaption(position)) {
+        return position;
+    }
+    return QStringLiteral("[%1  %2]").arg(position, i < m_captions.values.size() ? m_captions.values[i] : QString());
+}
+
+QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool measureOnly)
+{
+    LayoutCaptions(dc, height);
+    if (measureOnly) {
+        return m_layout.size;
+    }
+    TMeasSeries *series = Series();
+    const bool corrosion = series != nullptr && series->IsCorrosion();
+    // Rows wholly outside the caption frame are not drawn: the frame clips
+    // them anyway, and a long series has hundreds of thousands.
+    int visibleLeft = std::numeric_limits<int>::min();
+    int visibleRight = std::numeric_limits<int>::max();
+    if (!m_captionFrame.IsRectEmpty()) {
+        visibleLeft = m_captionFrame.left - x - m_layout.widest;
+        visibleRight = m_captionFrame.right - x;
+    }
+    auto paintRows = [&](const std::vector<CaptionRow> &rows, auto &&paintRow) {
+        auto first = std::lower_bound(rows.begin(), rows.end(), visibleLeft,
+                                      [](const CaptionRow &r, int v) { return r.x < v; });
+        for (auto it = first; it != rows.end() && it->x <= visibleRight; ++it) {
+            paintRow(static_cast<int>(it - rows.begin()), x + it->x, y + it->y);
+        }
+    };
+    if (series != nullptr && !corrosion) {
+        dc->SelectFont(m_fonts.bold);
+        dc->TextOut(x + m_margin, y + m_margin, LoadResString(1812));
+        dc->TextOut(x + m_margin, y + m_layout.titleRow, m_captions.rebarHeader);
+        dc->SelectFont(m_fonts.normal);
+        const COLORREF previous = dc->SetTextColor(0);
+        paintRows(m_layout.labels, [&](int i, int px, int py) { dc->TextOut(px, py, m_captions.rebarLabels[i]); });
+        dc->SetTextColor(previous);
+    }
+    dc->SelectFont(m_fonts.bold);
+    dc->TextOut(x + m_layout.blockX, y + m_margin, CaptionTitle(corrosion));
+    const auto &flags = m_captions.flags;
+    int selected = -1; // a font change costs more than the text it draws
+    paintRows(m_layout.rows, [&](int i, int px, int py) {
+        const QString text = CaptionRowText(i);
+        const bool lineCaption = IsLineCaption(m_captions.positions[i]);
+        if (selected != int(lineCaption)) {
+            dc->SelectFont(lineCaption ? m_fonts.boldUnderlined : m_fonts.normal);
+            selected = int(lineCaption);
+        }
+        const bool flagged =
+            !corrosion && static_cast<std::size_t>(i) < flags.size() && flags[static_cast<std::size_t>(i)] != 0;
+        const COLORREF previous = dc->SetTextColor(flagged ? RGB(180, 180, 180) : COLORREF(0));
+        if (lineCaption) {
+            const COLORREF back = dc->SetBkColor(RGB(204, 236, 255));
+            dc->SetBkMode(OPAQUE);
+            dc->TextOut(px, py, text);
+            dc->SetBkMode(TRANSPARENT);
+            dc->SetBkColor(back);
+        } else {
+            dc->TextOut(px, py, text);
+        }
+        dc->SetTextColor(previous);
+    });
+    return QSize(m_layout.size.width(), m_layout.size.height());
 }
 
 // ---- the row ---------------------------------------------------------------------

@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class CDeviceData;
 class CDeviceDoc;
@@ -105,6 +107,14 @@ private:
     void DrawScrollBand(Dc *dc, int xR, int frameBottom, int captionWidth);
     int HeaderItem(Dc *dc, int x, int top, const QString &label, const QString &link, int code);
     void StartFlingTimer();
+    // The revision of the series' store: advanced by every change of it.
+    std::uint64_t SeriesRevision() const;
+    // Places every caption row for columns of `height`, once per build of the
+    // lists and set of font metrics.
+    void LayoutCaptions(Dc *dc, int height);
+    QString CaptionTitle(bool corrosion) const;
+    QString CaptionRowText(int i) const;
+    static bool IsLineCaption(const QString &text);
 
     CDeviceDoc *m_document = nullptr;
     int m_seriesIndex = -1;
@@ -138,6 +148,40 @@ private:
     int m_lastUnit = 4;
     bool m_settingsChanged = false;
     CSeriesCaptions m_captions;
+    // What the caption lists were built from; a draw with the same source
+    // keeps them.
+    struct CaptionSource
+    {
+        const CDeviceDoc *document = nullptr;
+        int series = -1;
+        std::uint64_t revision = 0;
+        int unit = -1;
+        bool areaView = false;
+        friend bool operator==(const CaptionSource &, const CaptionSource &) = default;
+    };
+    CaptionSource m_captionSource;
+    std::uint64_t m_captionBuilds = 0;
+    // Where the rows of the caption lists go, relative to the lists' origin.
+    struct CaptionRow
+    {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+    };
+    struct CaptionLayout
+    {
+        std::uint64_t builds = 0;
+        int height = 0;
+        std::array<int, 4> metrics{};
+        bool valid = false;
+        QSize size;
+        int titleRow = 0;   // y of the rebar-label header
+        int blockX = 0;     // x of the second block
+        std::vector<CaptionRow> labels;
+        std::vector<CaptionRow> rows;
+        int widest = 0;
+    };
+    CaptionLayout m_layout;
     bool m_fontsMade = false;
     Fonts m_fonts;
     bool m_captionsScroll = false;

@@ -1,5 +1,7 @@
 #include "grid/GridCtrl.h"
 
+#include <QFontMetrics>
+
 #include "grid/GridCell.h"
 #include "grid/ImageList.h"
 #include "platform/draw/QtDc.h"
@@ -43,9 +45,7 @@ GridCtrl::GridCtrl(QWidget *parent, int id) : QAbstractScrollArea(parent), m_id(
     m_tipTimer.setSingleShot(true);
     m_tipTimer.setInterval(500);
     QObject::connect(&m_tipTimer, &QTimer::timeout, viewport(), [this] {
-        const QString body = QStringLiteral("<b>\u24D8 %1</b><br>%2")
-                                 .arg(m_tip.title.toHtmlEscaped(), m_tip.text.toHtmlEscaped().replace(
-                                                                        QLatin1Char('\n'), QStringLiteral("<br>")));
+        const QString body = TipHtml(m_tip.title, m_tip.text);
         const QRect area(m_tip.rect.left, m_tip.rect.top, m_tip.rect.Width(), m_tip.rect.Height());
         QToolTip::showText(viewport()->mapToGlobal(m_tipPos), body, viewport(), area, 30000);
         m_tip.shown = true;
@@ -53,6 +53,23 @@ GridCtrl::GridCtrl(QWidget *parent, int id) : QAbstractScrollArea(parent), m_id(
 }
 
 GridCtrl::~GridCtrl() = default;
+
+QString GridCtrl::TipHtml(const QString &title, const QString &text)
+{
+    const QString body = QStringLiteral("<b>\u24D8 %1</b><br>%2")
+                             .arg(title.toHtmlEscaped(),
+                                  text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+    const QFontMetrics metrics(QToolTip::font());
+    int widest = 0;
+    for (const QString &line : (title + QLatin1Char('\n') + text).split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    if (widest <= TipMaxWidth) {
+        return body;
+    }
+    // Qt's rich text has no maximum width; a table of that width wraps.
+    return QStringLiteral("<table width=\"%1\"><tr><td>%2</td></tr></table>").arg(TipMaxWidth).arg(body);
+}
 
 // ---- rows, columns and cells ------------------------------------------------
 

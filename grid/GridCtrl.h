@@ -52,6 +52,12 @@ public:
     explicit GridCtrl(QWidget *parent = nullptr, int id = 0);
     ~GridCtrl() override;
 
+    // The tooltip of a hot rectangle: title and body are plain text (they
+    // come from files); a body wider than TipMaxWidth pixels in the tooltip
+    // font wraps at that width.
+    static QString TipHtml(const QString &title, const QString &text);
+    static constexpr int TipMaxWidth = 1200;
+
     int Id() const { return m_id; }
 
     // Rows and columns.

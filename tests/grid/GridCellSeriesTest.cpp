@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -299,3 +301,69 @@ TEST_F(CellFixture, RowsOpenAndCloseInSteps)
 }
 
 } // namespace
+
+namespace {
+
+QStringList Log(const RecordingDc &dc)
+{
+    QStringList log;
+    for (const DcCall &call : dc.Calls()) {
+        QString line = call.op + QLatin1Char(' ') + call.text +
+                       QStringLiteral(" fg%1 bg%2 w%3 u%4")
+                           .arg(call.state.textColor, 0, 16)
+                           .arg(call.state.bkColor, 0, 16)
+                           .arg(call.state.font.weight)
+                           .arg(call.state.font.underline);
+        for (int a : call.args) {
+            line += QLatin1Char(' ') + QString::number(a);
+        }
+        for (COLORREF c : call.colors) {
+            line += QStringLiteral(" #") + QString::number(c, 16);
+        }
+        log << line;
+    }
+    return log;
+}
+
+} // namespace
+
+// A cell that keeps its caption texts and layout between draws must draw
+// what a new cell draws, before and after each kind of change of the store.
+TEST_F(CellFixture, KeptCaptionsDrawLikeFreshOnes)
+{
+    Project project(Cover(2));
+    CCovermeterData *cover = project.Folder().GetSeries(0)->Cover();
+    TCoverReading reading;
+    reading.barState = BarStatePeak;
+    for (int line : {0, 1, 62}) {
+        for (int p = 0; p < 90; ++p) {
+            reading.cover = static_cast<std::uint16_t>(200 + p);
+            cover->InsertReading(line, p * 40, reading);
+        }
+    }
+    CGridCellSeries kept(nullptr, &factory);
+    Bind(kept, project);
+    auto draw = [](CGridCellSeries &cell) {
+        RecordingDc dc;
+        cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+        return Log(dc);
+    };
+    draw(kept);
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"reading added", [&] { cover->InsertReading(0, 2, reading); }},
+        {"readings masked", [&] { cover->MarkLinkedReadings(0, 400, 0); }},
+        {"unit system", [&] { cover->SetUnitSystem(2); }},
+        {"position scale", [&] { cover->SetPositionScale(2.0); }},
+    };
+    QStringList previous = draw(kept);
+    for (const auto &[what, change] : changes) {
+        change();
+        const QStringList cached = draw(kept);
+        CGridCellSeries fresh(nullptr, &factory);
+        Bind(fresh, project);
+        EXPECT_EQ(cached, draw(fresh)) << what;
+        EXPECT_EQ(cached == previous, std::string(what) == "nothing") << what;
+        previous = cached;
+    }
+}

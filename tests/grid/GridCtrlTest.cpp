@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,3 +191,15 @@ TEST(GridCtrlTest, RendersEveryRowIntoOneImageOrInBands)
 }
 
 } // namespace
+
+TEST(GridTipTest, PlainTextAndWidthLimit)
+{
+    const QString shortTip = GridCtrl::TipHtml(QStringLiteral("<i>T</i>"), QStringLiteral("a & b\nc"));
+    EXPECT_TRUE(shortTip.contains(QStringLiteral("&lt;i&gt;T&lt;/i&gt;"))) << shortTip.toStdString();
+    EXPECT_TRUE(shortTip.contains(QStringLiteral("a &amp; b<br>c")));
+    EXPECT_FALSE(shortTip.contains(QStringLiteral("<table")));
+    QTextDocument document;
+    document.setHtml(GridCtrl::TipHtml(QStringLiteral("T"), QStringLiteral("balloon text ").repeated(200)));
+    document.setTextWidth(5000);
+    EXPECT_LE(document.idealWidth(), GridCtrl::TipMaxWidth + 20);
+}
