@@ -44,27 +44,20 @@ double UsableLimit(double value, double fallback)
 
 } // namespace
 
-CCorrCumulativeDistView::CCorrCumulativeDistView(CCorrosionData *store) : CCorrDistributionFrame(store)
+CCorrCumulativeDistView::CCorrCumulativeDistView(CCorrosionData *store)
+    : CCorrDistributionFrame(store), m_normal(&SharedNormalTable())
 {
     m_grid.SetDelegate(this);
-    BuildNormalTable();
-}
-
-void CCorrCumulativeDistView::BuildNormalTable()
-{
-    m_normal = SharedNormalTable();
 }
 
 double CCorrCumulativeDistView::Quantile(int height, double percent) const
 {
-    if (m_normal.empty()) {
-        return 0;
-    }
-    const double last = static_cast<double>(m_normal.size() - 1);
+    const std::vector<double> &table = *m_normal;
+    const double last = static_cast<double>(table.size() - 1);
     const double c = std::isnan(percent) ? 0.0 : std::clamp(percent / 100 / 0.001, 0.0, last);
     const auto i = static_cast<std::size_t>(c);
     const auto j = static_cast<std::size_t>(std::ceil(c));
-    const double t = m_normal[i] + (m_normal[j] - m_normal[i]) * (c - static_cast<double>(i));
+    const double t = table[i] + (table[j] - table[i]) * (c - static_cast<double>(i));
     return height - t * height;
 }
 

@@ -21,15 +21,14 @@ public:
     double Quantile(int height, double percent) const;
     // A potential moved to the nearest class boundary.
     static double SnapToClass(double value, int resolution);
-    const std::vector<double> &NormalTable() const { return m_normal; }
+    const std::vector<double> &NormalTable() const { return *m_normal; }
 
 protected:
     void FillAxisRecord(CGraphGridParams &params) override;
     double YMaximum(uint32_t largestShare) const override;
 
 private:
-    void BuildNormalTable();
     void DrawLimit(Dc *dc, double value, COLORREF colour, bool labelLeft);
 
-    std::vector<double> m_normal;
+    const std::vector<double> *m_normal;
 };

@@ -111,7 +111,11 @@ CorrosionAreaScan::Extents CorrosionAreaScan::DataExtents() const
     if (m_store == nullptr) {
         return e;
     }
-    for (int line = 0; line < LineLimit; ++line) {
+    // Lines past the last one that holds readings count with 0 and 0, as
+    // the extents start.
+    int lastLine = -1;
+    m_store->GetLastLine(&lastLine);
+    for (int line = 0; line <= std::min(lastLine, LineLimit - 1); ++line) {
         int first = 0;
         int last = 0;
         if (m_store->GetLineRange(&first, &last, nullptr, nullptr, line)) {
@@ -208,6 +212,12 @@ void CorrosionAreaScan::SetTickSteps(double sx)
     double x2 = 0;
     m_pz.GetViewX(&x1, &x2);
     m_params.xStep = 20 * sx < x2 - x1 ? 2 * sx : sx;
+    // A fine spacing in a wide view would put ticks closer than the pixels
+    // can show: take whole multiples of the step, at least 4 pixels apart.
+    const double most = std::max(1.0, m_params.outer.Width() / 4.0);
+    if ((x2 - x1) / m_params.xStep > most) {
+        m_params.xStep *= std::ceil((x2 - x1) / m_params.xStep / most);
+    }
     m_params.yStep = std::ceil(m_params.yStep / m_rowHeight) * m_rowHeight;
     if (!(m_params.yStep > 0)) {
         m_params.yStep = m_rowHeight;
