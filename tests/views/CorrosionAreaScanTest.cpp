@@ -295,3 +295,26 @@ TEST_F(CorrosionMap, CopyNeedsPixels)
     map->GetPlotRect(&plot);
     EXPECT_EQ(out.size(), QSize(plot.Width(), plot.Height()));
 }
+
+TEST_F(CorrosionMap, SmallMovesDoNotPan)
+{
+    auto map = MakeMap(false);
+    RecordingDc dc;
+    map->Draw(&dc, 0, 0, 900, 500);
+    CRect plot;
+    map->GetPlotRect(&plot);
+    const int x = (plot.left + plot.right) / 2;
+    const int y = (plot.top + plot.bottom) / 2;
+    double x1 = 0, x2 = 0;
+    map->PanZoom()->GetViewX(&x1, &x2);
+    EXPECT_TRUE(map->OnMouseDown(x, y));
+    map->OnMouseMove(x + 8, y - 8);
+    double a = 0, b = 0;
+    map->PanZoom()->GetViewX(&a, &b);
+    EXPECT_EQ(a, x1);
+    map->OnMouseMove(x + 60, y);
+    map->PanZoom()->GetViewX(&a, &b);
+    EXPECT_NE(a, x1);
+    map->OnMouseUp(x, y, x + 60, y);
+    EXPECT_FALSE(map->OnMouseDown(2, 2)); // outside the map area
+}
