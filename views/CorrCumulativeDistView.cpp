@@ -119,13 +119,7 @@ void CCorrCumulativeDistView::Draw(Dc *dc, int left, int top, int right, int bot
     }
     dc->SetBkColor(oldBk);
 
-    SaveClip(dc);
-    CRect clip = dc->LPtoDP(m_plot);
-    clip.top = std::max(clip.top, 26);
-    clip.left += 1;
-    clip.top += 1;
-    clip.right -= 1;
-    dc->SelectClipRect(clip);
+    ClipToPlot(dc, m_plot);
     if (frame.counted) {
         const int n = ClassCount(frame.res);
         std::vector<double> xs(static_cast<std::size_t>(n));

@@ -320,13 +320,7 @@ void CorrosionAreaScan::Draw(Dc *dc, int left, int top, int right, int bottom)
     DrawLegend(dc, classes, right);
 
     // 12. Clip to the plot.
-    SaveClip(dc);
-    CRect clip = dc->LPtoDP(m_plot);
-    clip.top = std::max(clip.top, 26);
-    clip.left += 1;
-    clip.top += 1;
-    clip.right -= 1;
-    dc->SelectClipRect(clip);
+    ClipToPlot(dc, m_plot);
 
     // 13., 14. Cells, then their texts and the comments.
     dc->SelectPen(DcPen::Null());
@@ -470,7 +464,7 @@ void CorrosionAreaScan::DrawCells(Dc *dc, const CCorrosionClasses &classes, doub
                 dc->Rectangle(clampX(e0), bandTop, clampX(e4 - 1) + 1, bandBottom + 1);
                 if (style.labelled) {
                     const int l = static_cast<int>(std::clamp<long long>(e0, INT_MIN / 2, INT_MAX / 2));
-                    m_labels.push_back(CellLabel{CRect(l, top, l + wr, top + height), style.Text(), show});
+                    m_labels.push_back(CellLabel{CRect(l, top, l + wr, top + height), style, show});
                 }
             }
             previousE0 = e0;
@@ -496,7 +490,7 @@ void CorrosionAreaScan::DrawTexts(Dc *dc)
     dc->SetTextAlign(TA_LEFT | TA_TOP);
     for (CellLabel &label : m_labels) {
         if (label.show) {
-            dc->DrawText(label.text, &label.rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            dc->DrawText(label.style.Text(), &label.rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
     }
     if (m_commentRects.empty()) {

@@ -72,7 +72,7 @@ private:
     struct CellLabel
     {
         CRect rect;
-        QString text;
+        TCorrosionCellStyle style; // the text is formatted only when shown
         bool show = false;
     };
 
