@@ -8,6 +8,8 @@
 #include "platform/draw/AaPolyline.h"
 #include "platform/draw/QtDc.h"
 
+#include "OffscreenBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -26,11 +28,6 @@ constexpr int Height = 400;
 constexpr int Rectangles = 200000;
 
 using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d, benchmark::State &state)
-{
-    return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
-}
 
 CRect RectangleAt(int i)
 {
@@ -71,9 +68,9 @@ void RectanglesAgainstDirectPixels(benchmark::State &state)
         dcTime += t1 - t0;
         directTime += t2 - t1;
     }
-    state.counters["dc_ms"] = Ms(dcTime, state);
-    state.counters["direct_ms"] = Ms(directTime, state);
-    state.counters["ratio"] = Ms(dcTime, state) / Ms(directTime, state);
+    state.counters["dc_ms"] = MsPerIteration(dcTime, state);
+    state.counters["direct_ms"] = MsPerIteration(directTime, state);
+    state.counters["ratio"] = MsPerIteration(dcTime, state) / MsPerIteration(directTime, state);
 }
 
 void AaPolylineAgainstQPainter(benchmark::State &state)
@@ -108,9 +105,9 @@ void AaPolylineAgainstQPainter(benchmark::State &state)
         aggTime += t1 - t0;
         qtTime += t2 - t1;
     }
-    state.counters["agg_ms"] = Ms(aggTime, state);
-    state.counters["qpainter_ms"] = Ms(qtTime, state);
-    state.counters["ratio"] = Ms(aggTime, state) / Ms(qtTime, state);
+    state.counters["agg_ms"] = MsPerIteration(aggTime, state);
+    state.counters["qpainter_ms"] = MsPerIteration(qtTime, state);
+    state.counters["ratio"] = MsPerIteration(aggTime, state) / MsPerIteration(qtTime, state);
 }
 
 } // namespace
@@ -120,10 +117,5 @@ BENCHMARK(AaPolylineAgainstQPainter)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

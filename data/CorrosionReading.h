@@ -40,10 +40,7 @@ struct TCorrosionReading
     uint32_t tickCount = 0; // when it was added; never written to files
     int32_t position = 0;
     uint16_t commentId = 0; // 0 none
-    // Written by the potential map while it draws, read by the drawing
-    // export; neither ever reaches a file.
-    uint32_t color = 0; // 0x00BBGGRR
-    QString text;
+    QString text; // never written to files
 };
 
 // One entry of the comment table that readings refer to by id.

@@ -61,6 +61,20 @@ void CBaseView::RestoreClip(Dc *dc)
     m_savedClip.reset();
 }
 
+void CBaseView::ClipToPlot(Dc *dc, const CRect &plot)
+{
+    SaveClip(dc);
+    if (dc == nullptr) {
+        return;
+    }
+    CRect clip = dc->LPtoDP(plot);
+    clip.top = std::max(clip.top, 26);
+    clip.left += 1;
+    clip.top += 1;
+    clip.right -= 1;
+    dc->SelectClipRect(clip);
+}
+
 QString DisplayModeName(int mode)
 {
     switch (mode) {

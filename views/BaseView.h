@@ -68,6 +68,9 @@ public:
     void SaveClip(Dc *dc);
     // Puts the kept clip back, or removes clipping when none was kept.
     void RestoreClip(Dc *dc);
+    // SaveClip, then clips to the plot in device units, its top at least 26,
+    // one pixel in from the left, top and right (the axes' lines stay).
+    void ClipToPlot(Dc *dc, const CRect &plot);
 
 protected:
     CRect *m_plotRect = nullptr;

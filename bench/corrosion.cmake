@@ -1,0 +1,1 @@
+kv_bench(corrosion ${CMAKE_CURRENT_SOURCE_DIR}/corrosion.cpp DEPS kv_views)

@@ -1,0 +1,1 @@
+kv_fuzz(corrosion_views ${CMAKE_CURRENT_SOURCE_DIR}/corrosion_views.cpp DEPS kv_views)
