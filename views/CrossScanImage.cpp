@@ -175,42 +175,63 @@ bool CCrossScanImage::Compose(bool sharpen, const std::array<std::uint32_t, 256>
     if (m_rows.size() < 2 && m_columns.size() < 2) {
         return false;
     }
+    const auto colourOf = [&palette](float v) -> QRgb {
+        std::uint32_t colour = 0;
+        if (!std::isfinite(v) || v < 0) {
+            colour = palette[0];
+        } else if (v > 1.1f) {
+            colour = 0x3C3C3C;
+        } else if (v >= 1.0f) {
+            colour = palette[255];
+        } else {
+            colour = palette[static_cast<std::size_t>(std::clamp(static_cast<int>(v * 255), 0, 255))];
+        }
+        return 0xFF000000u | colour;
+    };
     const bool lit = m_maxXColumn >= 0 && m_maxYRow >= 0;
-    const auto sum = [&](int r, int c) { return m_x[Index(r, c)] + m_y[Index(r, c)]; };
+    const int litRows = lit ? std::min(m_maxYRow + 1, m_h) : 0;
+    const int litColumns = lit ? std::min(m_maxXColumn + 1, m_w) : 0;
+    // Sharpening reaches one pixel around; it leaves out the first row and
+    // column and the last three. It works in place, left to right and top
+    // to bottom, so a pixel sees its upper and left neighbours sharpened.
+    const int sharpEnd = std::min(litColumns, m_w - 3);
     for (int r = 0; r < m_h; ++r) {
         auto *line = reinterpret_cast<QRgb *>(m_pixels.scanLine(r));
-        for (int c = 0; c < m_w; ++c) {
-            if (!lit || c > m_maxXColumn || r > m_maxYRow) {
-                line[c] = 0xFF000000u;
-                continue;
+        if (r >= litRows) {
+            std::fill(line, line + m_w, 0xFF000000u);
+            continue;
+        }
+        float *x = &m_x[Index(r, 0)];
+        float *y = &m_y[Index(r, 0)];
+        const auto plain = [&](int from, int to) {
+            for (int c = from; c < to; ++c) {
+                line[c] = colourOf((x[c] + y[c]) / 2);
             }
-            float v = 0;
-            if (sharpen && r > 0 && r < m_h - 3 && c > 0 && c < m_w - 3) {
-                float &a = m_x[Index(r, c)];
-                float &b = m_y[Index(r, c)];
+        };
+        if (sharpen && r > 0 && r < m_h - 3) {
+            const float *xu = x - m_w;
+            const float *yu = y - m_w;
+            const float *xd = x + m_w;
+            const float *yd = y + m_w;
+            plain(0, std::min(litColumns, 1));
+            for (int c = 1; c < sharpEnd; ++c) {
+                float &a = x[c];
+                float &b = y[c];
                 const float s = a + b;
                 if (s > 1.1920929e-07f && s < 0.1f) {
                     a *= std::min(0.1f / s, 4.0f);
                     b *= std::min(0.1f / (a + b), 4.0f);
                 }
-                v = std::max(2.5f * (a + b) -
-                                 0.5f * (sum(r - 1, c) + sum(r + 1, c) + sum(r, c - 1) + sum(r, c + 1)),
-                             0.0f);
-            } else {
-                v = sum(r, c) / 2;
+                const float v = std::max(2.5f * (a + b) - 0.5f * ((xu[c] + yu[c]) + (xd[c] + yd[c]) +
+                                                                  (x[c - 1] + y[c - 1]) + (x[c + 1] + y[c + 1])),
+                                         0.0f);
+                line[c] = colourOf(v);
             }
-            std::uint32_t colour = 0;
-            if (!std::isfinite(v) || v < 0) {
-                colour = palette[0];
-            } else if (v > 1.1f) {
-                colour = 0x3C3C3C;
-            } else if (v >= 1.0f) {
-                colour = palette[255];
-            } else {
-                colour = palette[static_cast<std::size_t>(std::clamp(static_cast<int>(v * 255), 0, 255))];
-            }
-            line[c] = 0xFF000000u | colour;
+            plain(std::max(sharpEnd, 1), litColumns);
+        } else {
+            plain(0, litColumns);
         }
+        std::fill(line + litColumns, line + m_w, 0xFF000000u);
     }
     return true;
 }

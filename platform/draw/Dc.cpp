@@ -322,13 +322,22 @@ void Dc::StretchImage(const CRect &target, const QImage &image, const CRect &sou
     if (image.isNull() || t.IsRectEmpty() || s.IsRectEmpty()) {
         return;
     }
-    const QImage part = image.copy(s.left, s.top, s.Width(), s.Height());
+    // A 32-bit picture's part is a view on its own pixels, not a copy.
+    const QImage part = image.depth() == 32
+                            ? QImage(image.constBits() + s.top * image.bytesPerLine() + s.left * 4, s.Width(),
+                                     s.Height(), image.bytesPerLine(), image.format())
+                            : image.copy(s.left, s.top, s.Width(), s.Height());
     if (t.Width() == s.Width() && t.Height() == s.Height()) {
         DoImage(t, part);
         return;
     }
+    DoStretchedImage(t, part);
+}
+
+void Dc::DoStretchedImage(const CRect &target, const QImage &part)
+{
     // Fast transformation picks whole source pixels, never blends them.
-    DoImage(t, part.scaled(t.Width(), t.Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    DoImage(target, part.scaled(target.Width(), target.Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 
 CRect Dc::TextCell(QPoint ref, const TextLine &line, int height, int escapement)

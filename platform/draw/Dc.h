@@ -133,6 +133,8 @@ protected:
     virtual void DoDrawText(const QString &text, const CRect &rect, unsigned format, QPoint ref,
                             const std::vector<TextLine> &lines, bool clipToRect) = 0;
     virtual void DoImage(const CRect &target, const QImage &scaled) = 0;
+    // `part` stretched into `target` (of another size) by whole pixels.
+    virtual void DoStretchedImage(const CRect &target, const QImage &part);
     // Called when the clip or the origin changed.
     virtual void StateChanged() {}
 

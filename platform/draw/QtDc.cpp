@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -385,6 +386,41 @@ void QtDc::DoImage(const CRect &target, const QImage &scaled)
 {
     Sync();
     m_painter->drawImage(QPoint(target.left, target.top), scaled);
+}
+
+void QtDc::DoStretchedImage(const CRect &target, const QImage &part)
+{
+    if (m_bits == nullptr || part.format() != QImage::Format_RGB32) {
+        Dc::DoStretchedImage(target, part);
+        return;
+    }
+    const CRect c = target.Intersect(Visible());
+    if (c.IsRectEmpty()) {
+        return;
+    }
+    // Whole source pixels picked by the 16.16 steps the painter's fast
+    // scaling takes, so the picture is the scaled copy's, written straight
+    // into the visible pixels without making that copy.
+    const auto step = [](int from, int to) {
+        return static_cast<std::int64_t>(65536.0 / (static_cast<double>(to) / from));
+    };
+    const std::int64_t ix = step(part.width(), target.Width());
+    const std::int64_t iy = step(part.height(), target.Height());
+    const auto source = [](std::int64_t i, std::int64_t inc, int size) {
+        return static_cast<int>(std::min<std::int64_t>((inc / 2 + i * inc) >> 16, size - 1));
+    };
+    std::vector<int> columns(static_cast<std::size_t>(c.Width()));
+    for (int x = c.left; x < c.right; ++x) {
+        columns[static_cast<std::size_t>(x - c.left)] = source(x - target.left, ix, part.width());
+    }
+    const QPoint org = State().origin;
+    for (int y = c.top; y < c.bottom; ++y) {
+        const auto *from = reinterpret_cast<const std::uint32_t *>(part.constScanLine(source(y - target.top, iy, part.height())));
+        std::uint32_t *to = m_bits + (y - org.y()) * m_stride + (c.left - org.x());
+        for (const int column : columns) {
+            *to++ = 0xFF000000u | from[column];
+        }
+    }
 }
 
 void QtDc::FillAaPolygon(const std::vector<QPointF> &outline, std::uint32_t rgba)

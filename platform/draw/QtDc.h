@@ -43,6 +43,7 @@ protected:
     void DoDrawText(const QString &text, const CRect &rect, unsigned format, QPoint ref,
                     const std::vector<TextLine> &lines, bool clipToRect) override;
     void DoImage(const CRect &target, const QImage &scaled) override;
+    void DoStretchedImage(const CRect &target, const QImage &part) override;
     void StateChanged() override
     {
         m_synced = false;

@@ -282,6 +282,37 @@ TEST(QtDcTest, StretchKeepsOnlySourceColours)
     EXPECT_TRUE(OnlyColours(image, QRect(1, 1, 3, 3), qRgb(255, 0, 0), qRgb(0, 0, 255)));
 }
 
+// A stretch picks the pixels Qt's fast scaling of the same part picks, and
+// writes only inside the clip.
+TEST(QtDcTest, StretchMatchesFastScalingInsideTheClip)
+{
+    QImage source(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            source.setPixel(x, y, qRgb(x * 6, y * 10, (x * y) % 256));
+        }
+    }
+    const CRect part(3, 2, 34, 21);
+    const QImage expectedPart = source.copy(3, 2, 31, 19);
+    for (const QSize size : {QSize(62, 38), QSize(93, 57), QSize(124, 76), QSize(70, 41), QSize(200, 130)}) {
+        QImage image = SentinelImage(220, 150);
+        {
+            QtDc dc(image);
+            dc.SelectClipRect(CRect(10, 8, 150, 100));
+            dc.StretchImage(CRect(5, 4, 5 + size.width(), 4 + size.height()), source, part);
+        }
+        const QImage expected = expectedPart.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QRect shown = QRect(5, 4, size.width(), size.height()).intersected(QRect(10, 8, 140, 92));
+        EXPECT_EQ(Inked(image), shown) << size.width();
+        for (int y = shown.top(); y <= shown.bottom(); ++y) {
+            for (int x = shown.left(); x <= shown.right(); ++x) {
+                ASSERT_EQ(At(image, x, y), expected.pixel(x - 5, y - 4) | 0xFF000000u)
+                    << size.width() << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(QtDcTest, GradientRunsFromLeftToRightColour)
 {
     QImage image = SentinelImage(110, 4);
