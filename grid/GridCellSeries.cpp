@@ -231,9 +231,16 @@ void CGridCellSeries::RefreshCaptionLists(bool force, bool areaView)
             m_captions.FormatLineLabel(*series);
             ++m_captionBuilds;
         }
-    } else if (series != nullptr && stale) {
-        m_captions.FormatAxisText(*folder, m_seriesIndex);
-        ++m_captionBuilds;
+    } else if (series != nullptr && series->Cover() != nullptr) {
+        if (stale) {
+            m_captions.FormatAxisText(*folder, m_seriesIndex, areaView);
+        }
+        if (m_captions.rebarHeader.isEmpty() || stale) {
+            m_captions.FormatRebarLabel(*series->Cover(), folder->GetUnit(m_seriesIndex));
+        }
+        if (stale) {
+            ++m_captionBuilds;
+        }
     }
     m_captionSource = source;
     m_settingsChanged = false;
