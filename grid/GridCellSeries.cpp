@@ -4,13 +4,17 @@
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
+#include "data/CoverSettings.h"
 #include "data/MeasSeries.h"
+#include "data/StatTextBuilder.h"
 #include "grid/GridCellGradient.h"
 #include "grid/GridCtrl.h"
 #include "grid/SeriesCellBitmaps.h"
 #include "platform/StringTable.h"
 #include "platform/draw/RecordingDc.h"
+#include "views/Kardo6Scheme.h"
 #include "views/PanZoom.h"
+#include "views/StatisticalView.h"
 #include "views/Zoom.h"
 
 #include <algorithm>
@@ -519,6 +523,9 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
     const int viewTop = top + dc->GetTextExtent(QStringLiteral("XX")).height() + 5;
     dc->SelectFont(m_fonts.normal);
 
+    if (entry != nullptr && entry->kind == SeriesViewKind::Statistics) {
+        RefreshStatistics();
+    }
     if (view != nullptr) {
         const int viewRight = width - reserve - m_margin;
         view->Draw(dc, x + m_margin, viewTop, viewRight, bottom);
@@ -539,6 +546,9 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
             default: break;
             }
         }
+        if (!corrosion && entry->showDisplayMeasurement && view->GetDisplayMode() == 2) {
+            PaintSignalControls(dc, view);
+        }
         if (entry->kind == SeriesViewKind::Signal) {
             const auto &balloons = view->Balloons();
             for (std::size_t i = 0; i < balloons.size(); ++i) {
@@ -549,6 +559,100 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
     }
     dc->SetTextColor(previous);
     return QSize(width, bottom);
+}
+
+void CGridCellSeries::RefreshStatistics()
+{
+    // The texts are not shown here: computing them leaves the store's kept
+    // results (and its DBV cut) as the statistics view draws them.
+    const int selector = m_scanAxis == 0 ? -3 : -4;
+    if (auto *statistics = dynamic_cast<CStatisticalView *>(m_views.View(SeriesViewKind::Statistics))) {
+        statistics->SetLineSelection(selector);
+    }
+    TMeasSeries *series = Series();
+    CDeviceData *folder = Folder();
+    if (series == nullptr || folder == nullptr || series->Cover() == nullptr) {
+        return;
+    }
+    const CStatTextBuilder builder(series->Cover(), series->Corrosion());
+    const int unit = folder->GetUnit(m_seriesIndex);
+    if (m_statMode == 1) {
+        CCorrosionStatText texts;
+        builder.GetCoverStats(unit, selector, texts);
+    } else {
+        CCoverStatText texts;
+        builder.GetDbvStats(unit, selector, texts);
+    }
+}
+
+void CGridCellSeries::PaintSignalControls(Dc *dc, CBaseView *view)
+{
+    CRect legend;
+    view->GetLegendRect(&legend);
+    TMeasSeries *series = Series();
+    if (legend.IsRectEmpty() || series == nullptr || series->Cover() == nullptr) {
+        return;
+    }
+    const QImage &offsetThumb = SeriesCellBitmap(5011);
+    legend.right = std::max(legend.right, legend.left + 3 * offsetThumb.width());
+
+    CCoverSettings settings(series->Cover(), true);
+    settings.Update();
+    QString mark;
+    const bool sharpen = settings.GetSharpening(&mark);
+    view->SetSharpening(sharpen);
+    const CKardo6Scheme &scheme = *GetColorScheme();
+    dc->SelectFont(m_fonts.normal);
+    const QString label = LoadResString(4114);
+    const int markY = legend.top - (2 * dc->GetTextExtent(label).height() + 4);
+    const bool hovered = m_hovered == 31;
+    dc->SelectFont(hovered ? m_fonts.largeUnderlined : scheme.LegendTitleFont());
+    const COLORREF previous = dc->SetTextColor(hovered ? RGB(0, 255, 80) : scheme.legendTextColor);
+    const CRect markArea = m_hotSpots.AddText(dc, legend.left, markY, mark, 0, 0, 31, nullptr, true);
+    dc->TextOut(legend.left, markY, mark);
+    dc->SelectFont(scheme.LegendTitleFont());
+    dc->SetTextColor(scheme.legendTextColor);
+    dc->TextOut(legend.left + markArea.Width() + 2, markY, label);
+    dc->SetTextColor(previous);
+
+    const int legendWidth = legend.Width();
+    const int trackTop = legend.top + 15;
+    const int trackBottom = legend.bottom - 15;
+    constexpr int trackWidth = 6;
+    const std::array<int, 2> trackLeft = {
+        legend.left - static_cast<int>(3 - 0.25 * legendWidth) + 3,
+        legend.left - static_cast<int>(3 - 0.75 * legendWidth) - 3,
+    };
+    dc->SelectPen(DcPen{PS_SOLID, 1, RGB(170, 170, 170)});
+    dc->SelectBrush(DcBrush{RGB(240, 240, 240), false});
+    for (int left : trackLeft) {
+        dc->Rectangle(left, trackTop, left + trackWidth, trackBottom);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QImage &thumb = SeriesCellBitmap(i == OffsetSlider ? 5011 : 5010);
+        const int travelTop = trackTop + Rnd(thumb.height() / 2.0);
+        const int travel = std::max(trackBottom - trackTop, 0);
+        int p = 0;
+        if (m_sliderDrag[i] == QPoint(-1, -1)) {
+            const double value = i == OffsetSlider ? view->GetSignalOffset() : view->GetSignalGain();
+            p = Rnd((1 - value) * travel);
+        } else {
+            p = std::clamp(m_sliderDrag[i].y() - m_sliderGrab[i], 0, travel);
+            const double value = travel > 0 ? 1 - static_cast<double>(p) / travel : 1.0;
+            if (i == OffsetSlider) {
+                view->SetSignalOffset(value);
+            } else {
+                view->SetSignalGain(value);
+            }
+        }
+        m_sliderThumb[i] = p;
+        const int tx = Rnd(trackLeft[i] + trackWidth / 2.0 - Rnd(thumb.width() / 2.0));
+        const int ty = travelTop + p;
+        dc->StretchImage(CRect(tx, ty, tx + thumb.width(), ty + thumb.height() + 1), thumb,
+                         CRect(0, 0, thumb.width(), thumb.height()));
+        m_hotSpots.Add(CRect(tx, ty, tx + offsetThumb.width(), ty + offsetThumb.height()), 0, 0,
+                       i == OffsetSlider ? 26 : 27, nullptr, true);
+    }
 }
 
 void CGridCellSeries::LayoutCaptions(Dc *dc, int height)

@@ -488,3 +488,94 @@ TEST(SeriesCaptionsTest, AreaViewGroupsGridScanReadingsIntoBlocks)
     captions.FormatAxisText(project.Folder(), 0, false);
     EXPECT_EQ(captions.positions.size(), 2 + 4 + 2);
 }
+
+TEST_F(CellFixture, StatisticsViewRefreshesTheStoresResultsForTheStatisticsMode)
+{
+    Project project(Cover(2));
+    CCovermeterData *cover = project.Folder().GetSeries(0)->Cover();
+    TCoverReading reading;
+    for (int p = 0; p < 40; ++p) {
+        reading.cover = static_cast<std::uint16_t>(200 + 10 * (p % 7));
+        cover->InsertReading(0, p * 40, reading);
+    }
+    project.Folder().SetCurrentView(0, 2); // Statistics
+    CGridCellSeries cell(nullptr, &factory);
+    Bind(cell, project);
+    RecordingDc dc;
+    // DBV statistics leave the store's DBV cut on, the Normal ones clear it.
+    for (int mode : {0, 1, 0}) {
+        project.Folder().SetStatMode(0, static_cast<std::uint8_t>(mode));
+        cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+        ASSERT_EQ(cell.CurrentEntry()->kind, SeriesViewKind::Statistics);
+        EXPECT_EQ(cover->DbvCut(), mode == 0) << mode;
+    }
+    // Other views leave it alone.
+    project.Folder().SetCurrentView(0, 0);
+    project.Folder().SetStatMode(0, 1);
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    EXPECT_TRUE(cover->DbvCut());
+}
+
+TEST_F(CellFixture, SignalStrengthShowsSharpenBoxAndSliders)
+{
+    Project project(Cover(2));
+    project.Folder().GetSeries(0)->Cover()->SetSharpening(true);
+    CGridCellSeries cell(nullptr, &factory);
+    Bind(cell, project);
+    RecordingDc dc;
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    auto *view = static_cast<SpyView *>(cell.CurrentEntry()->view);
+    auto codeAt = [&](int x, int y) {
+        int second = 0;
+        return cell.HotSpots().HitTestId(0, x, y, nullptr, &second) ? second : 0;
+    };
+    // Cover display: no signal-strength controls.
+    EXPECT_EQ(codeAt(438, 215), 0);
+    EXPECT_FALSE(view->sharpening);
+
+    // Legend 420..480 x 80..250: tracks at x 435 and 459 from y 95 to 235,
+    // thumbs 16 x 19 travelling 140 px from y 105.
+    view->displayMode = 2;
+    view->offset = 0.25;
+    view->gain = 1.0;
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    EXPECT_TRUE(view->sharpening);
+    EXPECT_EQ(cell.SliderThumb(CGridCellSeries::OffsetSlider), 105);
+    EXPECT_EQ(cell.SliderThumb(CGridCellSeries::GainSlider), 0);
+    EXPECT_EQ(codeAt(430, 210), 26);
+    EXPECT_EQ(codeAt(445, 228), 26);
+    EXPECT_EQ(codeAt(454, 105), 27);
+    int first = 0;
+    int second = 0;
+    for (int y = 0; y < 80 && second != 31; ++y) {
+        cell.HotSpots().HitTestId(0, 421, y, &first, &second);
+    }
+    EXPECT_EQ(second, 31);
+    QStringList tracks;
+    for (const DcCall &call : dc.Calls(QStringLiteral("Rectangle"))) {
+        if (call.args[1] == 95) {
+            tracks << QStringLiteral("%1-%2").arg(call.args[0]).arg(call.args[2]);
+        }
+    }
+    EXPECT_TRUE(tracks.contains(QStringLiteral("435-441")) && tracks.contains(QStringLiteral("459-465")))
+        << tracks.join(QLatin1Char(' ')).toStdString();
+
+    // Drags stop at the ends of the travel; in between the value follows.
+    struct Drag
+    {
+        int slider;
+        int y;
+        int grab;
+        int thumb;
+        double value;
+    };
+    for (const Drag &d : {Drag{CGridCellSeries::OffsetSlider, -50, 0, 0, 1.0},
+                          Drag{CGridCellSeries::OffsetSlider, 500, 0, 140, 0.0},
+                          Drag{CGridCellSeries::GainSlider, 80, 10, 70, 0.5}}) {
+        cell.SetSliderDrag(d.slider, QPoint(440, d.y), d.grab);
+        cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+        EXPECT_EQ(cell.SliderThumb(d.slider), d.thumb) << d.y;
+        EXPECT_DOUBLE_EQ(d.slider == CGridCellSeries::OffsetSlider ? view->offset : view->gain, d.value) << d.y;
+        cell.SetSliderDrag(d.slider, QPoint(-1, -1), 0);
+    }
+}
