@@ -714,8 +714,10 @@ void CGridCellSeries::LayoutCaptions(Dc *dc, int height)
         const int firstRow = layout.titleRow + static_cast<int>(1.2 * headerSize.height());
         lowest = std::max(lowest, firstRow);
         const auto &labels = m_captions.rebarLabels;
-        const int end = flow(left, firstRow, static_cast<int>(labels.size()), [this](int) { return m_fonts.normal; },
-                             [&](int i) { return labels[i]; }, layout.labels);
+        const int end = flow(
+            left, firstRow, static_cast<int>(labels.size()),
+            [&](int i) { return IsLineCaption(labels[i]) ? m_fonts.boldUnderlined : m_fonts.normal; },
+            [&](int i) { return labels[i]; }, layout.labels);
         blockX = std::max(left + std::max(titleSize.width(), headerSize.width()), end) + 2 * m_margin;
     }
     layout.blockX = blockX;
@@ -777,28 +779,14 @@ QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool
             paintRow(static_cast<int>(it - rows.begin()), x + it->x, y + it->y);
         }
     };
-    if (series != nullptr && !corrosion) {
-        dc->SelectFont(m_fonts.bold);
-        dc->TextOut(x + m_margin, y + m_margin, LoadResString(1812));
-        dc->TextOut(x + m_margin, y + m_layout.titleRow, m_captions.rebarHeader);
-        dc->SelectFont(m_fonts.normal);
-        const COLORREF previous = dc->SetTextColor(0);
-        paintRows(m_layout.labels, [&](int i, int px, int py) { dc->TextOut(px, py, m_captions.rebarLabels[i]); });
-        dc->SetTextColor(previous);
-    }
-    dc->SelectFont(m_fonts.bold);
-    dc->TextOut(x + m_layout.blockX, y + m_margin, CaptionTitle(corrosion));
-    const auto &flags = m_captions.flags;
     int selected = -1; // a font change costs more than the text it draws
-    paintRows(m_layout.rows, [&](int i, int px, int py) {
-        const QString text = CaptionRowText(i);
-        const bool lineCaption = IsLineCaption(m_captions.positions[i]);
+    // Line captions stand out in both blocks; flagged readings are greyed.
+    auto paintRow = [&](const QString &text, int px, int py, bool flagged) {
+        const bool lineCaption = IsLineCaption(text);
         if (selected != int(lineCaption)) {
             dc->SelectFont(lineCaption ? m_fonts.boldUnderlined : m_fonts.normal);
             selected = int(lineCaption);
         }
-        const bool flagged =
-            !corrosion && static_cast<std::size_t>(i) < flags.size() && flags[static_cast<std::size_t>(i)] != 0;
         const COLORREF previous = dc->SetTextColor(flagged ? RGB(180, 180, 180) : COLORREF(0));
         if (lineCaption) {
             const COLORREF back = dc->SetBkColor(RGB(204, 236, 255));
@@ -810,6 +798,22 @@ QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool
             dc->TextOut(px, py, text);
         }
         dc->SetTextColor(previous);
+    };
+    if (series != nullptr && !corrosion) {
+        dc->SelectFont(m_fonts.bold);
+        dc->TextOut(x + m_margin, y + m_margin, LoadResString(1812));
+        dc->TextOut(x + m_margin, y + m_layout.titleRow, m_captions.rebarHeader);
+        paintRows(m_layout.labels,
+                  [&](int i, int px, int py) { paintRow(m_captions.rebarLabels[i], px, py, false); });
+    }
+    dc->SelectFont(m_fonts.bold);
+    selected = -1;
+    dc->TextOut(x + m_layout.blockX, y + m_margin, CaptionTitle(corrosion));
+    const auto &flags = m_captions.flags;
+    paintRows(m_layout.rows, [&](int i, int px, int py) {
+        const bool flagged =
+            !corrosion && static_cast<std::size_t>(i) < flags.size() && flags[static_cast<std::size_t>(i)] != 0;
+        paintRow(CaptionRowText(i), px, py, flagged);
     });
     return QSize(m_layout.size.width(), m_layout.size.height());
 }
