@@ -4,13 +4,17 @@
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
+#include "data/CoverSettings.h"
 #include "data/MeasSeries.h"
+#include "data/StatTextBuilder.h"
 #include "grid/GridCellGradient.h"
 #include "grid/GridCtrl.h"
 #include "grid/SeriesCellBitmaps.h"
 #include "platform/StringTable.h"
 #include "platform/draw/RecordingDc.h"
+#include "views/Kardo6Scheme.h"
 #include "views/PanZoom.h"
+#include "views/StatisticalView.h"
 #include "views/Zoom.h"
 
 #include <algorithm>
@@ -231,9 +235,16 @@ void CGridCellSeries::RefreshCaptionLists(bool force, bool areaView)
             m_captions.FormatLineLabel(*series);
             ++m_captionBuilds;
         }
-    } else if (series != nullptr && stale) {
-        m_captions.FormatAxisText(*folder, m_seriesIndex);
-        ++m_captionBuilds;
+    } else if (series != nullptr && series->Cover() != nullptr) {
+        if (stale) {
+            m_captions.FormatAxisText(*folder, m_seriesIndex, areaView);
+        }
+        if (m_captions.rebarHeader.isEmpty() || stale) {
+            m_captions.FormatRebarLabel(*series->Cover(), folder->GetUnit(m_seriesIndex));
+        }
+        if (stale) {
+            ++m_captionBuilds;
+        }
     }
     m_captionSource = source;
     m_settingsChanged = false;
@@ -512,6 +523,9 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
     const int viewTop = top + dc->GetTextExtent(QStringLiteral("XX")).height() + 5;
     dc->SelectFont(m_fonts.normal);
 
+    if (entry != nullptr && entry->kind == SeriesViewKind::Statistics) {
+        RefreshStatistics();
+    }
     if (view != nullptr) {
         const int viewRight = width - reserve - m_margin;
         view->Draw(dc, x + m_margin, viewTop, viewRight, bottom);
@@ -532,6 +546,9 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
             default: break;
             }
         }
+        if (!corrosion && entry->showDisplayMeasurement && view->GetDisplayMode() == 2) {
+            PaintSignalControls(dc, view);
+        }
         if (entry->kind == SeriesViewKind::Signal) {
             const auto &balloons = view->Balloons();
             for (std::size_t i = 0; i < balloons.size(); ++i) {
@@ -542,6 +559,100 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
     }
     dc->SetTextColor(previous);
     return QSize(width, bottom);
+}
+
+void CGridCellSeries::RefreshStatistics()
+{
+    // The texts are not shown here: computing them leaves the store's kept
+    // results (and its DBV cut) as the statistics view draws them.
+    const int selector = m_scanAxis == 0 ? -3 : -4;
+    if (auto *statistics = dynamic_cast<CStatisticalView *>(m_views.View(SeriesViewKind::Statistics))) {
+        statistics->SetLineSelection(selector);
+    }
+    TMeasSeries *series = Series();
+    CDeviceData *folder = Folder();
+    if (series == nullptr || folder == nullptr || series->Cover() == nullptr) {
+        return;
+    }
+    const CStatTextBuilder builder(series->Cover(), series->Corrosion());
+    const int unit = folder->GetUnit(m_seriesIndex);
+    if (m_statMode == 1) {
+        CCorrosionStatText texts;
+        builder.GetCoverStats(unit, selector, texts);
+    } else {
+        CCoverStatText texts;
+        builder.GetDbvStats(unit, selector, texts);
+    }
+}
+
+void CGridCellSeries::PaintSignalControls(Dc *dc, CBaseView *view)
+{
+    CRect legend;
+    view->GetLegendRect(&legend);
+    TMeasSeries *series = Series();
+    if (legend.IsRectEmpty() || series == nullptr || series->Cover() == nullptr) {
+        return;
+    }
+    const QImage &offsetThumb = SeriesCellBitmap(5011);
+    legend.right = std::max(legend.right, legend.left + 3 * offsetThumb.width());
+
+    CCoverSettings settings(series->Cover(), true);
+    settings.Update();
+    QString mark;
+    const bool sharpen = settings.GetSharpening(&mark);
+    view->SetSharpening(sharpen);
+    const CKardo6Scheme &scheme = *GetColorScheme();
+    dc->SelectFont(m_fonts.normal);
+    const QString label = LoadResString(4114);
+    const int markY = legend.top - (2 * dc->GetTextExtent(label).height() + 4);
+    const bool hovered = m_hovered == 31;
+    dc->SelectFont(hovered ? m_fonts.largeUnderlined : scheme.LegendTitleFont());
+    const COLORREF previous = dc->SetTextColor(hovered ? RGB(0, 255, 80) : scheme.legendTextColor);
+    const CRect markArea = m_hotSpots.AddText(dc, legend.left, markY, mark, 0, 0, 31, nullptr, true);
+    dc->TextOut(legend.left, markY, mark);
+    dc->SelectFont(scheme.LegendTitleFont());
+    dc->SetTextColor(scheme.legendTextColor);
+    dc->TextOut(legend.left + markArea.Width() + 2, markY, label);
+    dc->SetTextColor(previous);
+
+    const int legendWidth = legend.Width();
+    const int trackTop = legend.top + 15;
+    const int trackBottom = legend.bottom - 15;
+    constexpr int trackWidth = 6;
+    const std::array<int, 2> trackLeft = {
+        legend.left - static_cast<int>(3 - 0.25 * legendWidth) + 3,
+        legend.left - static_cast<int>(3 - 0.75 * legendWidth) - 3,
+    };
+    dc->SelectPen(DcPen{PS_SOLID, 1, RGB(170, 170, 170)});
+    dc->SelectBrush(DcBrush{RGB(240, 240, 240), false});
+    for (int left : trackLeft) {
+        dc->Rectangle(left, trackTop, left + trackWidth, trackBottom);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QImage &thumb = SeriesCellBitmap(i == OffsetSlider ? 5011 : 5010);
+        const int travelTop = trackTop + Rnd(thumb.height() / 2.0);
+        const int travel = std::max(trackBottom - trackTop, 0);
+        int p = 0;
+        if (m_sliderDrag[i] == QPoint(-1, -1)) {
+            const double value = i == OffsetSlider ? view->GetSignalOffset() : view->GetSignalGain();
+            p = Rnd((1 - value) * travel);
+        } else {
+            p = std::clamp(m_sliderDrag[i].y() - m_sliderGrab[i], 0, travel);
+            const double value = travel > 0 ? 1 - static_cast<double>(p) / travel : 1.0;
+            if (i == OffsetSlider) {
+                view->SetSignalOffset(value);
+            } else {
+                view->SetSignalGain(value);
+            }
+        }
+        m_sliderThumb[i] = p;
+        const int tx = Rnd(trackLeft[i] + trackWidth / 2.0 - Rnd(thumb.width() / 2.0));
+        const int ty = travelTop + p;
+        dc->StretchImage(CRect(tx, ty, tx + thumb.width(), ty + thumb.height() + 1), thumb,
+                         CRect(0, 0, thumb.width(), thumb.height()));
+        m_hotSpots.Add(CRect(tx, ty, tx + offsetThumb.width(), ty + offsetThumb.height()), 0, 0,
+                       i == OffsetSlider ? 26 : 27, nullptr, true);
+    }
 }
 
 void CGridCellSeries::LayoutCaptions(Dc *dc, int height)
@@ -603,8 +714,10 @@ void CGridCellSeries::LayoutCaptions(Dc *dc, int height)
         const int firstRow = layout.titleRow + static_cast<int>(1.2 * headerSize.height());
         lowest = std::max(lowest, firstRow);
         const auto &labels = m_captions.rebarLabels;
-        const int end = flow(left, firstRow, static_cast<int>(labels.size()), [this](int) { return m_fonts.normal; },
-                             [&](int i) { return labels[i]; }, layout.labels);
+        const int end = flow(
+            left, firstRow, static_cast<int>(labels.size()),
+            [&](int i) { return IsLineCaption(labels[i]) ? m_fonts.boldUnderlined : m_fonts.normal; },
+            [&](int i) { return labels[i]; }, layout.labels);
         blockX = std::max(left + std::max(titleSize.width(), headerSize.width()), end) + 2 * m_margin;
     }
     layout.blockX = blockX;
@@ -666,28 +779,14 @@ QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool
             paintRow(static_cast<int>(it - rows.begin()), x + it->x, y + it->y);
         }
     };
-    if (series != nullptr && !corrosion) {
-        dc->SelectFont(m_fonts.bold);
-        dc->TextOut(x + m_margin, y + m_margin, LoadResString(1812));
-        dc->TextOut(x + m_margin, y + m_layout.titleRow, m_captions.rebarHeader);
-        dc->SelectFont(m_fonts.normal);
-        const COLORREF previous = dc->SetTextColor(0);
-        paintRows(m_layout.labels, [&](int i, int px, int py) { dc->TextOut(px, py, m_captions.rebarLabels[i]); });
-        dc->SetTextColor(previous);
-    }
-    dc->SelectFont(m_fonts.bold);
-    dc->TextOut(x + m_layout.blockX, y + m_margin, CaptionTitle(corrosion));
-    const auto &flags = m_captions.flags;
     int selected = -1; // a font change costs more than the text it draws
-    paintRows(m_layout.rows, [&](int i, int px, int py) {
-        const QString text = CaptionRowText(i);
-        const bool lineCaption = IsLineCaption(m_captions.positions[i]);
+    // Line captions stand out in both blocks; flagged readings are greyed.
+    auto paintRow = [&](const QString &text, int px, int py, bool flagged) {
+        const bool lineCaption = IsLineCaption(text);
         if (selected != int(lineCaption)) {
             dc->SelectFont(lineCaption ? m_fonts.boldUnderlined : m_fonts.normal);
             selected = int(lineCaption);
         }
-        const bool flagged =
-            !corrosion && static_cast<std::size_t>(i) < flags.size() && flags[static_cast<std::size_t>(i)] != 0;
         const COLORREF previous = dc->SetTextColor(flagged ? RGB(180, 180, 180) : COLORREF(0));
         if (lineCaption) {
             const COLORREF back = dc->SetBkColor(RGB(204, 236, 255));
@@ -699,6 +798,22 @@ QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool
             dc->TextOut(px, py, text);
         }
         dc->SetTextColor(previous);
+    };
+    if (series != nullptr && !corrosion) {
+        dc->SelectFont(m_fonts.bold);
+        dc->TextOut(x + m_margin, y + m_margin, LoadResString(1812));
+        dc->TextOut(x + m_margin, y + m_layout.titleRow, m_captions.rebarHeader);
+        paintRows(m_layout.labels,
+                  [&](int i, int px, int py) { paintRow(m_captions.rebarLabels[i], px, py, false); });
+    }
+    dc->SelectFont(m_fonts.bold);
+    selected = -1;
+    dc->TextOut(x + m_layout.blockX, y + m_margin, CaptionTitle(corrosion));
+    const auto &flags = m_captions.flags;
+    paintRows(m_layout.rows, [&](int i, int px, int py) {
+        const bool flagged =
+            !corrosion && static_cast<std::size_t>(i) < flags.size() && flags[static_cast<std::size_t>(i)] != 0;
+        paintRow(CaptionRowText(i), px, py, flagged);
     });
     return QSize(m_layout.size.width(), m_layout.size.height());
 }

@@ -82,6 +82,18 @@ public:
     bool CaptionsScroll() const { return m_captionsScroll; }
     CRect CaptionFrame() const { return m_captionFrame; }
 
+    // The signal-strength sliders of the view area, 0 offset and 1 gain:
+    // the pointer of a drag ((-1, -1) none) with the pointer's distance
+    // from the thumb's top when it started, and the thumb's offset in its
+    // travel as last drawn.
+    enum { OffsetSlider = 0, GainSlider = 1 };
+    void SetSliderDrag(int slider, QPoint point, int grab)
+    {
+        m_sliderDrag[static_cast<std::size_t>(slider)] = point;
+        m_sliderGrab[static_cast<std::size_t>(slider)] = grab;
+    }
+    int SliderThumb(int slider) const { return m_sliderThumb[static_cast<std::size_t>(slider)]; }
+
     // The shared fonts, made from the cell's font at the first draw.
     struct Fonts
     {
@@ -106,6 +118,8 @@ private:
     QSize PanelSize(Panel which, Dc *dc, int x, int y, int width, bool measureOnly);
     void DrawScrollBand(Dc *dc, int xR, int frameBottom, int captionWidth);
     int HeaderItem(Dc *dc, int x, int top, const QString &label, const QString &link, int code);
+    void RefreshStatistics();
+    void PaintSignalControls(Dc *dc, CBaseView *view);
     void StartFlingTimer();
     // The revision of the series' store: advanced by every change of it.
     std::uint64_t SeriesRevision() const;
@@ -143,6 +157,9 @@ private:
     int m_thumbGrab = 0;
     int m_scrollOffset = 0;
     QPoint m_splitterDrag{-1, -1};
+    std::array<QPoint, 2> m_sliderDrag{QPoint(-1, -1), QPoint(-1, -1)};
+    std::array<int, 2> m_sliderGrab{};
+    std::array<int, 2> m_sliderThumb{};
     int m_viewBottom = 300;
     CDeviceDoc *m_lastDocument = nullptr;
     int m_lastUnit = 4;

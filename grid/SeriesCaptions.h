@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class CCovermeterData;
 class CDeviceData;
 class TMeasSeries;
 
@@ -22,8 +23,13 @@ struct CSeriesCaptions
     std::vector<int> flags;
 
     // Cover series: the readings with a cover, line by line. Only readings
-    // that exist are visited, however far apart their positions lie.
-    void FormatAxisText(const CDeviceData &folder, int series);
+    // that exist are visited, however far apart their positions lie. In the
+    // area view of a grid scan the readings of each block of the grid width
+    // give one entry, the smallest cover of the block.
+    void FormatAxisText(const CDeviceData &folder, int series, bool areaView = false);
+    // Cover series: the header and one text per snapshot, in export order,
+    // in the unit system's units. `debugInfo` adds the two signals.
+    void FormatRebarLabel(CCovermeterData &cover, int unitSystem, bool debugInfo = false);
     // Corrosion series: every reading of every line up to the last one with
     // readings; past 10,000 position texts both lists end in "...".
     void FormatLineLabel(const TMeasSeries &series);

@@ -5,6 +5,7 @@
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
+#include "data/DisplayUnits.h"
 #include "data/MeasSeries.h"
 #include "grid/GridCellSeries.h"
 #include "grid/GridCtrl.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -365,5 +367,215 @@ TEST_F(CellFixture, KeptCaptionsDrawLikeFreshOnes)
         EXPECT_EQ(cached, draw(fresh)) << what;
         EXPECT_EQ(cached == previous, std::string(what) == "nothing") << what;
         previous = cached;
+    }
+}
+
+namespace {
+
+TSnapshotReading Snapshot(std::uint16_t tenths, std::uint8_t diameter)
+{
+    TSnapshotReading s;
+    s.cover = tenths;
+    s.diameter = diameter;
+    s.signal1 = 1.5f;
+    s.signal2 = 2.25f;
+    return s;
+}
+
+} // namespace
+
+TEST(SeriesCaptionsTest, SnapshotLabelsByModeAndUnitSystem)
+{
+    // "@" stands for the diameter sign.
+    auto texts = [](std::initializer_list<const char *> list) {
+        QStringList out;
+        for (const char *t : list) {
+            out << QString::fromUtf8(t).replace(QLatin1Char('@'), QChar(0x00D8));
+        }
+        return out;
+    };
+    struct Case
+    {
+        int mode;
+        int unit;
+        const char *header;
+        QStringList labels;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, "(mm  mm  mm)", texts({"1. C: 25 @: 16", "2. C: 31 @: 12", "3. C: 40 @: 20"})},
+        {0, 2, "( \"  \"  #)", texts({"1. C: 0.98 @: 5", "2. C: 1.22 @: 4", "3. C: 1.57 @: 6"})},
+        {2, 3, "   (mm  #)", texts({"L: 1", "D: 20 C: 25.0 @: 5", "D: 60 C: 31.0 @: 4", "L: 63", "D: 14 C: 40.0 @: 6"})},
+        {4, 0, "   (mm  mm)", texts({"LX: 1", "D: 20 C: 25 @: 16", "D: 60 C: 31 @: 12", "LY: 1", "D: 14 C: 40 @: 20"})},
+    };
+    for (const Case &c : cases) {
+        auto series = Cover(c.mode);
+        CCovermeterData *cover = series->Cover();
+        cover->SetPositionScale(2.0);
+        // Tenths are rounded to whole millimetres first: 25.4 -> 25, 30.5 -> 31.
+        cover->InsertSnapshot(62, 7, Snapshot(400, 20));
+        cover->InsertSnapshot(0, 30, Snapshot(305, 12));
+        cover->InsertSnapshot(0, 10, Snapshot(254, 16));
+        CSeriesCaptions captions;
+        captions.FormatRebarLabel(*cover, c.unit);
+        EXPECT_EQ(captions.rebarHeader, QString::fromUtf8(c.header)) << c.mode << " " << c.unit;
+        EXPECT_EQ(captions.rebarLabels, c.labels) << c.mode << " " << c.unit;
+    }
+    auto series = Cover(0);
+    series->Cover()->InsertSnapshot(0, 10, Snapshot(254, 16));
+    CSeriesCaptions captions;
+    captions.FormatRebarLabel(*series->Cover(), 0, true);
+    EXPECT_EQ(captions.rebarLabels, texts({"1. C: 25 @: 16 [ 1.50 2.25 ]"}));
+}
+
+TEST_F(CellFixture, SnapshotListIsDrawnUnderItsHeader)
+{
+    Project project(Cover(0));
+    project.Folder().GetSeries(0)->Cover()->InsertSnapshot(0, 10, Snapshot(254, 16));
+    CGridCellSeries cell(nullptr, &factory);
+    Bind(cell, project);
+    RecordingDc dc;
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    std::map<QString, int> tops;
+    for (const DcCall &call : dc.Calls(QStringLiteral("TextOut"))) {
+        tops[call.text] = call.args[1];
+    }
+    const QString title = QStringLiteral("Snapshots");
+    const QString header = QStringLiteral("(mm  mm  mm)");
+    const QString label = QStringLiteral("1. C: 25 %1: 16").arg(QChar(0x00D8));
+    ASSERT_TRUE(tops.count(title) && tops.count(header) && tops.count(label));
+    EXPECT_LT(tops[title], tops[header]);
+    EXPECT_LT(tops[header], tops[label]);
+}
+
+TEST(SeriesCaptionsTest, AreaViewGroupsGridScanReadingsIntoBlocks)
+{
+    Project project(Cover(3));
+    CCovermeterData *cover = project.Folder().GetSeries(0)->Cover();
+    cover->SetPositionScale(2.0); // grid width 50 mm: blocks of 25 positions
+    ASSERT_EQ(cover->Settings().gridWidth, 50);
+    auto put = [&](int line, std::int32_t position, std::uint16_t tenths, bool masked = false, bool peak = true) {
+        TCoverReading reading;
+        reading.cover = tenths;
+        reading.marks = masked ? MarkMasked : 0;
+        reading.barState = peak ? BarStatePeak : 1;
+        cover->InsertReading(line, position, reading);
+    };
+    put(0, 5, 300);
+    put(0, 20, 250);        // smallest of the block starting at 5
+    put(0, 31, 400);        // alone in the block at 30
+    put(0, 60, 100, false, false); // no bar: no cover, no block
+    put(0, 80, 200, true);  // block at 80, masked
+    put(1, 2000000000, 260); // far away: reached without walking there
+    put(1, -20, 270);       // before the first block of line 0
+    CSeriesCaptions captions;
+    QElapsedTimer timer;
+    timer.start();
+    captions.FormatAxisText(project.Folder(), 0, true);
+    EXPECT_LT(timer.elapsed(), 1000);
+    QStringList rows;
+    for (qsizetype i = 0; i < captions.positions.size(); ++i) {
+        rows << captions.positions[i] + QLatin1Char('|') + captions.values[i] + QLatin1Char('|') +
+                    QString::number(captions.flags[static_cast<std::size_t>(i)]);
+    }
+    const QString far = DisplayUnits::Fixed((5 + 79999999 * 25.0) * 2 * 0.001, 3);
+    const QStringList expected = {QStringLiteral("L: 1||0"),     QStringLiteral("0.010|25.0|0"),
+                                  QStringLiteral("0.060|40.0|0"), QStringLiteral("0.160|20.0|1"),
+                                  QStringLiteral("L: 2||0"),     QStringLiteral("-0.040|27.0|0"),
+                                  far + QStringLiteral("|26.0|0")};
+    EXPECT_EQ(rows, expected);
+
+    // Outside the area view every reading with a cover is its own entry.
+    captions.FormatAxisText(project.Folder(), 0, false);
+    EXPECT_EQ(captions.positions.size(), 2 + 4 + 2);
+}
+
+TEST_F(CellFixture, StatisticsViewRefreshesTheStoresResultsForTheStatisticsMode)
+{
+    Project project(Cover(2));
+    CCovermeterData *cover = project.Folder().GetSeries(0)->Cover();
+    TCoverReading reading;
+    for (int p = 0; p < 40; ++p) {
+        reading.cover = static_cast<std::uint16_t>(200 + 10 * (p % 7));
+        cover->InsertReading(0, p * 40, reading);
+    }
+    project.Folder().SetCurrentView(0, 2); // Statistics
+    CGridCellSeries cell(nullptr, &factory);
+    Bind(cell, project);
+    RecordingDc dc;
+    // DBV statistics leave the store's DBV cut on, the Normal ones clear it.
+    for (int mode : {0, 1, 0}) {
+        project.Folder().SetStatMode(0, static_cast<std::uint8_t>(mode));
+        cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+        ASSERT_EQ(cell.CurrentEntry()->kind, SeriesViewKind::Statistics);
+        EXPECT_EQ(cover->DbvCut(), mode == 0) << mode;
+    }
+    // Other views leave it alone.
+    project.Folder().SetCurrentView(0, 0);
+    project.Folder().SetStatMode(0, 1);
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    EXPECT_TRUE(cover->DbvCut());
+}
+
+TEST_F(CellFixture, SignalStrengthShowsSharpenBoxAndSliders)
+{
+    Project project(Cover(2));
+    project.Folder().GetSeries(0)->Cover()->SetSharpening(true);
+    CGridCellSeries cell(nullptr, &factory);
+    Bind(cell, project);
+    RecordingDc dc;
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    auto *view = static_cast<SpyView *>(cell.CurrentEntry()->view);
+    auto codeAt = [&](int x, int y) {
+        int second = 0;
+        return cell.HotSpots().HitTestId(0, x, y, nullptr, &second) ? second : 0;
+    };
+    // Cover display: no signal-strength controls.
+    EXPECT_EQ(codeAt(438, 215), 0);
+    EXPECT_FALSE(view->sharpening);
+
+    // Legend 420..480 x 80..250: tracks at x 435 and 459 from y 95 to 235,
+    // thumbs 16 x 19 travelling 140 px from y 105.
+    view->displayMode = 2;
+    view->offset = 0.25;
+    view->gain = 1.0;
+    cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+    EXPECT_TRUE(view->sharpening);
+    EXPECT_EQ(cell.SliderThumb(CGridCellSeries::OffsetSlider), 105);
+    EXPECT_EQ(cell.SliderThumb(CGridCellSeries::GainSlider), 0);
+    EXPECT_EQ(codeAt(430, 210), 26);
+    EXPECT_EQ(codeAt(445, 228), 26);
+    EXPECT_EQ(codeAt(454, 105), 27);
+    int first = 0;
+    int second = 0;
+    for (int y = 0; y < 80 && second != 31; ++y) {
+        cell.HotSpots().HitTestId(0, 421, y, &first, &second);
+    }
+    EXPECT_EQ(second, 31);
+    QStringList tracks;
+    for (const DcCall &call : dc.Calls(QStringLiteral("Rectangle"))) {
+        if (call.args[1] == 95) {
+            tracks << QStringLiteral("%1-%2").arg(call.args[0]).arg(call.args[2]);
+        }
+    }
+    EXPECT_TRUE(tracks.contains(QStringLiteral("435-441")) && tracks.contains(QStringLiteral("459-465")))
+        << tracks.join(QLatin1Char(' ')).toStdString();
+
+    // Drags stop at the ends of the travel; in between the value follows.
+    struct Drag
+    {
+        int slider;
+        int y;
+        int grab;
+        int thumb;
+        double value;
+    };
+    for (const Drag &d : {Drag{CGridCellSeries::OffsetSlider, -50, 0, 0, 1.0},
+                          Drag{CGridCellSeries::OffsetSlider, 500, 0, 140, 0.0},
+                          Drag{CGridCellSeries::GainSlider, 80, 10, 70, 0.5}}) {
+        cell.SetSliderDrag(d.slider, QPoint(440, d.y), d.grab);
+        cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
+        EXPECT_EQ(cell.SliderThumb(d.slider), d.thumb) << d.y;
+        EXPECT_DOUBLE_EQ(d.slider == CGridCellSeries::OffsetSlider ? view->offset : view->gain, d.value) << d.y;
+        cell.SetSliderDrag(d.slider, QPoint(-1, -1), 0);
     }
 }

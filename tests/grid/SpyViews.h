@@ -28,6 +28,12 @@ public:
         return out;
     }
     void Invalidate() override { ++invalidations; }
+    int GetDisplayMode() const override { return displayMode; }
+    double GetSignalOffset() const override { return offset; }
+    double GetSignalGain() const override { return gain; }
+    void SetSignalOffset(double value) override { offset = value; }
+    void SetSignalGain(double value) override { gain = value; }
+    void SetSharpening(bool on) override { sharpening = on; }
 
     SeriesViewKind kind;
     CPanZoom panZoom;
@@ -38,6 +44,10 @@ public:
     int curveMode = 1;
     int invalidations = 0;
     bool dirty = false;
+    int displayMode = 0;
+    double offset = 0.0;
+    double gain = 0.0;
+    bool sharpening = false;
 };
 
 class SpyFactory : public CSeriesViewFactory
