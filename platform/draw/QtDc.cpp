@@ -2,6 +2,7 @@
 
 #include "platform/draw/AaRaster.h"
 #include "platform/draw/FontMapping.h"
+#include "platform/draw/TextMeasureCache.h"
 
 #include <QLinearGradient>
 #include <QPrinter>
@@ -324,14 +325,29 @@ const QFont &QtDc::Font(const DcFont &font) const
 
 QSize QtDc::MeasureText(const DcFont &font, const QString &text) const
 {
+    const QPaintDevice *device = m_painter->device();
+    const int dpiX = device != nullptr ? device->logicalDpiX() : 0;
+    const int dpiY = device != nullptr ? device->logicalDpiY() : 0;
+    TextMeasureCache &cache = TextMeasureCache::ForThisThread();
+    const int height = FontMetrics(font).height;
+    if (const std::optional<int> advance = cache.Advance(font, dpiX, dpiY, text)) {
+        return QSize(*advance, height);
+    }
     Font(font);
-    return QSize(m_metrics->horizontalAdvance(text), m_metrics->height());
+    const int advance = m_metrics->horizontalAdvance(text);
+    cache.SetAdvance(font, dpiX, dpiY, text, advance);
+    return QSize(advance, height);
 }
 
 DcTextMetrics QtDc::FontMetrics(const DcFont &font) const
 {
-    Font(font);
-    return DcTextMetrics{m_metrics->height(), m_metrics->ascent(), m_metrics->descent()};
+    const QPaintDevice *device = m_painter->device();
+    const int dpiX = device != nullptr ? device->logicalDpiX() : 0;
+    const int dpiY = device != nullptr ? device->logicalDpiY() : 0;
+    return TextMeasureCache::ForThisThread().Metrics(font, dpiX, dpiY, [&] {
+        Font(font);
+        return DcTextMetrics{m_metrics->height(), m_metrics->ascent(), m_metrics->descent()};
+    });
 }
 
 void QtDc::DoTextOut(QPoint ref, const TextLine &line)
