@@ -2,7 +2,7 @@
 
 #include "platform/draw/AaRaster.h"
 #include "platform/draw/FontMapping.h"
-#include "platform/draw/TextMeasureCache.h"
+#include "platform/draw/TextCache.h"
 
 #include <QLinearGradient>
 #include <QPrinter>
@@ -328,7 +328,7 @@ QSize QtDc::MeasureText(const DcFont &font, const QString &text) const
     const QPaintDevice *device = m_painter->device();
     const int dpiX = device != nullptr ? device->logicalDpiX() : 0;
     const int dpiY = device != nullptr ? device->logicalDpiY() : 0;
-    TextMeasureCache &cache = TextMeasureCache::ForThisThread();
+    TextCache &cache = TextCache::ForThisThread();
     const int height = FontMetrics(font).height;
     if (const std::optional<int> advance = cache.Advance(font, dpiX, dpiY, text)) {
         return QSize(*advance, height);
@@ -344,10 +344,26 @@ DcTextMetrics QtDc::FontMetrics(const DcFont &font) const
     const QPaintDevice *device = m_painter->device();
     const int dpiX = device != nullptr ? device->logicalDpiX() : 0;
     const int dpiY = device != nullptr ? device->logicalDpiY() : 0;
-    return TextMeasureCache::ForThisThread().Metrics(font, dpiX, dpiY, [&] {
+    return TextCache::ForThisThread().Metrics(font, dpiX, dpiY, [&] {
         Font(font);
         return DcTextMetrics{m_metrics->height(), m_metrics->ascent(), m_metrics->descent()};
     });
+}
+
+void QtDc::DrawLine(QPoint baseline, const QString &text)
+{
+    const QTransform &t = m_painter->transform();
+    const QPaintDevice *device = m_painter->device();
+    // Printers keep the plain path: their engines lay text out themselves.
+    if (t.type() > QTransform::TxTranslate || device == nullptr || IsPrinting()) {
+        m_painter->drawText(baseline, text);
+        return;
+    }
+    // Laid out once and kept, the text draws without being shaped again;
+    // placed by the top of its line, it lands on the same pixels.
+    const QStaticText &laid =
+        TextCache::ForThisThread().Laid(State().font, device->logicalDpiX(), device->logicalDpiY(), text, m_font);
+    m_painter->drawStaticText(QPointF(baseline.x(), baseline.y() - QFontMetricsF(m_font, device).ascent()), laid);
 }
 
 void QtDc::DoTextOut(QPoint ref, const TextLine &line)
@@ -366,7 +382,7 @@ void QtDc::DoTextOut(QPoint ref, const TextLine &line)
     }
     m_painter->setFont(f);
     m_painter->setPen(ToQColor(State().textColor));
-    m_painter->drawText(QPoint(line.offset.x(), line.offset.y() + ascent), line.text);
+    DrawLine(QPoint(line.offset.x(), line.offset.y() + ascent), line.text);
     m_painter->restore();
 }
 
@@ -392,7 +408,7 @@ void QtDc::DoDrawText(const QString &, const CRect &rect, unsigned, QPoint ref, 
             m_painter->fillRect(QRect(line.offset.x(), line.offset.y(), line.width, height), ToQColor(State().bkColor));
         }
         m_painter->setPen(ToQColor(State().textColor));
-        m_painter->drawText(QPoint(line.offset.x(), line.offset.y() + ascent), line.text);
+        DrawLine(QPoint(line.offset.x(), line.offset.y() + ascent), line.text);
     }
     m_painter->restore();
 }

@@ -2,22 +2,25 @@
 
 #include "platform/draw/DcTypes.h"
 
+#include <QFont>
 #include <QHash>
+#include <QStaticText>
 #include <QString>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
-// Text sizes already measured on this thread, by font and device
-// resolution. Shaping a text is far dearer than drawing a rectangle, and a
-// view measures the same axis labels and legend texts on every frame, each
-// time through a fresh Dc, so the sizes outlive the Dc that measured them.
-class TextMeasureCache
+// Text sizes already measured and texts already laid out on this thread, by
+// font and device resolution. Shaping a text is far dearer than drawing a
+// rectangle, and a view measures and draws the same axis labels and legend
+// texts on every frame, each time through a fresh Dc, so they outlive the
+// Dc that made them.
+class TextCache
 {
 public:
     // The cache of the calling thread.
-    static TextMeasureCache &ForThisThread();
+    static TextCache &ForThisThread();
 
     // The metrics of `font` at the resolution `dpiX` x `dpiY`; `measure`
     // is asked only when they are not known yet.
@@ -25,6 +28,9 @@ public:
     // The advance of `text`, or nothing when it is not known yet.
     std::optional<int> Advance(const DcFont &font, int dpiX, int dpiY, const QString &text);
     void SetAdvance(const DcFont &font, int dpiX, int dpiY, const QString &text, int advance);
+    // `text` laid out in `qfont` (the Qt font of `font`) for drawing
+    // without a turn.
+    const QStaticText &Laid(const DcFont &font, int dpiX, int dpiY, const QString &text, const QFont &qfont);
 
 private:
     struct Entry
@@ -34,6 +40,7 @@ private:
         int dpiY = 0;
         std::optional<DcTextMetrics> metrics;
         QHash<QString, int> advances;
+        QHash<QString, QStaticText> laid;
     };
     Entry &Find(const DcFont &font, int dpiX, int dpiY);
 

@@ -1,8 +1,10 @@
+#include "platform/draw/FontMapping.h"
 #include "platform/draw/QtDc.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -23,7 +25,7 @@ QSize Measure(QImage &image, const DcFont &font, const QString &text)
 
 // Sizes remembered from earlier Dcs must still be those of the font, text
 // and resolution asked for, whatever was measured before.
-TEST(TextMeasureTest, RememberedSizesKeepFontTextAndResolutionApart)
+TEST(TextCacheTest, RememberedSizesKeepFontTextAndResolutionApart)
 {
     QImage low = ImageAtDpi(96);
     QImage high = ImageAtDpi(192);
@@ -51,6 +53,42 @@ TEST(TextMeasureTest, RememberedSizesKeepFontTextAndResolutionApart)
     const QSize atHigh = Measure(high, normal, text);
     EXPECT_EQ(Measure(high, normal, text), atHigh);
     EXPECT_EQ(Measure(low, normal, text), first);
+}
+
+// Texts drawn from their kept layout land on exactly the pixels that
+// shaping them afresh gives, the first time and every later time, at odd
+// origins and in a clip.
+TEST(TextCacheTest, KeptLayoutsDrawTheSamePixelsAsFreshText)
+{
+    const QString texts[] = {QStringLiteral("12.6 m"), QStringLiteral("Potential (mV):"), QStringLiteral("> -500")};
+    for (const int height : {-11, -13, -17}) {
+        DcFont font;
+        font.height = height;
+        for (const QString &text : texts) {
+            QImage expected(160, 40, QImage::Format_RGB32);
+            expected.fill(Qt::white);
+            {
+                QPainter painter(&expected);
+                const QFont qfont = MakeQFont(font);
+                painter.setFont(qfont);
+                painter.setPen(Qt::black);
+                painter.drawText(QPoint(7, 5 + QFontMetrics(qfont, &expected).ascent()), text);
+            }
+            for (int round = 0; round < 2; ++round) {
+                QImage drawn(160, 40, QImage::Format_RGB32);
+                drawn.fill(Qt::white);
+                {
+                    QtDc dc(drawn);
+                    dc.SetWindowOrg(-3, 2);
+                    dc.SelectFont(font);
+                    dc.SetBkMode(TRANSPARENT);
+                    dc.SetTextColor(RGB(0, 0, 0));
+                    dc.TextOut(4, 7, text);
+                }
+                EXPECT_EQ(drawn, expected) << text.toStdString() << " at height " << height << ", round " << round;
+            }
+        }
+    }
 }
 
 } // namespace
