@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -323,11 +324,15 @@ const QFont &QtDc::Font(const DcFont &font) const
     return m_font;
 }
 
-QSize QtDc::MeasureText(const DcFont &font, const QString &text) const
+std::pair<int, int> QtDc::Dpi() const
 {
     const QPaintDevice *device = m_painter->device();
-    const int dpiX = device != nullptr ? device->logicalDpiX() : 0;
-    const int dpiY = device != nullptr ? device->logicalDpiY() : 0;
+    return device != nullptr ? std::pair(device->logicalDpiX(), device->logicalDpiY()) : std::pair(0, 0);
+}
+
+QSize QtDc::MeasureText(const DcFont &font, const QString &text) const
+{
+    const auto [dpiX, dpiY] = Dpi();
     TextCache &cache = TextCache::ForThisThread();
     const int height = FontMetrics(font).height;
     if (const std::optional<int> advance = cache.Advance(font, dpiX, dpiY, text)) {
@@ -341,9 +346,7 @@ QSize QtDc::MeasureText(const DcFont &font, const QString &text) const
 
 DcTextMetrics QtDc::FontMetrics(const DcFont &font) const
 {
-    const QPaintDevice *device = m_painter->device();
-    const int dpiX = device != nullptr ? device->logicalDpiX() : 0;
-    const int dpiY = device != nullptr ? device->logicalDpiY() : 0;
+    const auto [dpiX, dpiY] = Dpi();
     return TextCache::ForThisThread().Metrics(font, dpiX, dpiY, [&] {
         Font(font);
         return DcTextMetrics{m_metrics->height(), m_metrics->ascent(), m_metrics->descent()};
@@ -361,8 +364,8 @@ void QtDc::DrawLine(QPoint baseline, const QString &text)
     }
     // Laid out once and kept, the text draws without being shaped again;
     // placed by the top of its line, it lands on the same pixels.
-    const QStaticText &laid =
-        TextCache::ForThisThread().Laid(State().font, device->logicalDpiX(), device->logicalDpiY(), text, m_font);
+    const auto [dpiX, dpiY] = Dpi();
+    const QStaticText &laid = TextCache::ForThisThread().Laid(State().font, dpiX, dpiY, text, m_font);
     m_painter->drawStaticText(QPointF(baseline.x(), baseline.y() - QFontMetricsF(m_font, device).ascent()), laid);
 }
 
