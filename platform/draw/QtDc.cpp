@@ -2,6 +2,7 @@
 
 #include "platform/draw/AaRaster.h"
 #include "platform/draw/FontMapping.h"
+#include "platform/draw/TextCache.h"
 
 #include <QLinearGradient>
 #include <QPrinter>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -323,16 +325,49 @@ const QFont &QtDc::Font(const DcFont &font) const
     return m_font;
 }
 
+std::pair<int, int> QtDc::Dpi() const
+{
+    const QPaintDevice *device = m_painter->device();
+    return device != nullptr ? std::pair(device->logicalDpiX(), device->logicalDpiY()) : std::pair(0, 0);
+}
+
 QSize QtDc::MeasureText(const DcFont &font, const QString &text) const
 {
+    const auto [dpiX, dpiY] = Dpi();
+    TextCache &cache = TextCache::ForThisThread();
+    const int height = FontMetrics(font).height;
+    if (const std::optional<int> advance = cache.Advance(font, dpiX, dpiY, text)) {
+        return QSize(*advance, height);
+    }
     Font(font);
-    return QSize(m_metrics->horizontalAdvance(text), m_metrics->height());
+    const int advance = m_metrics->horizontalAdvance(text);
+    cache.SetAdvance(font, dpiX, dpiY, text, advance);
+    return QSize(advance, height);
 }
 
 DcTextMetrics QtDc::FontMetrics(const DcFont &font) const
 {
-    Font(font);
-    return DcTextMetrics{m_metrics->height(), m_metrics->ascent(), m_metrics->descent()};
+    const auto [dpiX, dpiY] = Dpi();
+    return TextCache::ForThisThread().Metrics(font, dpiX, dpiY, [&] {
+        Font(font);
+        return DcTextMetrics{m_metrics->height(), m_metrics->ascent(), m_metrics->descent()};
+    });
+}
+
+void QtDc::DrawLine(QPoint baseline, const QString &text)
+{
+    const QTransform &t = m_painter->transform();
+    const QPaintDevice *device = m_painter->device();
+    // Printers keep the plain path: their engines lay text out themselves.
+    if (t.type() > QTransform::TxTranslate || device == nullptr || IsPrinting()) {
+        m_painter->drawText(baseline, text);
+        return;
+    }
+    // Laid out once and kept, the text draws without being shaped again;
+    // placed by the top of its line, it lands on the same pixels.
+    const auto [dpiX, dpiY] = Dpi();
+    const QStaticText &laid = TextCache::ForThisThread().Laid(State().font, dpiX, dpiY, text, m_font);
+    m_painter->drawStaticText(QPointF(baseline.x(), baseline.y() - QFontMetricsF(m_font, device).ascent()), laid);
 }
 
 void QtDc::DoTextOut(QPoint ref, const TextLine &line)
@@ -351,7 +386,7 @@ void QtDc::DoTextOut(QPoint ref, const TextLine &line)
     }
     m_painter->setFont(f);
     m_painter->setPen(ToQColor(State().textColor));
-    m_painter->drawText(QPoint(line.offset.x(), line.offset.y() + ascent), line.text);
+    DrawLine(QPoint(line.offset.x(), line.offset.y() + ascent), line.text);
     m_painter->restore();
 }
 
@@ -377,7 +412,7 @@ void QtDc::DoDrawText(const QString &, const CRect &rect, unsigned, QPoint ref, 
             m_painter->fillRect(QRect(line.offset.x(), line.offset.y(), line.width, height), ToQColor(State().bkColor));
         }
         m_painter->setPen(ToQColor(State().textColor));
-        m_painter->drawText(QPoint(line.offset.x(), line.offset.y() + ascent), line.text);
+        DrawLine(QPoint(line.offset.x(), line.offset.y() + ascent), line.text);
     }
     m_painter->restore();
 }

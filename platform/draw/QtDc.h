@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <memory>
+#include <utility>
 
 class QPrinter;
 
@@ -59,6 +60,11 @@ private:
     void FillClamped(const CRect &r, const QColor &color);
     void Line1(QPoint from, QPoint to);
     const QFont &Font(const DcFont &font) const;
+    // The device's resolution, the key of the texts measured and laid out.
+    std::pair<int, int> Dpi() const;
+    // Draws one line of text in the selected font (already set on the
+    // painter) with its baseline's left end at `baseline`.
+    void DrawLine(QPoint baseline, const QString &text);
 
     std::unique_ptr<QPainter> m_own;
     QPainter *m_painter = nullptr;
