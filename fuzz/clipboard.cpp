@@ -4,6 +4,7 @@
 // leak, and "Paste" must be offered only for what can be read at all.
 #include "data/ByteArrayStream.h"
 #include "data/DeviceDoc.h"
+#include "QuietDocument.h"
 #include "data/DocumentHooks.h"
 #include "streams/StreamTable.h"
 
@@ -28,11 +29,9 @@ QByteArray &Clipboard()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const bool started = [] {
-        StreamIO::InitStreamIO();
         DocumentHooks hooks;
-        hooks.message = [](unsigned, const QString &, unsigned) { return 1; };
         hooks.clipboardData = [](const QString &) { return std::optional<QByteArray>(Clipboard()); };
-        SetDocumentHooks(std::move(hooks));
+        StartQuietDocument(std::move(hooks));
         return true;
     }();
     (void)started;

@@ -11,6 +11,7 @@
 // outside folder where the first folder of the export would go.
 #include "data/ByteArrayStream.h"
 #include "data/DeviceDoc.h"
+#include "QuietDocument.h"
 #include "data/DocumentHooks.h"
 #include "data/InstrumentFiles.h"
 #include "streams/StreamTable.h"
@@ -112,10 +113,7 @@ const TFolders &Folders()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const bool started = [] {
-        StreamIO::InitStreamIO();
-        DocumentHooks hooks;
-        hooks.message = [](unsigned, const QString &, unsigned) { return 1; };
-        SetDocumentHooks(std::move(hooks));
+        StartQuietDocument();
         return true;
     }();
     (void)started;

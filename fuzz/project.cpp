@@ -4,6 +4,7 @@
 // and its save must load and save again to the same bytes.
 #include "data/ByteArrayStream.h"
 #include "data/DeviceDoc.h"
+#include "QuietDocument.h"
 #include "data/DocumentHooks.h"
 #include "streams/StreamTable.h"
 #include "streams/ZVArchive.h"
@@ -54,10 +55,7 @@ std::optional<QByteArray> LoadAndSave(const QByteArray &bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const bool started = [] {
-        StreamIO::InitStreamIO();
-        DocumentHooks quiet;
-        quiet.message = [](unsigned, const QString &, unsigned) { return 1; };
-        SetDocumentHooks(std::move(quiet));
+        StartQuietDocument();
         return true;
     }();
     (void)started;

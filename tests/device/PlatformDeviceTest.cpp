@@ -198,17 +198,17 @@ TEST_F(PlatformDeviceSim, UpdateStepsTransferInChunksProgramAndRestart)
     EXPECT_EQ(driver->UpdateEnterMode(header, block), ErrOk);
     EXPECT_TRUE(callback.m_stepProgress) << "fewer than ten blocks";
     EXPECT_EQ(driver->UpdateTransfer(block), ErrOk);
-    ASSERT_TRUE(Eventually([&] { return sim->ReceivedBlocks().size() == 1; }));
+    ASSERT_TRUE(KvTest::WaitUntil([&] { return sim->ReceivedBlocks().size() == 1; }));
     EXPECT_TRUE(sim->ReceivedBlocks()[0] == data);
     const QByteArray head = sim->Commands(QStringLiteral("F8.01")).back();
     EXPECT_EQ(head.mid(8, 3), QByteArray("\x00\x20\x00", 3)) << "8192-byte chunks";
 
     driver->DetachCallback();
     EXPECT_EQ(driver->UpdateWrite(block), ErrOk) << "programmed without a callback too";
-    EXPECT_TRUE(Eventually([&] { return sim->ProgrammedBlocks() == 1; }));
+    EXPECT_TRUE(KvTest::WaitUntil([&] { return sim->ProgrammedBlocks() == 1; }));
 
     EXPECT_EQ(driver->UpdateLeaveMode(header, block), ErrOk);
-    EXPECT_TRUE(Eventually([&] { return sim->OperatingMode() == 0; })) << "the switch has no answer";
+    EXPECT_TRUE(KvTest::WaitUntil([&] { return sim->OperatingMode() == 0; })) << "the switch has no answer";
     EXPECT_NE(driver->GetStream(), nullptr);
     EXPECT_EQ(driver->UpdateFinish(), ErrOk);
     EXPECT_EQ(driver->GetStream(), nullptr) << "the instrument restarts: the link is dropped";

@@ -72,13 +72,6 @@ protected:
     std::unique_ptr<InstrumentSim::Simulator> sim;
 };
 
-// The simulator records some things after it has answered (or without
-// answering at all, as for a mode switch): wait for them.
-inline bool Eventually(const std::function<bool()> &condition)
-{
-    return KvTest::WaitUntil(condition);
-}
-
 // Bytes that do not repeat within a few megabytes.
 inline QByteArray PatternBytes(qsizetype size, std::uint32_t seed = 1)
 {

@@ -82,7 +82,7 @@ TEST_F(UpdateJobSim, TwoBlocksReachTheInstrumentUnchanged)
     Run(bytes, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
     ASSERT_EQ(callback.finished, (std::vector<std::pair<QString, int>>{{QString(), 0}}));
     EXPECT_EQ(sim->Commands(QStringLiteral("F8.00")).size(), 1u) << "the key block once";
-    ASSERT_TRUE(Eventually([&] { return sim->ProgrammedBlocks() == 2; }));
+    ASSERT_TRUE(KvTest::WaitUntil([&] { return sim->ProgrammedBlocks() == 2; }));
     EXPECT_EQ(sim->ReceivedBlocks(), (std::vector<QByteArray>{first, second}));
 }
 
@@ -98,7 +98,7 @@ TEST_F(UpdateJobSim, AnAbortInTheSecondBlockResynchronisesTheLink)
     Run(TwoBlocks());
     ASSERT_EQ(callback.finished,
               (std::vector<std::pair<QString, int>>{{QStringLiteral("The process was aborted by the user."), 9}}));
-    ASSERT_TRUE(Eventually([&] { return !sim->Commands(QStringLiteral("F6")).empty(); }));
+    ASSERT_TRUE(KvTest::WaitUntil([&] { return !sim->Commands(QStringLiteral("F6")).empty(); }));
     EXPECT_EQ(sim->Commands(QStringLiteral("F6")).front(), QByteArray::fromHex("C8F60005555AAAAFFFF0"));
     const std::vector<InstrumentSim::LogEntry> log = sim->CommandLog();
     std::size_t lastChunk = 0, resync = 0;

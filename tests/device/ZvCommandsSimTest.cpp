@@ -157,11 +157,11 @@ TEST_F(ZvCommandsSim, BlocksTravelWholeAndInChunks)
     source.input = block + block;
     ASSERT_EQ(commands->TransferBlock(&source, 20000, 2, 0, nullptr), 20000u);
     ASSERT_EQ(commands->TransferBlock(&source, 20000, 2, 8192, nullptr), 20000u);
-    ASSERT_TRUE(Eventually([&] { return sim->ReceivedBlocks().size() == 2; }));
+    ASSERT_TRUE(KvTest::WaitUntil([&] { return sim->ReceivedBlocks().size() == 2; }));
     EXPECT_TRUE(sim->ReceivedBlocks()[0] == block);
     EXPECT_TRUE(sim->ReceivedBlocks()[1] == block);
     EXPECT_TRUE(commands->WriteDataBlock(nullptr, 2, true));
-    EXPECT_TRUE(Eventually([&] { return sim->ProgrammedBlocks() == 1; }));
+    EXPECT_TRUE(KvTest::WaitUntil([&] { return sim->ProgrammedBlocks() == 1; }));
 }
 
 namespace {
@@ -230,7 +230,7 @@ TEST_F(ZvCommandsSim, TransferRetriesAChunkOrTheWholeBlockAfterAResync)
         const std::size_t had = sim->ReceivedBlocks().size();
         MemoryStream source(block);
         ASSERT_EQ(commands->TransferBlock(&source, 20000, 2, 8192, nullptr), 20000u);
-        ASSERT_TRUE(Eventually([&] { return sim->ReceivedBlocks().size() == had + 1; }));
+        ASSERT_TRUE(KvTest::WaitUntil([&] { return sim->ReceivedBlocks().size() == had + 1; }));
         EXPECT_TRUE(sim->ReceivedBlocks()[had] == block);
         EXPECT_EQ(sim->Commands(QStringLiteral("F6")).size(), c.resyncs);
         EXPECT_EQ(sim->Commands(QStringLiteral("F8.01")).size(), c.attempts);

@@ -1,0 +1,13 @@
+#pragma once
+
+// The document layer as the fuzz targets need it: streams started and every
+// message box answered at once, so a refused input reports without waiting.
+#include "data/DocumentHooks.h"
+#include "streams/StreamTable.h"
+
+inline void StartQuietDocument(DocumentHooks hooks = {})
+{
+    StreamIO::InitStreamIO();
+    hooks.message = [](unsigned, const QString &, unsigned) { return 1; };
+    SetDocumentHooks(std::move(hooks));
+}
