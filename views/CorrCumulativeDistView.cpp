@@ -115,7 +115,16 @@ void CCorrCumulativeDistView::Draw(Dc *dc, int left, int top, int right, int bot
     const COLORREF oldBk = dc->SetBkColor(scheme->backgroundColor);
     for (const int edge : {m_plot.left, m_plot.right}) {
         CRect label(edge - 50, m_plot.bottom + 6, edge + 50, m_plot.bottom + 50);
-        dc->DrawText(QString::asprintf("%0.*f %s", 0, m_grid.XToValue(edge), "mV"), &label, DT_CENTER | DT_NOPREFIX);
+        const QString text = QString::asprintf("%0.*f %s", 0, m_grid.XToValue(edge), "mV");
+        // The end label takes the place of the tick labels beside it; its
+        // opaque text background alone left their ends showing after it.
+        const int height = dc->GetTextExtent(text).height();
+        const CRect band(std::max(label.left, LastArea().left + 1), label.top,
+                         std::min(label.right, LastArea().right - 1), label.top + height);
+        if (band.left < band.right) {
+            dc->FillSolidRect(band, scheme->backgroundColor);
+        }
+        dc->DrawText(text, &label, DT_CENTER | DT_NOPREFIX);
     }
     dc->SetBkColor(oldBk);
 

@@ -56,6 +56,8 @@ protected:
     CGraphGridParams m_params;
     CRect m_plot;
     bool m_statisticsPending = true;
+    // The view's rectangle of the last layout.
+    const CRect &LastArea() const { return m_lastArea; }
 
 private:
     CRect m_lastArea;
