@@ -150,5 +150,5 @@ QString LanguagePack::VersionText(const QString &name) const
 
 bool LanguagePack::IsPlainRecordedName(QStringView name)
 {
-    return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u"..");
+    return name != u"." && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u"..");
 }

@@ -47,7 +47,7 @@ public:
     static std::optional<std::array<std::uint16_t, 4>> ParseVersionParts(const QString &text);
 
     // True when a file name recorded in a pack ("OriginalFileName") names
-    // no other folder: no "/" or "\\" and no "..". A pack recording any
+    // no folder: no "/" or "\\", no "..", not ".". A pack recording any
     // other name is not offered.
     static bool IsPlainRecordedName(QStringView name);
 

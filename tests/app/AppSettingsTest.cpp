@@ -84,7 +84,7 @@ TEST_F(AppSettingsTest, ChoosingARenamedPackStoresThePathItWasFoundUnder)
 TEST_F(AppSettingsTest, PacksRecordingAPathAreRefused)
 {
     const char *names[] = {"../Kardometer Vada Deutsch.lang", "sub/Kardometer Vada Deutsch.lang",
-                           "..\\Kardometer Vada Deutsch.lang", ".."};
+                           "..\\Kardometer Vada Deutsch.lang", "..", "."};
     int n = 0;
     for (const char *name : names) {
         WritePack(QStringLiteral("Kardometer Vada P%1.lang").arg(n++), QStringLiteral("2.3.0.0"), QStringLiteral("P"),
