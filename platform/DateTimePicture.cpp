@@ -15,6 +15,17 @@ QString Number(int value, int width)
     return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
 
+// A day or month field: the number for one or two letters, the abbreviated
+// name for three, the full name for more.
+QString NumberOrName(int number, int run, const char *name)
+{
+    if (run <= 2) {
+        return Number(number, run);
+    }
+    const QString text = QString::fromLatin1(name);
+    return run == 3 ? text.left(3) : text;
+}
+
 // Walks the picture, handing each run of one letter to `field`, which appends
 // its text and returns false for a letter that is no field.
 template <class Field>
@@ -56,23 +67,16 @@ QString Format(const QString &picture, Field field)
 
 QString FormatDatePicture(const QDate &date, const QString &picture)
 {
+    if (!date.isValid()) {
+        return {};
+    }
     return Format(picture, [&date](QChar c, int run, QString &out) {
         if (c == u'd') {
-            if (run <= 2) {
-                out += Number(date.day(), run);
-            } else {
-                const QString name = QString::fromLatin1(DayNames[static_cast<std::size_t>(date.dayOfWeek() - 1)]);
-                out += run == 3 ? name.left(3) : name;
-            }
+            out += NumberOrName(date.day(), run, DayNames[static_cast<std::size_t>(date.dayOfWeek() - 1)]);
             return true;
         }
         if (c == u'M') {
-            if (run <= 2) {
-                out += Number(date.month(), run);
-            } else {
-                const QString name = QString::fromLatin1(MonthNames[static_cast<std::size_t>(date.month() - 1)]);
-                out += run == 3 ? name.left(3) : name;
-            }
+            out += NumberOrName(date.month(), run, MonthNames[static_cast<std::size_t>(date.month() - 1)]);
             return true;
         }
         if (c == u'y') {
@@ -92,6 +96,9 @@ QString FormatDatePicture(const QDate &date, const QString &picture)
 
 QString FormatTimePicture(const QTime &time, const QString &picture)
 {
+    if (!time.isValid()) {
+        return {};
+    }
     return Format(picture, [&time](QChar c, int run, QString &out) {
         const int width = run >= 2 ? 2 : 1;
         if (c == u'h') {

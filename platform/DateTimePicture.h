@@ -14,6 +14,7 @@
 // Time: h, hh (12-hour clock), H, HH (24-hour clock), m, mm, s, ss, t (A or
 // P), tt (AM or PM).
 // Text in single quotes is copied without the quotes ('' is one quote);
-// every other character is copied as it is.
+// every other character is copied as it is. An invalid date or time gives
+// an empty text.
 QString FormatDatePicture(const QDate &date, const QString &picture);
 QString FormatTimePicture(const QTime &time, const QString &picture);

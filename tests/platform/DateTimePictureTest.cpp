@@ -45,6 +45,8 @@ TEST(DateTimePictureTest, DatePicturesAndNamesAreInvariant)
         EXPECT_EQ(FormatDatePicture(date, QString::fromLatin1(c.picture)), QString::fromLatin1(c.text)) << c.picture;
     }
     EXPECT_EQ(FormatDatePicture(QDate(2005, 1, 2), QStringLiteral("y")), QStringLiteral("5"));
+    EXPECT_EQ(FormatDatePicture(QDate(), QStringLiteral("dddd MMMM")), QString());
+    EXPECT_EQ(FormatTimePicture(QTime(), QStringLiteral("h:mm tt")), QString());
 }
 
 TEST(DateTimePictureTest, AStampShowsInTheChosenPictures)
