@@ -113,6 +113,19 @@ CProgressWnd *CDeviceDownload::RunningProgress()
     return CRunningCommand::s_progress.data();
 }
 
+bool CDeviceDownload::OnDeviceDownload()
+{
+    if (!m_doc || !m_doc->CloseProject()) {
+        return false;
+    }
+    return DownloadFromDevice(m_doc->GetCurrentFolderPath());
+}
+
+bool CDeviceDownload::OnDeviceAdd()
+{
+    return m_doc && DownloadFromDevice(m_doc->GetCurrentFolderPath());
+}
+
 bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
 {
     CRunningCommand running;
@@ -157,6 +170,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
     }
 
     CWaitCursor wait;
+    const QString target = NormalizedFolderPath(targetFolder);
     QStringList failed;
     {
         CProgressWnd progress(m_frame, LoadResString(IdsDownloading), LoadResString(IdsCancel));
@@ -165,7 +179,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
         progress.SetRange(0, int(chosen.size()), 1);
         for (const QString &entry : chosen) {
             DeviceCall([&] { return m_connection.KeepAlive(); });
-            QString documentPath = targetFolder;
+            QString documentPath = target;
             documentPath += entry.startsWith(baseFolder) ? entry.mid(baseFolder.size()) : entry;
             QString folder;
             QString fileName;

@@ -22,6 +22,12 @@ public:
     CDeviceDownload(QWidget *frame, CDeviceDoc *doc);
     CDeviceDownload(QWidget *frame, CDeviceDoc *doc, CDeviceConnection &connection);
 
+    // The download into a fresh project: closes the project (the user may
+    // be asked to save; cancelling there ends the command), then downloads.
+    bool OnDeviceDownload();
+    // The download into the current folder of the open project.
+    bool OnDeviceAdd();
+
     // Connects (through the wizard when needed), shows the instrument's
     // measurements in the browser and adds the chosen ones below the
     // project folder `targetFolder`. Files that could not be read or added

@@ -9,6 +9,7 @@
 #include "device/ui/UpfExplorer.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
+#include "streams/IoStream.h"
 #include "streams/StreamTable.h"
 #include "tests/support/MessageBoxRecorder.h"
 
@@ -268,6 +269,23 @@ TEST_F(DeviceDownloadTest, CancelAfterTheFirstOfFiveKeepsOneSeriesAndReleasesThe
     EXPECT_FALSE(sim->RemoteLocked());
     EXPECT_EQ(view.hints, std::vector<qint64>{-1});
     EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
+TEST_F(DeviceDownloadTest, CancelledWizardEndsSilentlyAfterTheProjectWasClosed)
+{
+    Card(48, {{QStringLiteral("Deck_1_1.krd"), CoverFile()}});
+    DeviceConnection.Disconnect();
+    sim->ClearLog();
+    SetDeviceWizardFactory([](unsigned, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
+    std::unique_ptr<StreamIO::CIoStream> none;
+    ASSERT_TRUE(doc.AddFile(none, QStringLiteral("\\Old\\"), {}, false));
+
+    CDeviceDownload download(&frame, &doc);
+    EXPECT_FALSE(download.OnDeviceDownload());
+
+    EXPECT_FALSE(doc.HasFolders()) << "the project was closed first";
+    EXPECT_TRUE(BoxTexts().isEmpty());
+    EXPECT_TRUE(sim->CommandLog().empty());
 }
 
 TEST_F(DeviceDownloadTest, FailedListingIsReportedAndShowsNoBrowser)
