@@ -45,15 +45,38 @@ const QString kScratchStream = QStringLiteral("RAM:temp.usd");
 constexpr std::uint32_t kScratchFlags = 0x0033; // read and write, created or emptied
 
 // The command's wait cursor; shown only while the command itself works,
-// not over the wizard or the browser.
+// not over the wizard, the browser or a message.
 class CWaitCursor
 {
 public:
-    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    CWaitCursor()
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        ++s_depth;
+    }
+    ~CWaitCursor()
+    {
+        --s_depth;
+        QGuiApplication::restoreOverrideCursor();
+    }
     CWaitCursor(const CWaitCursor &) = delete;
     CWaitCursor &operator=(const CWaitCursor &) = delete;
+
+    static inline int s_depth = 0;
 };
+
+// A message box with the normal cursor over it.
+int Tell(const QString &text, unsigned flags)
+{
+    for (int i = 0; i < CWaitCursor::s_depth; ++i) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+    const int answer = ShowMessageBox(text, {}, flags);
+    for (int i = 0; i < CWaitCursor::s_depth; ++i) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    return answer;
+}
 
 // Marks the one instrument command running: the event loop runs while the
 // instrument answers, so a second command could otherwise start meanwhile.
@@ -82,7 +105,7 @@ private:
 
 void ShowError(unsigned id)
 {
-    ShowMessageBox(LoadResString(id), {}, MB_OK | MB_ICONERROR);
+    Tell(LoadResString(id), MB_OK | MB_ICONERROR);
 }
 
 // The name each downloaded series records as its source.
@@ -233,7 +256,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
         for (const QString &name : failed) {
             text += name + u'\n';
         }
-        ShowMessageBox(text);
+        Tell(text, MB_OK);
     }
     return true;
 }
@@ -316,11 +339,11 @@ void CDeviceDownload::DeleteAllOnDevice()
 
     if (cancelled) {
         const int remaining = int(entries.size()) - deleted;
-        ShowMessageBox(Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}), {},
-                       MB_OK | MB_ICONWARNING);
+        Tell(Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}),
+             MB_OK | MB_ICONWARNING);
     } else if (failed) {
         ShowError(IdsDeleteAllFailed);
     } else {
-        ShowMessageBox(LoadResString(IdsDeleteAllDone), {}, MB_OK | MB_ICONINFORMATION);
+        Tell(LoadResString(IdsDeleteAllDone), MB_OK | MB_ICONINFORMATION);
     }
 }

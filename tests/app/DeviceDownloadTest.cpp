@@ -323,6 +323,47 @@ TEST_F(DeviceDownloadTest, DeleteAllEmptiesFoldersBeforeDeletingThem)
     EXPECT_FALSE(sim->RemoteLocked());
 }
 
+TEST_F(DeviceDownloadTest, DownloadRefusedTheLockSaysSoAndListsNothing)
+{
+    Card(49, {{QStringLiteral("Deck_1_1.krd"), CoverFile()}});
+    sim->SetFault(QStringLiteral("F4.10"), InstrumentSim::Fault::Status);
+    CDeviceDownload download(&frame, &doc);
+    EXPECT_FALSE(download.DownloadFromDevice(QStringLiteral("\\")));
+    EXPECT_EQ(BoxTexts(), QStringList{LoadResString(4017)});
+    EXPECT_EQ(Log(), QStringList{QStringLiteral("C2 F4 10 3C")});
+}
+
+TEST_F(DeviceDownloadTest, DeleteAllReleasesWhatItTookWhenAStepBeforeTheDeletionsFails)
+{
+    Card(50, {{QStringLiteral("Deck_1_1.krd"), CoverFile()}});
+    struct Case {
+        const char *command;
+        InstrumentSim::Fault fault;
+        QStringList log;
+    };
+    const QString lock = QStringLiteral("C2 F4 10 3C");
+    const QString unlock = QStringLiteral("C2 F4 11 00");
+    const QString login = QStringLiteral("RLGI");
+    const QString logout = QStringLiteral("RLGO");
+    const QString list = QStringLiteral("DIRS");
+    for (const Case &c : {Case{"RLGI", InstrumentSim::Fault::Question, {login}},
+                          Case{"F4.10", InstrumentSim::Fault::Status, {login, lock, logout}},
+                          Case{"DIRS", InstrumentSim::Fault::Question, {login, lock, list, logout, unlock}}}) {
+        SCOPED_TRACE(c.command);
+        sim->ClearFaults();
+        sim->SetFault(QString::fromLatin1(c.command), c.fault);
+        sim->ClearLog();
+        KvTest::MessageBoxRecorder recorded(IDYES);
+        CDeviceDownload download(&frame, &doc);
+        download.DeleteAllOnDevice();
+        QStringList log = Log();
+        log.removeDuplicates(); // the driver may ask again after a refusal
+        EXPECT_EQ(log, c.log);
+        ASSERT_EQ(recorded.Boxes().size(), 2u);
+        EXPECT_EQ(recorded.Boxes()[1].text, LoadResString(4022));
+    }
+}
+
 TEST_F(DeviceDownloadTest, DeleteAllAnsweredOtherThanYesTakesNothing)
 {
     Card(45, {{QStringLiteral("Deck_1_1.krd"), CoverFile()}});
