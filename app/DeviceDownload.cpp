@@ -232,10 +232,10 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
                 m_doc->AddFile(stream, documentPath, sourceText, false);
                 continue;
             }
-            StreamIO::CIoStream *target = stream.get();
+            StreamIO::CIoStream *scratch = stream.get();
             device->SetUtf8Mode(newFirmware);
             const bool read = DeviceCall([&] {
-                return newFirmware ? device->RequestFile(entry, target) : device->ReadFile(target, entry);
+                return newFirmware ? device->RequestFile(entry, scratch) : device->ReadFile(scratch, entry);
             });
             device->SetUtf8Mode(false);
             bool added = false;

@@ -13,6 +13,7 @@
 #include "streams/StreamTable.h"
 #include "tests/support/MessageBoxRecorder.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -246,6 +247,23 @@ TEST_F(DeviceDownloadTest, OldFirmwareLoadsAndNewerRequestsWithUtf8Paths)
         EXPECT_EQ(folder->GetSeriesCount(), 1) << "the path reached the instrument intact";
     }
     EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
+TEST_F(DeviceDownloadTest, AnEmptyFolderChosenIsMadeInTheProject)
+{
+    Card(51, {{QStringLiteral("Deck_1_1.krd"), CoverFile()}});
+    ASSERT_TRUE(QDir().mkpath(sim->GetConfig().root + QStringLiteral("/Empty.DIR")));
+    sim->ReloadTree();
+    BrowserScript browser = BrowserScript::Choose(QStringLiteral("Empty"));
+
+    CDeviceDownload download(&frame, &doc);
+    EXPECT_TRUE(download.DownloadFromDevice(QStringLiteral("\\Site\\")));
+
+    const CDeviceData *folder = doc.LookupFolder(QStringLiteral("\\Site\\Empty\\"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->GetSeriesCount(), 0);
+    EXPECT_TRUE(BoxTexts().isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("REQF")), 0);
 }
 
 TEST_F(DeviceDownloadTest, CancelAfterTheFirstOfFiveKeepsOneSeriesAndReleasesTheLock)
