@@ -18,6 +18,8 @@
 #include <QStatusBar>
 
 #include <array>
+#include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -51,6 +53,21 @@ CImageList MakeGripperImages()
     list.Add(arrow(QPolygon()));
     list.Add(arrow(QPolygon()));
     return list;
+}
+
+// "%.3f" followed by `suffix`, without printf's cost (a refill writes
+// thousands of them).
+QString FixedThree(double value, const char *suffix)
+{
+    char buffer[400];
+    const std::size_t suffixLength = std::strlen(suffix);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer - suffixLength, value, std::chars_format::fixed, 3);
+    if (error != std::errc()) {
+        return QString::asprintf("%.3f", value) + QLatin1String(suffix);
+    }
+    std::memcpy(end, suffix, suffixLength);
+    return QString::fromLatin1(buffer, end - buffer + static_cast<qsizetype>(suffixLength));
 }
 
 int NextSortMode(int column, int mode)
@@ -163,7 +180,22 @@ void CTabGrid::FillSeriesRows(int hint)
         m_grid->SetAlternateColors(true);
         // One scroll-range update for the whole fill instead of one per row.
         m_grid->SetRedraw(false);
+        // The rows come with their own cells rather than plain ones that
+        // would be replaced at once.
+        m_grid->SetNewCellFactory([](int row, int col) -> std::unique_ptr<CGridCellBase> {
+            if (row > 0 && col == 0) {
+                if (row % 2 == 1) {
+                    return std::make_unique<CGridCellDetailGripper>();
+                }
+                return std::make_unique<CGridCellDetailLeft>();
+            }
+            if (row > 0 && col == 1 && row % 2 == 0) {
+                return std::make_unique<CGridCellSeries>();
+            }
+            return nullptr;
+        });
         m_grid->SetRowCount(2 * count + 1);
+        m_grid->SetNewCellFactory(nullptr);
     } else {
         if (hint >= count || 2 * hint + 2 >= m_grid->GetRowCount()) {
             return;
@@ -171,6 +203,7 @@ void CTabGrid::FillSeriesRows(int hint)
         first = last = hint;
     }
     const QString word = LoadResString(59576);
+    const CLocalTimeStampFormat stamps;
     for (int i = first; i <= last; ++i) {
         if (full && i % 31 == 0) {
             m_progressText = word.isEmpty() ? QString() : QStringLiteral("%1 %2").arg(word).arg(i + 1);
@@ -179,7 +212,6 @@ void CTabGrid::FillSeriesRows(int hint)
         const int summary = 2 * i + 1;
         if (full) {
             FillDetailRow(i);
-            m_grid->SetCellType(summary, 0, [] { return std::make_unique<CGridCellDetailGripper>(); });
             auto *gripper = static_cast<CGridCellDetailGripper *>(m_grid->GetCell(summary, 0));
             gripper->SetState(gripper->GetState() | GVIS_READONLY);
             gripper->SetFormat(gripper->GetFormat() | kRightAlign);
@@ -200,7 +232,7 @@ void CTabGrid::FillSeriesRows(int hint)
                 cell->ExpandRow(true);
             }
         }
-        FillSummaryTexts(i);
+        FillSummaryTexts(i, stamps);
     }
     UpdateSortIndicator();
     if (full) {
@@ -220,7 +252,6 @@ void CTabGrid::FillSeriesRows(int hint)
 void CTabGrid::FillDetailRow(int index)
 {
     const int detail = 2 * index + 2;
-    m_grid->SetCellType(detail, 0, [] { return std::make_unique<CGridCellDetailLeft>(); });
     auto *left = static_cast<CGridCellDetailLeft *>(m_grid->GetCell(detail, 0));
     left->SetState(left->GetState() | GVIS_READONLY);
     left->SetColor1(BandColour);
@@ -229,8 +260,10 @@ void CTabGrid::FillDetailRow(int index)
     left->SetColor4(RowColour);
     left->SetInvertOnSelect(false);
     left->SetDrawBorder(false);
+    // Only the first cell of the merge is drawn, hit and bound to the
+    // series; the ones it covers stay plain cells, which keeps a refill of
+    // thousands of series cheap.
     for (int c = 1; c < ColumnCount; ++c) {
-        m_grid->SetCellType(detail, c, [] { return std::make_unique<CGridCellSeries>(); });
         CGridCellBase *cell = m_grid->GetCell(detail, c);
         cell->SetState(cell->GetState() | GVIS_READONLY);
         cell->SetBackClr(RowColour);
@@ -242,16 +275,16 @@ void CTabGrid::FillDetailRow(int index)
 
 void CTabGrid::SetSummaryText(int row, int col, const QString &text)
 {
-    CGridCellBase *cell = m_grid->GetCell(row, col);
+    auto *cell = static_cast<CGridCell *>(m_grid->GetCell(row, col));
     cell->SetBackClr(RowColour);
     cell->SetText(text);
-    cell->SetTipText(text + u'\t');
+    cell->SetTipTextSuffix(u'\t');
     if (col != 1) {
         cell->SetState(cell->GetState() | GVIS_READONLY);
     }
 }
 
-void CTabGrid::FillSummaryTexts(int index)
+void CTabGrid::FillSummaryTexts(int index, const CLocalTimeStampFormat &stamps)
 {
     const int row = 2 * index + 1;
     const CDeviceData *folder = m_document->GetCurrentFolder();
@@ -265,7 +298,7 @@ void CTabGrid::FillSummaryTexts(int index)
     const int unit = folder->GetUnit(index, &unitText);
 
     SetSummaryText(row, 1, m_document->GetSeriesName(index));
-    SetSummaryText(row, 2, FormatLocalTimeStamp(m_document->GetSeriesTime(index)));
+    SetSummaryText(row, 2, stamps.Format(m_document->GetSeriesTime(index)));
     SetSummaryText(row, 3, CDeviceData::GetModeText(series->GetMeasurementMode()));
     QString rebars = none;
     if (cover) {
@@ -279,8 +312,7 @@ void CTabGrid::FillSummaryTexts(int index)
     double length = 0.0;
     series->GetLineStats(&lines, &length);
     SetSummaryText(row, 5, QString::number(lines));
-    SetSummaryText(row, 6, unit == 2 ? QString::asprintf("%.3f '", length * kFeetPerMm)
-                                     : QString::asprintf("%.3f m", length * 0.001));
+    SetSummaryText(row, 6, unit == 2 ? FixedThree(length * kFeetPerMm, " '") : FixedThree(length * 0.001, " m"));
     QString snapshots = none;
     if (cover) {
         int count = 0;

@@ -7,9 +7,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CDeviceDoc;
+class CGridCellSeries;
+class CLocalTimeStampFormat;
 class GridCtrl;
 
 // The measurement list: the series of the document's current folder in a
@@ -81,7 +84,7 @@ private:
     void OnGridEndLabelEdit(int row, int col);
     void OnGridKeyDown(int key);
     void FillDetailRow(int index);
-    void FillSummaryTexts(int index);
+    void FillSummaryTexts(int index, const CLocalTimeStampFormat &stamps);
     void SetSummaryText(int row, int col, const QString &text);
     // The folder's selected flag of series row/2 from its series cell.
     void StoreRowSelection(int row);

@@ -33,3 +33,16 @@ QString GetTimeFormatText(int *id = nullptr);
 // A time stamp (seconds since 1970 UTC) in local time as "<date> <time>"
 // with the two pictures; empty when it cannot be shown as a local time.
 QString FormatLocalTimeStamp(std::uint64_t seconds);
+
+// The same for many stamps: the pictures and the local time zone are taken
+// once, when it is made.
+class CLocalTimeStampFormat
+{
+public:
+    CLocalTimeStampFormat();
+    QString Format(std::uint64_t seconds) const;
+
+private:
+    QString m_datePicture;
+    QString m_timePicture;
+};
