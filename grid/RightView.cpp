@@ -8,6 +8,7 @@
 #include "grid/TabGrid.h"
 #include "grid/TabSheet.h"
 #include "platform/AppMessages.h"
+#include "platform/SettingsGlobals.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
@@ -19,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString &ProgramFolderSetting()
-{
-    static QString folder;
-    return folder;
-}
 
 // Opens a document with the desktop's handler; never runs it, even when the
 // file is marked executable.
@@ -212,17 +207,12 @@ void CRightView::RunCommand(int id)
 
 // ---------------------------------------------------------------- help
 
-void CRightView::SetProgramFolder(const QString &folder)
-{
-    ProgramFolderSetting() = folder;
-}
-
 QString CRightView::FindProgramFile(const QString &name)
 {
     if (name.isEmpty()) {
         return {};
     }
-    QString folder = ProgramFolderSetting();
+    QString folder = ExeFolder;
     if (folder.isEmpty()) {
         folder = QCoreApplication::applicationDirPath();
     }

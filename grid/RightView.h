@@ -57,11 +57,9 @@ public:
     // " - " and the project's full path when the document has a title.
     void UpdateTitle();
 
-    // Where the help files are looked for: this folder, then
-    // "../share/kardometer-vada" below it. Empty: the executable's folder.
-    static void SetProgramFolder(const QString &folder);
-    // The path of a file shipped with the program; empty when it is in
-    // neither place.
+    // The path of a file shipped with the program: beside the executable
+    // (ExeFolder, else the application's folder) or, installed, in
+    // "../share/kardometer-vada" from there; empty when in neither place.
     static QString FindProgramFile(const QString &name);
 
 protected:

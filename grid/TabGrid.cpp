@@ -8,7 +8,7 @@
 #include "grid/GridCellSeries.h"
 #include "grid/GridCtrl.h"
 #include "platform/AppMessages.h"
-#include "platform/DateTimePicture.h"
+#include "platform/LocalTimeStamp.h"
 #include "platform/StringTable.h"
 
 #include <QKeyEvent>

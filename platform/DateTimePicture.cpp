@@ -1,53 +1,50 @@
 #include "platform/DateTimePicture.h"
 
-#include "platform/StringTable.h"
-
-#include <algorithm>
-#include <atomic>
-#include <ctime>
+#include <array>
 
 namespace {
 
-std::atomic<std::uint32_t> g_dateTimeFormat{0};
+constexpr std::array<const char *, 7> DayNames = {"Monday", "Tuesday", "Wednesday", "Thursday",
+                                                  "Friday", "Saturday", "Sunday"};
+constexpr std::array<const char *, 12> MonthNames = {"January", "February", "March",     "April",
+                                                     "May",     "June",     "July",      "August",
+                                                     "September", "October", "November", "December"};
 
-const char *const kShortDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-const char *const kLongDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-const char *const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char *const kLongMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
-
-// Appends `value` (>= 0) with at least `digits` digits, zeros in front.
-void AppendNumber(QString &out, int value, int digits)
+// Digits written straight into the text: the measurement list formats
+// thousands of stamps in one refill, and a formatted argument costs more
+// than the rest of a row.
+QString Number(int value, int width)
 {
-    char16_t buffer[16];
-    int n = 16;
+    char16_t digits[12];
+    int n = 12;
+    unsigned rest = value < 0 ? 0u : static_cast<unsigned>(value);
     do {
-        buffer[--n] = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value > 0 && n > 0);
-    while (16 - n < digits && n > 0) {
-        buffer[--n] = u'0';
+        digits[--n] = static_cast<char16_t>(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0 && n > 0);
+    while (12 - n < width && n > 0) {
+        digits[--n] = u'0';
     }
-    out.append(reinterpret_cast<const QChar *>(buffer + n), 16 - n);
+    return QString(reinterpret_cast<const QChar *>(digits + n), 12 - n);
 }
 
-// The length of the run of `c` starting at `i`.
-int RunLength(const QString &picture, qsizetype i)
+// A day or month field: the number for one or two letters, the abbreviated
+// name for three, the full name for more.
+QString NumberOrName(int number, int run, const char *name)
 {
-    int n = 0;
-    while (i + n < picture.size() && picture[i + n] == picture[i]) {
-        ++n;
+    if (run <= 2) {
+        return Number(number, run);
     }
-    return n;
+    const QString text = QString::fromLatin1(name);
+    return run == 3 ? text.left(3) : text;
 }
 
-// Walks the picture, appending to `out`; `field` appends the text of a run
-// of a letter, or returns false when the letter is no field of this kind of
-// picture (the run is then copied).
-template <typename Field>
-void Format(QString &out, const QString &picture, Field field)
+// Walks the picture, handing each run of one letter to `field`, which appends
+// its text and returns false for a letter that is no field.
+template <class Field>
+QString Format(const QString &picture, Field field)
 {
+    QString out;
     qsizetype i = 0;
     while (i < picture.size()) {
         const QChar c = picture[i];
@@ -67,166 +64,78 @@ void Format(QString &out, const QString &picture, Field field)
             }
             continue;
         }
-        const int run = RunLength(picture, i);
-        if (!field(c.unicode(), run)) {
-            out += QStringView(picture).mid(i, run);
+        qsizetype run = 1;
+        while (i + run < picture.size() && picture[i + run] == c) {
+            ++run;
+        }
+        if (!field(c, static_cast<int>(run), out)) {
+            out += picture.mid(i, run);
         }
         i += run;
     }
-}
-
-void AppendDate(QString &out, const QDate &date, const QString &picture)
-{
-    Format(out, picture, [&](char16_t c, int run) {
-        switch (c) {
-        case u'd':
-            if (run >= 4) {
-                out += QLatin1String(kLongDays[date.dayOfWeek() - 1]);
-            } else if (run == 3) {
-                out += QLatin1String(kShortDays[date.dayOfWeek() - 1]);
-            } else {
-                AppendNumber(out, date.day(), run);
-            }
-            return true;
-        case u'M':
-            if (run >= 4) {
-                out += QLatin1String(kLongMonths[date.month() - 1]);
-            } else if (run == 3) {
-                out += QLatin1String(kShortMonths[date.month() - 1]);
-            } else {
-                AppendNumber(out, date.month(), run);
-            }
-            return true;
-        case u'y':
-            if (run >= 3) {
-                AppendNumber(out, date.year(), 4);
-            } else {
-                AppendNumber(out, date.year() % 100, run);
-            }
-            return true;
-        default:
-            return false;
-        }
-    });
-}
-
-void AppendTime(QString &out, const QTime &time, const QString &picture)
-{
-    Format(out, picture, [&](char16_t c, int run) {
-        const int digits = run >= 2 ? 2 : 1;
-        switch (c) {
-        case u'h': {
-            const int hour = time.hour() % 12;
-            AppendNumber(out, hour == 0 ? 12 : hour, digits);
-            return true;
-        }
-        case u'H':
-            AppendNumber(out, time.hour(), digits);
-            return true;
-        case u'm':
-            AppendNumber(out, time.minute(), digits);
-            return true;
-        case u's':
-            AppendNumber(out, time.second(), digits);
-            return true;
-        case u't': {
-            const bool pm = time.hour() >= 12;
-            out += run >= 2 ? QLatin1String(pm ? "PM" : "AM") : QLatin1String(pm ? "P" : "A");
-            return true;
-        }
-        default:
-            return false;
-        }
-    });
-}
-
-QString PictureById(int id)
-{
-    return LoadResString(static_cast<unsigned>(id));
-}
-
-int PictureIndex(std::uint32_t bits)
-{
-    return bits <= 3 ? static_cast<int>(bits) : 0;
+    return out;
 }
 
 } // namespace
 
 QString FormatDatePicture(const QDate &date, const QString &picture)
 {
-    QString out;
-    AppendDate(out, date, picture);
-    return out;
+    if (!date.isValid()) {
+        return {};
+    }
+    return Format(picture, [&date](QChar c, int run, QString &out) {
+        if (c == u'd') {
+            out += NumberOrName(date.day(), run, DayNames[static_cast<std::size_t>(date.dayOfWeek() - 1)]);
+            return true;
+        }
+        if (c == u'M') {
+            out += NumberOrName(date.month(), run, MonthNames[static_cast<std::size_t>(date.month() - 1)]);
+            return true;
+        }
+        if (c == u'y') {
+            const int year = date.year();
+            if (run == 1) {
+                out += QString::number(year % 100);
+            } else if (run == 2) {
+                out += Number(year % 100, 2);
+            } else {
+                out += Number(year, 4);
+            }
+            return true;
+        }
+        return false;
+    });
 }
 
 QString FormatTimePicture(const QTime &time, const QString &picture)
 {
-    QString out;
-    AppendTime(out, time, picture);
-    return out;
-}
-
-std::uint32_t GetDateTimeFormat()
-{
-    return g_dateTimeFormat.load();
-}
-
-void SetDateTimeFormatValue(std::uint32_t value)
-{
-    g_dateTimeFormat.store(value);
-}
-
-QString GetDateFormatText(int *id)
-{
-    const int which = 1802 + PictureIndex((GetDateTimeFormat() >> 8) & 0xFF);
-    if (id != nullptr) {
-        *id = which;
-    }
-    return PictureById(which);
-}
-
-QString GetTimeFormatText(int *id)
-{
-    const int which = 1806 + PictureIndex(GetDateTimeFormat() & 0xFF);
-    if (id != nullptr) {
-        *id = which;
-    }
-    return PictureById(which);
-}
-
-QString FormatLocalTimeStamp(std::uint64_t seconds)
-{
-    return CLocalTimeStampFormat().Format(seconds);
-}
-
-CLocalTimeStampFormat::CLocalTimeStampFormat() : m_datePicture(GetDateFormatText()), m_timePicture(GetTimeFormatText())
-{
-    // The zone as it is now; each stamp below then converts without looking
-    // at the zone file again.
-    tzset();
-}
-
-QString CLocalTimeStampFormat::Format(std::uint64_t seconds) const
-{
-    // Beyond what a date can hold the conversion would overflow.
-    constexpr std::uint64_t kLatest = 253402300799; // 9999-12-31 23:59:59 UTC
-    if (seconds > kLatest) {
+    if (!time.isValid()) {
         return {};
     }
-    const std::time_t stamp = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (localtime_r(&stamp, &local) == nullptr) {
-        return {};
-    }
-    const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    const QTime time(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59));
-    if (!date.isValid() || !time.isValid()) {
-        return {};
-    }
-    QString out;
-    out.reserve(m_datePicture.size() + m_timePicture.size() + 8);
-    AppendDate(out, date, m_datePicture);
-    out += u' ';
-    AppendTime(out, time, m_timePicture);
-    return out;
+    return Format(picture, [&time](QChar c, int run, QString &out) {
+        const int width = run >= 2 ? 2 : 1;
+        if (c == u'h') {
+            const int hour = time.hour() % 12;
+            out += Number(hour == 0 ? 12 : hour, width);
+            return true;
+        }
+        if (c == u'H') {
+            out += Number(time.hour(), width);
+            return true;
+        }
+        if (c == u'm') {
+            out += Number(time.minute(), width);
+            return true;
+        }
+        if (c == u's') {
+            out += Number(time.second(), width);
+            return true;
+        }
+        if (c == u't') {
+            const bool pm = time.hour() >= 12;
+            out += run == 1 ? QString(pm ? u'P' : u'A') : QString::fromLatin1(pm ? "PM" : "AM");
+            return true;
+        }
+        return false;
+    });
 }

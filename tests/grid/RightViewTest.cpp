@@ -3,6 +3,7 @@
 #include "grid/RightView.h"
 #include "grid/TabGrid.h"
 #include "grid/TabSheet.h"
+#include "platform/SettingsGlobals.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -191,7 +192,7 @@ struct OpenedUrls
     ~OpenedUrls()
     {
         SetOpenUrlHook({});
-        CRightView::SetProgramFolder(QString());
+        ExeFolder.clear();
     }
 };
 
@@ -203,7 +204,7 @@ TEST(RightViewTest, HelpCommandsOpenTheFilesBesideTheProgramOrInstalled)
     const QString bin = root + u"/bin"_s;
     const QString share = root + u"/share/kardometer-vada"_s;
     ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(share));
-    CRightView::SetProgramFolder(bin);
+    ExeFolder = bin;
     CRightView view;
 
     // Nothing there: the manual stays silent, the upgrade help says so.

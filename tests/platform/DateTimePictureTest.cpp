@@ -1,92 +1,62 @@
 #include "platform/DateTimePicture.h"
+#include "platform/SettingsGlobals.h"
 
 #include <gtest/gtest.h>
 
-using namespace Qt::StringLiterals;
+#include <QDateTime>
+#include <QTimeZone>
 
 namespace {
 
-struct FormatGuard
+TEST(DateTimePictureTest, TimePicturesOfTheSettings)
 {
-    ~FormatGuard() { SetDateTimeFormatValue(0); }
-};
-
-TEST(DateTimePictureTest, TimePicturesWriteTheClockTheWindowsWay)
-{
-    const struct
-    {
-        QTime time;
-        QString picture;
-        QString expected;
-    } cases[] = {
-        {QTime(13, 5), u"h:mm tt"_s, u"1:05 PM"_s},
-        {QTime(13, 5), u"h:mmt"_s, u"1:05P"_s},
-        {QTime(0, 30), u"h:mm tt"_s, u"12:30 AM"_s},
-        {QTime(12, 0), u"h:mm tt"_s, u"12:00 PM"_s},
-        {QTime(9, 7, 3), u"HH:mm:ss"_s, u"09:07:03"_s},
-        {QTime(9, 7, 3), u"H:m:s"_s, u"9:7:3"_s},
-        {QTime(21, 7), u"hh 'o''clock' t"_s, u"09 o'clock P"_s},
+    struct Case {
+        int hour;
+        int minute;
+        const char *picture;
+        const char *text;
     };
-    for (const auto &c : cases) {
-        EXPECT_EQ(FormatTimePicture(c.time, c.picture), c.expected) << c.picture.toStdString();
+    const Case cases[] = {
+        {13, 5, "h:mm tt", "1:05 PM"}, {13, 5, "h:mmt", "1:05P"},   {0, 30, "h:mm tt", "12:30 AM"},
+        {0, 30, "h:mmt", "12:30A"},    {12, 0, "h:mm tt", "12:00 PM"}, {9, 5, "H:mm", "9:05"},
+        {9, 5, "HH:mm", "09:05"},      {23, 59, "HH:mm", "23:59"},  {7, 8, "hh:mm:ss", "07:08:00"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(FormatTimePicture(QTime(c.hour, c.minute), QString::fromLatin1(c.picture)),
+                  QString::fromLatin1(c.text))
+            << c.picture << " " << c.hour << ":" << c.minute;
     }
 }
 
-TEST(DateTimePictureTest, DatePicturesUseEnglishNamesWhateverTheLocale)
+TEST(DateTimePictureTest, DatePicturesAndNamesAreInvariant)
 {
-    const QDate date(2023, 3, 5); // a Sunday
-    const struct
-    {
-        QString picture;
-        QString expected;
-    } cases[] = {
-        {u"MM/dd/yyyy"_s, u"03/05/2023"_s},  {u"dd.MM.yyyy"_s, u"05.03.2023"_s},
-        {u"d-M-yy"_s, u"5-3-23"_s},          {u"ddd, MMM d y"_s, u"Sun, Mar 5 23"_s},
-        {u"dddd d MMMM"_s, u"Sunday 5 March"_s}, {u"'d' d"_s, u"d 5"_s},
+    const QDate date(2023, 11, 4);
+    struct Case {
+        const char *picture;
+        const char *text;
     };
-    for (const auto &c : cases) {
-        EXPECT_EQ(FormatDatePicture(date, c.picture), c.expected) << c.picture.toStdString();
+    const Case cases[] = {
+        {"MM/dd/yyyy", "11/04/2023"},     {"dd-MM-yyyy", "04-11-2023"},  {"dd/MM/yyyy", "04/11/2023"},
+        {"dd.MM.yyyy", "04.11.2023"},     {"d.M.yy", "4.11.23"},         {"y", "23"},
+        {"ddd, MMM d", "Sat, Nov 4"},     {"dddd MMMM", "Saturday November"},
+        {"'day' d 'o''clock'", "day 4 o'clock"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(FormatDatePicture(date, QString::fromLatin1(c.picture)), QString::fromLatin1(c.text)) << c.picture;
     }
+    EXPECT_EQ(FormatDatePicture(QDate(2005, 1, 2), QStringLiteral("y")), QStringLiteral("5"));
+    EXPECT_EQ(FormatDatePicture(QDate(), QStringLiteral("dddd MMMM")), QString());
+    EXPECT_EQ(FormatTimePicture(QTime(), QStringLiteral("h:mm tt")), QString());
 }
 
-TEST(DateTimePictureTest, TheSettingPicksThePicturesAndUnknownIndexesCountAsZero)
+TEST(DateTimePictureTest, AStampShowsInTheChosenPictures)
 {
-    FormatGuard guard;
-    const struct
-    {
-        std::uint32_t value;
-        int dateId;
-        QString date;
-        int timeId;
-        QString time;
-    } cases[] = {
-        {0x0000, 1802, u"MM/dd/yyyy"_s, 1806, u"h:mm tt"_s},
-        {0x0203, 1804, u"dd/MM/yyyy"_s, 1809, u"HH:mm"_s},
-        {0x0507, 1802, u"MM/dd/yyyy"_s, 1806, u"h:mm tt"_s},
-        {0x0301, 1805, u"dd.MM.yyyy"_s, 1807, u"h:mmt"_s},
-        {0x0102, 1803, u"dd-MM-yyyy"_s, 1808, u"H:mm"_s},
-    };
-    for (const auto &c : cases) {
-        SetDateTimeFormatValue(c.value);
-        int dateId = 0;
-        int timeId = 0;
-        EXPECT_EQ(GetDateFormatText(&dateId), c.date) << c.value;
-        EXPECT_EQ(GetTimeFormatText(&timeId), c.time) << c.value;
-        EXPECT_EQ(dateId, c.dateId);
-        EXPECT_EQ(timeId, c.timeId);
-    }
-}
-
-TEST(DateTimePictureTest, TimeStampsShowInLocalTime)
-{
-    FormatGuard guard;
-    // The tests run with TZ=UTC.
-    EXPECT_EQ(FormatLocalTimeStamp(1700000000), u"11/14/2023 10:13 PM"_s);
-    SetDateTimeFormatValue(0x0203);
-    EXPECT_EQ(FormatLocalTimeStamp(1700000000), u"14/11/2023 22:13"_s);
-    EXPECT_EQ(FormatLocalTimeStamp(0), u"01/01/1970 00:00"_s);
-    // Beyond any date: nothing rather than a wrapped year.
-    EXPECT_EQ(FormatLocalTimeStamp(~0ULL), QString());
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1'700'000'000, QTimeZone::utc());
+    DateTimeFormat = 0;
+    EXPECT_EQ(FormatDateAndTime(stamp), QStringLiteral("11/14/2023 10:13 PM"));
+    DateTimeFormat = 0x0203;
+    EXPECT_EQ(FormatDateAndTime(stamp), QStringLiteral("14/11/2023 22:13"));
+    DateTimeFormat = 0;
 }
 
 } // namespace
