@@ -290,13 +290,21 @@ struct MemoryClipboard
     ~MemoryClipboard() { SetDocumentHooks(previous); }
 };
 
-TEST(TabGridTest, PasteHandsAFolderToTheOtherTargetsOnceAndNeverBouncesBack)
+// A page of one series that is also on the clipboard.
+struct PastePage : Page
 {
     MemoryClipboard clipboard;
-    Page p;
-    FillDocument(p.doc, Series({u"a"_s}));
-    p.Make();
-    ASSERT_TRUE(p.doc.CopyToClipboard(CDeviceData::TSelection{1}));
+    PastePage()
+    {
+        FillDocument(doc, Series({u"a"_s}));
+        Make();
+        EXPECT_TRUE(doc.CopyToClipboard(CDeviceData::TSelection{1}));
+    }
+};
+
+TEST(TabGridTest, PasteHandsAFolderToTheOtherTargetsOnceAndNeverBouncesBack)
+{
+    PastePage p;
 
     // The folder tree's side: it takes the paste and, as a tree holding
     // series on the clipboard would, hands it straight back.
@@ -329,11 +337,7 @@ TEST(TabGridTest, PasteHandsAFolderToTheOtherTargetsOnceAndNeverBouncesBack)
 
 TEST(TabGridTest, CtrlVOnTheGridPostsAPasteToThePage)
 {
-    MemoryClipboard clipboard;
-    Page p;
-    FillDocument(p.doc, Series({u"a"_s}));
-    p.Make();
-    ASSERT_TRUE(p.doc.CopyToClipboard(CDeviceData::TSelection{1}));
+    PastePage p;
 
     QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QCoreApplication::sendEvent(p.grid, &press);
