@@ -34,15 +34,6 @@ constexpr COLORREF kFrameColour = 0xB4B4B4;
 
 CGridCellSeries::CGridCellSeries(ISeriesCellHost *host, CSeriesViewFactory *factory) : m_host(host), m_views(factory)
 {
-    m_flingTimer.setInterval(16);
-    QObject::connect(&m_flingTimer, &QTimer::timeout, [this] {
-        const CViewInfo *entry = CurrentEntry();
-        CPanZoom *panZoom = entry != nullptr && entry->view != nullptr ? entry->view->PanZoom() : nullptr;
-        if (panZoom == nullptr || !panZoom->Advance()) {
-            m_flingTimer.stop();
-        }
-        InvalidateHost();
-    });
 }
 
 CGridCellSeries::~CGridCellSeries() = default;
@@ -133,15 +124,34 @@ QSize CGridCellSeries::GetCellExtent(Dc *dc) const
 
 void CGridCellSeries::OnClickDown(QPoint)
 {
-    m_flingTimer.stop();
+    if (m_flingTimer) {
+        m_flingTimer->stop();
+    }
 }
 
 void CGridCellSeries::StartFlingTimer()
 {
     const CViewInfo *entry = CurrentEntry();
     CPanZoom *panZoom = entry != nullptr && entry->view != nullptr ? entry->view->PanZoom() : nullptr;
-    if (panZoom != nullptr && panZoom->IsFlinging() && !m_flingTimer.isActive()) {
-        m_flingTimer.start();
+    if (panZoom == nullptr || !panZoom->IsFlinging()) {
+        return;
+    }
+    // Made at the first fling: a list refill creates thousands of cells
+    // that are never flung.
+    if (!m_flingTimer) {
+        m_flingTimer = std::make_unique<QTimer>();
+        m_flingTimer->setInterval(16);
+        QObject::connect(m_flingTimer.get(), &QTimer::timeout, [this] {
+            const CViewInfo *current = CurrentEntry();
+            CPanZoom *flung = current != nullptr && current->view != nullptr ? current->view->PanZoom() : nullptr;
+            if (flung == nullptr || !flung->Advance()) {
+                m_flingTimer->stop();
+            }
+            InvalidateHost();
+        });
+    }
+    if (!m_flingTimer->isActive()) {
+        m_flingTimer->start();
     }
 }
 

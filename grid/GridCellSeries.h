@@ -203,5 +203,5 @@ private:
     Fonts m_fonts;
     bool m_captionsScroll = false;
     CRect m_captionFrame;
-    QTimer m_flingTimer;
+    std::unique_ptr<QTimer> m_flingTimer;
 };
