@@ -372,6 +372,63 @@ TEST_F(CellFixture, KeptCaptionsDrawLikeFreshOnes)
 
 namespace {
 
+// Draws its caption texts straight onto every Dc.
+class DirectCaptionsCell : public CGridCellSeries
+{
+public:
+    using CGridCellSeries::CGridCellSeries;
+
+protected:
+    bool KeepsCaptionPicture(Dc &) const override { return false; }
+};
+
+} // namespace
+
+// On screen the caption frame comes from a picture kept between draws: its
+// pixels must be those of the texts drawn directly, after every change and
+// wherever the cell lies on the device.
+TEST_F(CellFixture, KeptCaptionPictureShowsWhatDirectTextShows)
+{
+    Project project(Cover(2));
+    CCovermeterData *cover = project.Folder().GetSeries(0)->Cover();
+    TCoverReading reading;
+    reading.barState = BarStatePeak;
+    for (int line : {0, 1, 62}) {
+        for (int p = 0; p < 120; ++p) {
+            reading.cover = static_cast<std::uint16_t>(200 + p);
+            cover->InsertReading(line, p * 40, reading);
+        }
+    }
+    CGridCellSeries kept(nullptr, &factory);
+    Bind(kept, project);
+    auto draw = [](CGridCellSeries &cell, int top) {
+        QImage image(1000, 960, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QtDc dc(image);
+        cell.Draw(&dc, 1, 1, CRect(0, top, 1000, top + 900));
+        return image;
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"first draw", [] {}},
+        {"nothing", [] {}},
+        {"reading added", [&] { cover->InsertReading(0, 2, reading); }},
+        {"readings masked", [&] { cover->MarkLinkedReadings(0, 400, 0); }},
+        {"unit system", [&] { cover->SetUnitSystem(2); }},
+    };
+    for (const auto &[what, change] : changes) {
+        change();
+        for (const int top : {0, 60, -20}) {
+            DirectCaptionsCell direct(nullptr, &factory);
+            Bind(direct, project);
+            draw(direct, top);
+            EXPECT_EQ(draw(kept, top), draw(direct, top)) << what << " at " << top;
+        }
+    }
+    EXPECT_TRUE(kept.CaptionsScroll());
+}
+
+namespace {
+
 TSnapshotReading Snapshot(std::uint16_t tenths, std::uint8_t diameter)
 {
     TSnapshotReading s;
