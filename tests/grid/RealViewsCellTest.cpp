@@ -165,6 +165,8 @@ TEST(RealViewsCellTest, CellsGetTheSeriesOwnViewsByDefault)
     Project project(std::move(corrosion));
     CGridCellSeries cell;
     cell.SetSeries(&project.doc, 0);
+    FixedPanel settings;
+    cell.SetPanel(CGridCellSeries::Panel::Settings, &settings);
     const QImage image = Render(cell, 1000);
     const auto &entries = cell.Views().Entries();
     ASSERT_EQ(entries.size(), 5u);
