@@ -899,6 +899,7 @@ void CGridCellSeries::AnimateRowHeight(int wanted)
             m_rowHeight = 0;
             m_expanded = false;
             m_collapsing = false;
+            m_captionPicture = {}; // a closed row shows no captions
         }
         queue();
     } else if (m_expanded && wanted != m_rowHeight) {
@@ -960,6 +961,7 @@ void CGridCellSeries::CollapseRow(bool immediately)
         m_rowHeight = 0;
         m_collapsing = false;
         m_expanded = false;
+        m_captionPicture = {};
         if (m_host == nullptr) {
             if (GridCtrl *grid = GetGrid()) {
                 grid->SetRowHeight(Row(), 0);
