@@ -4,6 +4,7 @@
 #include "app/CommandIds.h"
 #include "app/RezuApp.h"
 #include "device/DeviceConnection.h"
+#include "grid/RightView.h"
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
 #include "platform/WindowPos.h"
@@ -153,6 +154,8 @@ CMainFrame::CMainFrame(const QString &project, QWidget *parent) : QMainWindow(pa
 
 CMainFrame::~CMainFrame()
 {
+    // The panes unregister from the document as they go: before it goes.
+    delete m_splitter;
     DeviceConnection.Disconnect();
     DeviceConnection.Init(nullptr, 0, 0);
     m_document.RemoveView(this);
@@ -182,8 +185,11 @@ QWidget *CMainFrame::CreateLeftPane(QWidget *parent)
 
 QWidget *CMainFrame::CreateRightPane(QWidget *parent)
 {
-    auto *pane = new QWidget(parent);
-    pane->setObjectName(QStringLiteral("RightPane"));
+    auto *pane = new CRightView(parent);
+    pane->SetDocument(&m_document);
+    m_rightPaneCommands = [pane](int id, bool updateOnly, bool *enabled) {
+        return pane->OnCmdMsg(id, updateOnly, enabled);
+    };
     return pane;
 }
 

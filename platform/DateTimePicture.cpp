@@ -10,9 +10,22 @@ constexpr std::array<const char *, 12> MonthNames = {"January", "February", "Mar
                                                      "May",     "June",     "July",      "August",
                                                      "September", "October", "November", "December"};
 
+// Digits written straight into the text: the measurement list formats
+// thousands of stamps in one refill, and a formatted argument costs more
+// than the rest of a row.
 QString Number(int value, int width)
 {
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    char16_t digits[12];
+    int n = 12;
+    unsigned rest = value < 0 ? 0u : static_cast<unsigned>(value);
+    do {
+        digits[--n] = static_cast<char16_t>(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0 && n > 0);
+    while (12 - n < width && n > 0) {
+        digits[--n] = u'0';
+    }
+    return QString(reinterpret_cast<const QChar *>(digits + n), 12 - n);
 }
 
 // A day or month field: the number for one or two letters, the abbreviated

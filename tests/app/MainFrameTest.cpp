@@ -76,6 +76,35 @@ TEST_F(MainFrameTest, DroppedProjectFilesAreAddedAndOthersIgnored)
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
 }
 
+TEST_F(MainFrameTest, ListCommandsFollowTheProject)
+{
+    CMainFrame *frame = Start();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada"));
+    const int disabled[] = {Cmd::SaveProject, Cmd::SaveProjectAs, Cmd::CloseProject, Cmd::ExportCsv,
+                            Cmd::ExportGraphic, Cmd::Copy,        Cmd::Delete,       Cmd::SelectAll,
+                            Cmd::Print,       Cmd::ExportDxf};
+    frame->UpdateCommandUI();
+    for (const int id : disabled) {
+        EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
+    }
+    EXPECT_TRUE(frame->Action(Cmd::OpenProject)->isEnabled());
+    EXPECT_TRUE(frame->Action(Cmd::AddProject)->isEnabled());
+
+    const QString plain = Path(QStringLiteral("plain.zvm"));
+    const QString corrosion = Path(QStringLiteral("corrosion.zvm"));
+    WriteProject(plain, {QStringLiteral("\\A\\")});
+    WriteProject(corrosion, {QStringLiteral("\\A\\")}, true);
+    ASSERT_TRUE(frame->OpenProject(plain));
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(frame->Action(Cmd::SaveProjectAs)->isEnabled());
+    EXPECT_FALSE(frame->Action(Cmd::ExportDxf)->isEnabled());
+    ASSERT_TRUE(frame->OpenProject(corrosion));
+    CDeviceDoc &doc = frame->Document();
+    doc.SetCurrentFolder(doc.LookupFolder(QStringLiteral("\\A\\")), QStringLiteral("\\A\\"), true);
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(frame->Action(Cmd::ExportDxf)->isEnabled());
+}
+
 TEST_F(MainFrameTest, OwnCommandsAreAlwaysEnabled)
 {
     CMainFrame *frame = Start();
