@@ -597,8 +597,9 @@ std::int64_t CTabGrid::OnPaste()
     }
     const bool folderPending = m_document->IsFolderCutPending() || m_document->IsFolderCopyPending();
     if (folderPending && !m_relayingPaste) {
-        // The folder tree pastes folders. Should it hand the paste back, this
-        // page takes it as a series paste rather than relaying it again.
+        // The folder tree pastes folders. The document drops a paste sent
+        // back while it relays one; the flag keeps a paste reaching this page
+        // by another way during the relay from being relayed a second time.
         m_relayingPaste = true;
         m_document->SendToTargets(this, UM_PASTE);
         m_relayingPaste = false;
