@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandIds.h"
+#include "app/LeftView.h"
 #include "app/RezuApp.h"
 #include "device/DeviceConnection.h"
 #include "grid/RightView.h"
@@ -178,8 +179,8 @@ void CMainFrame::CreatePanes()
 
 QWidget *CMainFrame::CreateLeftPane(QWidget *parent)
 {
-    auto *pane = new QWidget(parent);
-    pane->setObjectName(QStringLiteral("LeftPane"));
+    auto *pane = new CLeftView(parent);
+    pane->SetDocument(&m_document);
     return pane;
 }
 

@@ -1,6 +1,8 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/CommandIds.h"
+#include "app/LeftView.h"
+#include "app/LocalTree.h"
 #include "app/MainFrame.h"
 #include "platform/Registry.h"
 #include "tests/data/DocTestSupport.h"
@@ -48,6 +50,17 @@ TEST_F(MainFrameTest, ProjectOnTheCommandLineIsOpenedAndNamedInTheCaption)
     ASSERT_EQ(frame->Splitter()->count(), 2);
     EXPECT_EQ(frame->Splitter()->widget(0), frame->LeftPane());
     EXPECT_EQ(frame->Splitter()->widget(1), frame->RightPane());
+
+    const CLocalTree *tree = static_cast<CLeftView *>(frame->LeftPane())->GetTree();
+    ASSERT_NE(tree, nullptr);
+    const QTreeWidgetItem *root = tree->GetRootItem();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), QStringLiteral("site.zvm"));
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("A"));
+    ASSERT_EQ(root->child(0)->childCount(), 1);
+    EXPECT_EQ(root->child(0)->child(0)->text(0), QStringLiteral("B"));
+    EXPECT_EQ(root->child(1)->text(0), QStringLiteral("C"));
 }
 
 TEST_F(MainFrameTest, AMissingProjectOnTheCommandLineLeavesAnEmptyProject)
