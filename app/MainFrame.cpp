@@ -350,8 +350,8 @@ void CMainFrame::RebuildRecentFileMenu()
         delete action;
     }
     m_recentActions.clear();
-    const CRezuApp *app = CRezuApp::Instance();
-    const QStringList entries = app != nullptr ? const_cast<CRezuApp *>(app)->RecentFiles().Entries() : QStringList();
+    CRezuApp *app = CRezuApp::Instance();
+    const QStringList entries = app != nullptr ? app->RecentFiles().Entries() : QStringList();
     m_recentPlaceholder->setVisible(entries.isEmpty());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const int id = Cmd::FirstRecentFile + static_cast<int>(i);

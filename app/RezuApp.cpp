@@ -220,6 +220,7 @@ void CRezuApp::OnFileMru(int id)
     const QString path = m_recentFiles.Entries()[index];
     if (m_mainWindow->OpenProjectChecked(path) == CMainFrame::OpenFailed) {
         m_recentFiles.Remove(static_cast<int>(m_recentFiles.Entries().indexOf(path)));
+        m_mainWindow->RebuildRecentFileMenu();
     }
 }
 

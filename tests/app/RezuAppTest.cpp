@@ -9,6 +9,9 @@
 #include "tests/data/ProjectTestSupport.h"
 #include "views/Kardo6Scheme.h"
 
+#include <QAction>
+
+#include <algorithm>
 #include <stdexcept>
 
 using namespace AppTest;
@@ -174,6 +177,12 @@ TEST_F(RezuAppTest, ARecentEntryGoesOnlyWhenItsFileCannotBeRead)
     ProjectTest::CScriptedUser user;
     user.answer = IDCANCEL;
     CMainFrame *frame = app->MainWindow();
+    frame->RebuildRecentFileMenu();
+    const auto menuShows = [frame](const QString &path) {
+        const QList<QAction *> actions = frame->findChildren<QAction *>();
+        return std::any_of(actions.begin(), actions.end(), [&path](const QAction *a) { return a->text().endsWith(path); });
+    };
+    EXPECT_TRUE(menuShows(missing));
     ASSERT_TRUE(frame->OpenProject(kept));
     frame->Document().SetModified();
     // Cancelling the question to save keeps every entry and the project.
@@ -186,6 +195,7 @@ TEST_F(RezuAppTest, ARecentEntryGoesOnlyWhenItsFileCannotBeRead)
     EXPECT_EQ(app->RecentFiles().Entries(), QStringList({kept, missing}));
     app->OnFileMru(Cmd::FirstRecentFile + 1); // missing
     EXPECT_EQ(app->RecentFiles().Entries(), QStringList({kept}));
+    EXPECT_FALSE(menuShows(missing));
 
     // The list survives in the settings.
     CRecentFileList stored;
