@@ -100,6 +100,8 @@ bool CRezuApp::InitInstance(const QString &project)
     BuildColorSchemeBrushes();
     BuildScaleBrushTables();
 
+    // Before anything can fail: a failure of the start is shown in a box.
+    InstallHooks();
     try {
         StartDeviceLayer();
     } catch (const std::exception &e) {
@@ -110,7 +112,6 @@ bool CRezuApp::InitInstance(const QString &project)
         return false;
     }
 
-    InstallHooks();
     m_recentFiles.Load();
     m_mainWindow = new CMainFrame(project);
     DebugInfoFlag = 0;
