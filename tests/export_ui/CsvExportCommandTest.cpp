@@ -1,3 +1,4 @@
+#include "data/CorrosionData.h"
 #include "data/DeviceData.h"
 #include "data/MeasSeries.h"
 #include "data/SafeSave.h"
@@ -244,4 +245,27 @@ TEST_F(CsvExportCommandTest, WriteFailureKeepsTheOldFileAndOpensNothing)
 TEST(CsvExportCommand, NumberedFileNames)
 {
     EXPECT_EQ(CCsvExportCommand::NumberedFileName(QStringLiteral("/site/Data.csv"), 12), QStringLiteral("/site/Data12.csv"));
+}
+
+TEST_F(CsvExportCommandTest, SeriesWithHugeTablesAreLeftOutAndNamedOnce)
+{
+    // Two readings 70 million positions apart: a matrix of more than 2^26
+    // cells.
+    auto huge = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
+    huge->name = QStringLiteral("Huge");
+    for (int position : {0, 70'000'000}) {
+        auto reading = std::make_unique<TCorrosionReading>();
+        reading->potential = -100;
+        ASSERT_TRUE(huge->Corrosion()->AddReading(std::move(reading), position, false, 0, 0, true, true));
+    }
+    folder.AppendSeries(std::move(huge));
+    KvTest::MessageBoxRecorder boxes;
+    Run(TCsvExportOptions::Clipboard, {true, false, false, false, false, true});
+    EXPECT_EQ(clipboard, QString(Text(0)).replace(u';', u'\t'));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("Huge")));
+
+    Run(TCsvExportOptions::SeparateFiles, {false, false, false, false, false, true, false});
+    EXPECT_TRUE(Files().isEmpty());
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
 }
