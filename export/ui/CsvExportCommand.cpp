@@ -1,6 +1,7 @@
 #include "export/ui/CsvExportCommand.h"
 
 #include "data/SafeSave.h"
+#include "export/ui/ExportCsvDialog.h"
 #include "platform/FileException.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
@@ -142,6 +143,25 @@ bool CCsvExportCommand::SeriesText(int series, const TCsvExportOptions &options,
         return false;
     }
     return true;
+}
+
+int CCsvExportCommand::RunInteractive(QWidget *parent)
+{
+    CExportCsvDialog dialog(QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings"), parent);
+    dialog.SetFileName(LoadResString(295));
+    dialog.SetDetailedDataCaption(LoadResString(299));
+    if (dialog.exec() != QDialog::Accepted) {
+        return 1;
+    }
+    TCsvExportOptions options;
+    options.target = dialog.GetTargetKind();
+    options.all = dialog.IsAllData();
+    options.detailed = dialog.IsDetailedData();
+    options.raw = dialog.IsRawData();
+    options.openAfterExport = dialog.IsOpenAfterExport();
+    options.fileName = dialog.GetFileName();
+    Run(options);
+    return 0;
 }
 
 void CCsvExportCommand::Run(const TCsvExportOptions &options)

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // What the CSV export command exports: the series of the current folder of
 // the measurement list, in list order, with the list's selection.
 class ICsvExportSource
@@ -45,6 +47,9 @@ public:
     explicit CCsvExportCommand(ICsvExportSource &source) : m_source(source) {}
 
     void Run(const TCsvExportOptions &options);
+    // Asks for the options in the CSV export dialog, then runs. 1 when the
+    // dialog was cancelled, else 0.
+    int RunInteractive(QWidget *parent);
 
     // The files written, in order (also when they are not opened).
     const QStringList &WrittenFiles() const { return m_written; }
