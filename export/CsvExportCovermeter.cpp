@@ -76,6 +76,9 @@ void CCsvExportCovermeter::WriteData(QString &out)
     const CCoverSettings settings(store, false);
     const int axes = mode == ModeCrossLine ? 2 : 1;
 
+    // The statistics switch the store's DBV cut as they go; the list shows
+    // the statistics it chose, so the cut is put back.
+    const bool dbvCut = store->DbvCut();
     const CStatTextBuilder builder(store, nullptr);
     builder.GetSnapshotStats(m_unitSystem, m_snapshotStats);
     for (int axis = 0; axis < axes; ++axis) {
@@ -83,6 +86,7 @@ void CCsvExportCovermeter::WriteData(QString &out)
         builder.GetCoverStats(m_unitSystem, selector, m_coverStats[axis]);
         builder.GetDbvStats(m_unitSystem, selector, m_dbvStats[axis]);
     }
+    store->SetDbvCut(dbvCut);
 
     WriteSettings(out, settings, mode);
     WriteStatistics(out, settings.GetCoverUnit().text, axes);

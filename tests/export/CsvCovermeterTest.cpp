@@ -71,6 +71,7 @@ TEST(CsvCovermeter, MultiLineTablesByDetailAndRawFlags)
     store.GetReading(2, 22)->marks = MarkMasked;
 
     const QString plain = Body<CCsvExportCovermeter>(series);
+    EXPECT_FALSE(store.DbvCut()); // writing changes nothing in the store
     const QStringList titles = LinesAfter(plain, QStringLiteral("Cover Data"), 2);
     ASSERT_EQ(titles.size(), 2);
     EXPECT_TRUE(titles[0].startsWith(QStringLiteral("Scan-X\tLine 1\tLine 2\t")));
