@@ -168,3 +168,35 @@ TEST(CsvCovermeter, CrossLineWritesBothAxesAndSnapshotLineNames)
                            "Y: 1\t55\t31\t16\t0.50000\t0.25000\t", ""}));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Scan-[XY]\\tLine 1\\t"))).size(), 2);
 }
+
+TEST(CsvCovermeter, NeighbourCorrectionRowsAndImperialSnapshots)
+{
+    Folder f;
+    TMeasSeries &series = CoverSeries(f, 1, 2);
+    TCoverEvalSettings &s = series.Cover()->Settings();
+    s.correctionAvailable = true;
+    s.neighbourCorrection = true;
+    s.calibrationOn = true;
+    s.measuredCover = 30;
+    s.spacingX = 150;
+    TSnapshotReading snap;
+    snap.cover = 254;
+    snap.diameter = 16;
+    series.Cover()->InsertSnapshot(0, 100, snap);
+    const QString text = Body<CCsvExportCovermeter>(series);
+    const QStringList lines = Lines(text);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Artificial Intelligence / Neighboring Rebar Correction \t\u2611")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Cover Calibration \t\u2611")));
+    // The calibration inputs keep millimetres, with the cover unit's decimals.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Measured Cover (mm)\t30.00")));
+    EXPECT_EQ(lines.filter(QStringLiteral("Rebar Spacing a1 Scan-X")).size(), 1);
+    EXPECT_FALSE(lines.contains(QStringLiteral("Rebar Spacing a1 Scan-X \t-")));
+    // Inches with two decimals, bar numbers under "#", one line: no axis
+    // prefix.
+    const QStringList snapshots = LinesAfter(text, QStringLiteral("Snapshot Data"), 3);
+    ASSERT_EQ(snapshots.size(), 3);
+    EXPECT_EQ(snapshots[0], QStringLiteral("Line\tDistance (\")\tCover (\")\tDiameter (#)"));
+    EXPECT_TRUE(snapshots[1].startsWith(QStringLiteral("1\t11\t0.98\t"))) << snapshots[1].toStdString();
+    EXPECT_TRUE(snapshots[1].endsWith(u'\t'));
+    EXPECT_EQ(snapshots[2], QString());
+}
