@@ -5,6 +5,7 @@
 #include "export/SeriesCsvText.h"
 #include "export/ui/CsvExportCommand.h"
 #include "export/ui/FolderCsvSource.h"
+#include "export/ui/RowPairCsvSource.h"
 #include "platform/FileException.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -247,4 +249,24 @@ TEST_F(CsvExportCommandTest, SeriesWithHugeTablesAreLeftOutAndNamedOnce)
     Run(TCsvExportOptions::SeparateFiles, {false, false, false, false, false, true, false});
     EXPECT_TRUE(Files().isEmpty());
     EXPECT_EQ(boxes.Boxes().size(), 2u);
+}
+
+TEST_F(CsvExportCommandTest, ListRowsTakeASeriesSelectedInEitherRow)
+{
+    // Series 2 selected in its summary row, series 4 only in its detail row,
+    // series 3 in another column only.
+    const std::set<std::pair<int, int>> cells = {{3, 1}, {8, 1}, {5, 2}};
+    std::vector<int> positions;
+    CRowPairCsvSource source(
+        folder, 11, [&](int row, int column) { return cells.count({row, column}) > 0; },
+        [&](int position, const QString &) { positions.push_back(position); });
+    CCsvExportCommand command(source);
+    TCsvExportOptions options;
+    options.target = TCsvExportOptions::SeparateFiles;
+    options.fileName = Path(QStringLiteral("Data.csv"));
+    command.Run(options);
+    EXPECT_EQ(Files(), QStringList({QStringLiteral("Data1.csv"), QStringLiteral("Data2.csv")}));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("Data1.csv"))), Bom + Utf16Le(Text(1)));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("Data2.csv"))), Bom + Utf16Le(Text(3)));
+    EXPECT_EQ(positions, (std::vector<int>{0, 0, 495, 1000}));
 }
