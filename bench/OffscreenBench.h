@@ -15,10 +15,12 @@ inline double MsPerIteration(std::chrono::steady_clock::duration d, const benchm
     return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
 }
 
-inline int RunOffscreenBenchmarks(int argc, char **argv)
+// Application: QApplication where the benchmark makes widgets.
+template <class Application = QGuiApplication>
+int RunOffscreenBenchmarks(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
+    Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,8 @@
 // rectangle; panels of fixed sizes) drawn through QtDc into an image,
 // against one walk over the same readings through the store's line spans.
 // Counter "ratio" = repaint time / walk time (goal: at most 3).
+#include "OffscreenBench.h"
+
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
@@ -139,10 +141,5 @@ BENCHMARK(RepaintAgainstOneWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks<QApplication>(argc, argv);
 }

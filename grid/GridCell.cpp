@@ -12,6 +12,7 @@ void CGridCell::Reset()
 {
     ResetBase();
     m_text.clear();
+    m_tipSuffix = QChar();
     m_image = -1;
     m_data = 0;
     m_grid = nullptr;
@@ -25,6 +26,17 @@ void CGridCell::Reset()
     m_invertOnSelect = true;
     m_drawFocusFrame = true;
     m_font.reset();
+}
+
+QString CGridCell::GetTipText() const
+{
+    if (!m_tipText.isEmpty()) {
+        return m_tipText;
+    }
+    if (m_tipSuffix.isNull()) {
+        return GetText();
+    }
+    return GetText() + m_tipSuffix;
 }
 
 void CGridCell::SetText(const QString &text)

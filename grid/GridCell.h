@@ -31,7 +31,11 @@ public:
     void SetDrawBorder(bool on) override { m_drawFocusFrame = on; }
 
     QString GetText() const override { return m_text; }
-    QString GetTipText() const override { return m_tipText.isEmpty() ? GetText() : m_tipText; }
+    QString GetTipText() const override;
+    // Without a tip text of its own the tip is the cell's text followed by
+    // `suffix` (a null character: the text alone), whatever the text
+    // becomes; a list of thousands of rows then keeps no second copy.
+    void SetTipTextSuffix(QChar suffix) { m_tipSuffix = suffix; }
     int GetImage() const override { return m_image; }
     long long GetData() const override { return m_data; }
     unsigned GetFormat() const override;
@@ -65,6 +69,7 @@ public:
 private:
     QString m_text;
     QString m_tipText;
+    QChar m_tipSuffix;
     std::vector<CRect> m_hotRects;
     std::vector<QString> m_hotTexts;
     std::vector<QString> m_hotTitles;

@@ -8,6 +8,9 @@
 
 void CGridCellMultiBmp::InsertImage(const MULTIBMPINFO &slot)
 {
+    if (m_slots.capacity() == 0) {
+        m_slots.reserve(4); // a gripper's four in one allocation
+    }
     const auto at = std::upper_bound(m_slots.begin(), m_slots.end(), slot.order,
                                      [](int order, const MULTIBMPINFO &s) { return order < s.order; });
     m_slots.insert(at, slot);

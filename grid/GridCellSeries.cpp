@@ -11,6 +11,7 @@
 #include "grid/GridCtrl.h"
 #include "grid/SeriesCellBitmaps.h"
 #include "platform/StringTable.h"
+#include "platform/draw/QtDc.h"
 #include "platform/draw/RecordingDc.h"
 #include "views/Kardo6Scheme.h"
 #include "views/PanZoom.h"
@@ -34,15 +35,6 @@ constexpr COLORREF kFrameColour = 0xB4B4B4;
 
 CGridCellSeries::CGridCellSeries(ISeriesCellHost *host, CSeriesViewFactory *factory) : m_host(host), m_views(factory)
 {
-    m_flingTimer.setInterval(16);
-    QObject::connect(&m_flingTimer, &QTimer::timeout, [this] {
-        const CViewInfo *entry = CurrentEntry();
-        CPanZoom *panZoom = entry != nullptr && entry->view != nullptr ? entry->view->PanZoom() : nullptr;
-        if (panZoom == nullptr || !panZoom->Advance()) {
-            m_flingTimer.stop();
-        }
-        InvalidateHost();
-    });
 }
 
 CGridCellSeries::~CGridCellSeries() = default;
@@ -133,15 +125,34 @@ QSize CGridCellSeries::GetCellExtent(Dc *dc) const
 
 void CGridCellSeries::OnClickDown(QPoint)
 {
-    m_flingTimer.stop();
+    if (m_flingTimer) {
+        m_flingTimer->stop();
+    }
 }
 
 void CGridCellSeries::StartFlingTimer()
 {
     const CViewInfo *entry = CurrentEntry();
     CPanZoom *panZoom = entry != nullptr && entry->view != nullptr ? entry->view->PanZoom() : nullptr;
-    if (panZoom != nullptr && panZoom->IsFlinging() && !m_flingTimer.isActive()) {
-        m_flingTimer.start();
+    if (panZoom == nullptr || !panZoom->IsFlinging()) {
+        return;
+    }
+    // Made at the first fling: a list refill creates thousands of cells
+    // that are never flung.
+    if (!m_flingTimer) {
+        m_flingTimer = std::make_unique<QTimer>();
+        m_flingTimer->setInterval(16);
+        QObject::connect(m_flingTimer.get(), &QTimer::timeout, [this] {
+            const CViewInfo *current = CurrentEntry();
+            CPanZoom *flung = current != nullptr && current->view != nullptr ? current->view->PanZoom() : nullptr;
+            if (flung == nullptr || !flung->Advance()) {
+                m_flingTimer->stop();
+            }
+            InvalidateHost();
+        });
+    }
+    if (!m_flingTimer->isActive()) {
+        m_flingTimer->start();
     }
 }
 
@@ -340,7 +351,7 @@ bool CGridCellSeries::Draw(Dc *dc, int row, int col, CRect rect, bool, bool prin
             frame.top += 26 - deviceTop;
         }
         dc->IntersectClipRect(frame);
-        PaintGraphCaptions(dc, m_margin - m_scrollOffset, m_captionFrame.top, captionHeight, false);
+        PaintCaptionFrame(dc, captionHeight);
         dc->RestoreDC(clip);
     }
     dc->SelectPen(DcPen{PS_SOLID, 1, kFrameColour});
@@ -372,6 +383,59 @@ bool CGridCellSeries::Draw(Dc *dc, int row, int col, CRect rect, bool, bool prin
 bool CGridCellSeries::PrintCell(Dc *dc, int row, int col, CRect rect)
 {
     return Draw(dc, row, col, rect, true, true);
+}
+
+bool CGridCellSeries::KeepsCaptionPicture(Dc &dc) const
+{
+    // Only a screen picture of plain pixels: a printer lays the texts out
+    // itself, and a finer device than the picture would show it coarser.
+    auto *screen = dynamic_cast<QtDc *>(&dc);
+    const QPaintDevice *device = screen != nullptr ? screen->Painter().device() : nullptr;
+    return device != nullptr && !dc.IsPrinting() && device->devicePixelRatio() == 1.0 &&
+           screen->Painter().transform().type() <= QTransform::TxTranslate;
+}
+
+void CGridCellSeries::PaintCaptionFrame(Dc *dc, int captionHeight)
+{
+    const int x = m_margin - m_scrollOffset;
+    const int y = m_captionFrame.top;
+    if (m_captionFrame.IsRectEmpty() || !KeepsCaptionPicture(*dc)) {
+        PaintGraphCaptions(dc, x, y, captionHeight, false);
+        return;
+    }
+    // The frame holds up to hundreds of texts on white; while nothing they
+    // depend on changed, the picture of them drawn last time is the same.
+    const CaptionPictureKey key{m_layout.generation, m_captionFrame.Width(), m_captionFrame.Height(),
+                                m_scrollOffset, dc->GetTextColor(), dc->GetFont()};
+    if (m_captionPicture.image.isNull() || !(m_captionPicture.key == key)) {
+        m_captionPicture = {};
+        QImage image(m_captionFrame.Width(), m_captionFrame.Height(), QImage::Format_RGB32);
+        if (image.isNull()) {
+            PaintGraphCaptions(dc, x, y, captionHeight, false);
+            return;
+        }
+        // The device's resolution keeps the texts measured as on the device.
+        const QPaintDevice *device = static_cast<QtDc *>(dc)->Painter().device();
+        image.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
+        image.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+        image.fill(Qt::white);
+        {
+            QtDc picture(image);
+            picture.SetWindowOrg(m_captionFrame.left, m_captionFrame.top);
+            picture.SetBkMode(TRANSPARENT);
+            picture.SetTextColor(dc->GetTextColor());
+            picture.SelectFont(dc->GetFont());
+            PaintGraphCaptions(&picture, x, y, captionHeight, false);
+        }
+        if (m_layout.generation != key.layout) {
+            // The picture's measures disagree with the device's: the texts
+            // are laid out for neither, so draw them where they show.
+            PaintGraphCaptions(dc, x, y, captionHeight, false);
+            return;
+        }
+        m_captionPicture = {key, std::move(image)};
+    }
+    dc->DrawImage(m_captionFrame.left, m_captionFrame.top, m_captionPicture.image);
 }
 
 void CGridCellSeries::DrawScrollBand(Dc *dc, int xR, int frameBottom, int captionWidth)
@@ -670,6 +734,7 @@ void CGridCellSeries::LayoutCaptions(Dc *dc, int height)
         return;
     }
     CaptionLayout layout;
+    layout.generation = ++m_layoutGenerations;
     layout.builds = m_captionBuilds;
     layout.height = height;
     layout.metrics = metrics;
@@ -844,6 +909,7 @@ void CGridCellSeries::AnimateRowHeight(int wanted)
             m_rowHeight = 0;
             m_expanded = false;
             m_collapsing = false;
+            m_captionPicture = {}; // a closed row shows no captions
         }
         queue();
     } else if (m_expanded && wanted != m_rowHeight) {
@@ -905,6 +971,7 @@ void CGridCellSeries::CollapseRow(bool immediately)
         m_rowHeight = 0;
         m_collapsing = false;
         m_expanded = false;
+        m_captionPicture = {};
         if (m_host == nullptr) {
             if (GridCtrl *grid = GetGrid()) {
                 grid->SetRowHeight(Row(), 0);

@@ -6,6 +6,7 @@
 #include "grid/SeriesViewList.h"
 #include "platform/draw/SensitiveArea.h"
 
+#include <QImage>
 #include <QTimer>
 
 #include <array>
@@ -110,12 +111,18 @@ public:
     // The Dc the trial draws measure with (text metrics, no pixels).
     static Dc &TrialDc();
 
+protected:
+    // Whether the caption frame on `dc` is drawn from a picture kept while
+    // its texts stay the same.
+    virtual bool KeepsCaptionPicture(Dc &dc) const;
+
 private:
     CDeviceData *Folder() const;
     TMeasSeries *Series() const;
     void SetupZoomSelectors(bool viewChanged);
     void CreateSharedFonts(Dc *dc);
     QSize PanelSize(Panel which, Dc *dc, int x, int y, int width, bool measureOnly);
+    void PaintCaptionFrame(Dc *dc, int captionHeight);
     void DrawScrollBand(Dc *dc, int xR, int frameBottom, int captionWidth);
     int HeaderItem(Dc *dc, int x, int top, const QString &label, const QString &link, int code);
     void RefreshStatistics();
@@ -187,6 +194,7 @@ private:
     };
     struct CaptionLayout
     {
+        std::uint64_t generation = 0; // advanced by every layout
         std::uint64_t builds = 0;
         int height = 0;
         std::array<int, 4> metrics{};
@@ -199,9 +207,28 @@ private:
         int widest = 0;
     };
     CaptionLayout m_layout;
+    std::uint64_t m_layoutGenerations = 0;
+    // The caption frame's contents as last drawn on a screen, and what they
+    // were drawn from.
+    struct CaptionPictureKey
+    {
+        std::uint64_t layout = 0;
+        int width = 0;
+        int height = 0;
+        int scrollOffset = 0;
+        COLORREF textColour = 0;
+        DcFont font;
+        friend bool operator==(const CaptionPictureKey &, const CaptionPictureKey &) = default;
+    };
+    struct CaptionPicture
+    {
+        CaptionPictureKey key;
+        QImage image;
+    };
+    CaptionPicture m_captionPicture;
     bool m_fontsMade = false;
     Fonts m_fonts;
     bool m_captionsScroll = false;
     CRect m_captionFrame;
-    QTimer m_flingTimer;
+    std::unique_ptr<QTimer> m_flingTimer;
 };

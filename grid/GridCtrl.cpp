@@ -86,7 +86,13 @@ void GridCtrl::InitCell(CGridCellBase &cell, int row, int col) const
 
 std::unique_ptr<CGridCellBase> GridCtrl::NewCell(int row, int col) const
 {
-    auto cell = std::make_unique<CGridCell>();
+    std::unique_ptr<CGridCellBase> cell;
+    if (m_newCellFactory) {
+        cell = m_newCellFactory(row, col);
+    }
+    if (!cell) {
+        cell = std::make_unique<CGridCell>();
+    }
     InitCell(*cell, row, col);
     return cell;
 }

@@ -42,6 +42,8 @@ struct GridPrintHeader
 };
 
 using GridCellFactory = std::function<std::unique_ptr<CGridCellBase>()>;
+// Makes the cell of (row, col) for rows the grid adds; null for a plain one.
+using GridNewCellFactory = std::function<std::unique_ptr<CGridCellBase>(int row, int col)>;
 
 // The measurement list's grid: cells that draw themselves through a Dc and
 // take mouse input in their own coordinates, one fixed header row, rows of
@@ -93,6 +95,10 @@ public:
     // Replaces the cell by one of the factory's type; the new cell takes
     // the grid, the fixed flags and the coordinates.
     bool SetCellType(int row, int col, const GridCellFactory &factory);
+    // The cells of rows added from now on come from `factory` (an empty one:
+    // plain text cells), so a caller that fills thousands of rows with cells
+    // of its own does not make and drop a plain cell for each first.
+    void SetNewCellFactory(GridNewCellFactory factory) { m_newCellFactory = std::move(factory); }
     CGridCellBase *GetCell(int row, int col) const;
 
     bool SetItemState(int row, int col, unsigned state);
@@ -238,6 +244,7 @@ private:
     bool m_frameFocus = true;
     bool m_shadedPrint = true;
     const CImageList *m_imageList = nullptr;
+    GridNewCellFactory m_newCellFactory;
     std::vector<CGridCellBase *> m_postPaint;
     QPoint m_hover{-1, -1}; // (col, row)
     QPointer<QLineEdit> m_editor;

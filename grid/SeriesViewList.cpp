@@ -1,6 +1,7 @@
 #include "grid/SeriesViewList.h"
 
 #include "data/MeasSeries.h"
+#include "grid/StoreViewFactory.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
@@ -17,7 +18,11 @@ std::unique_ptr<CSeriesViewFactory> &InstalledFactory()
 
 CSeriesViewFactory *CSeriesViewFactory::Installed()
 {
-    return InstalledFactory().get();
+    if (CSeriesViewFactory *installed = InstalledFactory().get()) {
+        return installed;
+    }
+    static CStoreViewFactory views;
+    return &views;
 }
 
 void CSeriesViewFactory::Install(std::unique_ptr<CSeriesViewFactory> factory)

@@ -55,7 +55,8 @@ struct CCoverViewUnits
 };
 
 // Makes the views of a series and reaches the view operations that are not
-// part of CBaseView. The real views install theirs; tests use stand-ins.
+// part of CBaseView. CStoreViewFactory makes the series' own views; tests
+// and benchmarks hand cells stand-ins.
 class CSeriesViewFactory
 {
 public:
@@ -66,7 +67,8 @@ public:
     virtual void SetCurveMode(CBaseView &, int) {}
     virtual void SetDirty(CBaseView &) {}
 
-    // The factory new cells take; null until one is installed.
+    // The factory new cells take: the one installed last, else the
+    // series' own views (CStoreViewFactory).
     static CSeriesViewFactory *Installed();
     static void Install(std::unique_ptr<CSeriesViewFactory> factory);
 };

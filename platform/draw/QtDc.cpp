@@ -359,7 +359,10 @@ void QtDc::DrawLine(QPoint baseline, const QString &text)
     const QTransform &t = m_painter->transform();
     const QPaintDevice *device = m_painter->device();
     // Printers keep the plain path: their engines lay text out themselves.
-    if (t.type() > QTransform::TxTranslate || device == nullptr || IsPrinting()) {
+    // So does decorated text: a kept layout draws its underline and
+    // strike-out away from its glyphs.
+    if (t.type() > QTransform::TxTranslate || device == nullptr || IsPrinting() || m_font.underline() ||
+        m_font.strikeOut()) {
         m_painter->drawText(baseline, text);
         return;
     }

@@ -327,10 +327,22 @@ QStringList Log(const RecordingDc &dc)
     return log;
 }
 
+// Draws its caption texts straight onto every Dc.
+class DirectCaptionsCell : public CGridCellSeries
+{
+public:
+    using CGridCellSeries::CGridCellSeries;
+
+protected:
+    bool KeepsCaptionPicture(Dc &) const override { return false; }
+};
+
 } // namespace
 
 // A cell that keeps its caption texts and layout between draws must draw
 // what a new cell draws, before and after each kind of change of the store.
+// On screen its caption frame comes from a picture kept between draws: the
+// pixels must be those of the texts drawn directly, wherever the cell lies.
 TEST_F(CellFixture, KeptCaptionsDrawLikeFreshOnes)
 {
     Project project(Cover(2));
@@ -350,6 +362,13 @@ TEST_F(CellFixture, KeptCaptionsDrawLikeFreshOnes)
         cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
         return Log(dc);
     };
+    auto pixels = [](CGridCellSeries &cell, int top) {
+        QImage image(1000, 960, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QtDc dc(image);
+        cell.Draw(&dc, 1, 1, CRect(0, top, 1000, top + 900));
+        return image;
+    };
     draw(kept);
     const std::vector<std::pair<const char *, std::function<void()>>> changes = {
         {"nothing", [] {}},
@@ -367,7 +386,14 @@ TEST_F(CellFixture, KeptCaptionsDrawLikeFreshOnes)
         EXPECT_EQ(cached, draw(fresh)) << what;
         EXPECT_EQ(cached == previous, std::string(what) == "nothing") << what;
         previous = cached;
+        for (const int top : {0, 60, -20}) {
+            DirectCaptionsCell direct(nullptr, &factory);
+            Bind(direct, project);
+            pixels(direct, top);
+            EXPECT_EQ(pixels(kept, top), pixels(direct, top)) << what << " at " << top;
+        }
     }
+    EXPECT_TRUE(kept.CaptionsScroll());
 }
 
 namespace {

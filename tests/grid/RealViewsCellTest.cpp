@@ -1,3 +1,4 @@
+#include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
@@ -5,7 +6,9 @@
 #include "grid/GridCellSeries.h"
 #include "platform/draw/QtDc.h"
 #include "views/AreaScanView.h"
-#include "views/CovermeterStore.h"
+#include "views/CorrCumulativeDistView.h"
+#include "views/CorrDistributionView.h"
+#include "views/CorrosionAreaScan.h"
 #include "views/CrossScanView.h"
 #include "views/LineScanView.h"
 #include "views/SignalView.h"
@@ -21,31 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The cover views themselves, each on a store adapter of the series.
-class CoverViews : public CSeriesViewFactory
-{
-public:
-    std::unique_ptr<CBaseView> Create(SeriesViewKind kind, TMeasSeries &series) override
-    {
-        if (series.Cover() == nullptr) {
-            return nullptr;
-        }
-        stores.push_back(std::make_unique<CCovermeterStore>(series.Cover()));
-        ICoverStore *store = stores.back().get();
-        switch (kind) {
-        case SeriesViewKind::Signal: return std::make_unique<CSignalView>(store);
-        case SeriesViewKind::Line: return std::make_unique<CLineScanView>(store);
-        case SeriesViewKind::Cross: return std::make_unique<CCrossScanView>(store);
-        case SeriesViewKind::Area: return std::make_unique<CAreaScanView>(store);
-        case SeriesViewKind::Snapshot: return std::make_unique<CSnapshotView>(store);
-        case SeriesViewKind::Statistics: return std::make_unique<CStatisticalView>(store);
-        case SeriesViewKind::SnapshotStatistics: return std::make_unique<CSnapshotStatView>(store);
-        default: return nullptr;
-        }
-    }
-    std::vector<std::unique_ptr<CCovermeterStore>> stores;
-};
 
 struct FixedPanel : ISeriesPanel
 {
@@ -118,8 +96,7 @@ QImage Render(CGridCellSeries &cell, int width)
 TEST(RealViewsCellTest, LineViewInSignalStrengthShowsItsControls)
 {
     Project project(ScannedLines());
-    CoverViews factory;
-    CGridCellSeries cell(nullptr, &factory);
+    CGridCellSeries cell;
     cell.SetSeries(&project.doc, 0);
     FixedPanel settings;
     cell.SetPanel(CGridCellSeries::Panel::Settings, &settings);
@@ -149,4 +126,75 @@ TEST(RealViewsCellTest, LineViewInSignalStrengthShowsItsControls)
         project.Folder().SetCurrentView(0, 1);
         Render(cell, 1000).save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("series-cell-single.png")));
     }
+}
+
+// A cell made without a factory gets the series' own views, each of the
+// class its entry names; the three maps differ only in their colouring.
+TEST(RealViewsCellTest, CellsGetTheSeriesOwnViewsByDefault)
+{
+    using K = SeriesViewKind;
+    auto isA = []<class View>(const CViewInfo &entry) { return dynamic_cast<View *>(entry.view) != nullptr; };
+    auto colouring = [](const CViewInfo &entry) {
+        auto *map = dynamic_cast<CorrosionAreaScan *>(entry.view);
+        return map != nullptr ? static_cast<int>(map->Colouring()) : -1;
+    };
+    {
+        Project project(ScannedLines());
+        CGridCellSeries cell;
+        cell.SetSeries(&project.doc, 0);
+        Render(cell, 1000);
+        const auto &entries = cell.Views().Entries();
+        ASSERT_EQ(entries.size(), 4u);
+        EXPECT_TRUE(isA.operator()<CLineScanView>(entries[0]));
+        EXPECT_TRUE(isA.operator()<CSignalView>(entries[1]));
+        EXPECT_TRUE(isA.operator()<CStatisticalView>(entries[2]));
+        EXPECT_TRUE(isA.operator()<CSnapshotView>(entries[3]));
+        EXPECT_TRUE(dynamic_cast<CAreaScanView *>(cell.Views().View(K::Area)) != nullptr);
+        EXPECT_TRUE(dynamic_cast<CCrossScanView *>(cell.Views().View(K::Cross)) != nullptr);
+        EXPECT_TRUE(dynamic_cast<CSnapshotStatView *>(cell.Views().View(K::SnapshotStatistics)) != nullptr);
+    }
+    auto corrosion = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
+    corrosion->Corrosion()->SetMeasurementMode(5);
+    for (int line = 0; line < 3; ++line) {
+        for (int position = 0; position < 5; ++position) {
+            auto reading = std::make_unique<TCorrosionReading>();
+            reading->potential = -100 * line - 20 * position;
+            corrosion->Corrosion()->AddReading(std::move(reading), position, false, line, 0, true, true);
+        }
+    }
+    Project project(std::move(corrosion));
+    CGridCellSeries cell;
+    cell.SetSeries(&project.doc, 0);
+    FixedPanel settings;
+    cell.SetPanel(CGridCellSeries::Panel::Settings, &settings);
+    const QImage image = Render(cell, 1000);
+    const auto &entries = cell.Views().Entries();
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(colouring(entries[0]), static_cast<int>(CorrosionColouring::Continuous));
+    EXPECT_EQ(colouring(entries[1]), static_cast<int>(CorrosionColouring::Chipping));
+    EXPECT_EQ(colouring(entries[2]), static_cast<int>(CorrosionColouring::ChippingAstm));
+    EXPECT_TRUE(isA.operator()<CCorrDistributionView>(entries[3]));
+    EXPECT_TRUE(isA.operator()<CCorrCumulativeDistView>(entries[4]));
+    if (const QByteArray dir = qgetenv("KV_RENDER_DIR"); !dir.isEmpty()) {
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("series-cell-corrosion.png")));
+    }
+}
+
+// Switching the unit system hands every cover view its new units and leaves
+// the signal view's curve as it was.
+TEST(RealViewsCellTest, UnitSwitchReachesTheViewsAndKeepsTheCurve)
+{
+    Project project(ScannedLines());
+    project.Folder().SetCurrentView(0, 1);
+    CGridCellSeries cell;
+    cell.SetSeries(&project.doc, 0);
+    Render(cell, 1000);
+    auto *signal = dynamic_cast<CSignalView *>(cell.CurrentEntry()->view);
+    ASSERT_NE(signal, nullptr);
+    EXPECT_EQ(signal->Grid().Params().xUnit, QStringLiteral(" m"));
+    signal->SetCurveMode(2, true);
+    project.Folder().SetUnit(0, 2);
+    Render(cell, 1000);
+    EXPECT_EQ(signal->GetCurveMode(), 2);
+    EXPECT_EQ(signal->Grid().Params().xUnit, QStringLiteral(" ft"));
 }

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <utility>
+
 namespace {
 
 QImage ImageAtDpi(int dpi)
@@ -57,13 +59,16 @@ TEST(TextCacheTest, RememberedSizesKeepFontTextAndResolutionApart)
 
 // Texts drawn from their kept layout land on exactly the pixels that
 // shaping them afresh gives, the first time and every later time, at odd
-// origins and in a clip.
+// origins and in a clip; underlines included.
 TEST(TextCacheTest, KeptLayoutsDrawTheSamePixelsAsFreshText)
 {
-    const QString texts[] = {QStringLiteral("12.6 m"), QStringLiteral("Potential (mV):"), QStringLiteral("> -500")};
-    for (const int height : {-11, -13, -17}) {
+    const QString texts[] = {QStringLiteral("12.6 m"), QStringLiteral("Potential (mV):"), QStringLiteral("> -500"),
+                             QStringLiteral("L: 1")};
+    for (const auto &[height, underline] : {std::pair(-11, false), std::pair(-13, false), std::pair(-17, false),
+                                           std::pair(-13, true), std::pair(-17, true)}) {
         DcFont font;
         font.height = height;
+        font.underline = underline;
         for (const QString &text : texts) {
             QImage expected(160, 40, QImage::Format_RGB32);
             expected.fill(Qt::white);
@@ -85,7 +90,8 @@ TEST(TextCacheTest, KeptLayoutsDrawTheSamePixelsAsFreshText)
                     dc.SetTextColor(RGB(0, 0, 0));
                     dc.TextOut(4, 7, text);
                 }
-                EXPECT_EQ(drawn, expected) << text.toStdString() << " at height " << height << ", round " << round;
+                EXPECT_EQ(drawn, expected) << text.toStdString() << " at height " << height << (underline ? ", underlined" : "")
+                                          << ", round " << round;
             }
         }
     }

@@ -1,0 +1,349 @@
+#include "app/DeviceDownload.h"
+
+#include "app/DeviceCall.h"
+#include "app/ProgressWnd.h"
+#include "data/DeviceDoc.h"
+#include "data/InstrumentFiles.h"
+#include "device/DeviceConnection.h"
+#include "device/DeviceFileList.h"
+#include "device/DeviceRecords.h"
+#include "device/PlatformDevice.h"
+#include "device/TextFormat.h"
+#include "device/UpfExplorerModel.h"
+#include "device/ZvDevice.h"
+#include "device/ui/UpfExplorer.h"
+#include "platform/FileException.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+#include "streams/IoStream.h"
+#include "streams/StreamFactory.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+enum : unsigned {
+    IdsDownloadFailed = 4011,
+    IdsDownloading = 4015,
+    IdsLockFailed = 4017,
+    IdsDeleteError = 4022,
+    IdsDeleting = 4023,
+    IdsCancel = 4024,
+    IdsListingFailed = 4260,
+    IdsDeleteCancelled = 4261,
+    IdsDeleteAllFailed = 59403,
+    IdsDeleteAllDone = 59512,
+    IdsConfirmDeleteAll = 59518,
+};
+
+const QString kScratchStream = QStringLiteral("RAM:temp.usd");
+constexpr std::uint32_t kScratchFlags = 0x0033; // read and write, created or emptied
+
+// The command's wait cursor; shown only while the command itself works,
+// not over the wizard, the browser or a message.
+class CWaitCursor
+{
+public:
+    CWaitCursor()
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        ++s_depth;
+    }
+    ~CWaitCursor()
+    {
+        --s_depth;
+        QGuiApplication::restoreOverrideCursor();
+    }
+    CWaitCursor(const CWaitCursor &) = delete;
+    CWaitCursor &operator=(const CWaitCursor &) = delete;
+
+    static inline int s_depth = 0;
+};
+
+// A message box with the normal cursor over it.
+int Tell(const QString &text, unsigned flags)
+{
+    for (int i = 0; i < CWaitCursor::s_depth; ++i) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+    const int answer = ShowMessageBox(text, {}, flags);
+    for (int i = 0; i < CWaitCursor::s_depth; ++i) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    return answer;
+}
+
+// Marks the one instrument command running: the event loop runs while the
+// instrument answers, so a second command could otherwise start meanwhile.
+class CRunningCommand
+{
+public:
+    CRunningCommand() : m_first(!s_running) { s_running = true; }
+    ~CRunningCommand()
+    {
+        if (m_first) {
+            s_running = false;
+            s_progress = nullptr;
+        }
+    }
+    CRunningCommand(const CRunningCommand &) = delete;
+    CRunningCommand &operator=(const CRunningCommand &) = delete;
+
+    bool First() const { return m_first; }
+
+    static inline bool s_running = false;
+    static inline QPointer<CProgressWnd> s_progress;
+
+private:
+    bool m_first;
+};
+
+void ShowError(unsigned id)
+{
+    Tell(LoadResString(id), MB_OK | MB_ICONERROR);
+}
+
+// The name each downloaded series records as its source.
+QString InstrumentName(Device::CZvDevice &device)
+{
+    if (const auto *platform = dynamic_cast<const Device::CPlatformDevice *>(&device)) {
+        TDeviceInfo info;
+        platform->GetDeviceInfo(info);
+        return info.ident.name;
+    }
+    return device.GetDisplayName();
+}
+
+} // namespace
+
+CDeviceDownload::CDeviceDownload(QWidget *frame, CDeviceDoc *doc)
+    : CDeviceDownload(frame, doc, DeviceConnection)
+{
+}
+
+CDeviceDownload::CDeviceDownload(QWidget *frame, CDeviceDoc *doc, CDeviceConnection &connection)
+    : m_frame(frame), m_doc(doc), m_connection(connection)
+{
+}
+
+CProgressWnd *CDeviceDownload::RunningProgress()
+{
+    return CRunningCommand::s_progress.data();
+}
+
+bool CDeviceDownload::OnDeviceDownload()
+{
+    if (!m_doc || !m_doc->CloseProject()) {
+        return false;
+    }
+    return DownloadFromDevice(m_doc->GetCurrentFolderPath());
+}
+
+bool CDeviceDownload::OnDeviceAdd()
+{
+    return m_doc && DownloadFromDevice(m_doc->GetCurrentFolderPath());
+}
+
+bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
+{
+    CRunningCommand running;
+    if (!running.First() || !m_doc) {
+        return false;
+    }
+    m_connection.Connect(false);
+    Device::CZvDevice *device = m_connection.GetDevice();
+    if (!device) {
+        return false;
+    }
+    const bool newFirmware = m_connection.IsNewFirmware();
+    QString sourceText;
+    QString listing;
+    {
+        CWaitCursor wait;
+        if (!DeviceCall([&] { return device->SetRemoteMode(true, LockTimeoutMs); })) {
+            ShowError(IdsLockFailed);
+            return false;
+        }
+        sourceText = InstrumentName(*device);
+        device->SetUtf8Mode(newFirmware);
+        const bool listed = DeviceCall([&] { return device->ListDirectory(0, listing); });
+        device->SetUtf8Mode(false);
+        if (!listed) {
+            // An unread listing would look like an empty instrument.
+            DeviceCall([&] { return device->SetRemoteMode(false, 0); });
+            ShowError(IdsListingFailed);
+            return false;
+        }
+    }
+
+    QStringList chosen;
+    QString baseFolder;
+    {
+        CUpfExplorer browser(m_frame, listing, Device::CUpfExplorerModel::SettingsKey, m_connection);
+        if (browser.DoModal() != 1) {
+            DeviceCall([&] { return device->SetRemoteMode(false, 0); });
+            return false;
+        }
+        chosen = browser.GetFullPath(baseFolder);
+    }
+
+    CWaitCursor wait;
+    const QString target = NormalizedFolderPath(targetFolder);
+    QStringList failed;
+    {
+        CProgressWnd progress(m_frame, LoadResString(IdsDownloading), LoadResString(IdsCancel));
+        CRunningCommand::s_progress = &progress;
+        progress.SetText(QString());
+        progress.SetRange(0, int(chosen.size()), 1);
+        for (const QString &entry : chosen) {
+            DeviceCall([&] { return m_connection.KeepAlive(); });
+            QString documentPath = target;
+            documentPath += entry.startsWith(baseFolder) ? entry.mid(baseFolder.size()) : entry;
+            QString folder;
+            QString fileName;
+            SplitDevicePath(documentPath, &folder, nullptr, nullptr, &fileName);
+            QString trimmed = fileName;
+            TrimFileNameIndex(trimmed);
+            const QString displayName = folder + trimmed;
+
+            progress.SetText(displayName);
+            progress.StepIt();
+            if (!progress.PeekAndPump()) {
+                break;
+            }
+            if (entry.isEmpty()) {
+                continue;
+            }
+            std::unique_ptr<StreamIO::CIoStream> stream;
+            try {
+                stream = StreamIO::OpenStream(kScratchStream, kScratchFlags);
+            } catch (const FileException &) {
+                failed << displayName;
+                continue;
+            }
+            if (fileName.isEmpty()) {
+                // A chosen folder is made in the project even when empty.
+                stream->SeekTo(0);
+                m_doc->AddFile(stream, documentPath, sourceText, false);
+                continue;
+            }
+            StreamIO::CIoStream *scratch = stream.get();
+            device->SetUtf8Mode(newFirmware);
+            const bool read = DeviceCall([&] {
+                return newFirmware ? device->RequestFile(entry, scratch) : device->ReadFile(scratch, entry);
+            });
+            device->SetUtf8Mode(false);
+            bool added = false;
+            if (read) {
+                stream->SeekTo(0);
+                added = m_doc->AddFile(stream, documentPath, sourceText, false);
+            }
+            if (!added) {
+                failed << displayName;
+            }
+        }
+        DeviceCall([&] { return device->SetRemoteMode(false, 0); });
+        m_doc->UpdateAllViews(nullptr, -1);
+    }
+
+    if (!failed.isEmpty()) {
+        QString text = LoadResString(IdsDownloadFailed) + u'\n';
+        for (const QString &name : failed) {
+            text += name + u'\n';
+        }
+        Tell(text, MB_OK);
+    }
+    return true;
+}
+
+void CDeviceDownload::DeleteAllOnDevice()
+{
+    CRunningCommand running;
+    if (!running.First()) {
+        return;
+    }
+    m_connection.Connect(false);
+    Device::CZvDevice *device = m_connection.GetDevice();
+    if (!device) {
+        ShowError(IdsDeleteError);
+        return;
+    }
+    if (ShowMessageBox(LoadResString(IdsConfirmDeleteAll), {}, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    CWaitCursor wait;
+    TDeviceLogin login;
+    if (!DeviceCall([&] { return device->RemoteLogin(login); })) {
+        ShowError(IdsDeleteError);
+        return;
+    }
+    if (!DeviceCall([&] { return device->SetRemoteMode(true, LockTimeoutMs); })) {
+        DeviceCall([&] { return device->RemoteLogout(); });
+        ShowError(IdsDeleteError);
+        return;
+    }
+    QElapsedTimer sinceRenewal;
+    sinceRenewal.start();
+    // The listing and the paths sent back must be in one text mode: the
+    // mode the download lists in.
+    device->SetUtf8Mode(m_connection.IsNewFirmware());
+    QString listing;
+    if (!DeviceCall([&] { return device->ListDirectory(0, listing); })) {
+        DeviceCall([&] { return device->RemoteLogout(); });
+        DeviceCall([&] { return device->SetRemoteMode(false, 0); });
+        ShowError(IdsDeleteError);
+        device->SetUtf8Mode(false);
+        return;
+    }
+    TDevFileList entries;
+    QString root;
+    ParseDeviceFileList(listing, QStringLiteral("0D020100"), QStringLiteral("measurements"),
+                        {QStringLiteral(".krd"), QStringLiteral(".kcd")}, {0, 1}, 1, entries, root);
+    // Deepest first, so that every folder is empty when its turn comes.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return a->level > b->level; });
+
+    bool failed = false;
+    bool cancelled = false;
+    int deleted = 0;
+    {
+        CProgressWnd progress(m_frame, LoadResString(IdsDeleting), LoadResString(IdsCancel));
+        CRunningCommand::s_progress = &progress;
+        progress.SetText(QString());
+        progress.SetRange(0, int(entries.size()), 1);
+        for (const auto &entry : entries) {
+            progress.StepIt();
+            if (!progress.PeekAndPump()) {
+                cancelled = true;
+                break;
+            }
+            if (sinceRenewal.elapsed() >= m_renewalMs) {
+                DeviceCall([&] { return m_connection.KeepAlive(); });
+                sinceRenewal.restart();
+            }
+            if (DeviceCall([&] { return device->DeleteFile(entry->fullPath); })) {
+                ++deleted;
+            } else {
+                failed = true;
+            }
+        }
+        DeviceCall([&] { return device->RemoteLogout(); });
+        DeviceCall([&] { return device->SetRemoteMode(false, 0); });
+        device->SetUtf8Mode(false);
+    }
+
+    if (cancelled) {
+        const int remaining = int(entries.size()) - deleted;
+        Tell(Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}),
+             MB_OK | MB_ICONWARNING);
+    } else if (failed) {
+        ShowError(IdsDeleteAllFailed);
+    } else {
+        Tell(LoadResString(IdsDeleteAllDone), MB_OK | MB_ICONINFORMATION);
+    }
+}

@@ -1,0 +1,323 @@
+#include "grid/RightView.h"
+
+#include "data/CorrosionData.h"
+#include "data/CorrosionParams.h"
+#include "data/DeviceDoc.h"
+#include "data/MeasSeries.h"
+#include "grid/GridCtrl.h"
+#include "grid/TabGrid.h"
+#include "grid/TabSheet.h"
+#include "platform/AppMessages.h"
+#include "platform/SettingsGlobals.h"
+#include "platform/ShellOpen.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Opens a document with the desktop's handler; never runs it, even when the
+// file is marked executable.
+bool OpenDocument(const QString &path)
+{
+    return ShellOpen(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+}
+
+} // namespace
+
+CRightView::CRightView(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+CRightView::~CRightView()
+{
+    if (m_document != nullptr) {
+        m_document->RemoveView(this);
+    }
+    // The page unregisters itself; it goes before the sheet it sits in.
+    delete m_page;
+    m_page = nullptr;
+    delete m_sheet;
+    m_sheet = nullptr;
+}
+
+void CRightView::SetDocument(CDeviceDoc *document)
+{
+    if (m_document != nullptr || document == nullptr) {
+        return;
+    }
+    m_document = document;
+    m_document->AddView(this);
+    m_sheet = new CTabSheet(LoadResString(59521), this, m_document);
+    m_page = new CTabGrid(this, m_document);
+    m_sheet->addTab(m_page, LoadResString(59521));
+    m_sheet->setCurrentIndex(0);
+    layout()->addWidget(m_sheet);
+    PostAppMessage(m_sheet, UM_DOC_CHANGED, 0);
+}
+
+void CRightView::UpdateTitle()
+{
+    QString caption = LoadResString(59395);
+    const QString title = m_document != nullptr ? m_document->GetTitle(false) : QString();
+    if (!title.isEmpty()) {
+        caption += QStringLiteral(" - ") + title;
+    }
+    window()->setWindowTitle(caption);
+}
+
+// ---------------------------------------------------------------- commands
+
+bool CRightView::OnCmdMsg(int id, bool updateOnly, bool *enabled)
+{
+    switch (id) {
+    case ID_FILE_OPEN_PROJECT:
+    case ID_FILE_ADD_PROJECT:
+    case ID_FILE_CLOSE_PROJECT:
+    case ID_FILE_SAVE_PROJECT:
+    case ID_FILE_SAVE_PROJECT_AS:
+    case ID_EXPORT_GRAPHIC:
+    case ID_EXPORT_CSV:
+    case ID_EXPORT_DXF:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_COPY:
+    case ID_EDIT_SELECT_ALL:
+    case ID_EDIT_DELETE:
+    case ID_FILE_PRINT:
+    case ID_HELP_CONTENTS:
+    case ID_HELP_UPDATE_DEVICE:
+        break;
+    default:
+        return false;
+    }
+    if (updateOnly) {
+        if (enabled != nullptr) {
+            *enabled = IsEnabled(id);
+        }
+        return true;
+    }
+    RunCommand(id);
+    return true;
+}
+
+bool CRightView::IsEnabled(int id) const
+{
+    const bool hasData = m_document != nullptr && m_document->IsNotEmpty();
+    switch (id) {
+    case ID_FILE_SAVE_PROJECT:
+        return m_document != nullptr && m_document->IsModified();
+    case ID_FILE_SAVE_PROJECT_AS:
+    case ID_FILE_CLOSE_PROJECT:
+    case ID_EXPORT_GRAPHIC:
+    case ID_EXPORT_CSV:
+    case ID_EDIT_COPY:
+    case ID_EDIT_DELETE:
+    case ID_EDIT_SELECT_ALL:
+        return hasData;
+    case ID_EXPORT_DXF:
+        return hasData && m_document->HasCorrosionSeries();
+    case ID_EDIT_PASTE:
+        return m_document != nullptr && m_document->CanPaste();
+    case ID_FILE_PRINT:
+        return hasData && m_sheet != nullptr && m_sheet->IsActivePage(m_page);
+    default:
+        // Open, add and the two help commands.
+        return true;
+    }
+}
+
+void CRightView::RunCommand(int id)
+{
+    if (id == ID_HELP_CONTENTS) {
+        OnHelpContents();
+        return;
+    }
+    if (id == ID_HELP_UPDATE_DEVICE) {
+        OnHelpUpdateDevice();
+        return;
+    }
+    if (m_document == nullptr) {
+        return;
+    }
+    // The document reports its own failures; the caption follows whatever
+    // the result.
+    switch (id) {
+    case ID_FILE_OPEN_PROJECT:
+        m_document->OpenProject(QString(), false);
+        UpdateTitle();
+        return;
+    case ID_FILE_ADD_PROJECT:
+        m_document->OpenProject(QString(), true);
+        return;
+    case ID_FILE_CLOSE_PROJECT:
+        m_document->CloseProject();
+        UpdateTitle();
+        return;
+    case ID_FILE_SAVE_PROJECT:
+        m_document->Save();
+        UpdateTitle();
+        return;
+    case ID_FILE_SAVE_PROJECT_AS:
+        m_document->SaveAs();
+        UpdateTitle();
+        return;
+    default:
+        break;
+    }
+    unsigned message = 0;
+    switch (id) {
+    case ID_EXPORT_GRAPHIC:
+        message = UM_EXPORT_GRAPHIC;
+        break;
+    case ID_EXPORT_CSV:
+        message = UM_EXPORT_CSV;
+        break;
+    case ID_EXPORT_DXF:
+        message = UM_EXPORT_DXF;
+        break;
+    case ID_EDIT_PASTE:
+        message = UM_PASTE;
+        break;
+    case ID_EDIT_COPY:
+        message = UM_COPY;
+        break;
+    case ID_EDIT_SELECT_ALL:
+        message = UM_SELECT_ALL;
+        break;
+    case ID_EDIT_DELETE:
+        message = UM_DELETE;
+        break;
+    case ID_FILE_PRINT:
+        message = UM_PRINT;
+        break;
+    default:
+        return;
+    }
+    if (m_sheet != nullptr) {
+        m_sheet->SendToActivePage(message);
+    }
+}
+
+// ---------------------------------------------------------------- help
+
+QString CRightView::FindProgramFile(const QString &name)
+{
+    if (name.isEmpty()) {
+        return {};
+    }
+    QString folder = ExeFolder;
+    if (folder.isEmpty()) {
+        folder = QCoreApplication::applicationDirPath();
+    }
+    const QDir dir(folder);
+    for (const QString &candidate :
+         {dir.filePath(name), dir.filePath(QStringLiteral("../share/kardometer-vada/") + name)}) {
+        if (QFileInfo(candidate).isFile()) {
+            return QDir::cleanPath(candidate);
+        }
+    }
+    return {};
+}
+
+void CRightView::OnHelpContents()
+{
+    const QString name = LoadPlatformString(59520);
+    const QString path = FindProgramFile(name);
+    if (!path.isEmpty()) {
+        OpenDocument(path);
+    }
+}
+
+void CRightView::OnHelpUpdateDevice()
+{
+    const QString name = LoadPlatformString(292);
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString path = FindProgramFile(name);
+    if (path.isEmpty() || !OpenDocument(path)) {
+        ShowMessageBox(LoadResString(61703), {}, MB_OK | MB_ICONERROR);
+    }
+}
+
+// ---------------------------------------------------------------- messages
+
+bool CRightView::WriteLiveValue(unsigned message, int index, std::int64_t value)
+{
+    const TMeasSeries *series = m_document != nullptr && index >= 0 ? m_document->GetSeries(index) : nullptr;
+    CCorrosionData *store = series != nullptr ? series->Corrosion() : nullptr;
+    if (store == nullptr) {
+        return false;
+    }
+    if (message == UM_DIST_RESOLUTION) {
+        store->SetDistributionResolution(static_cast<int>(value));
+        return true;
+    }
+    TCorrosionParams params;
+    store->GetSettings(&params);
+    switch (message) {
+    case UM_POTENTIAL_MIN:
+        params.lowestThreshold = static_cast<double>(value);
+        break;
+    case UM_POTENTIAL_MAX:
+        params.highestThreshold = static_cast<double>(value);
+        break;
+    case UM_MIN_PASSIVE_LIMIT:
+        params.minPassiveLimit = static_cast<double>(value);
+        break;
+    case UM_MAX_ACTIVE_LIMIT:
+        params.maxActiveLimit = static_cast<double>(value);
+        break;
+    case UM_COARSE_GRID:
+        params.coarseGridFactor = static_cast<std::uint8_t>(value & 0xFF);
+        break;
+    default:
+        return false;
+    }
+    store->SetSettings(params);
+    return true;
+}
+
+bool CRightView::event(QEvent *event)
+{
+    if (event->type() != AppMessageEvent::EventType()) {
+        return QWidget::event(event);
+    }
+    auto *message = static_cast<AppMessageEvent *>(event);
+    const int index = static_cast<int>(static_cast<std::int64_t>(message->wParam()));
+    switch (message->id()) {
+    case UM_DOC_CHANGED:
+        UpdateTitle();
+        break;
+    case UM_DIST_RESOLUTION:
+    case UM_POTENTIAL_MIN:
+    case UM_POTENTIAL_MAX:
+    case UM_MIN_PASSIVE_LIMIT:
+    case UM_MAX_ACTIVE_LIMIT:
+        if (WriteLiveValue(message->id(), index, message->lParam())) {
+            m_document->UpdateAllViews(nullptr, index);
+        }
+        break;
+    case UM_COARSE_GRID:
+        if (WriteLiveValue(message->id(), index, message->lParam())) {
+            // Only the pane redraws; the other views see the factor when the
+            // dialog ends.
+            update();
+            if (m_page != nullptr) {
+                m_page->Grid()->viewport()->update();
+            }
+        }
+        break;
+    default:
+        return QWidget::event(event);
+    }
+    message->setResult(0);
+    return true;
+}

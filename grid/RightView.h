@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class CDeviceDoc;
+class CTabGrid;
+class CTabSheet;
+
+// The right pane of the main window: hosts the page sheet with the
+// measurement list, carries out the File menu's project commands and the
+// two help commands, hands the list commands to the active page, keeps the
+// main window's caption in line with the project, and takes the live value
+// messages of a corrosion setting being dragged in the Change Value dialog.
+class CRightView : public QWidget
+{
+public:
+    // Command ids the pane handles (menu and toolbar).
+    enum Command : int {
+        ID_FILE_OPEN_PROJECT = 2084,
+        ID_FILE_ADD_PROJECT = 2082,
+        ID_FILE_CLOSE_PROJECT = 2089,
+        ID_FILE_SAVE_PROJECT = 2087,
+        ID_FILE_SAVE_PROJECT_AS = 2088,
+        ID_EXPORT_GRAPHIC = 2076,
+        ID_EXPORT_CSV = 2075,
+        ID_EXPORT_DXF = 2099,
+        ID_EDIT_PASTE = 2077,
+        ID_EDIT_COPY = 106,
+        ID_EDIT_SELECT_ALL = 2027,
+        ID_EDIT_DELETE = 2023,
+        ID_FILE_PRINT = 103,
+        ID_HELP_CONTENTS = 57670,
+        ID_HELP_UPDATE_DEVICE = 105,
+    };
+
+    explicit CRightView(QWidget *parent = nullptr);
+    ~CRightView() override;
+
+    // Once, after the pane is created: registers the pane with the document,
+    // creates the sheet and the list page, and posts UM_DOC_CHANGED (0) to
+    // the sheet.
+    void SetDocument(CDeviceDoc *document);
+    CDeviceDoc *Document() const { return m_document; }
+    CTabSheet *Sheet() const { return m_sheet; }
+    CTabGrid *Page() const { return m_page; }
+
+    // The main window offers every command here first. Returns false when
+    // `id` is no command of the pane. Otherwise, with updateOnly, stores
+    // whether the command is enabled in *enabled (when given) and does
+    // nothing else; without, runs the command.
+    bool OnCmdMsg(int id, bool updateOnly, bool *enabled = nullptr);
+
+    // The caption of the window the pane lives in: "Kardometer Vada", then
+    // " - " and the project's full path when the document has a title.
+    void UpdateTitle();
+
+    // The path of a file shipped with the program: beside the executable
+    // (ExeFolder, else the application's folder) or, installed, in
+    // "../share/kardometer-vada" from there; empty when in neither place.
+    static QString FindProgramFile(const QString &name);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    bool IsEnabled(int id) const;
+    void RunCommand(int id);
+    void OnHelpContents();
+    void OnHelpUpdateDevice();
+    // Writes a live value into series `index`'s corrosion settings; false
+    // when the series has no corrosion store.
+    bool WriteLiveValue(unsigned message, int index, std::int64_t value);
+
+    CTabSheet *m_sheet = nullptr;
+    CTabGrid *m_page = nullptr;
+    CDeviceDoc *m_document = nullptr;
+};

@@ -1,0 +1,655 @@
+#include "grid/TabGrid.h"
+
+#include "data/DeviceData.h"
+#include "data/DeviceDoc.h"
+#include "data/MeasSeries.h"
+#include "grid/GridCellDetailGripper.h"
+#include "grid/GridCellDetailLeft.h"
+#include "grid/GridCellSeries.h"
+#include "grid/GridCtrl.h"
+#include "platform/AppMessages.h"
+#include "platform/LocalTimeStamp.h"
+#include "platform/StringTable.h"
+
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPolygon>
+#include <QStatusBar>
+
+#include <array>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+constexpr std::array<int, CTabGrid::ColumnCount> kDefaultWidths{31, 180, 120, 120, 80, 80, 80, 80, 90};
+constexpr std::array<unsigned, CTabGrid::ColumnCount> kHeaderStrings{0, 1601, 1602, 1603, 4064, 4065, 4066, 4062, 4069};
+constexpr int kHeaderHeight = 26;
+constexpr unsigned kRightAlign = 0x2; // DT_RIGHT
+constexpr int kDeleteKey = Qt::Key_Delete;
+constexpr double kFeetPerMm = 0.0032808398950131233;
+
+// The gripper's pictures, 22 x 19: 0 an arrow to open the detail row,
+// 1 one to close it; 2 and 3 are empty places.
+CImageList MakeGripperImages()
+{
+    const QSize size(22, 19);
+    CImageList list(size);
+    auto arrow = [&](const QPolygon &shape) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (!shape.isEmpty()) {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QColor(40, 60, 110));
+            painter.setBrush(QColor(70, 100, 170));
+            painter.drawPolygon(shape);
+        }
+        return image;
+    };
+    list.Add(arrow(QPolygon({QPoint(7, 4), QPoint(15, 9), QPoint(7, 14)})));
+    list.Add(arrow(QPolygon({QPoint(5, 6), QPoint(17, 6), QPoint(11, 13)})));
+    list.Add(arrow(QPolygon()));
+    list.Add(arrow(QPolygon()));
+    return list;
+}
+
+// "%.3f" followed by `suffix`, without printf's cost (a refill writes
+// thousands of them).
+QString FixedThree(double value, const char *suffix)
+{
+    char buffer[400];
+    const std::size_t suffixLength = std::strlen(suffix);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer - suffixLength, value, std::chars_format::fixed, 3);
+    if (error != std::errc()) {
+        return QString::asprintf("%.3f", value) + QLatin1String(suffix);
+    }
+    std::memcpy(end, suffix, suffixLength);
+    return QString::fromLatin1(buffer, end - buffer + static_cast<qsizetype>(suffixLength));
+}
+
+int NextSortMode(int column, int mode)
+{
+    if (column < 1 || column >= CTabGrid::ColumnCount) {
+        return 0;
+    }
+    // Columns 1..8: ascending mode, then its descending partner.
+    static constexpr std::array<int, CTabGrid::ColumnCount> ascending{0, 3, 1, 5, 7, 9, 11, 13, 15};
+    const int up = ascending[static_cast<std::size_t>(column)];
+    return mode == up ? up + 1 : up;
+}
+
+} // namespace
+
+CTabGrid::CTabGrid(QWidget *ownerView, CDeviceDoc *document, QWidget *parent)
+    : QWidget(parent), m_gripperImages(MakeGripperImages()), m_ownerView(ownerView), m_document(document)
+{
+    setWindowTitle(LoadResString(59521));
+    m_grid = new GridCtrl(this, GridId);
+    m_grid->setGeometry(rect());
+    m_grid->installEventFilter(this);
+    m_grid->onClick = [this](int row, int col) { OnGridClick(row, col); };
+    m_grid->onRClick = [this](int row, int col) { OnGridRClick(row, col); };
+    m_grid->onEndEdit = [this](int row, int col) { OnGridEndLabelEdit(row, col); };
+    m_grid->onKeyDown = [this](int, int, int key) { OnGridKeyDown(key); };
+    m_grid->onSelectionChanging = [this] { UpdateSelectionStatus(false); };
+    m_grid->onSelectionChanged = [this] { OnGridSelChanged(); };
+    if (m_document != nullptr) {
+        m_document->AddView(this);
+        m_document->AddTarget(this);
+    }
+    RebuildGrid(true);
+}
+
+CTabGrid::~CTabGrid()
+{
+    if (m_document != nullptr) {
+        m_document->RemoveTarget(this);
+        m_document->RemoveView(this);
+    }
+    // The grid's notifications must not reach a page being destroyed.
+    m_grid->onSelectionChanging = nullptr;
+    m_grid->onSelectionChanged = nullptr;
+    m_grid->onEndEdit = nullptr;
+}
+
+// ---------------------------------------------------------------- layout
+
+std::vector<int> CTabGrid::ColumnWidths() const
+{
+    std::vector<int> widths;
+    for (int c = 0; c < m_grid->GetColumnCount(); ++c) {
+        widths.push_back(m_grid->GetColumnWidth(c));
+    }
+    return widths;
+}
+
+void CTabGrid::RebuildGrid(bool resetWidths)
+{
+    std::vector<int> widths(kDefaultWidths.begin(), kDefaultWidths.end());
+    if (!resetWidths && m_grid->GetColumnCount() == ColumnCount) {
+        widths = ColumnWidths();
+    }
+    m_grid->DeleteAllItems();
+    for (bool fixedRow : {false, true}) {
+        for (bool fixedCol : {false, true}) {
+            CGridDefaultCell *cell = m_grid->GetDefaultCell(fixedRow, fixedCol);
+            cell->SetWidth(100);
+            cell->SetHeight(22);
+        }
+    }
+    m_grid->SetListMode(true);
+    m_grid->SetRowCount(1);
+    m_grid->SetFixedRowCount(1);
+    m_grid->GetDefaultCell(false, false)->SetTextClr(TextColour);
+    m_grid->SetColumnCount(ColumnCount);
+    m_grid->SetRowHeight(0, kHeaderHeight);
+    m_grid->SetSortColumn(-1);
+    for (int c = 0; c < ColumnCount; ++c) {
+        const unsigned id = kHeaderStrings[static_cast<std::size_t>(c)];
+        const QString text = id != 0 ? LoadResString(id) : QString();
+        m_grid->SetItemText(0, c, text);
+        m_grid->SetItemTipText(0, c, text + u'\t');
+        m_grid->SetColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    }
+    m_grid->viewport()->update();
+    UpdateSelectionStatus(true);
+}
+
+void CTabGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_grid->setGeometry(rect());
+}
+
+// ---------------------------------------------------------------- filling
+
+void CTabGrid::FillSeriesRows(int hint)
+{
+    const int count = m_document != nullptr ? m_document->GetSeriesCount() : 0;
+    if (count == 0 || m_document->GetSortMode() == 0) {
+        m_savedWidths.clear();
+    }
+    const bool full = hint < 0;
+    int first = 0;
+    int last = count - 1;
+    if (full) {
+        RebuildGrid(false);
+        m_grid->SetAlternateColors(true);
+        // One scroll-range update for the whole fill instead of one per row.
+        m_grid->SetRedraw(false);
+        // The rows come with their own cells rather than plain ones that
+        // would be replaced at once.
+        m_grid->SetNewCellFactory([](int row, int col) -> std::unique_ptr<CGridCellBase> {
+            if (row > 0 && col == 0) {
+                if (row % 2 == 1) {
+                    return std::make_unique<CGridCellDetailGripper>();
+                }
+                return std::make_unique<CGridCellDetailLeft>();
+            }
+            if (row > 0 && col == 1 && row % 2 == 0) {
+                return std::make_unique<CGridCellSeries>();
+            }
+            return nullptr;
+        });
+        m_grid->SetRowCount(2 * count + 1);
+        m_grid->SetNewCellFactory(nullptr);
+    } else {
+        if (hint >= count || 2 * hint + 2 >= m_grid->GetRowCount()) {
+            return;
+        }
+        first = last = hint;
+    }
+    const QString word = LoadResString(59576);
+    const CLocalTimeStampFormat stamps;
+    for (int i = first; i <= last; ++i) {
+        if (full && i % 31 == 0) {
+            m_progressText = word.isEmpty() ? QString() : QStringLiteral("%1 %2").arg(word).arg(i + 1);
+            SetStatusText();
+        }
+        const int summary = 2 * i + 1;
+        if (full) {
+            FillDetailRow(i);
+            auto *gripper = static_cast<CGridCellDetailGripper *>(m_grid->GetCell(summary, 0));
+            gripper->SetState(gripper->GetState() | GVIS_READONLY);
+            gripper->SetFormat(gripper->GetFormat() | kRightAlign);
+            gripper->SetImageList(&m_gripperImages);
+            gripper->SetColor1(BandColour);
+            gripper->SetColor2(BandColour);
+            gripper->SetColor3(BandColour);
+            gripper->SetColor4(BandColour);
+            gripper->SetInvertOnSelect(false);
+            gripper->SetDrawBorder(false);
+        }
+        const CDeviceData *folder = m_document->GetCurrentFolder();
+        if (folder != nullptr && folder->IsExpanded(i)) {
+            if (auto *gripper = dynamic_cast<CGridCellDetailGripper *>(m_grid->GetCell(summary, 0))) {
+                gripper->SetCollapsed(false);
+            }
+            if (auto *cell = dynamic_cast<CGridCellSeries *>(m_grid->GetCell(summary + 1, 1))) {
+                cell->ExpandRow(true);
+            }
+        }
+        FillSummaryTexts(i, stamps);
+    }
+    UpdateSortIndicator();
+    if (full) {
+        m_grid->SetRedraw(true);
+        if (m_savedWidths.size() == static_cast<std::size_t>(ColumnCount)) {
+            for (int c = 0; c < ColumnCount; ++c) {
+                m_grid->SetColumnWidth(c, m_savedWidths[static_cast<std::size_t>(c)]);
+            }
+        }
+    }
+    m_progressText.clear();
+    SetStatusText();
+    UpdateSelectionStatus(true);
+    m_grid->viewport()->update();
+}
+
+void CTabGrid::FillDetailRow(int index)
+{
+    const int detail = 2 * index + 2;
+    auto *left = static_cast<CGridCellDetailLeft *>(m_grid->GetCell(detail, 0));
+    left->SetState(left->GetState() | GVIS_READONLY);
+    left->SetColor1(BandColour);
+    left->SetColor2(BandColour);
+    left->SetColor3(RowColour);
+    left->SetColor4(RowColour);
+    left->SetInvertOnSelect(false);
+    left->SetDrawBorder(false);
+    // Only the first cell of the merge is drawn, hit and bound to the
+    // series; the ones it covers stay plain cells, which keeps a refill of
+    // thousands of series cheap.
+    for (int c = 1; c < ColumnCount; ++c) {
+        CGridCellBase *cell = m_grid->GetCell(detail, c);
+        cell->SetState(cell->GetState() | GVIS_READONLY);
+        cell->SetBackClr(RowColour);
+    }
+    m_grid->MergeCells(detail, 1, ColumnCount - 1);
+    m_grid->SetRowHeight(detail, 0);
+    static_cast<CGridCellSeries *>(m_grid->GetCell(detail, 1))->SetSeries(m_document, index);
+}
+
+void CTabGrid::SetSummaryText(int row, int col, const QString &text)
+{
+    auto *cell = static_cast<CGridCell *>(m_grid->GetCell(row, col));
+    cell->SetBackClr(RowColour);
+    cell->SetText(text);
+    cell->SetTipTextSuffix(u'\t');
+    if (col != 1) {
+        cell->SetState(cell->GetState() | GVIS_READONLY);
+    }
+}
+
+void CTabGrid::FillSummaryTexts(int index, const CLocalTimeStampFormat &stamps)
+{
+    const int row = 2 * index + 1;
+    const CDeviceData *folder = m_document->GetCurrentFolder();
+    TMeasSeries *series = m_document->GetSeries(index);
+    if (folder == nullptr || series == nullptr) {
+        return;
+    }
+    const bool cover = series->kind == TMeasSeries::KindCover;
+    const QString none = QStringLiteral("--");
+    QString unitText;
+    const int unit = folder->GetUnit(index, &unitText);
+
+    SetSummaryText(row, 1, m_document->GetSeriesName(index));
+    SetSummaryText(row, 2, stamps.Format(m_document->GetSeriesTime(index)));
+    SetSummaryText(row, 3, CDeviceData::GetModeText(series->GetMeasurementMode()));
+    QString rebars = none;
+    if (cover) {
+        int count = 0;
+        int percentage = 0;
+        series->CountReadings(&count, &percentage, -2, true);
+        rebars = QString::number(count);
+    }
+    SetSummaryText(row, 4, rebars);
+    std::int16_t lines = 0;
+    double length = 0.0;
+    series->GetLineStats(&lines, &length);
+    SetSummaryText(row, 5, QString::number(lines));
+    SetSummaryText(row, 6, unit == 2 ? FixedThree(length * kFeetPerMm, " '") : FixedThree(length * 0.001, " m"));
+    QString snapshots = none;
+    if (cover) {
+        int count = 0;
+        std::uint16_t coverValue = 0;
+        std::uint8_t largest = 0;
+        std::uint8_t diameter = 0;
+        series->GetLineInfo(-2, &count, &coverValue, &largest, &diameter);
+        snapshots = QString::number(count);
+    }
+    SetSummaryText(row, 7, snapshots);
+    SetSummaryText(row, 8, unitText);
+}
+
+void CTabGrid::ExpandCollapseAll(bool expand)
+{
+    const QString word = expand ? LoadResString(59575) : QString();
+    m_grid->SetRedraw(false);
+    CDeviceData *folder = m_document != nullptr ? m_document->GetCurrentFolder() : nullptr;
+    for (int s = 1; s < m_grid->GetRowCount(); s += 2) {
+        if (auto *gripper = dynamic_cast<CGridCellDetailGripper *>(m_grid->GetCell(s, 0))) {
+            gripper->SetCollapsed(!expand);
+        }
+        if (auto *cell = dynamic_cast<CGridCellSeries *>(m_grid->GetCell(s + 1, 1))) {
+            if (expand) {
+                cell->ExpandRow(true);
+            } else {
+                cell->CollapseRow(true);
+            }
+        }
+        if (folder != nullptr) {
+            folder->SetExpanded(s / 2, expand);
+        }
+        if (expand && (s / 2) % 11 == 0) {
+            m_progressText = word.isEmpty() ? QString() : QStringLiteral("%1 %2").arg(word).arg(s / 2 + 1);
+            SetStatusText();
+        }
+    }
+    m_grid->SetRedraw(true, true);
+    m_progressText.clear();
+    SetStatusText();
+    update();
+}
+
+void CTabGrid::UpdateSortIndicator()
+{
+    const int mode = m_document != nullptr ? m_document->GetSortMode() : 0;
+    switch (mode) {
+    case 0:
+        m_grid->SetSortColumn(-1);
+        m_grid->SetSortAscending(true);
+        break;
+    case 1:
+    case 2:
+        m_grid->SetSortColumn(2);
+        m_grid->SetSortAscending(mode == 1);
+        break;
+    case 3:
+    case 4:
+        m_grid->SetSortColumn(1);
+        m_grid->SetSortAscending(mode == 3);
+        break;
+    case 5:
+    case 6:
+        m_grid->SetSortColumn(3);
+        m_grid->SetSortAscending(mode == 5);
+        break;
+    default:
+        break;
+    }
+    m_grid->viewport()->update();
+}
+
+// ---------------------------------------------------------------- selection and status
+
+bool CTabGrid::IsSelectedOrFocused(int row, int col) const
+{
+    const CGridCellBase *cell = m_grid->GetCell(row, col);
+    return cell != nullptr && (cell->GetState() & (GVIS_SELECTED | GVIS_FOCUSED)) != 0;
+}
+
+void CTabGrid::UpdateSelectionStatus(bool force)
+{
+    const int rows = m_grid->GetRowCount();
+    if (rows > MaxCountedRows && !force) {
+        return;
+    }
+    int selected = 0;
+    for (int s = 1; s < rows; s += 2) {
+        const CGridCellBase *name = m_grid->GetCell(s, 1);
+        const CGridCellBase *detail = m_grid->GetCell(s + 1, 1);
+        const CGridCellBase *left = m_grid->GetCell(s + 1, 0);
+        if ((name != nullptr && name->IsSelected()) || (detail != nullptr && detail->IsFocused()) ||
+            (left != nullptr && left->IsFocused())) {
+            ++selected;
+        }
+    }
+    const int total = m_document != nullptr ? m_document->GetSeriesCount() : 0;
+    m_selectionText = QStringLiteral("%1 %2      %3 %4        ")
+                          .arg(LoadResString(59573))
+                          .arg(selected)
+                          .arg(LoadResString(59574))
+                          .arg(total);
+    SetStatusText();
+}
+
+void CTabGrid::SetStatusText()
+{
+    auto *frame = qobject_cast<QMainWindow *>(window());
+    if (frame == nullptr) {
+        return;
+    }
+    frame->statusBar()->showMessage(StatusText());
+}
+
+void CTabGrid::OnGridSelChanged()
+{
+    UpdateSelectionStatus(true);
+    const QPoint focus = m_grid->GetFocusCell();
+    const int r = focus.y();
+    const int c = focus.x();
+    if (r < 1 || m_grid->GetRowCount() < 2 || c < 0) {
+        return;
+    }
+    if (r % 2 == 1) {
+        if (r + 1 < m_grid->GetRowCount() && !m_grid->IsCellSelected(r + 1, c)) {
+            m_grid->SelectRows(r + 1, r + 1, true);
+        }
+        return;
+    }
+    if (!m_grid->IsCellSelected(r - 1, c)) {
+        m_grid->SelectRows(r - 1, r - 1, true);
+    }
+    if (m_grid->GetFocusCell().y() == r) {
+        m_grid->SetFocusCell(r - 1, c);
+    }
+}
+
+void CTabGrid::StoreRowSelection(int row)
+{
+    auto *cell = dynamic_cast<CGridCellSeries *>(m_grid->GetCell(row + 1, 1));
+    CDeviceData *folder = m_document != nullptr ? m_document->GetCurrentFolder() : nullptr;
+    if (cell != nullptr && folder != nullptr) {
+        folder->SetSelected(row / 2, cell->IsRowSelected());
+    }
+}
+
+// ---------------------------------------------------------------- grid notifications
+
+void CTabGrid::OnGridClick(int row, int col)
+{
+    if (m_document == nullptr) {
+        return;
+    }
+    if (row == 0) {
+        if (m_document->GetSeriesCount() == 0 || col < 1 || col >= ColumnCount) {
+            return;
+        }
+        m_document->SortCurrentFolder(NextSortMode(col, m_document->GetSortMode()));
+        m_grid->SetSortColumn(col);
+        m_grid->SetSortAscending(true);
+        m_savedWidths = ColumnWidths();
+        PostAppMessage(this, UM_REFRESH_GRID, static_cast<WParam>(m_grid->GetScrollPos()));
+        UpdateSortIndicator();
+        return;
+    }
+    if (row < 0 || row % 2 == 0) {
+        return;
+    }
+    if (col == 0) {
+        auto *gripper = dynamic_cast<CGridCellDetailGripper *>(m_grid->GetCell(row, 0));
+        auto *cell = dynamic_cast<CGridCellSeries *>(m_grid->GetCell(row + 1, 1));
+        if (gripper == nullptr || cell == nullptr) {
+            return;
+        }
+        if (gripper->IsExpanded()) {
+            cell->ExpandRow(false);
+        } else {
+            cell->CollapseRow(false);
+        }
+        if (CDeviceData *folder = m_document->GetCurrentFolder()) {
+            folder->SetExpanded(row / 2, gripper->IsExpanded());
+        }
+    }
+    StoreRowSelection(row);
+}
+
+void CTabGrid::OnGridRClick(int, int)
+{
+    // The context menus and the per-column actions come with the list
+    // commands.
+}
+
+void CTabGrid::OnGridEndLabelEdit(int row, int col)
+{
+    if (m_document == nullptr || row < 1 || row % 2 == 0 || col != 1) {
+        return;
+    }
+    m_document->SetSeriesName(row / 2, m_grid->GetItemText(row, col));
+    FillSeriesRows(row / 2);
+}
+
+void CTabGrid::OnGridKeyDown(int key)
+{
+    if (key == kDeleteKey) {
+        PostAppMessage(this, UM_DELETE_SERIES, 0);
+    }
+}
+
+bool CTabGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & Qt::ControlModifier) != 0 && (key->key() == Qt::Key_C || key->key() == Qt::Key_V)) {
+            PostAppMessage(this, key->key() == Qt::Key_C ? UM_COPY : UM_PASTE);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- messages
+
+bool CTabGrid::event(QEvent *event)
+{
+    if (event->type() != AppMessageEvent::EventType()) {
+        return QWidget::event(event);
+    }
+    auto *message = static_cast<AppMessageEvent *>(event);
+    const int hint = static_cast<int>(static_cast<std::int64_t>(message->wParam()));
+    switch (message->id()) {
+    case UM_DOC_CHANGED:
+        FillSeriesRows(hint);
+        message->setResult(0);
+        break;
+    case UM_REFRESH_GRID:
+        FillSeriesRows(-1);
+        m_grid->SetScrollPos(static_cast<int>(message->wParam()));
+        message->setResult(0);
+        break;
+    case UM_PRINT:
+        message->setResult(OnPrint());
+        break;
+    case UM_EXPORT_GRAPHIC:
+        message->setResult(OnExportGraphic());
+        break;
+    case UM_EXPORT_CSV:
+        message->setResult(OnExportCsv());
+        break;
+    case UM_EXPORT_DXF:
+        message->setResult(OnExportDxf());
+        break;
+    case UM_SELECT_ALL:
+        message->setResult(OnSelectAll());
+        break;
+    case UM_COPY:
+        message->setResult(OnCopy());
+        break;
+    case UM_CUT:
+        message->setResult(OnCut());
+        break;
+    case UM_PASTE:
+        message->setResult(OnPaste());
+        break;
+    case UM_DELETE:
+        message->setResult(OnDelete());
+        break;
+    case UM_DELETE_SERIES:
+        message->setResult(OnDeleteSelected(message->wParam() == 1));
+        break;
+    default:
+        return QWidget::event(event);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- list commands
+
+std::int64_t CTabGrid::OnPaste()
+{
+    if (m_document == nullptr) {
+        return 1;
+    }
+    const bool folderPending = m_document->IsFolderCutPending() || m_document->IsFolderCopyPending();
+    if (folderPending && !m_relayingPaste) {
+        // The folder tree pastes folders. Should it hand the paste back, this
+        // page takes it as a series paste rather than relaying it again.
+        m_relayingPaste = true;
+        m_document->SendToTargets(this, UM_PASTE);
+        m_relayingPaste = false;
+        return 1;
+    }
+    m_document->Paste();
+    return 1;
+}
+
+std::int64_t CTabGrid::OnCopy()
+{
+    return 1;
+}
+
+std::int64_t CTabGrid::OnCut()
+{
+    return 1;
+}
+
+std::int64_t CTabGrid::OnDelete()
+{
+    PostAppMessage(this, UM_DELETE_SERIES, 0);
+    return 1;
+}
+
+std::int64_t CTabGrid::OnDeleteSelected(bool)
+{
+    return -1;
+}
+
+std::int64_t CTabGrid::OnSelectAll()
+{
+    return 1;
+}
+
+std::int64_t CTabGrid::OnPrint()
+{
+    return 0;
+}
+
+std::int64_t CTabGrid::OnExportGraphic()
+{
+    return 1;
+}
+
+std::int64_t CTabGrid::OnExportCsv()
+{
+    return 1;
+}
+
+std::int64_t CTabGrid::OnExportDxf()
+{
+    return 1;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "grid/ImageList.h"
+#include "platform/draw/DcTypes.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CDeviceDoc;
+class CGridCellSeries;
+class CLocalTimeStampFormat;
+class GridCtrl;
+
+// The measurement list: the series of the document's current folder in a
+// grid with one header row and two rows per series. Series k owns the
+// summary row 2k+1 (texts, the name editable) and the detail row 2k+2 (a
+// left edge and one series cell merged over columns 1 to 8, 0 pixels high
+// while collapsed).
+//
+// The page is a view of the document (UM_DOC_CHANGED: -1 refills every row
+// with new series cells, a series index rewrites that series' summary row
+// and keeps its cell) and a command target (the list messages UM_COPY,
+// UM_PASTE, ... sent with wParam 0). It reports the selection on the main
+// window's status bar.
+class CTabGrid : public QWidget
+{
+public:
+    static constexpr int GridId = 101;
+    static constexpr int ColumnCount = 9;
+    // Above this many rows the selection is recounted only when forced.
+    static constexpr int MaxCountedRows = 40000;
+    static constexpr COLORREF BandColour = RGB(188, 224, 232);
+    static constexpr COLORREF RowColour = RGB(242, 245, 253);
+    static constexpr COLORREF TextColour = RGB(34, 36, 76);
+
+    // Registers the page with the document as a view and a command target.
+    CTabGrid(QWidget *ownerView, CDeviceDoc *document, QWidget *parent = nullptr);
+    ~CTabGrid() override;
+
+    GridCtrl *Grid() const { return m_grid; }
+    CDeviceDoc *Document() const { return m_document; }
+
+    // Empties the grid and lays out the header and the columns; widths are
+    // the defaults with resetWidths, else the ones the columns have now.
+    void RebuildGrid(bool resetWidths);
+    // Every series row (hint -1) or the summary row of series `hint`.
+    void FillSeriesRows(int hint);
+    void ExpandCollapseAll(bool expand);
+    // The folder's sort mode as the header's arrow.
+    void UpdateSortIndicator();
+    // Recounts the selected series and shows the status text; without
+    // `force` a grid of more than MaxCountedRows rows is not recounted.
+    void UpdateSelectionStatus(bool force);
+    // Selection text, then progress text, to the main window's status bar.
+    void SetStatusText();
+    QString StatusText() const { return m_selectionText + m_progressText; }
+    const std::vector<int> &SavedColumnWidths() const { return m_savedWidths; }
+
+    // The list commands' entry points; each returns the message's result.
+    std::int64_t OnCopy();
+    std::int64_t OnCut();
+    std::int64_t OnPaste();
+    std::int64_t OnDelete();
+    std::int64_t OnDeleteSelected(bool silent);
+    std::int64_t OnSelectAll();
+    std::int64_t OnPrint();
+    std::int64_t OnExportGraphic();
+    std::int64_t OnExportCsv();
+    std::int64_t OnExportDxf();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void OnGridClick(int row, int col);
+    void OnGridRClick(int row, int col);
+    void OnGridSelChanged();
+    void OnGridEndLabelEdit(int row, int col);
+    void OnGridKeyDown(int key);
+    void FillDetailRow(int index);
+    void FillSummaryTexts(int index, const CLocalTimeStampFormat &stamps);
+    void SetSummaryText(int row, int col, const QString &text);
+    // The folder's selected flag of series row/2 from its series cell.
+    void StoreRowSelection(int row);
+    bool IsSelectedOrFocused(int row, int col) const;
+    std::vector<int> ColumnWidths() const;
+
+    GridCtrl *m_grid = nullptr;
+    CImageList m_gripperImages;
+    QWidget *m_ownerView;
+    CDeviceDoc *m_document;
+    std::vector<int> m_savedWidths;
+    QString m_progressText;
+    QString m_selectionText;
+    // Set while this page hands a paste to the other command targets: a
+    // paste coming back from them is not handed on again.
+    bool m_relayingPaste = false;
+};

@@ -1,0 +1,99 @@
+#include "app/ProgressDlg.h"
+#include "app/ProgressWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST(ProgressWnd, StepsWithinItsRangeAndOnlyRaisesTheFlagWhenCancelled)
+{
+    QWidget frame;
+    frame.show();
+    CProgressWnd progress(&frame, QStringLiteral("Deleting..."), QStringLiteral("Cancel"));
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_EQ(progress.windowModality(), Qt::WindowModal);
+    EXPECT_EQ(progress.windowTitle(), QStringLiteral("Deleting..."));
+    EXPECT_EQ(progress.CancelButton()->text(), QStringLiteral("Cancel"));
+
+    progress.SetRange(0, 2, 1);
+    EXPECT_EQ(progress.StepIt(), 0);
+    EXPECT_EQ(progress.StepIt(), 1);
+    EXPECT_EQ(progress.StepIt(), 2);
+    EXPECT_EQ(progress.GetPos(), 2) << "never beyond the upper end";
+
+    // Escape cancels only while the pump is asked to take it so.
+    EXPECT_TRUE(progress.PeekAndPump(false));
+    QTest::keyClick(&progress, Qt::Key_Escape);
+    EXPECT_TRUE(progress.PeekAndPump(false));
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_TRUE(progress.PeekAndPump(true));
+    QTest::keyClick(&progress, Qt::Key_Escape);
+    EXPECT_FALSE(progress.PeekAndPump());
+    EXPECT_TRUE(progress.isVisible()) << "the run closes the window, not the key";
+
+    CProgressWnd other(&frame, QStringLiteral("Downloading from device ..."), QStringLiteral("Cancel"));
+    other.close();
+    EXPECT_TRUE(other.Cancelled());
+    EXPECT_TRUE(other.isVisible());
+    CProgressWnd third(&frame, QString(), QStringLiteral("Cancel"));
+    third.SetRange(0, 0);
+    EXPECT_EQ(third.GetPos(), 0) << "an empty range shows an empty bar";
+    third.CancelButton()->click();
+    EXPECT_TRUE(third.Cancelled());
+}
+
+TEST(ProgressDlg, SetsItsScaleFirstAndRepaintsOnlyWhatChanged)
+{
+    QWidget frame;
+    frame.show();
+    CProgressDlg dialog(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_FALSE(dialog.isModal());
+    EXPECT_EQ(dialog.TextLabel()->text(), QStringLiteral("Please wait while downloading..."));
+
+    PaintCounter bar(dialog.Bar());
+    PaintCounter text(dialog.TextLabel());
+    std::vector<int> values;
+    QObject::connect(dialog.Bar(), &QProgressBar::valueChanged, [&](int value) { values.push_back(value); });
+
+    dialog.SetPos(500);
+    EXPECT_EQ(dialog.Bar()->maximum(), 1000);
+    EXPECT_EQ(dialog.Bar()->value(), 500) << "the scale was set before the bar moved";
+    const int paintsAt500 = bar.paints;
+    EXPECT_GT(paintsAt500, 0) << "painted at once, without the event loop";
+    dialog.SetPos(500);
+    EXPECT_EQ(bar.paints, paintsAt500);
+
+    // A full bar is drawn through 999 each time, also when already full.
+    values.clear();
+    dialog.SetPos(1000);
+    dialog.SetPos(1000);
+    EXPECT_EQ(values, (std::vector<int>{999, 1000, 999, 1000}));
+
+    dialog.SetText(QStringLiteral("Please wait while preparing for export..."));
+    const int paintsAfterText = text.paints;
+    EXPECT_GT(paintsAfterText, 0);
+    dialog.SetText(QStringLiteral("Please wait while preparing for export..."));
+    EXPECT_EQ(text.paints, paintsAfterText);
+    EXPECT_EQ(dialog.TextLabel()->text(), QStringLiteral("Please wait while preparing for export..."));
+}
+
+} // namespace
