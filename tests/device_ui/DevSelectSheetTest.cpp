@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -296,10 +297,13 @@ TEST_F(WizardTest, CancelDuringAStalledSearchAbortsItPromptly)
             ASSERT_TRUE(QTest::qWaitFor([&] { return sim->ConnectionCount() > 0; }, kSearchWaitMs));
             EXPECT_TRUE(dialog->FoundPage()->IsSearching());
             EXPECT_FALSE(BackOffered(dialog)) << "no Back while the search runs";
+            const QProgressBar *busy = dialog->FoundPage()->BusyIndicator();
+            EXPECT_TRUE(busy->isVisible() && busy->maximum() == 0) << "a running bar without a measure";
             QElapsedTimer clock;
             clock.start();
             dialog->button(QWizard::CancelButton)->click();
             cancelMs = clock.elapsed();
+            EXPECT_FALSE(busy->isVisible());
         });
         result = sheet.DoModal();
         EXPECT_FALSE(sheet.IsBusy());
