@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -404,6 +405,44 @@ TEST_F(WizardTest, HelpOpensTheLocalPageOrSaysItCannot)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Failed to launch help."));
     sheet.reject();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WizardTest, FirstRunShowsAnEmptyAddressThatTakesTypingAtOnce)
+{
+    for (const QString &stored : {QString(), QStringLiteral("0.0.0.0")}) {
+        SCOPED_TRACE(stored.toStdString());
+        CDevSelectSheet sheet(270, nullptr, 2, 0);
+        sheet.SetDeviceType(DevPlatform);
+        sheet.Settings().interfaceKind = PortEthernet;
+        sheet.Settings().ipAddress = stored;
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        CPortSelectPage *page = sheet.PortPage();
+        EXPECT_EQ(page->AddressEdit()->text(), QString());
+        EXPECT_TRUE(page->AddressLabel()->isEnabled());
+        EXPECT_FALSE(page->ComPortLabel()->isEnabled()) << "the label of a disabled field looks disabled";
+
+        page->AddressEdit()->setFocus();
+        QTest::keyClicks(page->AddressEdit(), QStringLiteral("192.168.1.20"));
+        EXPECT_EQ(page->AddressEdit()->text(), QStringLiteral("192.168.1.20"));
+        EXPECT_TRUE(page->validatePage());
+        EXPECT_EQ(sheet.Settings().ipAddress, QStringLiteral("192.168.1.20"));
+
+        page->InterfaceList()->setCurrentIndex(page->InterfaceList()->findText(QStringLiteral("USB")));
+        EXPECT_FALSE(page->AddressLabel()->isEnabled());
+        sheet.reject();
+    }
+}
+
+TEST_F(WizardTest, RemoteLoginMasksThePassword)
+{
+    CRemoteLoginDlg dialog(nullptr);
+    EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.UserEdit()->echoMode(), QLineEdit::Normal);
 }
 
 } // namespace
