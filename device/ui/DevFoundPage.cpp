@@ -62,10 +62,6 @@ CDevFoundPage::CDevFoundPage(CDevSelectSheet *sheet) : QWizardPage(sheet), m_she
     m_busy = new QProgressBar(this);
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
-    // The page keeps its layout when the bar goes.
-    QSizePolicy keepRoom = m_busy->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    m_busy->setSizePolicy(keepRoom);
     m_busy->setVisible(false);
 
     auto *listBox = new QGroupBox(QStringLiteral("Select the device:"), this);
