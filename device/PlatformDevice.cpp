@@ -108,11 +108,7 @@ bool CPlatformDevice::RemoteLogin(TDeviceLogin &login)
 
 bool CPlatformDevice::RemoteLogout()
 {
-    m_login = TDeviceLogin{};
-    if (m_commands == nullptr || !IsStreamOpen()) {
-        return false;
-    }
-    return m_commands->RemoteLogout();
+    return LogoutAndClear();
 }
 
 bool CPlatformDevice::GetPowerInfo(TPowerInfo &out)
@@ -304,16 +300,7 @@ NError_code CPlatformDevice::UpdateTransfer(const SBlockDescriptor &block)
 
 NError_code CPlatformDevice::UpdateWrite(const SBlockDescriptor &block)
 {
-    if (const NError_code ready = CheckStepReady()) {
-        return ready;
-    }
-    if ((block.leaveMode & SBlockDescriptor::ModeProgram) == 0) {
-        return ErrOk;
-    }
-    // Programmed whether or not anyone listens for the progress.
-    ReportMessage(LoadResString(20008) + m_statusSuffix);
-    const int stage = (block.payloadKind & 0x0F) == 2 ? 3 : 2;
-    return m_commands->WriteDataBlock(m_callback, stage, true) ? ErrOk : ErrProgram;
+    return WriteBlockWithTimeQuery(block);
 }
 
 NError_code CPlatformDevice::UpdateLeaveMode(const CPackageHeader &package, const SBlockDescriptor &block)
