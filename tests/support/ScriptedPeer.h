@@ -49,6 +49,9 @@ public:
     // plain ping-pong of `size`-byte messages.
     void SetPingPong(int size, const QByteArray &answer);
 
+    // Sends bytes to the host unasked.
+    void Inject(const QByteArray &bytes) { WriteAll(m_fd, bytes); }
+
     // An answer line as the instrument writes it on a serial link: the text
     // and CR.
     static QByteArray Reply(const QByteArray &text);
