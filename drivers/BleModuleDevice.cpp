@@ -24,13 +24,6 @@ constexpr int ModuleWaitMs = 15000;
 constexpr int ModulePollMs = 500;
 constexpr int RawTimeoutMs = 1000;
 
-// Fixed waits go by the device layer's clock; only stream time-outs follow
-// the protocol's scale.
-void Sleep(std::int64_t ms)
-{
-    Clock::Sleep(ms);
-}
-
 // Stream failures of a Rikosch driver become the failure result; the probe
 // drivers pass them on.
 template <typename T, typename F>
@@ -188,11 +181,11 @@ bool CBleModuleDevice::ResetModule(bool viaCommand, int waitMs)
     return Guarded(m_family == Family::Rikosch, false, [&] {
         if (viaCommand) {
             RawCommand(text);
-            Sleep(100);
+            Clock::Sleep(100);
         } else {
             char reply[AnswerBuffer];
             RawExchange(ModuleFrame(0x3B), reply);
-            Sleep(waitMs);
+            Clock::Sleep(waitMs);
             PurgeInput();
         }
         RawCommand(text);
@@ -229,7 +222,7 @@ bool CBleModuleDevice::RikoschModuleQuery(const char *command, QString &out, int
             // than the count says.
             out.clear();
             if (count > 1) {
-                Sleep(500);
+                Clock::Sleep(500);
             }
             if (count-- == 0) {
                 break;
@@ -307,7 +300,7 @@ bool CBleModuleDevice::IdentifyOnLink(TDeviceIdent &out)
     QString answer;
     auto askAgain = [&](bool viaCommand) {
         ResetModule(viaCommand, 0);
-        Sleep(100);
+        Clock::Sleep(100);
         PurgeInput();
         return m_commands->QueryId(answer, 2000);
     };
@@ -369,7 +362,7 @@ void CBleModuleDevice::WaitForModule()
     QString name;
     if (m_family == Family::Leeb) {
         if (!ModuleQuery("RMInNa", name, tries) || name == NoModuleName()) {
-            Sleep(ModuleWaitMs);
+            Clock::Sleep(ModuleWaitMs);
         }
         return;
     }
@@ -382,7 +375,7 @@ void CBleModuleDevice::WaitForModule()
         if (Clock::ElapsedMs(start) >= ModuleWaitMs) {
             return;
         }
-        Sleep(ModulePollMs);
+        Clock::Sleep(ModulePollMs);
     }
 }
 
@@ -522,15 +515,15 @@ bool CBleModuleDevice::WriteDeviceIdentity(const QString &serial, const QString 
         && current == serialData) {
         return true;
     }
-    Sleep(100);
+    Clock::Sleep(100);
     if (!SendWrite(spaced ? "WDSeNu " : "WDSeNu", serial)) {
         return false;
     }
-    Sleep(100);
+    Clock::Sleep(100);
     if (!SendWrite(spaced ? "WDHWVe " : "WDHWVe", hwRevision)) {
         return false;
     }
-    Sleep(100);
+    Clock::Sleep(100);
     // The Rikosch family writes through its own operation, which type 36
     // keeps in the driver; the probes send the command.
     const bool dataWritten = m_family == Family::Rikosch ? WriteSerialData(serialData)
@@ -557,11 +550,11 @@ bool CBleModuleDevice::WriteModuleIdentity(const QString &moduleSerial, const QS
     if (moduleSerial == m_ident.moduleSerial && moduleHardware == m_ident.moduleHardware) {
         return true;
     }
-    Sleep(100);
+    Clock::Sleep(100);
     if (!SendWrite(spaced ? "WMSeNu " : "WMSeNu", moduleSerial)) {
         return false;
     }
-    Sleep(100);
+    Clock::Sleep(100);
     if (!SendWrite(spaced ? "WMHWVe " : "WMHWVe", moduleHardware)) {
         return false;
     }

@@ -29,6 +29,8 @@ public:
     static constexpr std::uint8_t LinkUpdate = 3;
     // Every text answer is read into a buffer of this size.
     static constexpr int AnswerBuffer = 64;
+    // The longest serial data the instrument takes in a write of its own.
+    static constexpr int MaxSerialData = 56;
 
     bool Identify(TDeviceIdent &out) override;
     QString GetInfoText() override;

@@ -25,13 +25,6 @@ enum : unsigned {
 constexpr std::int64_t LoaderTimeoutMs = 3000;
 constexpr std::int64_t EraseTimeoutMs = 15000;
 
-// Fixed waits go by the device layer's clock; only stream time-outs follow
-// the protocol's scale.
-void Sleep(std::int64_t ms)
-{
-    Clock::Sleep(ms);
-}
-
 // The stream's two time-outs, put back by Restore.
 struct SSavedTimeouts {
     std::int32_t read = -1;
@@ -95,19 +88,19 @@ NError_code CBleModuleDevice::InitModuleUpdate()
                 if (!SendProbeStatusCommand()) {
                     return ErrCommunication;
                 }
-                Sleep(3000);
+                Clock::Sleep(3000);
                 if (!AnswersOk("BBS")) {
                     RawCommand("OBTRST");
                     if (!AnswersOk("BMR")) {
                         return ErrCommunication;
                     }
-                    Sleep(6000);
+                    Clock::Sleep(6000);
                     if (!AnswersOk("BBS")) {
                         return ErrCommunication;
                     }
                 }
             } else {
-                Sleep(3000);
+                Clock::Sleep(3000);
                 if (!AnswersOk("BBS")) {
                     return ErrCommunication;
                 }
@@ -116,7 +109,7 @@ NError_code CBleModuleDevice::InitModuleUpdate()
         if (m_family == Family::Leeb) {
             RawCommand("ORST");
         }
-        Sleep(1000);
+        Clock::Sleep(1000);
         char reply[AnswerBuffer];
         if (RawExchange(ModuleFrame(0x38), reply) != 15) {
             return ErrCommunication;
@@ -142,7 +135,7 @@ bool CBleModuleDevice::PrepareInstrumentLoader()
     if (AnswersOk("BDR")) {
         return true;
     }
-    Sleep(1500);
+    Clock::Sleep(1500);
     return AnswersOk("BDR");
 }
 
@@ -172,7 +165,7 @@ NError_code CBleModuleDevice::InitInstrumentUpdate(const CPackageHeader &package
         const QByteArray enter = ModeFrame('C');
         bool entered = false;
         for (int attempt = 0; attempt < 5 && !entered; ++attempt) {
-            Sleep(50);
+            Clock::Sleep(50);
             entered = SendModeFrame(enter, 'B');
         }
         before.Restore(*m_stream);
@@ -260,7 +253,7 @@ NError_code CBleModuleDevice::UpdateLeaveMode(const CPackageHeader &package, con
             if (!SendProbeStatusCommand()) {
                 return ErrModeChange;
             }
-            Sleep(2000);
+            Clock::Sleep(2000);
         }
         return ErrOk;
     }
@@ -271,7 +264,7 @@ NError_code CBleModuleDevice::UpdateLeaveMode(const CPackageHeader &package, con
         return ErrCommunication;
     }
     m_linkState = LinkApplication;
-    Sleep(500);
+    Clock::Sleep(500);
     return ErrOk;
 }
 

@@ -87,7 +87,7 @@ bool CHarvoltDIDDevice::WriteCorA(std::uint32_t a, std::uint32_t b, std::uint32_
 
 bool CHarvoltDIDDevice::WriteSerialData(const QString &text)
 {
-    if (!m_commands || text.isEmpty() || !IsWritableText(text, AnswerBuffer)) {
+    if (!m_commands || text.isEmpty() || !IsWritableText(text, MaxSerialData)) {
         return false;
     }
     QString current;

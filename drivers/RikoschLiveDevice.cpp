@@ -49,7 +49,7 @@ bool CRikoschLiveDevice::ReadSerialData(QString &out)
 
 bool CRikoschLiveDevice::WriteSerialData(const QString &text)
 {
-    return IsWritableText(text, AnswerBuffer) && SendWrite("WDSeDa ", text);
+    return IsWritableText(text, MaxSerialData) && SendWrite("WDSeDa ", text);
 }
 
 bool CRikoschLiveDevice::ReadDeviceUniqueId(QString &out)

@@ -17,7 +17,7 @@ bool CUCILiveDevice::WriteHardwareRevision(const QString &text)
 
 bool CUCILiveDevice::WriteSerialData(const QString &text)
 {
-    return IsWritableText(text, AnswerBuffer) && SendWrite("WDSeDa", text);
+    return IsWritableText(text, MaxSerialData) && SendWrite("WDSeDa", text);
 }
 
 bool CUCILiveDevice::SetOpmMode(bool on)

@@ -30,10 +30,11 @@ void ScriptedPeer::SetFallback(Fallback fallback)
     m_fallback = std::move(fallback);
 }
 
-void ScriptedPeer::SetPingPong(int size, const QByteArray &answer)
+void ScriptedPeer::SetPingPong(std::vector<int> sizes, const QByteArray &answer)
 {
     std::lock_guard lock(m_mutex);
-    m_pingSize = size;
+    m_pingSizes = std::move(sizes);
+    m_pingNext = 0;
     m_pingAnswer = answer;
 }
 
@@ -142,11 +143,17 @@ void ScriptedPeer::Split(int fd, bool idle)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_pingSize > 0) {
-            while (m_buffer.size() >= m_pingSize) {
-                m_buffer.remove(0, m_pingSize);
+        if (!m_pingSizes.empty()) {
+            qsizetype used = 0;
+            for (;;) {
+                const int size = m_pingSizes[m_pingNext];
+                if (m_buffer.size() - used < size)
+                    break;
+                used += size;
+                m_pingNext = (m_pingNext + 1) % m_pingSizes.size();
                 WriteAll(fd, m_pingAnswer);
             }
+            m_buffer.remove(0, used);
             return;
         }
     }

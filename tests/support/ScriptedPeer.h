@@ -46,8 +46,8 @@ public:
     void Always(const QByteArray &key, const QByteArray &answer);
     void SetFallback(Fallback fallback);
     // Every message answered by the same bytes without splitting: a peer for
-    // plain ping-pong of `size`-byte messages.
-    void SetPingPong(int size, const QByteArray &answer);
+    // plain ping-pong of messages of the given sizes, taken in turn.
+    void SetPingPong(std::vector<int> sizes, const QByteArray &answer);
 
     // Sends bytes to the host unasked.
     void Inject(const QByteArray &bytes) { WriteAll(m_fd, bytes); }
@@ -92,7 +92,8 @@ private:
     std::map<QByteArray, std::deque<QByteArray>> m_queued;
     std::map<QByteArray, QByteArray> m_always;
     Fallback m_fallback;
-    int m_pingSize = 0;
+    std::vector<int> m_pingSizes;
+    std::size_t m_pingNext = 0;
     QByteArray m_pingAnswer;
     std::vector<PeerMessage> m_messages;
 };
