@@ -112,6 +112,13 @@ struct Link {
     }
 };
 
+void Report(benchmark::State &state, double recordMs, double pingMs)
+{
+    state.counters["records_ms"] = recordMs / double(state.iterations());
+    state.counters["pingpong_ms"] = pingMs / double(state.iterations());
+    state.counters["ratio"] = recordMs / pingMs;
+}
+
 void BM_SRecords(benchmark::State &state)
 {
     Link link;
@@ -129,9 +136,7 @@ void BM_SRecords(benchmark::State &state)
         });
         pingMs += link.PingPong({lineSize}, records, "P");
     }
-    state.counters["records_ms"] = recordMs / double(state.iterations());
-    state.counters["pingpong_ms"] = pingMs / double(state.iterations());
-    state.counters["ratio"] = recordMs / pingMs;
+    Report(state, recordMs, pingMs);
 }
 
 void BM_ColonRecords(benchmark::State &state)
@@ -151,9 +156,7 @@ void BM_ColonRecords(benchmark::State &state)
         // A data frame of 32 bytes and an address frame of 3 per record.
         pingMs += link.PingPong({7 + RecordData, 7 + 3}, 2 * records, ModuleAck);
     }
-    state.counters["records_ms"] = recordMs / double(state.iterations());
-    state.counters["pingpong_ms"] = pingMs / double(state.iterations());
-    state.counters["ratio"] = recordMs / pingMs;
+    Report(state, recordMs, pingMs);
 }
 
 } // namespace

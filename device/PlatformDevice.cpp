@@ -136,17 +136,9 @@ bool CPlatformDevice::GetContents(CContents &out)
         }
     }
     out.entries.clear();
-    auto add = [&](std::uint8_t order, std::int32_t kind, const QString &version) {
-        SContentEntry entry;
-        entry.presentFlags = 1;
-        entry.order = order;
-        entry.kind = kind;
-        entry.version = CVersion(version);
-        out.Add(entry);
-    };
-    add(2, KindOperatingSystem, m_info.osVersion);
-    add(1, KindApplication, m_info.ident.appVersion);
-    add(0, KindMultimedia,
+    AddContentEntry(out, 2, KindOperatingSystem, m_info.osVersion);
+    AddContentEntry(out, 1, KindApplication, m_info.ident.appVersion);
+    AddContentEntry(out, 0, KindMultimedia,
         m_info.multimediaVersion == QLatin1String("-") ? QStringLiteral("0.0.0.0") : m_info.multimediaVersion);
     return true;
 }

@@ -230,6 +230,10 @@ void GetNetworkNamePrefixes(NTypes type, QStringList &out);
 // The key of a device-information field number ("probeName", "=", ...).
 QString GetInfoKeyName(int field);
 
+// Appends an installed component: present, in `order`, of `kind`, at the
+// version read from `version`.
+void AddContentEntry(CContents &out, std::uint8_t order, std::int32_t kind, const QString &version);
+
 // A value for an information query: "%", "&", "=", "#" and control
 // characters written as %XX, so that the pairs split back unchanged; other
 // text stays as it is.

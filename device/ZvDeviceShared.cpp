@@ -63,14 +63,19 @@ bool CZvDevice::SingleEntryContents(CContents &out, const QString &signature, co
         }
     }
     out.entries.clear();
+    // Read after identifying: the version may have just arrived.
+    AddContentEntry(out, 1, KindApplication, appVersion);
+    return true;
+}
+
+void AddContentEntry(CContents &out, std::uint8_t order, std::int32_t kind, const QString &version)
+{
     SContentEntry entry;
     entry.presentFlags = 1;
-    entry.order = 1;
-    entry.kind = KindApplication;
-    // Read after identifying: the version may have just arrived.
-    entry.version = CVersion(appVersion);
+    entry.order = order;
+    entry.kind = kind;
+    entry.version = CVersion(version);
     out.Add(entry);
-    return true;
 }
 
 } // namespace Device

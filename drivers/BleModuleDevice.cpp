@@ -447,19 +447,11 @@ bool CBleModuleDevice::GetContents(CContents &out)
         }
     }
     out.entries.clear();
-    auto add = [&](std::uint8_t order, std::int32_t kind, const QString &version) {
-        SContentEntry entry;
-        entry.presentFlags = 1;
-        entry.order = order;
-        entry.kind = kind;
-        entry.version = CVersion(version);
-        out.Add(entry);
-    };
-    add(1, KindApplication, m_ident.appVersion);
+    AddContentEntry(out, 1, KindApplication, m_ident.appVersion);
     const bool module = m_family == Family::Rikosch ? !m_ident.moduleName.isEmpty()
                                                     : m_ident.moduleName != NoModuleName();
     if (module) {
-        add(2, KindModule2, m_ident.moduleFirmware);
+        AddContentEntry(out, 2, KindModule2, m_ident.moduleFirmware);
     }
     return true;
 }

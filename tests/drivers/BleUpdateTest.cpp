@@ -12,18 +12,6 @@ using namespace Device;
 
 namespace {
 
-class Recorder : public CCallback
-{
-public:
-    void OnDeviceFound(CZvDevice *) override {}
-    void OnMessage(const QString &text) override { messages << text; }
-    void OnFinished(const QString &, int c) override { code = c; }
-    void OnProgress(int, int, int) override {}
-
-    QStringList messages;
-    int code = -1;
-};
-
 const QByteArray SelectFrame = "SC030102F9\r\n";
 const QByteArray EnterFrame = "SC030000FC\r\n";
 const QByteArray EraseFrame = "SE030000FC\r\n";
@@ -99,7 +87,7 @@ protected:
     }
 
     const QByteArray records = PackageBuilder::SRecord(0x0000, {1, 2, 3}) + PackageBuilder::SRecord(0x0003, {4, 5});
-    Recorder recorder;
+    StepRecorder recorder;
 };
 
 TEST_F(BleUpdate, SRecordBlockGoesThroughTheLoaderModes)

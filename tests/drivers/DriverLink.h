@@ -3,6 +3,7 @@
 #include "drivers/BleModuleDevice.h"
 #include "drivers/RegisterDrivers.h"
 
+#include "device/Callback.h"
 #include "device/ZvCommands.h"
 #include "streams/IoStream.h"
 #include "streams/Rs232Stream.h"
@@ -13,6 +14,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// What the update steps report: the status texts, the progress stages and
+// the job's result.
+class StepRecorder : public Device::CCallback
+{
+public:
+    void OnDeviceFound(Device::CZvDevice *) override {}
+    void OnMessage(const QString &text) override { messages << text; }
+    void OnFinished(const QString &, int result) override { code = result; }
+    void OnProgress(int, int stage, int) override { stages.push_back(stage); }
+
+    QStringList messages;
+    std::vector<int> stages;
+    int code = -1;
+};
 
 // A driver of the radio-module family attached over a pty to a scripted
 // instrument, with the device clock virtual and the stream time-outs scaled.

@@ -9,18 +9,6 @@ using namespace Device;
 
 namespace {
 
-class Recorder : public CCallback
-{
-public:
-    void OnDeviceFound(CZvDevice *) override {}
-    void OnMessage(const QString &text) override { messages << text; }
-    void OnFinished(const QString &, int) override {}
-    void OnProgress(int, int stage, int) override { stages.push_back(stage); }
-
-    QStringList messages;
-    std::vector<int> stages;
-};
-
 // A driver with a one-entry contents list and the shared logout, counting
 // how often it is asked to identify.
 class SmallDriver : public CZvDevice
@@ -131,7 +119,7 @@ TEST_F(SharedOperations, PlatformWriteProgramsOnlyBlocksWithTheProgramBit)
         auto serial = std::make_unique<StreamIO::CRs232Stream>();
         ASSERT_TRUE(serial->OpenPort(Port, StreamIO::OpenRead | StreamIO::OpenWrite, device->GetPortSettings()));
         ASSERT_TRUE(device->Attach(serial.release(), PortSerial));
-        Recorder recorder;
+        StepRecorder recorder;
         recorder.m_stepProgress = true;
         if (c.callback)
             device->SetCallback(&recorder);
@@ -152,7 +140,7 @@ TEST_F(SharedOperations, PlatformWriteProgramsOnlyBlocksWithTheProgramBit)
 TEST_F(SharedOperations, StatusOnlyEnterModeChecksTheLinkBeforeTheAbortFlag)
 {
     auto &device = Attach(DevRikoschLive);
-    Recorder recorder;
+    StepRecorder recorder;
     device.SetCallback(&recorder);
     CPackageHeader package;
     SBlockDescriptor block;

@@ -111,31 +111,29 @@ void ScriptedPeer::Run()
         }
         if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
             if (!(p.revents & POLLIN)) {
-                const int next = OnReadFailure(fd);
-                if (next >= 0) {
-                    m_fd = next;
-                    m_buffer.clear();
-                    m_afterWake = false;
-                } else {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                }
+                Recover(fd);
                 continue;
             }
         }
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n <= 0) {
-            const int next = OnReadFailure(fd);
-            if (next >= 0) {
-                m_fd = next;
-                m_buffer.clear();
-                m_afterWake = false;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
+            Recover(fd);
             continue;
         }
         m_buffer.append(chunk, n);
         Split(fd, false);
+    }
+}
+
+void ScriptedPeer::Recover(int fd)
+{
+    const int next = OnReadFailure(fd);
+    if (next >= 0) {
+        m_fd = next;
+        m_buffer.clear();
+        m_afterWake = false;
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

@@ -76,6 +76,8 @@ protected:
 
 private:
     void Run();
+    // After a failed read: the subclass's next descriptor, or a short pause.
+    void Recover(int fd);
     // Splits what is buffered; `idle` when nothing more came in the last poll.
     void Split(int fd, bool idle);
     void Handle(int fd, const PeerMessage &message);
