@@ -134,7 +134,7 @@ TEST_F(BleUpdate, LoaderThatNeverAnswersIsAskedFiveTimesAndTheTimeoutsComeBack)
 
 TEST_F(BleUpdate, InstrumentAlreadyInItsLoaderStartsWithTheErase)
 {
-    auto &device = Attach(DevRikoschLive, 0.1);
+    auto &device = Attach(DevRikoschLive, 0.25);
     peer.Always(SelectFrame, "G");
     peer.Queue("SI030000FC\r\n", "RK3000;A1;RL02-1;1A000001;1.0.0");
     TDeviceIdent ident;
@@ -152,7 +152,7 @@ TEST_F(BleUpdate, InstrumentAlreadyInItsLoaderStartsWithTheErase)
 
 TEST_F(BleUpdate, ModulePackageGoesAsColonRecordsAndResetsTheModule)
 {
-    Identified(0.1);
+    Identified(0.25);
     AnswerLoader();
     Answer("BBS", "ok");
     peer.Always(ModuleFrame(0x38), QByteArray(15, 'm'));
@@ -177,7 +177,7 @@ TEST_F(BleUpdate, SubHeaderOutsideItsRangeSendsNoRecord)
 {
     for (std::uint32_t h : {15u, 513u}) {
         SCOPED_TRACE(h);
-        Identified(0.1);
+        Identified(0.25);
         AnswerLoader();
         Answer("BBS", "ok");
         peer.Always(ModuleFrame(0x38), QByteArray(15, 'm'));

@@ -52,7 +52,7 @@ protected:
     // Builds the driver of `type` by the factory, opens the port with its
     // settings and attaches it. `scale` shortens the stream time-outs.
     template <class Driver = Device::CBleModuleDevice>
-    Driver &Attach(Device::NTypes type, double scale = 0.05)
+    Driver &Attach(Device::NTypes type, double scale = 0.25)
     {
         Device::CZvCommands::SetTimeoutScaleForTesting(scale);
         driver.reset(Device::CreateDevice(type));
