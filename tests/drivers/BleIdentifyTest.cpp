@@ -185,3 +185,45 @@ TEST_F(BleIdentify, NextIdentificationWaitsForTheModuleOnlyAfterAllTextsWereRead
     EXPECT_LT(clock.NowMs() - again, 16000);
     EXPECT_FALSE(device.HasModuleInfo());
 }
+
+TEST_F(BleIdentify, UnusableAnswersAreAskedOnceMoreAfterAModuleReset)
+{
+    struct Case {
+        const char *name;
+        QByteArray first; // empty: no answer, and the loader stays silent too
+        QList<QByteArray> before; // what goes out before "@ID@" is asked again
+    };
+    const QByteArray reset = QByteArray::fromHex("013B0000C4FF17");
+    const Case cases[] = {
+        {"one character", "x", {reset, "BBoEx"}},
+        {"silent", "", {"SC030102F9\r\n", reset, "BBoEx"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto &device = Attach(DevRikoschLive);
+        if (!c.first.isEmpty())
+            Answer("@ID@", c.first);
+        else
+            peer.Queue("@ID@", {});
+        Answer("@ID@", "RK3000;A1;RL02-1;1A000001;1.0.0");
+        TDeviceIdent ident;
+        EXPECT_TRUE(device.Identify(ident));
+        QList<QByteArray> expected{"@ID@"};
+        expected << c.before << "@ID@";
+        EXPECT_EQ(peer.Log().mid(0, expected.size()), expected);
+        driver.reset();
+        peer.ClearLog();
+    }
+}
+
+TEST_F(BleIdentify, BrokenPortFailsTheIdentificationOfEveryFamily)
+{
+    for (NTypes type : {DevRikoschLive, DevHarvoltDID, DevUCILive}) {
+        SCOPED_TRACE(type);
+        auto &device = Attach(type);
+        stream->SetBroken(true);
+        TDeviceIdent ident;
+        EXPECT_NO_THROW(EXPECT_FALSE(device.Identify(ident)));
+        driver.reset();
+    }
+}

@@ -208,3 +208,24 @@ TEST_F(BleUpdate, BlocksWithoutRecordsAreLeftToTheJob)
                                       third}));
     EXPECT_TRUE(recorder.messages.contains(QStringLiteral("Transfer datablock to the device. [2/3]")));
 }
+
+TEST_F(BleUpdate, BrokenPortEndsRikoschStepsButReachesTheJobFromAProbesModuleReset)
+{
+    MemoryStream instrumentBytes(Package({Block(0x40, PackageBuilder::SubHeaderBlock(records))}).Bytes());
+    CPackageHeader instrument;
+    ASSERT_TRUE(instrument.Read(&instrumentBytes));
+    MemoryStream moduleBytes(Package({Block(0x50, {})}, KindModule2).Bytes());
+    CPackageHeader module;
+    ASSERT_TRUE(module.Read(&moduleBytes));
+    SBlockDescriptor block;
+
+    auto &rikosch = Attach(DevRikoschLive);
+    stream->SetBroken(true);
+    EXPECT_EQ(rikosch.UpdateInit(instrument), ErrCommunication);
+    // The module reset fails quietly and the step still ends well.
+    EXPECT_EQ(rikosch.UpdateLeaveMode(module, block), ErrOk);
+
+    auto &probe = Attach(DevUCILive);
+    stream->SetBroken(true);
+    EXPECT_THROW(probe.UpdateLeaveMode(module, block), FileException);
+}

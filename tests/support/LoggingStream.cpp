@@ -1,5 +1,7 @@
 #include "tests/support/LoggingStream.h"
 
+#include "platform/FileException.h"
+
 namespace KvTest {
 
 LoggingStream::LoggingStream(std::unique_ptr<StreamIO::CIoStream> inner)
@@ -69,6 +71,10 @@ std::uint32_t LoggingStream::GetLastError() const
 
 std::uint32_t LoggingStream::Read(void *buffer, std::uint32_t count)
 {
+    if (m_broken) {
+        Note(QStringLiteral("read failure"));
+        throw FileException(FileException::ReadFault, GetName());
+    }
     const std::uint32_t got = m_inner->Read(buffer, count);
     Note(QStringLiteral("read %1/%2").arg(got).arg(count));
     return got;
@@ -76,6 +82,10 @@ std::uint32_t LoggingStream::Read(void *buffer, std::uint32_t count)
 
 std::uint32_t LoggingStream::Write(const void *buffer, std::uint32_t count)
 {
+    if (m_broken) {
+        Note(QStringLiteral("write failure"));
+        throw FileException(FileException::WriteFault, GetName());
+    }
     Note(QStringLiteral("write ")
          + QString::fromLatin1(QByteArray(static_cast<const char *>(buffer), qsizetype(count)).toHex(' ')));
     return m_inner->Write(buffer, count);

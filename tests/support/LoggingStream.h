@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -32,6 +33,9 @@ public:
     std::uint32_t Read(void *buffer, std::uint32_t count) override;
     std::uint32_t Write(const void *buffer, std::uint32_t count) override;
 
+    // From now on every read and write throws, as a port that went away.
+    void SetBroken(bool broken) { m_broken = broken; }
+
     QStringList Log() const;
     // Only the entries that begin with `prefix`.
     QStringList Log(const QString &prefix) const;
@@ -42,6 +46,7 @@ private:
     void Note(const QString &entry);
 
     std::unique_ptr<StreamIO::CIoStream> m_inner;
+    std::atomic<bool> m_broken{false};
     mutable std::mutex m_mutex;
     QStringList m_log;
 };
