@@ -229,3 +229,22 @@ TEST_F(BleUpdate, BrokenPortEndsRikoschStepsButReachesTheJobFromAProbesModuleRes
     stream->SetBroken(true);
     EXPECT_THROW(probe.UpdateLeaveMode(module, block), FileException);
 }
+
+TEST_F(BleUpdate, LeebProbeRecoversTheModuleBeforeItsFirmwareUpdate)
+{
+    auto &probe = Attach(DevHarvoltDID);
+    Answer("BBS", "no");
+    Answer("BBS", "no");
+    Answer("BBS", "ok");
+    Answer("BMR", "ok");
+    peer.Queue(QByteArray::fromHex("C1C901"), QByteArray(1, '\0'));
+    peer.Always(ModuleFrame(0x38), QByteArray(15, 'm'));
+    MemoryStream bytes(Package({Block(0x50, {})}, KindModule2).Bytes());
+    CPackageHeader module;
+    ASSERT_TRUE(module.Read(&bytes));
+    EXPECT_EQ(probe.UpdateInit(module), ErrOk);
+    EXPECT_EQ(peer.Log(), (QList<QByteArray>{"BBS", QByteArray::fromHex("C1C901"), "BBS", "OBTRST", "BMR", "BBS", "ORST",
+                                             ModuleFrame(0x38)}));
+    EXPECT_EQ(clock.Sleeps(), (std::vector<std::int64_t>{3000, 6000, 1000}));
+    EXPECT_EQ(probe.GetLinkState(), CBleModuleDevice::LinkUpdate);
+}

@@ -84,6 +84,8 @@ TcpPeer::TcpPeer()
 TcpPeer::~TcpPeer()
 {
     Stop();
+    if (CurrentFd() != m_listen)
+        ::close(CurrentFd());
     ::close(m_listen);
 }
 

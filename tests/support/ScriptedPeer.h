@@ -68,6 +68,8 @@ protected:
     // Runs the loop on fd until Stop; the subclass owns the descriptor.
     void Start(int fd);
     void Stop();
+    // The descriptor the loop reads now.
+    int CurrentFd() const { return m_fd; }
     // Called when reading fails (the other side went away); returns the
     // descriptor to go on with, or -1 to wait and try the same one again.
     virtual int OnReadFailure(int fd) { (void)fd; return -1; }
