@@ -112,8 +112,25 @@ struct Link {
     }
 };
 
-void Report(benchmark::State &state, double recordMs, double pingMs)
+// Times `send` over the whole text against the ping-pong of `messages`
+// messages of `sizes` (in turn), each answered by `answer`; `sent` is what
+// the sender must return for a complete transfer.
+template <typename Send>
+void Compare(benchmark::State &state, const QByteArray &text, int sent, Send &&send, const std::vector<int> &sizes,
+             int messages, const QByteArray &answer)
 {
+    Link link;
+    double recordMs = 0;
+    double pingMs = 0;
+    for (auto _ : state) {
+        MemoryStream source(text);
+        link.peer.ClearLog();
+        recordMs += link.Time([&] {
+            if (send(*link.commands, source) != sent)
+                state.SkipWithError("records not all acknowledged");
+        });
+        pingMs += link.PingPong(sizes, messages, answer);
+    }
     state.counters["records_ms"] = recordMs / double(state.iterations());
     state.counters["pingpong_ms"] = pingMs / double(state.iterations());
     state.counters["ratio"] = recordMs / pingMs;
@@ -121,42 +138,26 @@ void Report(benchmark::State &state, double recordMs, double pingMs)
 
 void BM_SRecords(benchmark::State &state)
 {
-    Link link;
     const QByteArray text = SRecordText();
-    const int records = int(text.count("S1"));
     const int lineSize = int(text.indexOf('\n') + 1);
-    double recordMs = 0;
-    double pingMs = 0;
-    for (auto _ : state) {
-        MemoryStream source(text);
-        link.peer.ClearLog();
-        recordMs += link.Time([&] {
-            if (link.commands->SendSRecords(&source, std::uint32_t(text.size()), nullptr) != text.size())
-                state.SkipWithError("S-records not all acknowledged");
-        });
-        pingMs += link.PingPong({lineSize}, records, "P");
-    }
-    Report(state, recordMs, pingMs);
+    Compare(
+        state, text, int(text.size()),
+        [&](Device::CZvCommands &commands, MemoryStream &source) {
+            return commands.SendSRecords(&source, std::uint32_t(text.size()), nullptr);
+        },
+        {lineSize}, int(text.count("S1")), "P");
 }
 
 void BM_ColonRecords(benchmark::State &state)
 {
-    Link link;
     const QByteArray text = ColonText();
-    const int records = int(text.count("\r\n:"));
-    double recordMs = 0;
-    double pingMs = 0;
-    for (auto _ : state) {
-        MemoryStream source(text);
-        link.peer.ClearLog();
-        recordMs += link.Time([&] {
-            if (link.commands->SendHexRecords(&source, std::uint32_t(text.size()), nullptr) != text.size() - 1)
-                state.SkipWithError(":-records not all acknowledged");
-        });
-        // A data frame of 32 bytes and an address frame of 3 per record.
-        pingMs += link.PingPong({7 + RecordData, 7 + 3}, 2 * records, ModuleAck);
-    }
-    Report(state, recordMs, pingMs);
+    // A data frame of 32 bytes and an address frame of 3 per record.
+    Compare(
+        state, text, int(text.size() - 1),
+        [&](Device::CZvCommands &commands, MemoryStream &source) {
+            return commands.SendHexRecords(&source, std::uint32_t(text.size()), nullptr);
+        },
+        {7 + RecordData, 7 + 3}, 2 * int(text.count("\r\n:")), ModuleAck);
 }
 
 } // namespace
