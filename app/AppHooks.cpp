@@ -1,10 +1,12 @@
 #include "app/AppHooks.h"
 
+#include "app/CsvExportWiring.h"
 #include "app/MainFrame.h"
 #include "app/RezuApp.h"
 #include "data/DocumentHooks.h"
 #include "device/ui/ContextHelp.h"
 #include "device/ui/DevSelectSheet.h"
+#include "device/ui/MessageBoxHook.h"
 #include "platform/ShellOpen.h"
 #include "platform/UiHooks.h"
 
@@ -15,7 +17,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QThread>
 
@@ -39,50 +40,6 @@ Result OnUiThread(const std::function<Result()> &call)
     Result result{};
     QMetaObject::invokeMethod(qApp, [&] { result = call(); }, Qt::BlockingQueuedConnection);
     return result;
-}
-
-int ShowQtMessageBox(const QString &text, const QString &caption, unsigned flags)
-{
-    QMessageBox box(MainWindow());
-    box.setWindowTitle(caption.isEmpty() ? QStringLiteral("Kardometer Vada") : caption);
-    box.setText(text);
-    switch (flags & MB_ICONMASK) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
-    }
-    struct Button {
-        QMessageBox::StandardButton qt;
-        int id;
-    };
-    std::vector<Button> buttons;
-    switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_ABORTRETRYIGNORE:
-        buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
-        break;
-    case MB_YESNOCANCEL:
-        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-        break;
-    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
-    }
-    QMessageBox::StandardButtons set;
-    for (const Button &b : buttons) {
-        set |= b.qt;
-    }
-    box.setStandardButtons(set);
-    const int answer = box.exec();
-    for (const Button &b : buttons) {
-        if (answer == b.qt) {
-            return b.id;
-        }
-    }
-    // Closed without a button: the cautious answer, as Escape gives.
-    return buttons.size() == 1 ? IDOK : buttons.back().id == IDCANCEL ? IDCANCEL : buttons.back().id;
 }
 
 unsigned IconOfKind(int kind)
@@ -161,9 +118,7 @@ QString QtFileFilter(const QString &windowsFilter)
 
 void InstallApplicationHooks()
 {
-    SetMessageBoxHook([](const QString &text, const QString &caption, unsigned flags) {
-        return OnUiThread<int>([&] { return ShowQtMessageBox(text, caption, flags); });
-    });
+    InstallMessageBoxHook(MainWindow);
     SetErrorBoxHook([](const ErrorBoxRequest &request) {
         const unsigned flags = (request.flags & MB_ICONMASK) != 0 ? request.flags : request.flags | IconOfKind(request.kind);
         return ShowMessageBox(request.text, request.caption, flags);
@@ -181,6 +136,7 @@ void InstallApplicationHooks()
     SetOpenUrlHook([](const QUrl &url) { return OnUiThread<bool>([&] { return QDesktopServices::openUrl(url); }); });
     SetDocumentHooks(MakeDocumentHooks());
     InstallDeviceWizard();
+    InstallCsvExport();
     if (CRezuApp *app = CRezuApp::Instance()) {
         const QString help = app->FindDataFile(QStringLiteral("help"));
         if (!help.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandIds.h"
+#include "app/DeviceDownload.h"
 #include "app/LeftView.h"
 #include "app/RezuApp.h"
 #include "device/DeviceConnection.h"
@@ -423,11 +424,20 @@ bool CMainFrame::OnOwnCommand(int id, bool)
     return true;
 }
 
-void CMainFrame::OnDeviceDownload() {}
+void CMainFrame::OnDeviceDownload()
+{
+    CDeviceDownload(this, &m_document).OnDeviceDownload();
+}
 
-void CMainFrame::OnDeviceAdd() {}
+void CMainFrame::OnDeviceAdd()
+{
+    CDeviceDownload(this, &m_document).OnDeviceAdd();
+}
 
-void CMainFrame::DeleteAllOnDevice() {}
+void CMainFrame::DeleteAllOnDevice()
+{
+    CDeviceDownload(this, &m_document).DeleteAllOnDevice();
+}
 
 bool CMainFrame::OpenProject(const QString &path)
 {

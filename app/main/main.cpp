@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 #include "app/RezuApp.h"
+#include "device/ui/ApplicationIdentity.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kardometer Vada"));
     QApplication::setOrganizationName(QStringLiteral("Zevrak"));
+    ApplyApplicationIdentity();
 
     QStringList arguments = QApplication::arguments().mid(1);
     // For scripted runs: start, open the named project, show it and end.
