@@ -129,6 +129,19 @@ TEST_F(MainFrameTest, OwnCommandsAreAlwaysEnabled)
     }
 }
 
+TEST_F(MainFrameTest, TheDownloadCommandClosesTheProjectFirst)
+{
+    const QString site = Path(QStringLiteral("site.zvm"));
+    WriteProject(site, {QStringLiteral("\\A\\")});
+    CMainFrame *frame = Start(site);
+    frame->Document().SetModified();
+    m_user.answer = IDCANCEL;
+    frame->ExecuteCommand(Cmd::DeviceDownload);
+    // Cancelling the question to save ends the command before the instrument is asked.
+    EXPECT_EQ(m_user.messages, std::vector<unsigned>({59399}));
+    EXPECT_EQ(frame->Document().GetProjectPath(), site);
+}
+
 TEST_F(MainFrameTest, ALanguageChangeUpdatesTheViewsOnceAFormatChangeOncePerSeries)
 {
     const QString site = Path(QStringLiteral("site.zvm"));
