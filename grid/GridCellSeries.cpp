@@ -10,6 +10,7 @@
 #include "grid/GridCellGradient.h"
 #include "grid/GridCtrl.h"
 #include "grid/SeriesCellBitmaps.h"
+#include "grid/SeriesPanels.h"
 #include "platform/StringTable.h"
 #include "platform/draw/RecordingDc.h"
 #include "views/Kardo6Scheme.h"
@@ -32,8 +33,10 @@ constexpr COLORREF kFrameColour = 0xB4B4B4;
 
 } // namespace
 
-CGridCellSeries::CGridCellSeries(ISeriesCellHost *host, CSeriesViewFactory *factory) : m_host(host), m_views(factory)
+CGridCellSeries::CGridCellSeries(ISeriesCellHost *host, CSeriesViewFactory *factory)
+    : m_host(host), m_ownPanels(std::make_unique<CSeriesPanels>()), m_views(factory)
 {
+    m_ownPanels->Attach(*this);
     m_flingTimer.setInterval(16);
     QObject::connect(&m_flingTimer, &QTimer::timeout, [this] {
         const CViewInfo *entry = CurrentEntry();
@@ -129,6 +132,18 @@ QSize CGridCellSeries::GetCellExtent(Dc *dc) const
     size.setWidth(size.width() + CGridCellGradient::ScrollBarWidth());
     size.setHeight(std::max(size.height(), CGridCellGradient::ScrollBarHeight()));
     return size;
+}
+
+bool CGridCellSeries::IsCrossLineView() const
+{
+    const CViewInfo *entry = CurrentEntry();
+    return entry != nullptr && entry->title.compare(LoadResString(4113), Qt::CaseInsensitive) == 0;
+}
+
+bool CGridCellSeries::IsSingleLineView() const
+{
+    const CViewInfo *entry = CurrentEntry();
+    return entry != nullptr && entry->title.compare(LoadResString(4054), Qt::CaseInsensitive) == 0;
 }
 
 void CGridCellSeries::OnClickDown(QPoint)

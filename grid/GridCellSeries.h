@@ -14,6 +14,7 @@
 #include <vector>
 
 class CDeviceData;
+struct CSeriesPanels;
 class CDeviceDoc;
 class CZoom;
 class TMeasSeries;
@@ -35,7 +36,7 @@ public:
     void SetSeries(CDeviceDoc *document, int index);
     CDeviceDoc *Document() const { return m_document; }
     int SeriesIndex() const { return m_seriesIndex; }
-    // The panels are not owned.
+    // The cell starts with its own panels; others set here are not owned.
     void SetPanel(Panel which, ISeriesPanel *panel) { m_panels[static_cast<std::size_t>(which)] = panel; }
 
     bool Draw(Dc *dc, int row, int col, CRect rect, bool erase = true, bool print = false) override;
@@ -69,6 +70,9 @@ public:
     int CurrentView() const { return m_currentView; }
     // Null when the list has no current entry.
     const CViewInfo *CurrentEntry() const { return m_views.Entry(m_currentView); }
+    // Whether the current view is the cross-line or the single-line view.
+    bool IsCrossLineView() const;
+    bool IsSingleLineView() const;
     CZoom *ZoomX() const { return m_zoomX.get(); }
     CZoom *ZoomY() const { return m_zoomY.get(); }
     const CSensitiveArea &HotSpots() const { return m_hotSpots; }
@@ -133,6 +137,7 @@ private:
     CDeviceDoc *m_document = nullptr;
     int m_seriesIndex = -1;
     ISeriesCellHost *m_host;
+    std::unique_ptr<CSeriesPanels> m_ownPanels;
     std::array<ISeriesPanel *, static_cast<std::size_t>(Panel::Count)> m_panels{};
     int m_rowHeight = 0;
     bool m_expanded = false;
