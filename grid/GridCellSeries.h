@@ -11,8 +11,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class CCovermeterData;
 class CDeviceData;
 struct CSeriesPanels;
 class CDeviceDoc;
@@ -66,6 +68,31 @@ public:
     // The caption lists flowed in columns of `height`; returns their size.
     virtual QSize PaintGraphCaptions(Dc *dc, int x, int y, int height, bool measureOnly);
 
+    // In-place editors of the settings links. A value editor opens the
+    // "Change Value" dialog, a toggle flips its setting at once; every
+    // accepted change is written to the store, the document's views are
+    // told (hint: the series index) and the caption lists rebuilt.
+    // Runs the editor of a hot-spot code; false for a code without one.
+    // The palette menu opens at x when the clicked span (left to right) is
+    // wider than 150 pixels, else at its middle; at y in either case.
+    bool RunSettingEditor(int code, int x, int left, int right, int y);
+    void EditRebarDiameter(int axis, bool calibration);
+    void EditCalibrationCover(bool measured);
+    void EditRebarSpacing(int axis);
+    void EditMinCoverValue();
+    void EditMaxCoverValue();
+    void EditCoverOffsetValue();
+    void ToggleRebarCorrection();
+    void ToggleCoverCalibration();
+    void ToggleMinCover();
+    void ToggleMaxCover();
+    void ToggleCoverOffset();
+    void ToggleSizeCorrection();
+    void ToggleSharpening();
+    void ToggleAlignRebarPositions();
+    void ShowPaletteMenu(int x, int left, int right, int y);
+    static void ShowCalibrationLimitWarning();
+
     const CSeriesViewList &Views() const { return m_views; }
     int CurrentView() const { return m_currentView; }
     // Null when the list has no current entry.
@@ -116,6 +143,13 @@ public:
 
 private:
     CDeviceData *Folder() const;
+    CCovermeterData *CoverStore() const;
+    // The end of every editor that changed something.
+    void CommitSetting();
+    // The value editors' common run: the dialog in `mode` over the value
+    // text and unit; the chosen raw value, or nothing when cancelled.
+    std::optional<int> AskValue(int mode, unsigned captionId, const QString &value, const QString &unit,
+                                bool range);
     TMeasSeries *Series() const;
     void SetupZoomSelectors(bool viewChanged);
     void CreateSharedFonts(Dc *dc);
