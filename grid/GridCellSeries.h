@@ -10,10 +10,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class CCoverSettings;
 class CCovermeterData;
 class CDeviceData;
 struct CSeriesPanels;
@@ -148,6 +150,9 @@ private:
     void CommitSetting();
     // The value editors' common run: the dialog in `mode` over the value
     // text and unit; the chosen raw value, or nothing when cancelled.
+    void EditStoreValue(int mode, unsigned captionId,
+                        const std::function<void(const CCoverSettings &, QString *, QString *)> &read,
+                        const std::function<void(CCovermeterData &, int)> &write);
     std::optional<int> AskValue(int mode, unsigned captionId, const QString &value, const QString &unit,
                                 bool range);
     TMeasSeries *Series() const;

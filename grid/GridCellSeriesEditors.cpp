@@ -133,7 +133,9 @@ void CGridCellSeries::EditCalibrationCover(bool measured)
     CommitSetting();
 }
 
-void CGridCellSeries::EditRebarSpacing(int axis)
+void CGridCellSeries::EditStoreValue(int mode, unsigned captionId,
+                                     const std::function<void(const CCoverSettings &, QString *, QString *)> &read,
+                                     const std::function<void(CCovermeterData &, int)> &write)
 {
     CCovermeterData *store = CoverStore();
     if (store == nullptr) {
@@ -141,56 +143,39 @@ void CGridCellSeries::EditRebarSpacing(int axis)
     }
     QString value;
     QString unit;
-    ReadSettings(store).GetRebarSpacing(axis, &value, &unit);
-    if (const auto chosen = AskValue(2, 2038, value, unit, false)) {
-        store->SetSpacing(axis + 1, static_cast<std::uint16_t>(*chosen), true);
+    read(ReadSettings(store), &value, &unit);
+    if (const auto chosen = AskValue(mode, captionId, value, unit, false)) {
+        write(*store, *chosen);
         CommitSetting();
     }
+}
+
+void CGridCellSeries::EditRebarSpacing(int axis)
+{
+    EditStoreValue(
+        2, 2038, [axis](const CCoverSettings &s, QString *v, QString *u) { s.GetRebarSpacing(axis, v, u); },
+        [axis](CCovermeterData &store, int raw) { store.SetSpacing(axis + 1, static_cast<std::uint16_t>(raw), true); });
 }
 
 void CGridCellSeries::EditMinCoverValue()
 {
-    CCovermeterData *store = CoverStore();
-    if (store == nullptr) {
-        return;
-    }
-    QString value;
-    QString unit;
-    ReadSettings(store).GetMinCoverValue(&value, &unit);
-    if (const auto chosen = AskValue(3, 4098, value, unit, false)) {
-        store->SetLowerLimit(static_cast<std::uint8_t>(*chosen), true);
-        CommitSetting();
-    }
+    EditStoreValue(
+        3, 4098, [](const CCoverSettings &s, QString *v, QString *u) { s.GetMinCoverValue(v, u); },
+        [](CCovermeterData &store, int raw) { store.SetLowerLimit(static_cast<std::uint8_t>(raw), true); });
 }
 
 void CGridCellSeries::EditMaxCoverValue()
 {
-    CCovermeterData *store = CoverStore();
-    if (store == nullptr) {
-        return;
-    }
-    QString value;
-    QString unit;
-    ReadSettings(store).GetMaxCoverValue(&value, &unit);
-    if (const auto chosen = AskValue(4, 4116, value, unit, false)) {
-        store->SetUpperLimit(static_cast<std::uint8_t>(*chosen), true);
-        CommitSetting();
-    }
+    EditStoreValue(
+        4, 4116, [](const CCoverSettings &s, QString *v, QString *u) { s.GetMaxCoverValue(v, u); },
+        [](CCovermeterData &store, int raw) { store.SetUpperLimit(static_cast<std::uint8_t>(raw), true); });
 }
 
 void CGridCellSeries::EditCoverOffsetValue()
 {
-    CCovermeterData *store = CoverStore();
-    if (store == nullptr) {
-        return;
-    }
-    QString value;
-    QString unit;
-    ReadSettings(store).GetCoverOffsetValue(&value, &unit);
-    if (const auto chosen = AskValue(5, 4099, value, unit, false)) {
-        store->SetCoverOffset(static_cast<std::uint8_t>(*chosen), true);
-        CommitSetting();
-    }
+    EditStoreValue(
+        5, 4099, [](const CCoverSettings &s, QString *v, QString *u) { s.GetCoverOffsetValue(v, u); },
+        [](CCovermeterData &store, int raw) { store.SetCoverOffset(static_cast<std::uint8_t>(raw), true); });
 }
 
 // ---- toggles ---------------------------------------------------------------------

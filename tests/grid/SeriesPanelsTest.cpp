@@ -1,3 +1,4 @@
+#include "SeriesProject.h"
 #include "SpyViews.h"
 
 #include "data/CorrosionData.h"
@@ -18,28 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Project
-{
-    explicit Project(std::unique_ptr<TMeasSeries> series)
-    {
-        auto folder = std::make_unique<CDeviceData>();
-        folder->AppendSeries(std::move(series));
-        CDeviceData *raw = folder.get();
-        doc.AddFolder(QStringLiteral("\\"), folder);
-        doc.SetCurrentFolder(raw, QStringLiteral("\\"), true);
-    }
-    CDeviceData &Folder() { return *doc.GetCurrentFolder(); }
-    TMeasSeries &Series() { return *doc.GetSeries(0); }
-    CDeviceDoc doc;
-};
-
-std::unique_ptr<TMeasSeries> Cover(int mode)
-{
-    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCover);
-    series->Cover()->SetMeasurementMode(mode);
-    return series;
-}
 
 std::unique_ptr<TMeasSeries> Corrosion()
 {
