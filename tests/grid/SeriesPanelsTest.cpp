@@ -321,6 +321,21 @@ TEST(StatisticsPanel, CorrosionSeriesHasNoLinkAndNoSpacingBox)
     EXPECT_EQ(spacing.Paint(bound.cell, dc.get(), 0, 0, 0, false), QSize(0, 0));
 }
 
+TEST(StatisticsPanel, CellWithoutViewsShowsOneColumn)
+{
+    Project project(Cover(4));
+    SpyFactory factory;
+    CGridCellSeries cell(nullptr, &factory);
+    cell.SetSeries(&project.doc, 0); // never drawn: no view list, no current entry
+    CStatisticsPanel panel(CStatisticsPanel::Kind::Statistics);
+    UseFake(panel);
+    auto dc = FixedDc();
+    panel.Paint(cell, dc.get(), 0, 0, 0, false);
+    EXPECT_EQ(TextCall(*dc, u"Scan Direction"_s), nullptr);
+    EXPECT_NE(TextCall(*dc, u"x"_s), nullptr);
+    EXPECT_EQ(TextCall(*dc, u"y"_s), nullptr);
+}
+
 TEST(StatisticsPanel, TextsAreComputedOncePerChangeOfTheStore)
 {
     Project project(Cover(2));

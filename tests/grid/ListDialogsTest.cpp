@@ -1,5 +1,6 @@
 #include "data/DocumentHooks.h"
 #include "grid/ChangeValueDialog.h"
+#include "grid/CommentDlg.h"
 #include "grid/DateTimeDlg.h"
 #include "grid/GridDialogs.h"
 #include "platform/AppMessages.h"
@@ -12,6 +13,7 @@
 #include <QTimeEdit>
 #include <QValidator>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSlider>
 #include <QTimeZone>
 
@@ -164,6 +166,24 @@ TEST(ChangeValueDialog, InstalledIntoTheDocumentHooks)
     InstallChangeValueDialog();
     auto dialog = GetDocumentHooks().createChangeValueDlg(2, nullptr);
     ASSERT_NE(dynamic_cast<CChangeValueDialog *>(dialog.get()), nullptr);
+}
+
+TEST(CommentDlg, TextIsTakenWhenTheDialogEndsEitherWay)
+{
+    for (bool ok : {true, false}) {
+        CCommentDlg dialog;
+        dialog.SetComment(QStringLiteral("old"));
+        EXPECT_EQ(dialog.Edit()->textCursor().position(), 3);
+        dialog.Edit()->setPlainText(QStringLiteral("new\nlines"));
+        EXPECT_EQ(dialog.GetComment(), QStringLiteral("old"));
+        if (ok) {
+            dialog.accept();
+        } else {
+            dialog.reject();
+        }
+        EXPECT_EQ(dialog.GetComment(), QStringLiteral("new\nlines"));
+        EXPECT_EQ(dialog.result(), ok ? QDialog::Accepted : QDialog::Rejected);
+    }
 }
 
 // Runs the body with the user in another time zone.
