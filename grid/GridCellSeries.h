@@ -150,6 +150,8 @@ private:
     void CommitSetting();
     // The value editors' common run: the dialog in `mode` over the value
     // text and unit; the chosen raw value, or nothing when cancelled.
+    // Reads the settings, lets `flip` write the store, and commits.
+    void ToggleStore(const std::function<void(CCovermeterData &, const CCoverSettings &)> &flip);
     void EditStoreValue(int mode, unsigned captionId,
                         const std::function<void(const CCoverSettings &, QString *, QString *)> &read,
                         const std::function<void(CCovermeterData &, int)> &write);

@@ -180,92 +180,78 @@ void CGridCellSeries::EditCoverOffsetValue()
 
 // ---- toggles ---------------------------------------------------------------------
 
-void CGridCellSeries::ToggleRebarCorrection()
+void CGridCellSeries::ToggleStore(const std::function<void(CCovermeterData &, const CCoverSettings &)> &flip)
 {
     CCovermeterData *store = CoverStore();
     if (store == nullptr) {
         return;
     }
-    const bool on = ReadSettings(store).IsRebarCorrectionOn();
-    store->SetUseEstimatedDiameter(false, false);
-    store->SetNeighbourCorrection(!on, true);
+    flip(*store, ReadSettings(store));
     CommitSetting();
+}
+
+void CGridCellSeries::ToggleRebarCorrection()
+{
+    ToggleStore([&](CCovermeterData &store, const CCoverSettings &settings) {
+        const bool on = settings.IsRebarCorrectionOn();
+        store.SetUseEstimatedDiameter(false, false);
+        store.SetNeighbourCorrection(!on, true);
+    });
 }
 
 void CGridCellSeries::ToggleCoverCalibration()
 {
-    CCovermeterData *store = CoverStore();
-    if (store == nullptr) {
-        return;
-    }
-    const bool on = ReadSettings(store).IsCoverCalibrationOn();
-    store->SetNeighbourCorrection(false, false);
-    if (!store->SetUseEstimatedDiameter(!on, true) && !on) {
-        ShowCalibrationLimitWarning();
-    }
-    CommitSetting();
+    ToggleStore([&](CCovermeterData &store, const CCoverSettings &settings) {
+        const bool on = settings.IsCoverCalibrationOn();
+        store.SetNeighbourCorrection(false, false);
+        if (!store.SetUseEstimatedDiameter(!on, true) && !on) {
+            ShowCalibrationLimitWarning();
+        }
+    });
 }
 
 void CGridCellSeries::ToggleMinCover()
 {
-    CCovermeterData *store = CoverStore();
-    if (store == nullptr) {
-        return;
-    }
-    store->SetLowerLimit(ReadSettings(store).IsMinCoverOn() ? 0 : 10, true);
-    CommitSetting();
+    ToggleStore([&](CCovermeterData &store, const CCoverSettings &settings) {
+        store.SetLowerLimit(settings.IsMinCoverOn() ? 0 : 10, true);
+    });
 }
 
 void CGridCellSeries::ToggleMaxCover()
 {
-    CCovermeterData *store = CoverStore();
-    if (store == nullptr) {
-        return;
-    }
-    // The store keeps the maximum at least 10 above the minimum.
-    store->SetUpperLimit(ReadSettings(store).IsMaxCoverOn() ? 255 : 20, true);
-    CommitSetting();
+    ToggleStore([&](CCovermeterData &store, const CCoverSettings &settings) {
+        // The store keeps the maximum at least 10 above the minimum.
+        store.SetUpperLimit(settings.IsMaxCoverOn() ? 255 : 20, true);
+    });
 }
 
 void CGridCellSeries::ToggleCoverOffset()
 {
-    CCovermeterData *store = CoverStore();
-    if (store == nullptr) {
-        return;
-    }
-    store->SetCoverOffset(ReadSettings(store).IsCoverOffsetOn() ? 0 : 1, true);
-    CommitSetting();
+    ToggleStore([&](CCovermeterData &store, const CCoverSettings &settings) {
+        store.SetCoverOffset(settings.IsCoverOffsetOn() ? 0 : 1, true);
+    });
 }
 
 void CGridCellSeries::ToggleSizeCorrection()
 {
-    CCovermeterData *store = CoverStore();
-    if (store == nullptr) {
-        return;
-    }
-    store->SetSizeCorrection(ReadSettings(store).GetCoverCalculation() != 0 ? 0 : 1, true);
-    CommitSetting();
+    ToggleStore([&](CCovermeterData &store, const CCoverSettings &settings) {
+        store.SetSizeCorrection(settings.GetCoverCalculation() != 0 ? 0 : 1, true);
+    });
 }
 
 void CGridCellSeries::ToggleSharpening()
 {
-    CCovermeterData *store = CoverStore();
-    if (store == nullptr) {
-        return;
-    }
-    store->SetSharpening(!ReadSettings(store).GetSharpening());
-    CommitSetting();
+    ToggleStore([&](CCovermeterData &store, const CCoverSettings &settings) {
+        store.SetSharpening(!settings.GetSharpening());
+    });
 }
 
 void CGridCellSeries::ToggleAlignRebarPositions()
 {
-    CCovermeterData *store = CoverStore();
-    if (store == nullptr) {
-        return;
-    }
-    store->SetLineAlignment(!ReadSettings(store).GetAlignRebarPositions(Series()->GetMeasurementMode()));
-    ResetZoom();
-    CommitSetting();
+    ToggleStore([&](CCovermeterData &store, const CCoverSettings &settings) {
+        store.SetLineAlignment(!settings.GetAlignRebarPositions(Series()->GetMeasurementMode()));
+        ResetZoom();
+    });
 }
 
 void CGridCellSeries::ShowPaletteMenu(int x, int left, int right, int y)
