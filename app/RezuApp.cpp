@@ -5,6 +5,7 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "device/DeviceThread.h"
+#include "drivers/RegisterDrivers.h"
 #include "platform/LanguagePack.h"
 #include "platform/Registry.h"
 #include "platform/SettingsGlobals.h"
@@ -134,6 +135,8 @@ int CRezuApp::ExitInstance()
 void CRezuApp::StartDeviceLayer()
 {
     StreamIO::InitStreamIO();
+    // Before the first search can build a driver.
+    Device::RegisterModuleDrivers();
     Device::StartDeviceThread();
 }
 
