@@ -53,6 +53,10 @@ struct DocumentHooks
     // when cancelled. Default: cancelled.
     std::function<std::optional<std::int64_t>(QObject *owner, std::uint64_t stamp)> adjustTime;
 
+    // The list's comment dialog on a text: the text when accepted, nothing
+    // when cancelled. Default: cancelled.
+    std::function<std::optional<QString>(QObject *owner, const QString &text)> editComment;
+
     // The owner of the editors' dialogs when the caller gives none (the
     // main window's measurement list). Default: null.
     std::function<QObject *()> defaultEditorOwner;
