@@ -123,6 +123,13 @@ QSize CGridCellSeries::GetCellExtent(Dc *dc) const
     return size;
 }
 
+void CGridCellSeries::OnClickDown(QPoint point)
+{
+    if (m_flingTimer) {
+        m_flingTimer->stop();
+    }
+    PressHotSpot(point);
+}
 
 void CGridCellSeries::StartFlingTimer()
 {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class CCovermeterData;
 class CDeviceData;
 class CorrosionAreaScan;
 class CDeviceDoc;
@@ -179,6 +180,9 @@ private:
     void CommitViewChoice();
     void RefreshViews();
     CorrosionAreaScan *CurrentMap() const;
+    void PressHotSpot(QPoint point);
+    // The cover store (null without one) and its numbers of X and Y lines.
+    CCovermeterData *LineLayout(int *xLines, int *yLines) const;
     void ClickHotSpot(int code, QPoint point, const CRect &area);
     void ClickReading(QPoint point);
     void PageStepOnce();

@@ -68,17 +68,27 @@ void CGridCellSeries::ShowViewMenu(int x, int left, int right, int y)
     CommitViewChoice();
 }
 
-void CGridCellSeries::ShowLineMenu(int x, int left, int right, int y)
+CCovermeterData *CGridCellSeries::LineLayout(int *xLines, int *yLines) const
 {
     TMeasSeries *series = Series();
     CCovermeterData *cover = series != nullptr ? series->Cover() : nullptr;
+    *xLines = 0;
+    *yLines = 0;
+    if (cover != nullptr) {
+        int direction = 0;
+        cover->GetLineLayout(xLines, yLines, &direction);
+    }
+    return cover;
+}
+
+void CGridCellSeries::ShowLineMenu(int x, int left, int right, int y)
+{
+    int xLines = 0;
+    int yLines = 0;
+    CCovermeterData *cover = LineLayout(&xLines, &yLines);
     if (cover == nullptr) {
         return;
     }
-    int xLines = 0;
-    int yLines = 0;
-    int direction = 0;
-    cover->GetLineLayout(&xLines, &yLines, &direction);
     const int count = m_scanAxis == 1 ? yLines : xLines;
     std::vector<std::pair<int, QString>> items;
     for (int k = 1; k <= count; ++k) {
@@ -99,15 +109,12 @@ void CGridCellSeries::ShowLineMenu(int x, int left, int right, int y)
 
 void CGridCellSeries::ShowAxisMenu(int x, int left, int right, int y)
 {
-    TMeasSeries *series = Series();
-    CCovermeterData *cover = series != nullptr ? series->Cover() : nullptr;
+    int xLines = 0;
+    int yLines = 0;
+    CCovermeterData *cover = LineLayout(&xLines, &yLines);
     if (cover == nullptr) {
         return;
     }
-    int xLines = 0;
-    int yLines = 0;
-    int direction = 0;
-    cover->GetLineLayout(&xLines, &yLines, &direction);
     std::vector<std::pair<int, QString>> items;
     if (xLines > 0) {
         items.emplace_back(1, QStringLiteral("X"));

@@ -121,11 +121,8 @@ Qt::CursorShape CGridCellSeries::OnSetCursor()
     return shape;
 }
 
-void CGridCellSeries::OnClickDown(QPoint point)
+void CGridCellSeries::PressHotSpot(QPoint point)
 {
-    if (m_flingTimer) {
-        m_flingTimer->stop();
-    }
     int code = 0;
     if (!m_hotSpots.HitTest(point.x(), point.y(), nullptr, &code)) {
         return;

@@ -1,3 +1,4 @@
+#include "ListFixture.h"
 #include "../data/DocTestSupport.h"
 
 #include "data/ChangeValueDlg.h"
@@ -32,15 +33,14 @@ namespace {
 
 using Items = std::vector<std::pair<int, QString>>;
 
+// A document whose current folder holds one series.
 struct Project
 {
     explicit Project(std::unique_ptr<TMeasSeries> series)
     {
-        auto folder = std::make_unique<CDeviceData>();
-        folder->AppendSeries(std::move(series));
-        CDeviceData *raw = folder.get();
-        doc.AddFolder(QStringLiteral("\\"), folder);
-        doc.SetCurrentFolder(raw, QStringLiteral("\\"), true);
+        std::vector<std::unique_ptr<TMeasSeries>> list;
+        list.push_back(std::move(series));
+        KvTest::FillDocument(doc, std::move(list));
     }
     CDeviceData &Folder() { return *doc.GetCurrentFolder(); }
     TMeasSeries &Series() { return *doc.GetSeries(0); }
@@ -135,19 +135,28 @@ void Render(CGridCellSeries &cell, int width = 1000)
     cell.Draw(&dc, 1, 1, CRect(0, 0, width, 900));
 }
 
-// A corrosion cell drawn with its potential map current.
-struct MapCell
+// A cell of the series with a settings panel, drawn once, and the
+// pointer it reads.
+template <class Cell = CGridCellSeries>
+struct BoundCell
 {
-    Project project{PotentialGrid()};
-    CGridCellSeries cell;
-    FixedPanel panel;
-    ScriptedPointer pointer;
-    MapCell()
+    explicit BoundCell(std::unique_ptr<TMeasSeries> series, int view = 0) : project(std::move(series))
     {
+        project.Folder().SetCurrentView(0, static_cast<std::uint8_t>(view));
         cell.SetSeries(&project.doc, 0);
         cell.SetPanel(CGridCellSeries::Panel::Settings, &panel);
         Render(cell);
     }
+    Project project;
+    Cell cell;
+    FixedPanel panel;
+    ScriptedPointer pointer;
+};
+
+// A corrosion cell drawn with its potential map current.
+struct MapCell : BoundCell<>
+{
+    MapCell() : BoundCell(PotentialGrid()) {}
     CCorrosionData &Store() { return *project.Series().Corrosion(); }
     // A point inside the reading's cell (the map gives a corner of it).
     QPoint At(int line, int position)
@@ -392,13 +401,9 @@ void RunTimers(int ms)
 
 TEST(CellMouseTest, HeldPageAreaStepsTheThumbUntilItCoversThePointerOrTheEnd)
 {
-    Project project(ScannedLines(2));
-    WideCaptions cell;
-    FixedPanel panel;
-    cell.SetSeries(&project.doc, 0);
-    cell.SetPanel(CGridCellSeries::Panel::Settings, &panel);
-    ScriptedPointer pointer;
-    Render(cell);
+    BoundCell<WideCaptions> bound(ScannedLines(2));
+    WideCaptions &cell = bound.cell;
+    ScriptedPointer &pointer = bound.pointer;
     const CRect thumb = SpotOf(cell, 28);
     ASSERT_FALSE(thumb.IsRectEmpty());
 
@@ -411,9 +416,17 @@ TEST(CellMouseTest, HeldPageAreaStepsTheThumbUntilItCoversThePointerOrTheEnd)
     pointer.state.screen = QPoint(990, grab.y());
     cell.OnMouseOver();
     Render(cell);
+    // The release lands on the view title: it ends the drag and opens no
+    // menu.
+    ScriptedMenus menus;
+    const CRect title = SpotOf(cell, 2);
+    ASSERT_FALSE(title.IsRectEmpty());
     pointer.state.buttons = Qt::NoButton;
-    cell.OnClick(pointer.state.screen);
+    cell.OnClick(QPoint(title.left + 2, title.top + 2));
     EXPECT_FALSE(cell.IsDragging());
+    EXPECT_TRUE(menus.shown.empty());
+    cell.OnClick(QPoint(title.left + 2, title.top + 2));
+    EXPECT_EQ(menus.shown.size(), 1u);
     Render(cell);
     const int end = cell.ThumbPosition();
     ASSERT_GT(end, 200);
@@ -453,13 +466,9 @@ TEST(CellMouseTest, HeldPageAreaStepsTheThumbUntilItCoversThePointerOrTheEnd)
 
 TEST(CellMouseTest, CursorShowsWhatAPressWouldDo)
 {
-    Project project(ScannedLines(2));
-    CGridCellSeries cell;
-    FixedPanel panel;
-    cell.SetSeries(&project.doc, 0);
-    cell.SetPanel(CGridCellSeries::Panel::Settings, &panel);
-    ScriptedPointer pointer;
-    Render(cell);
+    BoundCell bound(ScannedLines(2));
+    CGridCellSeries &cell = bound.cell;
+    ScriptedPointer &pointer = bound.pointer;
     const CRect splitter = SpotOf(cell, 33);
     const CRect title = SpotOf(cell, 2);
     ASSERT_FALSE(splitter.IsRectEmpty());
@@ -481,13 +490,9 @@ TEST(CellMouseTest, CursorShowsWhatAPressWouldDo)
 
 TEST(CellMouseTest, CurveMenuResetsTheZoomOnlyToOrFromSignalStrength)
 {
-    Project project(ScannedLines(2));
-    project.Folder().SetCurrentView(0, 1);
-    CGridCellSeries cell;
-    FixedPanel panel;
-    cell.SetSeries(&project.doc, 0);
-    cell.SetPanel(CGridCellSeries::Panel::Settings, &panel);
-    Render(cell);
+    BoundCell bound(ScannedLines(2), 1);
+    CGridCellSeries &cell = bound.cell;
+    Project &project = bound.project;
     ScriptedMenus menus;
     CBaseView *view = cell.CurrentEntry()->view;
     ASSERT_TRUE(view->IsZoomable());
@@ -514,10 +519,9 @@ TEST(CellMouseTest, CurveMenuResetsTheZoomOnlyToOrFromSignalStrength)
 
 TEST(CellMouseTest, MaskedRebarOffersOnlyMaskingAndMaskingTogglesIt)
 {
-    Project project(ScannedLines(2));
-    CGridCellSeries cell;
-    cell.SetSeries(&project.doc, 0);
-    Render(cell);
+    BoundCell bound(ScannedLines(2));
+    CGridCellSeries &cell = bound.cell;
+    Project &project = bound.project;
     ScriptedMenus menus;
     CCovermeterData *cover = project.Series().Cover();
     const int line = cover->GetCurrentLine();
@@ -539,10 +543,9 @@ TEST(CellMouseTest, MaskedRebarOffersOnlyMaskingAndMaskingTogglesIt)
 
 TEST(CellMouseTest, AxisAndLineMenusOfferWhatTheSeriesHas)
 {
-    Project project(ScannedLines(3));
-    CGridCellSeries cell;
-    cell.SetSeries(&project.doc, 0);
-    Render(cell);
+    BoundCell bound(ScannedLines(3));
+    CGridCellSeries &cell = bound.cell;
+    Project &project = bound.project;
     ScriptedMenus menus;
     CCovermeterData *cover = project.Series().Cover();
 

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -23,15 +24,6 @@ using namespace KvTest;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QStringList Names(const GridCtrl &grid)
-{
-    QStringList names;
-    for (int r = 1; r < grid.GetRowCount(); r += 2) {
-        names << grid.GetItemText(r, 1);
-    }
-    return names;
-}
 
 // A page over "a", "b", "c" with the clipboard in memory and every popup,
 // time dialog and question scripted.
@@ -226,9 +218,19 @@ TEST(ListCommandsTest, RightClicksOpenTheMenuOfTheirColumnOnce)
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(p.Cell(i)->IsExpanded()) << i;
     }
-    // The Date & Time column opens the time dialog, once.
+    // A right click with the mouse on a Date & Time cell opens the time
+    // dialog, once.
     const std::size_t menus = p.popups.size();
-    p.grid->onRClick(1, 2);
+    CRect rect;
+    ASSERT_TRUE(p.grid->GetCellRect(1, 2, &rect));
+    const QPointF at(rect.left + 5, rect.top + 5);
+    QWidget *viewport = p.grid->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QCoreApplication::sendEvent(viewport, &release);
     EXPECT_EQ(p.timeDialogs.size(), 1u);
     EXPECT_EQ(p.popups.size(), menus);
 }
