@@ -602,3 +602,50 @@ TEST(CellMouseTest, InstalledPopupOpensCentredAndAnswersTheChosenId)
 }
 
 } // namespace
+
+namespace {
+
+// What a hot spot's release runs, with the spot placed where nothing else
+// is.
+TEST(CellMouseTest, ReleasesOnDocumentLinksRunTheirEditors)
+{
+    MapCell m;
+    ScriptedMenus menus;
+    std::vector<ScriptedValueDialog::Setup> setups(4);
+    std::size_t opened = 0;
+    menus.valueDialog = [&](int, QObject *) -> std::unique_ptr<CChangeValueDlg> {
+        return std::make_unique<ScriptedValueDialog>(&setups[opened++], 0, IDCANCEL);
+    };
+    KvTest::MessageSpy view;
+    m.project.doc.AddView(&view);
+    const QPoint spot(4, 4);
+    auto release = [&](int code) {
+        m.cell.HotSpots().Add(CRect(0, 0, 8, 8), 0, 0, code, nullptr, true);
+        m.cell.OnClick(spot);
+        Render(m.cell); // the next draw registers the panels' own spots afresh
+    };
+
+    // The maximum active limit runs up to below the minimum passive one;
+    // the minimum passive limit up to 1000.
+    release(44);
+    release(43);
+    ASSERT_EQ(opened, 2u);
+    EXPECT_EQ(setups[0].minimum, -1000);
+    EXPECT_LT(setups[0].maximum, 1000);
+    EXPECT_EQ(setups[1].maximum, 1000);
+    EXPECT_GT(setups[1].minimum, -1000);
+
+    // The comment link stores an accepted text and tells the views.
+    menus.comment = u"north face"_s;
+    release(1);
+    EXPECT_EQ(m.project.Folder().GetComment(0), u"north face"_s);
+    EXPECT_EQ(view.Count(UM_DOC_CHANGED), 1);
+
+    // The zoom reset button.
+    m.project.Folder().SetZoomX(0, 4);
+    release(47);
+    EXPECT_EQ(m.project.Folder().GetZoomX(0), 1);
+    EXPECT_EQ(view.Count(UM_DOC_CHANGED), 2);
+}
+
+} // namespace
