@@ -221,6 +221,9 @@ public:
     // Advanced by every change made through the store's operations, so that
     // texts derived from the data can be kept until it changes.
     std::uint64_t Revision() const { return m_revision.load(std::memory_order_acquire); }
+    // For a caller that changed readings it holds (their values, flags or
+    // comment ids): texts derived from the data are built again.
+    void MarkReadingsChanged() { Touch(); }
 
 private:
     void Touch() { m_revision.fetch_add(1, std::memory_order_acq_rel); }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,9 +36,10 @@ struct DocumentHooks
     // Adds a path to the application's recent-file list. Default: nothing.
     std::function<void(const QString &path)> addRecentFile;
 
-    // The unit-system popup: items as (command id, text), opened at (x, y),
-    // centred on x when `centred`; returns the chosen command id, 0 for
-    // none. Default: none.
+    // A popup menu: items as (command id, text), opened at (x, y), centred
+    // on x when `centred`; returns the chosen command id, 0 for none. An
+    // item of id 0 is a separator, a negative id an item shown disabled.
+    // Default: none.
     std::function<int(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y,
                       bool centred)>
         popupMenu;
@@ -45,6 +47,15 @@ struct DocumentHooks
     // Creates the "Change Value" dialog (mode, owner). Default: null, and
     // the editors do nothing.
     std::function<std::unique_ptr<CChangeValueDlg>(int mode, QObject *owner)> createChangeValueDlg;
+
+    // The list's "Adjust time" dialog, opened on a series' time stamp
+    // (seconds since 1970): the shift in seconds the user chose, nothing
+    // when cancelled. Default: cancelled.
+    std::function<std::optional<std::int64_t>(QObject *owner, std::uint64_t stamp)> adjustTime;
+
+    // The list's comment dialog on a text: the text when accepted, nothing
+    // when cancelled. Default: cancelled.
+    std::function<std::optional<QString>(QObject *owner, const QString &text)> editComment;
 
     // The owner of the editors' dialogs when the caller gives none (the
     // main window's measurement list). Default: null.

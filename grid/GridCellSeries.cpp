@@ -138,11 +138,12 @@ bool CGridCellSeries::IsSingleLineView() const
     return entry != nullptr && entry->title.compare(LoadResString(4054), Qt::CaseInsensitive) == 0;
 }
 
-void CGridCellSeries::OnClickDown(QPoint)
+void CGridCellSeries::OnClickDown(QPoint point)
 {
     if (m_flingTimer) {
         m_flingTimer->stop();
     }
+    PressHotSpot(point);
 }
 
 void CGridCellSeries::StartFlingTimer()
@@ -314,6 +315,7 @@ bool CGridCellSeries::Draw(Dc *dc, int row, int col, CRect rect, bool, bool prin
         m_views.Build(*series, unitChanged, documentChanged, m_host != nullptr,
                       folder->GetCurrentView(m_seriesIndex), folder->GetZoomX(m_seriesIndex),
                       folder->GetZoomY(m_seriesIndex), &m_currentView);
+        ShowSelectionOnMaps();
     }
     const bool viewChanged = m_currentView != m_lastDrawnView;
     SetupZoomSelectors(viewChanged);
@@ -464,6 +466,9 @@ void CGridCellSeries::DrawScrollBand(Dc *dc, int xR, int frameBottom, int captio
     const int minX = m_margin + 2;
     const int maxX = xR - w - 2;
     const int track = std::max(maxX - minX, 1);
+    m_thumbTrack = track;
+    m_thumbLeft = minX;
+    m_thumbWidth = w;
     const int range = std::max(captionWidth + m_margin - xR, 0);
     int thumbX = 0;
     if (m_thumbPosition == m_lastThumbPosition && m_thumbDrag.x() == -1) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/GridCell.h"
+#include "grid/ReadingSelection.h"
 #include "grid/SeriesCaptions.h"
 #include "grid/SeriesCellHost.h"
 #include "grid/SeriesViewList.h"
@@ -14,11 +15,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CCoverSettings;
 class CCovermeterData;
 class CDeviceData;
+class CorrosionAreaScan;
 struct CSeriesPanels;
 class CDeviceDoc;
 class CZoom;
@@ -49,6 +52,11 @@ public:
     bool OnPostPaint() override;
     QSize GetCellExtent(Dc *dc) const override;
     void OnClickDown(QPoint point) override;
+    void OnMouseOver() override;
+    void OnClick(QPoint point) override;
+    void OnRClickDown(QPoint point) override;
+    void OnRClick(QPoint point) override;
+    Qt::CursorShape OnSetCursor() override;
     virtual bool IsRowSelected() const;
 
     // Opening and closing the detail row.
@@ -144,6 +152,51 @@ public:
     // The Dc the trial draws measure with (text metrics, no pixels).
     static Dc &TrialDc();
 
+    // Mouse input ---------------------------------------------------------------
+    // What the mouse operations read besides their point: the keys held,
+    // the buttons held and the pointer on the screen. Tests script it; an
+    // empty source reads the application's.
+    struct PointerState
+    {
+        Qt::KeyboardModifiers modifiers;
+        Qt::MouseButtons buttons;
+        QPoint screen;
+    };
+    using PointerSource = std::function<PointerState()>;
+    static void SetPointerSource(PointerSource source);
+    static PointerState Pointer();
+    // The pointer in cell coordinates.
+    QPoint PointerInCell() const;
+    // The page step's repeat while the button is held on a page area.
+    static constexpr int PageStep = 20;
+    static constexpr int PageRepeatMs = 60;
+    bool IsPaging() const { return m_pageTimer && m_pageTimer->isActive(); }
+    int ThumbPosition() const { return m_thumbPosition; }
+    bool IsDragging() const;
+
+    // The selected potential readings, and the map's lookups by point and
+    // by (line, position) on the current potential map.
+    const CReadingSelection &ReadingSelection() const { return m_selection; }
+    bool ReadingAtPoint(QPoint point, TReadingHit *hit);
+    bool PointOfReading(int line, int position, TReadingHit *hit);
+    void SelectReadingRange(const TReadingHit &hit);
+    void ToggleReadingSelection(const TReadingHit &hit);
+
+    // View and reading menus: (x, span left..right, y) in screen
+    // coordinates; a choice takes effect at once.
+    void ShowViewMenu(int x, int left, int right, int y);
+    void ShowLineMenu(int x, int left, int right, int y);
+    void ShowAxisMenu(int x, int left, int right, int y);
+    void ShowViewModeMenu(int x, int left, int right, int y);
+    void ShowDisplayModeMenu(int x, int left, int right, int y);
+    void ShowStatisticsModeMenu(int x, int left, int right, int y);
+    void ToggleViewRange();
+    // `point` in cell coordinates.
+    void ShowCorrosionReadingMenu(int x, int left, int right, int y, QPoint point);
+    void ShowRebarMenu(int x, int left, int right, int y, int position, int line, int diameter, bool signalStrength);
+    void ShowFieldMenu(int x, int left, int right, int y, QPoint point);
+    void EditSingleBarDiameter(int position, int diameter);
+
 protected:
     // Whether the caption frame on `dc` is drawn from a picture kept while
     // its texts stay the same.
@@ -164,6 +217,18 @@ private:
     std::optional<int> AskValue(int mode, unsigned captionId, const QString &value, const QString &unit,
                                 bool range);
     TMeasSeries *Series() const;
+    int PopupMenu(const std::vector<std::pair<int, QString>> &items, int x, int left, int right, int y);
+    void CommitViewChoice();
+    void RefreshViews();
+    CorrosionAreaScan *CurrentMap() const;
+    void PressHotSpot(QPoint point);
+    // The cover store (null without one) and its numbers of X and Y lines.
+    CCovermeterData *LineLayout(int *xLines, int *yLines) const;
+    void ClickHotSpot(int code, QPoint point, const CRect &area);
+    void ClickReading(QPoint point);
+    void PageStepOnce();
+    void EditComment();
+    void ShowSelectionOnMaps();
     void SetupZoomSelectors(bool viewChanged);
     void CreateSharedFonts(Dc *dc);
     QSize PanelSize(Panel which, Dc *dc, int x, int y, int width, bool measureOnly);
@@ -277,4 +342,14 @@ private:
     bool m_captionsScroll = false;
     CRect m_captionFrame;
     std::unique_ptr<QTimer> m_flingTimer;
+    CReadingSelection m_selection;
+    bool m_rangeSelecting = false;
+    TReadingHit m_rangeAnchor;
+    bool m_viewHasMouse = false;
+    // The thumb's travel as last drawn: its left end, length and width.
+    int m_thumbLeft = 0;
+    int m_thumbTrack = 0;
+    int m_thumbWidth = 0;
+    int m_pageCode = 0;
+    std::unique_ptr<QTimer> m_pageTimer;
 };

@@ -4,6 +4,7 @@
 
 #include "grid/GridCell.h"
 #include "grid/ImageList.h"
+#include "platform/DateTimePicture.h"
 #include "platform/draw/QtDc.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QDateTime>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -18,6 +20,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -796,23 +799,32 @@ Dc &GridCtrl::MeasureDc() const
 
 std::vector<std::vector<int>> GridCtrl::PaginateRows(int pageHeight) const
 {
+    return PaginateSelectedRows(pageHeight, -1);
+}
+
+std::vector<std::vector<int>> GridCtrl::PaginateSelectedRows(int pageHeight, int selectionColumn) const
+{
     std::vector<std::vector<int>> pages;
     std::vector<int> page;
     long long used = 0;
     for (int r = m_fixedRows; r < GetRowCount(); r += 2) {
-        const int last = std::min(r + 1, GetRowCount() - 1);
+        std::vector<int> group;
         long long height = 0;
-        for (int i = r; i <= last; ++i) {
-            height += m_rows[static_cast<std::size_t>(i)].height;
+        for (int i = r; i <= std::min(r + 1, GetRowCount() - 1); ++i) {
+            if (selectionColumn < 0 || IsCellSelected(i, selectionColumn)) {
+                group.push_back(i);
+                height += m_rows[static_cast<std::size_t>(i)].height;
+            }
+        }
+        if (group.empty()) {
+            continue;
         }
         if (!page.empty() && used + height > pageHeight) {
             pages.push_back(std::move(page));
             page.clear();
             used = 0;
         }
-        for (int i = r; i <= last; ++i) {
-            page.push_back(i);
-        }
+        page.insert(page.end(), group.begin(), group.end());
         used += height;
     }
     if (!page.empty()) {
@@ -821,31 +833,61 @@ std::vector<std::vector<int>> GridCtrl::PaginateRows(int pageHeight) const
     return pages;
 }
 
-bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header)
+bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selectionColumn)
 {
     const long long width = GetVirtualWidth();
     if (width <= 0) {
+        return false;
+    }
+    if (!header.documentName.isEmpty()) {
+        printer.setDocName(header.documentName);
+    }
+    // The Dc draws in device pixels, so the grid is fitted to the paper's
+    // width by the resolution: one pixel of the grid, one of the printer.
+    const double pointsWide = printer.pageLayout().paintRect(QPageLayout::Point).width();
+    if (pointsWide > 0) {
+        printer.setResolution(static_cast<int>(std::ceil(static_cast<double>(width) * 72.0 / pointsWide)));
+    }
+    // Pages are counted before the painter starts: the footer of the first
+    // page already names their number.
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int pageHeight = page.height();
+    const int fixedHeight = static_cast<int>(RowTop(m_fixedRows));
+    const int rowsHeight = pageHeight - header.headerHeight - header.footerHeight - fixedHeight;
+    const auto pages = PaginateSelectedRows(std::max(rowsHeight, 1), selectionColumn);
+    if (pages.empty()) {
         return false;
     }
     QPainter painter;
     if (!painter.begin(&printer)) {
         return false;
     }
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const double scale = page.width() / static_cast<double>(width);
-    painter.scale(scale, scale);
     QtDc dc(painter, nullptr, true);
-    const int pageHeight = static_cast<int>(page.height() / scale);
-    const int fixedHeight = static_cast<int>(RowTop(m_fixedRows));
-    const int rowsHeight = pageHeight - header.headerHeight - header.footerHeight - fixedHeight;
-    const auto pages = PaginateRows(std::max(rowsHeight, 1));
+    const QDateTime now = QDateTime::currentDateTime();
+    QString stamp;
+    if (!header.datePicture.isEmpty() || !header.timePicture.isEmpty()) {
+        stamp = FormatDatePicture(now.date(), header.datePicture) + u' ' +
+                FormatTimePicture(now.time(), header.timePicture);
+    }
+    DcFont bold;
+    bold.height = -11;
+    bold.weight = 700;
+    const int right = static_cast<int>(width);
+    constexpr unsigned line = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (p > 0) {
             printer.newPage();
         }
-        CRect head(0, 0, static_cast<int>(width), header.headerHeight);
+        const DcFont previous = dc.SelectFont(bold);
         dc.SetTextColor(0);
-        dc.DrawText(header.header, &head, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        CRect head(0, 0, right, header.headerHeight);
+        dc.DrawText(header.header, &head, DT_LEFT | line);
+        dc.DrawText(header.centreHeader, &head, DT_CENTER | line);
+        const QString rightText = header.rightHeader.isEmpty() ? header.documentName : header.rightHeader;
+        dc.DrawText(rightText, &head, DT_RIGHT | line);
+        dc.MoveTo(0, header.headerHeight - 2);
+        dc.LineTo(right, header.headerHeight - 2);
+        dc.SelectFont(previous);
         int y = header.headerHeight;
         auto printRow = [&](int r) {
             const int saved = dc.SaveDC();
@@ -860,27 +902,113 @@ bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header)
         for (int r : pages[p]) {
             printRow(r);
         }
-        CRect foot(0, pageHeight - header.footerHeight, static_cast<int>(width), pageHeight);
-        const QString footer = header.footer.isEmpty()
-                                   ? QString::number(p + 1) + QStringLiteral(" / ") + QString::number(pages.size())
-                                   : header.footer;
-        dc.DrawText(footer, &foot, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        dc.SelectFont(bold);
+        dc.SetTextColor(0);
+        CRect foot(0, pageHeight - header.footerHeight, right, pageHeight);
+        dc.MoveTo(0, foot.top + 1);
+        dc.LineTo(right, foot.top + 1);
+        const int number = static_cast<int>(p + 1);
+        const int count = static_cast<int>(pages.size());
+        if (!header.pageText.isEmpty()) {
+            QString text = header.pageText;
+            text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(number));
+            text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(count));
+            dc.DrawText(text, &foot, DT_LEFT | line);
+            dc.DrawText(header.footer, &foot, DT_CENTER | line);
+        } else {
+            const QString footer = header.footer.isEmpty()
+                                       ? QString::number(number) + QStringLiteral(" / ") + QString::number(count)
+                                       : header.footer;
+            dc.DrawText(footer, &foot, DT_CENTER | line);
+        }
+        dc.DrawText(stamp, &foot, DT_RIGHT | line);
+        dc.SelectFont(previous);
     }
     painter.end();
     return true;
 }
 
-bool GridCtrl::PrintWithDialog(const GridPrintHeader &header)
+namespace {
+
+GridCtrl::PrintDialogHook &PrintDialog()
+{
+    static GridCtrl::PrintDialogHook hook;
+    return hook;
+}
+
+} // namespace
+
+void GridCtrl::SetPrintDialogHook(PrintDialogHook hook)
+{
+    PrintDialog() = std::move(hook);
+}
+
+bool GridCtrl::PrintWithDialog(const GridPrintHeader &header, int selectionColumn)
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    if (dialog.exec() != QDialog::Accepted) {
+    bool selectionOnly = false;
+    if (PrintDialog()) {
+        if (!PrintDialog()(printer, this, &selectionOnly)) {
+            return false;
+        }
+    } else {
+        QPrintDialog dialog(&printer, this);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        if (dialog.exec() != QDialog::Accepted) {
+            return false;
+        }
+        selectionOnly = printer.printRange() == QPrinter::Selection;
+    }
+    return Print(printer, header, selectionOnly ? selectionColumn : -1);
+}
+
+// ---- rows ----------------------------------------------------------------------
+
+bool GridCtrl::DeleteRow(int row)
+{
+    if (row < 0 || row >= GetRowCount()) {
         return false;
     }
-    return Print(printer, header);
+    EndEditing();
+    for (auto &cell : m_rows[static_cast<std::size_t>(row)].cells) {
+        ForgetCell(cell.get());
+    }
+    m_rows.erase(m_rows.begin() + row);
+    for (int r = row; r < GetRowCount(); ++r) {
+        for (int c = 0; c < GetColumnCount(); ++c) {
+            m_rows[static_cast<std::size_t>(r)].cells[static_cast<std::size_t>(c)]->SetCoords(r, c);
+        }
+    }
+    if (row < m_fixedRows) {
+        --m_fixedRows;
+    }
+    auto moveUp = [row](int &r) {
+        if (r > row) {
+            --r;
+        }
+    };
+    if (m_selection.IsValid()) {
+        if (m_selection.minRow == row && m_selection.maxRow == row) {
+            m_selection = CCellRange();
+        } else {
+            moveUp(m_selection.minRow);
+            moveUp(m_selection.maxRow);
+            if (m_selection.maxRow >= GetRowCount()) {
+                m_selection.maxRow = GetRowCount() - 1;
+            }
+        }
+    }
+    if (m_focus.y() == row) {
+        m_focus = QPoint(-1, -1);
+    } else if (m_focus.y() > row) {
+        m_focus.ry()--;
+    }
+    m_hover = QPoint(-1, -1);
+    UpdateScrollBars();
+    viewport()->update();
+    return true;
 }
 
 // ---- mouse, keys and editing --------------------------------------------------

@@ -35,8 +35,19 @@ struct CCellRange
 // What a printout puts above and below the rows of every page.
 struct GridPrintHeader
 {
-    QString header;
-    QString footer;
+    QString header;       // left-aligned above the rows
+    QString centreHeader; // centred above the rows
+    QString rightHeader;  // right-aligned above the rows; empty: documentName
+    QString footer;       // centred below the rows
+    // "%d ... %d" with the page number and the page count, left below the
+    // rows; empty: "n / count" centred when there is no footer text.
+    QString pageText;
+    // Date and time pictures of the print time, right below the rows;
+    // nothing when both are empty.
+    QString datePicture;
+    QString timePicture;
+    // The spooler's name of the print job.
+    QString documentName;
     int headerHeight = 40;
     int footerHeight = 30;
 };
@@ -176,12 +187,25 @@ public:
     // The rows of each page: the header row's height and the pairs of a
     // summary row and its detail row that fit `pageHeight` pixels.
     std::vector<std::vector<int>> PaginateRows(int pageHeight) const;
-    // Prints every row, scaled to the page width; false when the printer
-    // could not start.
-    bool Print(QPrinter &printer, const GridPrintHeader &header);
+    // The same for the rows whose cell in `selectionColumn` is selected.
+    std::vector<std::vector<int>> PaginateSelectedRows(int pageHeight, int selectionColumn) const;
+    // Prints every row (or with selectionColumn >= 0 the selected rows),
+    // scaled to the page width; false when the printer could not start or
+    // there is nothing to print.
+    bool Print(QPrinter &printer, const GridPrintHeader &header, int selectionColumn = -1);
     // Asks for a printer (selection yes, page range no, to file no), then
-    // prints.
-    bool PrintWithDialog(const GridPrintHeader &header);
+    // prints; a choice of the selection prints the rows whose cell in
+    // `selectionColumn` is selected.
+    bool PrintWithDialog(const GridPrintHeader &header, int selectionColumn = 1);
+    // The print dialog: sets up the printer and tells whether only the
+    // selection is to be printed; false when cancelled. An empty hook
+    // restores the window. Tests script it.
+    using PrintDialogHook = std::function<bool(QPrinter &printer, QWidget *parent, bool *selectionOnly)>;
+    static void SetPrintDialogHook(PrintDialogHook hook);
+
+    // Removes one row; the rows below move up with their cells, and the
+    // selection and the focus follow them.
+    bool DeleteRow(int row);
 
     // Renders every row and column into one image; a null image when it
     // cannot be allocated, never a half-drawn one.

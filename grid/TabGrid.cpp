@@ -2,6 +2,7 @@
 
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
+#include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "grid/GridCellDetailGripper.h"
 #include "grid/GridCellDetailLeft.h"
@@ -9,8 +10,12 @@
 #include "grid/GridCtrl.h"
 #include "platform/AppMessages.h"
 #include "platform/LocalTimeStamp.h"
+#include "platform/SettingsGlobals.h"
 #include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+#include "streams/BuildVersion.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPainter>
@@ -511,10 +516,36 @@ void CTabGrid::OnGridClick(int row, int col)
     StoreRowSelection(row);
 }
 
-void CTabGrid::OnGridRClick(int, int)
+void CTabGrid::OnGridRClick(int row, int col)
 {
-    // The context menus and the per-column actions come with the list
-    // commands.
+    // Detail rows handle their right clicks in the series cell.
+    if (m_document == nullptr || row < 1 || row % 2 == 0 || row >= m_grid->GetRowCount()) {
+        return;
+    }
+    const QPoint cursor = QCursor::pos();
+    if (!m_grid->IsCellSelected(row, col)) {
+        m_grid->SetFocusCell(row, col);
+        m_grid->SelectRows(row, row, false);
+        if (CDeviceData *folder = m_document->GetCurrentFolder()) {
+            for (int i = 0; i < folder->GetSeriesCount(); ++i) {
+                folder->SetSelected(i, i == row / 2);
+            }
+        }
+    }
+    switch (col) {
+    case 0:
+        ShowHeaderMenu();
+        break;
+    case 2:
+        ShiftSelectedTimes(row);
+        break;
+    case 8:
+        ChangeSelectedUnits(row, col);
+        break;
+    default:
+        ShowRowMenu(cursor);
+        break;
+    }
 }
 
 void CTabGrid::OnGridEndLabelEdit(int row, int col)
@@ -537,7 +568,10 @@ bool CTabGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->modifiers() & Qt::ControlModifier) != 0 && (key->key() == Qt::Key_C || key->key() == Qt::Key_V)) {
+        // While a name is edited in place the keys copy and paste its text.
+        const bool editing = m_grid->Editor() != nullptr;
+        if (!editing && (key->modifiers() & Qt::ControlModifier) != 0 &&
+            (key->key() == Qt::Key_C || key->key() == Qt::Key_V)) {
             PostAppMessage(this, key->key() == Qt::Key_C ? UM_COPY : UM_PASTE);
             return true;
         }
@@ -621,13 +655,36 @@ std::int64_t CTabGrid::OnPaste()
     return 1;
 }
 
+std::vector<std::uint8_t> CTabGrid::SeriesMask(bool withDetailRow) const
+{
+    std::vector<std::uint8_t> mask;
+    for (int r = 1; r < m_grid->GetRowCount(); r += 2) {
+        const bool chosen = IsSelectedOrFocused(r, 4) || (withDetailRow && IsSelectedOrFocused(r + 1, 4));
+        mask.push_back(chosen ? 1 : 0);
+    }
+    return mask;
+}
+
 std::int64_t CTabGrid::OnCopy()
 {
+    if (m_document != nullptr) {
+        m_document->CopyToClipboard(SeriesMask(true));
+    }
     return 1;
 }
 
 std::int64_t CTabGrid::OnCut()
 {
+    if (m_document == nullptr) {
+        return 1;
+    }
+    // The series deleted are the ones just copied, at once: a selection
+    // changed before a later delete would remove series that are on no
+    // clipboard.
+    const std::vector<std::uint8_t> mask = SeriesMask(true);
+    if (m_document->CopyToClipboard(mask)) {
+        DeleteSeries(mask);
+    }
     return 1;
 }
 
@@ -637,19 +694,162 @@ std::int64_t CTabGrid::OnDelete()
     return 1;
 }
 
-std::int64_t CTabGrid::OnDeleteSelected(bool)
+std::int64_t CTabGrid::OnDeleteSelected(bool silent)
 {
+    const std::vector<std::uint8_t> mask = SeriesMask(false);
+    if (silent || DocumentUi::Message(59455, LoadResString(59455), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
+        DeleteSeries(mask);
+    }
+    UpdateSelectionStatus(false);
+    m_grid->setFocus();
+    update();
     return -1;
+}
+
+void CTabGrid::DeleteSeries(const std::vector<std::uint8_t> &mask)
+{
+    if (m_document == nullptr) {
+        return;
+    }
+    bool removed = false;
+    for (int i = static_cast<int>(mask.size()) - 1; i >= 0; --i) {
+        if (mask[static_cast<std::size_t>(i)] == 0) {
+            continue;
+        }
+        m_document->RemoveSeries(i);
+        m_grid->DeleteRow(2 * i + 2);
+        m_grid->DeleteRow(2 * i + 1);
+        removed = true;
+    }
+    if (!removed) {
+        return;
+    }
+    m_document->SetModified();
+    for (int j = 0; 2 * j + 2 < m_grid->GetRowCount(); ++j) {
+        if (auto *cell = dynamic_cast<CGridCellSeries *>(m_grid->GetCell(2 * j + 2, 1))) {
+            cell->SetSeries(m_document, j);
+        }
+    }
+    UpdateSelectionStatus(false);
+    m_grid->viewport()->update();
 }
 
 std::int64_t CTabGrid::OnSelectAll()
 {
+    m_grid->SelectAllCells();
     return 1;
 }
 
 std::int64_t CTabGrid::OnPrint()
 {
+    GridPrintHeader header;
+    header.header = LoadResString(59400);
+    header.centreHeader = LoadResString(59398);
+    if (std::strlen(BuildVersion::VersionText) != 0) {
+        header.rightHeader = QString::asprintf(LoadResString(59496).toUtf8().constData(), BuildVersion::Major,
+                                               BuildVersion::Minor, BuildVersion::Patch, BuildVersion::Tweak);
+    }
+    header.pageText = LoadResString(1801);
+    if (m_document != nullptr) {
+        const QString title = m_document->GetTitle(false);
+        header.footer = title.mid(std::max(title.lastIndexOf(u'\\'), title.lastIndexOf(u'/')) + 1);
+    }
+    header.datePicture = GetDateFormatText();
+    header.timePicture = GetTimeFormatText();
+    header.documentName = LoadResString(57344);
+    m_grid->PrintWithDialog(header, 1);
     return 0;
+}
+
+// ---------------------------------------------------------------- menus
+
+bool CTabGrid::ShowRowMenu(QPoint screen)
+{
+    const auto &popup = GetDocumentHooks().popupMenu;
+    if (!popup) {
+        return false;
+    }
+    const bool canPaste = m_document != nullptr && m_document->CanPaste();
+    const std::vector<std::pair<int, QString>> items{{2, LoadResString(4028)},
+                                                     {3, LoadResString(4029)},
+                                                     {canPaste ? 4 : -4, LoadResString(4030)},
+                                                     {0, QString()},
+                                                     {5, LoadResString(4031)}};
+    const int chosen = popup(this, items, screen.x(), screen.y(), false);
+    static constexpr std::array<unsigned, 4> kCommands{UM_CUT, UM_COPY, UM_PASTE, UM_DELETE};
+    if (chosen < 2 || chosen > 5 || (chosen == 4 && !canPaste)) {
+        return false;
+    }
+    PostAppMessage(this, kCommands[static_cast<std::size_t>(chosen - 2)], 0);
+    return true;
+}
+
+void CTabGrid::ShowHeaderMenu()
+{
+    const auto &popup = GetDocumentHooks().popupMenu;
+    if (!popup) {
+        return;
+    }
+    const QPoint at = QCursor::pos();
+    const int chosen = popup(this, {{1, LoadResString(59401)}, {2, LoadResString(59402)}}, at.x(), at.y(), false);
+    if (chosen == 1 || chosen == 2) {
+        ExpandCollapseAll(chosen == 1);
+    }
+}
+
+std::vector<int> CTabGrid::SelectedSummaryRows() const
+{
+    std::vector<int> rows;
+    const CCellRange range = m_grid->GetSelectedCellRange();
+    if (!range.IsValid()) {
+        return rows;
+    }
+    for (int i = range.minRow; i <= range.maxRow; ++i) {
+        if (i % 2 == 1 && IsSelectedOrFocused(i, 4)) {
+            rows.push_back(i);
+        }
+    }
+    return rows;
+}
+
+void CTabGrid::ShiftSelectedTimes(int row)
+{
+    const auto &ask = GetDocumentHooks().adjustTime;
+    if (!ask) {
+        return;
+    }
+    const std::optional<std::int64_t> shift = ask(nullptr, m_document->GetSeriesTime(row / 2));
+    if (!shift || *shift == 0) {
+        return;
+    }
+    for (int i : SelectedSummaryRows()) {
+        const auto stamp = static_cast<std::int64_t>(m_document->GetSeriesTime(i / 2));
+        m_document->SetSeriesTime(i / 2, static_cast<std::uint64_t>(stamp + *shift));
+        m_document->UpdateAllViews(nullptr, i / 2);
+    }
+}
+
+void CTabGrid::ChangeSelectedUnits(int row, int col)
+{
+    CDeviceData *folder = m_document->GetCurrentFolder();
+    TMeasSeries *series = m_document->GetSeries(row / 2);
+    CRect cell;
+    if (folder == nullptr || series == nullptr || !m_grid->GetCellRect(row, col, &cell)) {
+        return;
+    }
+    const QPoint topLeft = m_grid->ClientToScreen(QPoint(cell.left, cell.top));
+    const QPoint bottomRight = m_grid->ClientToScreen(QPoint(cell.right, cell.bottom));
+    int unit = folder->GetUnit(row / 2);
+    if (!m_document->ChooseUnitSystem(this, QCursor::pos().x(), topLeft.x(), bottomRight.x(), bottomRight.y(), &unit,
+                                      series->kind == TMeasSeries::KindCorrosion)) {
+        return;
+    }
+    for (int i : SelectedSummaryRows()) {
+        folder->SetUnit(i / 2, unit);
+        folder->SetZoomX(i / 2, 1);
+        folder->SetZoomY(i / 2, 1);
+        m_document->UpdateAllViews(nullptr, i / 2);
+    }
 }
 
 std::int64_t CTabGrid::OnExportGraphic()

@@ -91,6 +91,12 @@ public:
         std::function<bool(const CDeviceData &folder, int index, QString &text, bool detailed, bool raw)>;
     static void SetCsvTextHook(TCsvTextHook hook);
 
+    // The row context menu at a screen point (Cut, Copy, Paste, Delete; the
+    // choice is posted to the page); true when an item was chosen.
+    bool ShowRowMenu(QPoint screen);
+    // "Expand all" / "Collapse all" at the cursor.
+    void ShowHeaderMenu();
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -109,6 +115,17 @@ private:
     void StoreRowSelection(int row);
     bool IsSelectedOrFocused(int row, int col) const;
     std::vector<int> ColumnWidths() const;
+    // One flag per series: the copy test looks at both rows of a series,
+    // the delete test at its summary row only.
+    std::vector<std::uint8_t> SeriesMask(bool withDetailRow) const;
+    // Removes the series of the mask with their rows, last first, and binds
+    // the remaining series cells to their new indexes.
+    void DeleteSeries(const std::vector<std::uint8_t> &mask);
+    // Summary rows of the selected range whose Rebars cell is selected or
+    // focused: the rows a time shift or a unit change applies to.
+    std::vector<int> SelectedSummaryRows() const;
+    void ShiftSelectedTimes(int row);
+    void ChangeSelectedUnits(int row, int col);
 
     GridCtrl *m_grid = nullptr;
     CImageList m_gripperImages;

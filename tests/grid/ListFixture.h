@@ -5,10 +5,12 @@
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
 #include "data/MeasSeries.h"
+#include "grid/GridCtrl.h"
 #include "platform/AppMessages.h"
 
 #include <QWidget>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -64,6 +66,16 @@ inline void FillDocument(CDeviceDoc &doc, std::vector<std::unique_ptr<TMeasSerie
     const QString path = QStringLiteral("\\Site\\");
     doc.AddFolder(path, folder);
     doc.SetCurrentFolder(raw, path, true);
+}
+
+// The names in the summary rows, top to bottom.
+inline QStringList Names(const GridCtrl &grid)
+{
+    QStringList names;
+    for (int r = 1; r < grid.GetRowCount(); r += 2) {
+        names << grid.GetItemText(r, 1);
+    }
+    return names;
 }
 
 // Records the application messages it receives (id, wParam); a widget, so

@@ -28,15 +28,6 @@ std::vector<std::unique_ptr<TMeasSeries>> Series(std::initializer_list<QString> 
     return list;
 }
 
-QStringList Names(const GridCtrl &grid)
-{
-    QStringList names;
-    for (int r = 1; r < grid.GetRowCount(); r += 2) {
-        names << grid.GetItemText(r, 1);
-    }
-    return names;
-}
-
 // The page registered with a document, the way the right pane makes it.
 struct Page
 {
