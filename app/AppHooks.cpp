@@ -7,6 +7,7 @@
 #include "device/ui/ContextHelp.h"
 #include "device/ui/DevSelectSheet.h"
 #include "device/ui/MessageBoxHook.h"
+#include "grid/GridDialogs.h"
 #include "platform/ShellOpen.h"
 #include "platform/UiHooks.h"
 
@@ -16,7 +17,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QMenu>
 #include <QMimeData>
 #include <QThread>
 
@@ -74,14 +74,6 @@ DocumentHooks MakeDocumentHooks()
             }
         }
     };
-    hooks.popupMenu = [](QObject *, const std::vector<std::pair<int, QString>> &items, int x, int y, bool) {
-        QMenu menu(MainWindow());
-        for (const auto &[id, text] : items) {
-            menu.addAction(text)->setData(id);
-        }
-        QAction *chosen = menu.exec(QPoint(x, y));
-        return chosen != nullptr ? chosen->data().toInt() : 0;
-    };
     hooks.defaultEditorOwner = []() -> QObject * {
         CMainFrame *frame = CRezuApp::Instance() != nullptr ? CRezuApp::Instance()->MainWindow() : nullptr;
         return frame != nullptr ? frame->RightPane() : nullptr;
@@ -135,6 +127,7 @@ void InstallApplicationHooks()
     });
     SetOpenUrlHook([](const QUrl &url) { return OnUiThread<bool>([&] { return QDesktopServices::openUrl(url); }); });
     SetDocumentHooks(MakeDocumentHooks());
+    InstallListDialogs();
     InstallDeviceWizard();
     InstallCsvExport();
     if (CRezuApp *app = CRezuApp::Instance()) {

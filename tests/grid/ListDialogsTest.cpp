@@ -7,7 +7,9 @@
 
 #include "../data/DocTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QTimeEdit>
@@ -18,6 +20,8 @@
 #include <QTimeZone>
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -218,3 +222,46 @@ TEST(DateTimeDlg, WholeDaysAcrossDaylightSavingTime)
 }
 
 } // namespace
+
+namespace {
+
+template <class Dialog>
+void WhenShown(std::function<void(Dialog &)> script)
+{
+    QTimer::singleShot(0, [script] {
+        auto *dialog = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        script(*dialog);
+    });
+}
+
+} // namespace
+
+// The installed hooks open the real dialogs and hand back only accepted answers.
+TEST(ListDialogs, InstalledHooksOpenTheDialogs)
+{
+    ScopedDocumentHooks scoped({});
+    InstallListDialogs();
+    const DocumentHooks &hooks = GetDocumentHooks();
+    EXPECT_TRUE(hooks.createChangeValueDlg);
+    EXPECT_TRUE(hooks.popupMenu);
+
+    WhenShown<CDateTimeDlg>([](CDateTimeDlg &d) {
+        d.DatePicker()->setDate(d.DatePicker()->date().addDays(1));
+        d.accept();
+    });
+    EXPECT_EQ(hooks.adjustTime(nullptr, 1700000000), std::optional<std::int64_t>(86400));
+    WhenShown<CDateTimeDlg>([](CDateTimeDlg &d) { d.reject(); });
+    EXPECT_FALSE(hooks.adjustTime(nullptr, 1700000000).has_value());
+
+    WhenShown<CCommentDlg>([](CCommentDlg &d) {
+        d.Edit()->setPlainText(QStringLiteral("new"));
+        d.accept();
+    });
+    EXPECT_EQ(hooks.editComment(nullptr, QStringLiteral("old")), std::optional<QString>(QStringLiteral("new")));
+    WhenShown<CCommentDlg>([](CCommentDlg &d) {
+        d.Edit()->setPlainText(QStringLiteral("lost"));
+        d.reject();
+    });
+    EXPECT_FALSE(hooks.editComment(nullptr, QStringLiteral("old")).has_value());
+}
