@@ -6,7 +6,9 @@
 // - the cross-scan signal picture, built afresh, against the same kind of
 //   pass over all 124 lines; "ratio" likewise (goal: at most 10);
 // - a cross-scan zoom inside the kept picture (stretched) against a
-//   rebuild; "ratio" = zoom / rebuild (goal: at most 0.1).
+//   rebuild; "ratio" = zoom / rebuild (goal: at most 0.1);
+// - a repaint of the cross scan's bars (cover mode) with nothing changed
+//   against the pass over all 124 lines; "ratio" = view / pass.
 #include "data/CovermeterData.h"
 #include "platform/draw/QtDc.h"
 #include "views/CovermeterStore.h"
@@ -79,11 +81,11 @@ void WalkPass(const ICoverStore &store, QImage &image, int firstLine, int lines)
 // A view's draw against the one-pixel pass over `lines` lines, each
 // iteration; `invalidate` makes every draw a fresh one.
 void ViewAgainstWalk(benchmark::State &state, CBaseView &view, const ICoverStore &store, int lines,
-                     bool invalidate)
+                     bool invalidate, int mode = 2)
 {
     QImage image(Width, Height, QImage::Format_RGB32);
     view.SetLimitToData(true);
-    view.SetDisplayMode(2);
+    view.SetDisplayMode(mode);
     Clock::duration viewTime{}, passTime{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -117,6 +119,13 @@ void CrossScanPictureAgainstWalk(benchmark::State &state)
     CCovermeterStore store(&Series());
     CCrossScanView view(&store);
     ViewAgainstWalk(state, view, store, CoverLineCount, true);
+}
+
+void CrossScanBarsRepaintAgainstWalk(benchmark::State &state)
+{
+    CCovermeterStore store(&Series());
+    CCrossScanView view(&store);
+    ViewAgainstWalk(state, view, store, CoverLineCount, false, 0);
 }
 
 void CrossScanZoomAgainstRebuild(benchmark::State &state)
@@ -160,6 +169,7 @@ void CrossScanZoomAgainstRebuild(benchmark::State &state)
 BENCHMARK(LineScanSignalAgainstWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CrossScanPictureAgainstWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CrossScanZoomAgainstRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CrossScanBarsRepaintAgainstWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

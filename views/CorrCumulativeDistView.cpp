@@ -113,18 +113,8 @@ void CCorrCumulativeDistView::Draw(Dc *dc, int left, int top, int right, int bot
     dc->SetTextColor(scheme->snapshotColor);
     dc->SetBkMode(OPAQUE);
     const COLORREF oldBk = dc->SetBkColor(scheme->backgroundColor);
-    for (const int edge : {m_plot.left, m_plot.right}) {
-        CRect label(edge - 50, m_plot.bottom + 6, edge + 50, m_plot.bottom + 50);
-        const QString text = QString::asprintf("%0.*f %s", 0, m_grid.XToValue(edge), "mV");
-        // The end label takes the place of the tick labels beside it; its
-        // opaque text background alone left their ends showing after it.
-        const int height = dc->GetTextExtent(text).height();
-        const CRect band(std::max(label.left, LastArea().left + 1), label.top,
-                         std::min(label.right, LastArea().right - 1), label.top + height);
-        if (band.left < band.right) {
-            dc->FillSolidRect(band, scheme->backgroundColor);
-        }
-        dc->DrawText(text, &label, DT_CENTER | DT_NOPREFIX);
+    for (EndLabel &label : EndLabels(dc)) {
+        dc->DrawText(label.text, &label.rect, DT_CENTER | DT_NOPREFIX);
     }
     dc->SetBkColor(oldBk);
 
@@ -162,6 +152,31 @@ void CCorrCumulativeDistView::Draw(Dc *dc, int left, int top, int right, int bot
     DrawLimit(dc, lo, scheme->GetScaleColor(7, 0), true);
     DrawLimit(dc, hi, 0x50FF00, false);
     EndFrame(dc);
+}
+
+std::vector<CCorrCumulativeDistView::EndLabel> CCorrCumulativeDistView::EndLabels(Dc *dc) const
+{
+    std::vector<EndLabel> labels;
+    for (const int edge : {m_plot.left, m_plot.right}) {
+        EndLabel label;
+        label.rect = CRect(edge - 50, m_plot.bottom + 6, edge + 50, m_plot.bottom + 50);
+        label.text = QString::asprintf("%0.*f %s", 0, m_grid.XToValue(edge), "mV");
+        const QSize size = dc->GetTextExtent(label.text);
+        // A pixel more on either side than centring gives, against rounding.
+        const int left = label.rect.left + (label.rect.Width() - size.width()) / 2 - 1;
+        label.box = CRect(left, label.rect.top, left + size.width() + 2, label.rect.top + size.height());
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+std::vector<CRect> CCorrCumulativeDistView::LabelKeepOut(Dc *dc) const
+{
+    std::vector<CRect> boxes;
+    for (const EndLabel &label : EndLabels(dc)) {
+        boxes.push_back(label.box);
+    }
+    return boxes;
 }
 
 void CCorrCumulativeDistView::DrawLimit(Dc *dc, double value, COLORREF colour, bool labelLeft)

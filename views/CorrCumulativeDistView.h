@@ -26,8 +26,17 @@ public:
 protected:
     void FillAxisRecord(CGraphGridParams &params) override;
     double YMaximum(uint32_t largestShare) const override;
+    std::vector<CRect> LabelKeepOut(Dc *dc) const override;
 
 private:
+    struct EndLabel
+    {
+        CRect rect; // the rectangle the text is centred in
+        CRect box;  // the text's own
+        QString text;
+    };
+    // The potentials written below both ends of the plot.
+    std::vector<EndLabel> EndLabels(Dc *dc) const;
     void DrawLimit(Dc *dc, double value, COLORREF colour, bool labelLeft);
 
     const std::vector<double> *m_normal;

@@ -103,6 +103,7 @@ void CCorrDistributionFrame::BeginFrame(Dc *dc, const CRect &whole, const CRect 
         m_lastYSpan = m_params.yMax;
     }
     m_grid.Update(dc, m_params);
+    m_grid.SetLabelKeepOut(LabelKeepOut(dc));
     m_grid.Draw(dc);
     m_dirty = false;
 }

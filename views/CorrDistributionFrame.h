@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // What the histogram and the cumulative distribution of a corrosion series
 // share: the potential range (full, or the data's with a margin) written
@@ -50,14 +51,15 @@ protected:
     virtual void FillAxisRecord(CGraphGridParams &params) = 0;
     virtual double YMaximum(uint32_t largestShare) const = 0;
     virtual void AfterLayout(CGraphGridParams &) {}
+    // Texts of the view's own beside the axes, in the label font, that the
+    // axes' tick labels leave room for.
+    virtual std::vector<CRect> LabelKeepOut(Dc *) const { return {}; }
 
     CCorrosionData *m_store = nullptr;
     CGraphGrid m_grid;
     CGraphGridParams m_params;
     CRect m_plot;
     bool m_statisticsPending = true;
-    // The view's rectangle of the last layout.
-    const CRect &LastArea() const { return m_lastArea; }
 
 private:
     CRect m_lastArea;

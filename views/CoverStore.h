@@ -24,6 +24,8 @@ struct TCoverViewSettings
     bool sharpening = false;
     double signalGain = 0.0;
     double signalOffset = 0.0;
+
+    friend bool operator==(const TCoverViewSettings &, const TCoverViewSettings &) = default;
 };
 
 // One line of a store as a view walks it: readings and bar records in
@@ -79,6 +81,9 @@ public:
 
     virtual double PositionScale() const = 0;
     virtual TCoverViewSettings Settings() const = 0;
+    // Advances with every change of the readings; 0 for a store that does
+    // not count its changes (nothing drawn from it may then be kept).
+    virtual std::uint64_t Revision() const { return 0; }
     virtual int AutoScaleMax() const = 0;
     virtual int CurrentLine() const = 0;
     // The position of the store's current reading.

@@ -155,6 +155,11 @@ void CCovermeterStore::SetSharpening(bool on)
     m_data->SetSharpening(on);
 }
 
+std::uint64_t CCovermeterStore::Revision() const
+{
+    return m_data->Revision();
+}
+
 void CCovermeterStore::MarkLinkedReadings(std::int32_t from, std::int32_t to, int line)
 {
     m_data->MarkLinkedReadings(from, to, line);

@@ -12,6 +12,7 @@ public:
 
     double PositionScale() const override;
     TCoverViewSettings Settings() const override;
+    std::uint64_t Revision() const override;
     int AutoScaleMax() const override;
     int CurrentLine() const override;
     std::int32_t CurrentPosition() const override;

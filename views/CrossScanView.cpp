@@ -1,6 +1,7 @@
 #include "views/CrossScanView.h"
 
 #include "platform/draw/Dc.h"
+#include "platform/draw/QtDc.h"
 #include "views/CoverChart.h"
 #include "views/CoverClasses.h"
 #include "views/CoverScanBrushes.h"
@@ -272,9 +273,7 @@ void CCrossScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     }
 
     if (!m_signalMode) {
-        for (const TLinePass &pass : passes) {
-            DrawBars(dc, pass, e);
-        }
+        DrawAllBars(dc, passes, e, clip);
     } else {
         const double ranges[4] = {vx0, vx1, vy0, vy1};
         const bool sameRanges = std::equal(ranges, ranges + 4, m_cached);
@@ -399,6 +398,82 @@ void CCrossScanView::SampleLine(const TLinePass &pass, const TCrossScanExtents &
         } else {
             m_image.XSample(m_grid.ValueToX(mm * fx) - m_plot.left, v);
         }
+    }
+}
+
+bool CCrossScanView::KeepsBarPicture(Dc &dc) const
+{
+    return ShowsPlainPixels(dc);
+}
+
+CCrossScanView::TBarPictureKey CCrossScanView::BarPictureKey(const Dc &dc, const CRect &device,
+                                                             const std::vector<TLinePass> &passes) const
+{
+    const CKardo6Scheme *scheme = GetColorScheme();
+    const CGraphGridParams &p = m_grid.Params();
+    TBarPictureKey key{m_store->Revision(),
+                       m_store->Settings(),
+                       m_store->AutoScaleMax(),
+                       CoverScanLayout::ScaleOf(m_store),
+                       m_coverMode,
+                       m_limitToData,
+                       m_units.xFactor,
+                       m_units.yFactor,
+                       m_grid.PlotRect(),
+                       p.xMin,
+                       p.xMax,
+                       p.yMin,
+                       p.yMax,
+                       device,
+                       dc.GetWindowOrg(),
+                       dc.GetBkMode(),
+                       dc.GetBkColor(),
+                       {scheme->maskedBarColor, scheme->greyBarColor, scheme->maskedOutlineColor,
+                        scheme->changedDiameterColor, scheme->markerColor, SchemeNaBrush, scheme->GetPalette7Color(0),
+                        scheme->GetPalette8Color(0)},
+                       passes};
+    key.colours.insert(key.colours.end(), CrossScanCoverBrushes.begin(), CrossScanCoverBrushes.end());
+    key.colours.insert(key.colours.end(), CrossScanDiameterBrushes.begin(), CrossScanDiameterBrushes.end());
+    return key;
+}
+
+void CCrossScanView::DrawAllBars(Dc *dc, const std::vector<TLinePass> &passes, const TCrossScanExtents &e,
+                                 const CRect &device)
+{
+    // Thousands of bars over hundreds of thousands of readings on every
+    // repaint: while nothing they show changed, the picture of them drawn
+    // last time is the same.
+    constexpr long long LargestPicture = 4096LL * 4096;
+    const bool keep = !device.IsRectEmpty() && 1LL * device.Width() * device.Height() <= LargestPicture &&
+                      m_store->Revision() != 0 && KeepsBarPicture(*dc);
+    if (keep) {
+        TBarPictureKey key = BarPictureKey(*dc, device, passes);
+        const QPoint at = QPoint(device.left, device.top) + dc->GetWindowOrg();
+        if (m_barPicture.isNull() || !(key == m_barKey)) {
+            m_barKey = {};
+            m_barPicture = QImage(device.Width(), device.Height(), QImage::Format_ARGB32_Premultiplied);
+            if (!m_barPicture.isNull()) {
+                m_barPicture.fill(Qt::transparent);
+                QtDc picture(m_barPicture);
+                picture.SetWindowOrg(at.x(), at.y());
+                picture.SetBkMode(dc->GetBkMode());
+                picture.SetBkColor(dc->GetBkColor());
+                for (const TLinePass &pass : passes) {
+                    DrawBars(&picture, pass, e);
+                }
+                m_barKey = std::move(key);
+                ++m_barPictureBuilds;
+            }
+        }
+        if (!m_barPicture.isNull()) {
+            dc->DrawImage(at.x(), at.y(), m_barPicture);
+            dc->SelectPen(DcPen::Null());
+            return;
+        }
+    }
+    m_barPicture = QImage();
+    for (const TLinePass &pass : passes) {
+        DrawBars(dc, pass, e);
     }
 }
 

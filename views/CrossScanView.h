@@ -33,6 +33,13 @@ public:
     int BuildCount() const { return m_builds; }
     bool LastBuildSharpened() const { return m_lastSharpened; }
     const CCrossScanImage &Image() const { return m_image; }
+    // How often the picture of the bars was drawn afresh.
+    int BarPictureBuilds() const { return m_barPictureBuilds; }
+
+protected:
+    // Whether the bars on `dc` are drawn from a picture kept while nothing
+    // they show changes.
+    virtual bool KeepsBarPicture(Dc &dc) const;
 
 private:
     struct TLinePass
@@ -40,7 +47,30 @@ private:
         int line = 0;
         bool yLine = false;
         std::int64_t first = 0, last = 0; // shown positions
+        friend bool operator==(const TLinePass &, const TLinePass &) = default;
     };
+    // Everything the bars' pixels depend on.
+    struct TBarPictureKey
+    {
+        std::uint64_t revision = 0;
+        TCoverViewSettings settings;
+        int autoScaleMax = 0;
+        double positionScale = 0;
+        bool coverMode = true;
+        bool limitToData = false;
+        double xFactor = 0, yFactor = 0;
+        CRect plot;
+        double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        CRect device; // the bars' clip, in device pixels
+        QPoint origin;
+        int bkMode = 0;
+        COLORREF bkColor = 0;
+        std::vector<COLORREF> colours;
+        std::vector<TLinePass> passes;
+        friend bool operator==(const TBarPictureKey &, const TBarPictureKey &) = default;
+    };
+    TBarPictureKey BarPictureKey(const Dc &dc, const CRect &device, const std::vector<TLinePass> &passes) const;
+    void DrawAllBars(Dc *dc, const std::vector<TLinePass> &passes, const TCrossScanExtents &e, const CRect &device);
     void SetUpRanges(const TCrossScanExtents &e);
     void DrawBars(Dc *dc, const TLinePass &pass, const TCrossScanExtents &e);
     void SampleLine(const TLinePass &pass, const TCrossScanExtents &e, double lo, double hiX, double hiY,
@@ -61,4 +91,7 @@ private:
     bool m_cachedSharpening = false;
     int m_builds = 0;
     bool m_lastSharpened = false;
+    TBarPictureKey m_barKey;
+    QImage m_barPicture;
+    int m_barPictureBuilds = 0;
 };

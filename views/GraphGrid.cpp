@@ -548,28 +548,47 @@ void CGraphGrid::DrawSide(Dc *dc, Axis axis, const DcPen &startPen)
     Ticks(dc, horizontal, major, edge, inward, (flags & GG_MAJOR_IN) ? 5 * w : 0, (flags & GG_MAJOR_OUT) ? 5 * w : 0);
     Ticks(dc, horizontal, minor, edge, inward, (flags & GG_MINOR_IN) ? 3 * w : 0, (flags & GG_MINOR_OUT) ? 3 * w : 0);
 
+    // The part of the plane the labels show in: all of it, or the inner
+    // side of the plot's ends whose labels are clipped.
+    CRect labelRegion(-Unbounded, -Unbounded, Unbounded, Unbounded);
+
     // Places a text centred on `pos` along the axis, `distance` pixels away
-    // from the edge outwards.
-    auto place = [&](const QString &text, bool rotated, int pos, int distance) {
+    // from the edge outwards. A label that would overlap a text of another
+    // axis or a kept-out area is left out; the others stay where they are.
+    auto place = [&](const QString &text, bool rotated, int pos, int distance, bool isLabel) {
         const QSize s = dc->MeasureText(rotated ? m_rotatedFont : m_labelFont, text);
         const int out = -inward * distance;
+        int x = 0;
+        int y = 0;
         switch (axis) {
         case Axis::Top:
             dc->SetTextAlign(rotated ? TA_LEFT | TA_TOP : TA_LEFT | TA_BOTTOM);
-            dc->TextOut(pos - (rotated ? s.height() : s.width()) / 2, edge + out, text);
+            x = pos - (rotated ? s.height() : s.width()) / 2;
+            y = edge + out;
             break;
         case Axis::Bottom:
             dc->SetTextAlign(rotated ? TA_RIGHT | TA_TOP : TA_LEFT | TA_TOP);
-            dc->TextOut(pos - (rotated ? s.height() : s.width()) / 2, edge + out, text);
+            x = pos - (rotated ? s.height() : s.width()) / 2;
+            y = edge + out;
             break;
         case Axis::Left:
             dc->SetTextAlign(rotated ? TA_RIGHT | TA_BOTTOM : TA_RIGHT | TA_TOP);
-            dc->TextOut(edge + out, pos - (rotated ? s.width() : s.height()) / 2, text);
+            x = edge + out;
+            y = pos - (rotated ? s.width() : s.height()) / 2;
             break;
         case Axis::Right:
             dc->SetTextAlign(rotated ? TA_RIGHT | TA_TOP : TA_LEFT | TA_TOP);
-            dc->TextOut(edge + out, pos - (rotated ? s.width() : s.height()) / 2, text);
+            x = edge + out;
+            y = pos - (rotated ? s.width() : s.height()) / 2;
             break;
+        }
+        const CRect visible = dc->TextOutBox(x, y, text).Intersect(isLabel ? labelRegion : CRect(-Unbounded, -Unbounded, Unbounded, Unbounded));
+        if (isLabel && !visible.IsRectEmpty() && Collides(axis, visible)) {
+            return;
+        }
+        dc->TextOut(x, y, text);
+        if (!visible.IsRectEmpty()) {
+            m_drawnTexts.push_back({axis, visible});
         }
     };
 
@@ -587,7 +606,7 @@ void CGraphGrid::DrawSide(Dc *dc, Axis axis, const DcPen &startPen)
             if (clipLast) {
                 values.push_back(values.back() + step);
             }
-            CRect region(-Unbounded, -Unbounded, Unbounded, Unbounded);
+            CRect &region = labelRegion;
             const bool yDown = m_yInverted;
             if (horizontal) {
                 region.left = clipFirst ? m_plot.left : region.left;
@@ -604,7 +623,7 @@ void CGraphGrid::DrawSide(Dc *dc, Axis axis, const DcPen &startPen)
         dc->SelectFont(rotated ? m_rotatedFont : m_labelFont);
         const int distance = side.ticks + (horizontal ? p.horizontalLabelGap : p.verticalLabelGap) * w;
         for (const double v : values) {
-            place(Label(axis, v), rotated, map(v), distance);
+            place(Label(axis, v), rotated, map(v), distance, true);
         }
         if (!values.empty() && (clipFirst || clipLast)) {
             dc->SelectClipRect(savedClip);
@@ -614,8 +633,16 @@ void CGraphGrid::DrawSide(Dc *dc, Axis axis, const DcPen &startPen)
         const bool rotated = flags & GG_TITLE_ROTATED;
         dc->SelectFont(rotated ? m_rotatedFont : m_labelFont);
         const int middle = static_cast<int>((static_cast<long long>(map(min)) + map(max)) / 2);
-        place(horizontal ? p.xTitle : p.yTitle, rotated, middle, side.ticks + side.labels);
+        place(horizontal ? p.xTitle : p.yTitle, rotated, middle, side.ticks + side.labels, false);
     }
+}
+
+bool CGraphGrid::Collides(Axis axis, const CRect &visible) const
+{
+    const auto overlaps = [&](const CRect &r) { return !visible.Intersect(r).IsRectEmpty(); };
+    return std::any_of(m_keepOut.begin(), m_keepOut.end(), overlaps) ||
+           std::any_of(m_drawnTexts.begin(), m_drawnTexts.end(),
+                       [&](const DrawnText &t) { return t.axis != axis && overlaps(t.box); });
 }
 
 void CGraphGrid::Draw(Dc *dc)
@@ -628,6 +655,7 @@ void CGraphGrid::Draw(Dc *dc)
     const DcPen startPen = dc->GetPen();
     const DcFont oldFont = dc->GetFont();
     CalcLayout(dc);
+    m_drawnTexts.clear();
     const CGraphGridParams &p = m_params;
     if (p.hGridLines) {
         dc->SelectPen(m_gridPen);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 class Dc;
@@ -133,6 +134,9 @@ public:
     const CGraphGridParams &Params() const { return m_params; }
     void SetDelegate(CGraphGridDelegate *delegate) { m_delegate = delegate; }
     void SetYAxisInverted(bool inverted) { m_yInverted = inverted; }
+    // Areas (logical) that texts of their own take next to the axes: a tick
+    // label that would overlap one is left out.
+    void SetLabelKeepOut(std::vector<CRect> areas) { m_keepOut = std::move(areas); }
     bool IsYAxisInverted() const { return m_yInverted; }
 
     int ValueToX(double v) const { return GraphMapping::Pixel(ValueToXd(v) + 0.5); }
@@ -165,6 +169,9 @@ private:
     void DrawZeroLines(Dc *dc, const DcPen &startPen);
     void DrawSide(Dc *dc, Axis axis, const DcPen &startPen);
     DcPen PenFor(unsigned flags, const DcPen &startPen) const;
+    // Whether a label of `axis` showing `visible` would overlap a text
+    // already drawn for another axis or a kept-out area.
+    bool Collides(Axis axis, const CRect &visible) const;
 
     CGraphGridParams m_params;
     CRect m_plot;
@@ -183,4 +190,11 @@ private:
     int m_penWidth = 1;
     Side m_sides[4];
     CGraphGridDelegate *m_delegate = nullptr;
+    std::vector<CRect> m_keepOut;
+    struct DrawnText
+    {
+        Axis axis;
+        CRect box;
+    };
+    std::vector<DrawnText> m_drawnTexts; // of the draw under way
 };

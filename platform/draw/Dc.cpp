@@ -175,7 +175,7 @@ void Dc::GradientFillTriangle(const DcVertex &a, const DcVertex &b, const DcVert
     DoGradientTriangle(a, b, c);
 }
 
-void Dc::TextOut(int x, int y, const QString &text)
+Dc::TextLine Dc::AlignedLine(const QString &text) const
 {
     TextLine line;
     line.text = text;
@@ -192,7 +192,17 @@ void Dc::TextOut(int x, int y, const QString &text)
     } else if (align & TA_BOTTOM) {
         line.offset.setY(-m.height);
     }
-    DoTextOut(QPoint(x, y), line);
+    return line;
+}
+
+void Dc::TextOut(int x, int y, const QString &text)
+{
+    DoTextOut(QPoint(x, y), AlignedLine(text));
+}
+
+CRect Dc::TextOutBox(int x, int y, const QString &text) const
+{
+    return TextCell(QPoint(x, y), AlignedLine(text), FontMetrics(m_state.font).height, m_state.font.escapement);
 }
 
 std::vector<QString> Dc::TextLines(const QString &text, unsigned format, int width) const

@@ -82,6 +82,9 @@ public:
     void GradientFillTriangle(const DcVertex &a, const DcVertex &b, const DcVertex &c);
 
     void TextOut(int x, int y, const QString &text);
+    // The box TextOut(x, y, text) would fill with the selected font and
+    // text alignment, in logical coordinates.
+    CRect TextOutBox(int x, int y, const QString &text) const;
     // Returns the height of the text drawn; with DT_CALCRECT draws nothing
     // and sets the rectangle's right and bottom to what the text needs.
     int DrawText(const QString &text, CRect *rect, unsigned format);
@@ -138,6 +141,8 @@ protected:
     // Called when the clip or the origin changed.
     virtual void StateChanged() {}
 
+    // One line of TextOut placed by the selected text alignment.
+    TextLine AlignedLine(const QString &text) const;
     // The lines DrawText shows, after prefix handling and word breaking.
     std::vector<QString> TextLines(const QString &text, unsigned format, int width) const;
 

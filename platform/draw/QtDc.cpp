@@ -514,3 +514,11 @@ QImage QtDc::CopyImage(const CRect &logical) const
     }
     return m_surface->copy(r.left, r.top, r.Width(), r.Height());
 }
+
+bool ShowsPlainPixels(Dc &dc)
+{
+    auto *screen = dynamic_cast<QtDc *>(&dc);
+    const QPaintDevice *device = screen != nullptr ? screen->Painter().device() : nullptr;
+    return device != nullptr && !dc.IsPrinting() && device->devicePixelRatio() == 1.0 &&
+           screen->Painter().transform().type() <= QTransform::TxTranslate;
+}

@@ -82,6 +82,11 @@ private:
     mutable std::unique_ptr<QFontMetrics> m_metrics;
 };
 
+// Whether a picture kept in plain pixels shows on `dc` as drawing on it
+// directly would: a screen of one pixel per unit, not a printer and not
+// scaled.
+bool ShowsPlainPixels(Dc &dc);
+
 // The colour of a COLORREF.
 inline QColor ToQColor(COLORREF c)
 {

@@ -1,11 +1,16 @@
 #include "CorrosionFixture.h"
+#include "TextBoxes.h"
 
+#include "platform/draw/QtDc.h"
 #include "platform/draw/RecordingDc.h"
 #include "views/CorrCumulativeDistView.h"
 #include "views/CorrDistributionView.h"
 #include "views/Kardo6Scheme.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
 
 namespace {
 
@@ -171,6 +176,37 @@ TEST_F(CorrDistribution, CumulativeProbabilityLines)
     }
     EXPECT_EQ(labels[QStringLiteral("50.0%")], plot.top + plot.Height() / 2);
     EXPECT_LT(labels[QStringLiteral("99.8%")], labels[QStringLiteral("50.0%")]);
+}
+
+TEST_F(CorrDistribution, TickLabelsLeaveRoomForTheEndLabels)
+{
+    Add(0, 0, -300);
+    Add(0, 1, -120);
+    CCorrCumulativeDistView view(store.get());
+    RecordingDc dc(RecordingDc::Metric::Font);
+    for (const int width : {300, 433, 517, 640, 801, 1000}) {
+        for (const bool toggle : {false, true}) {
+            dc.Clear();
+            view.ToggleRange(toggle);
+            view.Draw(&dc, 0, 0, width, 300);
+            CRect plot;
+            view.GetPlotRect(&plot);
+            std::vector<TextBox> below;
+            for (const TextBox &t : TextBoxes(dc)) {
+                if (t.box.top >= plot.bottom) {
+                    below.push_back(t);
+                }
+            }
+            EXPECT_GE(below.size(), 3u) << width;
+            EXPECT_EQ(FirstOverlap(below).toStdString(), "") << width << " range " << view.RangeMode();
+        }
+    }
+    if (const QByteArray dir = qgetenv("KV_RENDER_DIR"); !dir.isEmpty()) {
+        QImage image(517, 300, QImage::Format_RGB32);
+        QtDc screen(image);
+        view.Draw(&screen, 0, 0, image.width(), image.height());
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("cumulative-distribution.png")));
+    }
 }
 
 TEST_F(CorrDistribution, LimitsSnapInPotentialsNotPixels)

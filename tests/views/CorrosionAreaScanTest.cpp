@@ -1,4 +1,5 @@
 #include "CorrosionFixture.h"
+#include "TextBoxes.h"
 
 #include "platform/draw/QtDc.h"
 #include "platform/draw/RecordingDc.h"
@@ -215,6 +216,26 @@ TEST_F(CorrosionMap, TickLabelsThinOutAndChangeDecimals)
     QString text;
     map->FormatYLabel(nullptr, 3048, text);
     EXPECT_EQ(text, QStringLiteral("10.00 ft"));
+}
+
+TEST_F(CorrosionMap, AxisLabelsNeverOverlap)
+{
+    // The downward Y axis ends where the X axis starts: their labels meet in
+    // the bottom-left corner at many sizes.
+    auto map = MakeMap();
+    RecordingDc dc(RecordingDc::Metric::Font);
+    for (const auto &[width, height] : {std::pair{1000, 300}, {800, 400}, {600, 200}, {1200, 260}, {500, 500}}) {
+        dc.Clear();
+        map->Draw(&dc, 0, 0, width, height);
+        std::vector<TextBox> labels;
+        for (const TextBox &t : TextBoxes(dc)) {
+            if (t.text.endsWith(QStringLiteral(" m"))) {
+                labels.push_back(t);
+            }
+        }
+        EXPECT_GE(labels.size(), 4u) << width << "x" << height;
+        EXPECT_EQ(FirstOverlap(labels).toStdString(), "") << width << "x" << height;
+    }
 }
 
 TEST_F(CorrosionMap, HitTests)

@@ -165,4 +165,106 @@ TEST_F(CrossScanTest, DrawsOnAnImage)
     EXPECT_EQ(view.BuildCount(), 1);
 }
 
+// Draws its bars straight on every Dc, as on a printer.
+class DirectCrossScanView : public CCrossScanView
+{
+public:
+    using CCrossScanView::CCrossScanView;
+
+protected:
+    bool KeepsBarPicture(Dc &) const override { return false; }
+};
+
+TEST_F(CrossScanTest, KeptBarPictureMatchesDrawnBarsAfterEveryChange)
+{
+    for (const int line : {0, 1, 2, 3, CoverXLineCount, CoverXLineCount + 1, CoverXLineCount + 2}) {
+        CoverTest::FillLine(data, line, CoverTest::BumpSignals(400, {40, 110, 180, 250, 320, 390}, 8.0, 5.0));
+        data.LineSummary(line)->largestSignal = 5.0f;
+    }
+    for (int p = 40; p < 400; p += 70) {
+        *data.GetReading(0, p) = CoverTest::Bar(static_cast<std::uint16_t>(200 + p / 2));
+        *data.GetReading(CoverXLineCount + 1, p) = CoverTest::Bar(static_cast<std::uint16_t>(200 + p / 2));
+    }
+    data.GetReading(0, 110)->marks |= MarkMasked;
+    data.GetReading(1, 60)->marks |= MarkListed;
+    data.Touch();
+    CCrossScanView kept(&store);
+    DirectCrossScanView direct(&store);
+    CBaseView *views[] = {&kept, &direct};
+    for (CBaseView *view : views) {
+        view->SetLimitToData(true);
+        view->SetZoomable(true);
+    }
+    int width = 800;
+    int height = 440;
+    auto same = [&](const char *change) {
+        QImage shown[2];
+        for (int i = 0; i < 2; ++i) {
+            shown[i] = QImage(width, height, QImage::Format_RGB32);
+            shown[i].fill(Qt::green);
+            QtDc dc(shown[i]);
+            dc.SetWindowOrg(-3, 5); // the picture lies where the bars would
+            views[i]->Draw(&dc, 0, 40, width, height);
+        }
+        EXPECT_TRUE(shown[0] == shown[1]) << "after: " << change;
+    };
+    auto each = [&](auto change) {
+        for (CBaseView *view : views) {
+            change(*view);
+        }
+    };
+
+    same("first draw");
+    const int builds = kept.BarPictureBuilds();
+    same("nothing changed");
+    EXPECT_EQ(kept.BarPictureBuilds(), builds);
+
+    store.MarkLinkedReadings(180, 180, CoverXLineCount + 1);
+    same("a bar masked");
+    ASSERT_TRUE(data.InsertReading(2, 401, CoverTest::Bar(300)));
+    same("a reading added");
+    each([](CBaseView &v) { v.SetZoomX(2); });
+    same("zoom");
+    const CRect plot = kept.Grid().PlotRect();
+    const int x = (plot.left + plot.right) / 2;
+    const int y = (plot.top + plot.bottom) / 2;
+    each([&](CBaseView &v) {
+        v.OnMouseDown(x, y);
+        v.OnMouseMove(x - 150, y + 40);
+        v.OnMouseUp(x, y, x - 150, y + 40);
+    });
+    same("pan");
+    width = 700;
+    height = 500;
+    same("size");
+    GetColorScheme()->SetDark(false);
+    BuildColorSchemeBrushes();
+    same("colour scheme");
+    TScanUnits inches;
+    inches.xUnit = QStringLiteral("in");
+    inches.xFactor = 1 / 25.4;
+    inches.yUnit = QStringLiteral("ft");
+    inches.yFactor = 1 / 304.8;
+    kept.SetDisplayUnits(inches);
+    direct.SetDisplayUnits(inches);
+    same("unit");
+    each([](CBaseView &v) { v.SetDisplayMode(1); });
+    same("diameter colours");
+    each([](CBaseView &v) { v.SetDisplayMode(0); });
+    same("cover colours");
+    data.Settings().minLimit = 30;
+    data.Settings().maxLimit = 36;
+    same("cover limits");
+    EXPECT_GT(kept.BarPictureBuilds(), builds);
+
+    // A recording gets the bars themselves.
+    RecordingDc recordings[2];
+    for (int i = 0; i < 2; ++i) {
+        views[i]->Draw(&recordings[i], 0, 40, width, height);
+    }
+    EXPECT_TRUE(recordings[0].Calls(QStringLiteral("Image")).empty());
+    EXPECT_FALSE(recordings[0].Calls(QStringLiteral("Rectangle")).empty());
+    EXPECT_EQ(recordings[0].Calls().size(), recordings[1].Calls().size());
+}
+
 } // namespace

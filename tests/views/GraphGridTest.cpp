@@ -1,3 +1,5 @@
+#include "TextBoxes.h"
+
 #include "platform/draw/RecordingDc.h"
 #include "views/GraphGrid.h"
 
@@ -259,6 +261,56 @@ TEST(GraphGridTest, ClippedFirstLabelStartsOneStepEarlierUnderAClip)
     EXPECT_EQ(texts[0].text, QStringLiteral("-25"));
     EXPECT_EQ(texts[0].state.clip, CRect(100, 0, 1000, 1000));
     EXPECT_EQ(dc.GetClipRect(), CRect(0, 0, 1000, 1000));
+}
+
+TEST(GraphGridTest, LabelOverlappingAnotherAxisOrAKeptOutAreaIsLeftOut)
+{
+    // Downward Y labels right against the plot, X labels right below it:
+    // the last Y label and the first X label share the corner.
+    CGraphGridParams p;
+    p.outer = CRect(0, 0, 400, 300);
+    p.xMin = 0;
+    p.xMax = 10;
+    p.xStep = 5;
+    p.xUnit = QStringLiteral(" m");
+    p.xFormat = QStringLiteral("%0.2lf");
+    p.yMin = 0;
+    p.yMax = 100;
+    p.yStep = 50;
+    p.yFormat = QStringLiteral("%0.0lf");
+    p.topFlags = p.rightFlags = 0;
+    p.bottomFlags = GG_LABELS | GG_TITLE;
+    p.leftFlags = GG_LABELS;
+    p.xTitle = QStringLiteral("x");
+    p.hGridLines = p.vGridLines = false;
+    p.hZeroFlags = p.vZeroFlags = 0;
+    RecordingDc dc;
+    CGraphGrid grid;
+    grid.SetYAxisInverted(true);
+    grid.Update(&dc, p);
+    grid.Draw(&dc);
+    const std::vector<TextBox> all = TextBoxes(dc);
+    QStringList texts;
+    for (const TextBox &t : all) {
+        texts << t.text;
+    }
+    EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(), "0.00 m|5.00 m|10.00 m|x|0|50");
+    EXPECT_EQ(FirstOverlap(all).toStdString(), "");
+
+    // A kept-out area takes the place of one label; the others stay put.
+    dc.Clear();
+    grid.SetLabelKeepOut({all[1].box});
+    grid.Draw(&dc);
+    const std::vector<TextBox> kept = TextBoxes(dc);
+    ASSERT_EQ(kept.size(), all.size() - 1);
+    for (std::size_t i = 0, j = 0; i < all.size(); ++i) {
+        if (i == 1) {
+            continue;
+        }
+        EXPECT_EQ(kept[j].text, all[i].text);
+        EXPECT_EQ(kept[j].box, all[i].box) << all[i].text.toStdString();
+        ++j;
+    }
 }
 
 class Degrees : public CGraphGridDelegate
