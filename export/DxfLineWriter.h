@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -36,11 +37,13 @@ public:
     void Finish();
 
 private:
-    void End();
+    // Room for n more bytes in the block, handing the block on when full.
+    char *Room(std::size_t n);
     void Drain();
 
     std::ostream &m_out;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_block;
+    std::size_t m_used = 0;
 };
 
 class DxfWriteError : public std::runtime_error
