@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <locale>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,6 +333,7 @@ int ZevrakDXFExporter::Save(const std::string &path, bool imperial, const std::s
         return -1;
     }
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file.imbue(std::locale::classic());
     if (!file) {
         std::cerr << std::strerror(errno) << std::endl;
         std::remove(temporary.c_str());
