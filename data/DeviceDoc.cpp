@@ -5,6 +5,8 @@
 #include "data/DocumentHooks.h"
 #include "platform/StringTable.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 QString NormalizeFolderPath(QString &path)
@@ -96,6 +98,15 @@ void CDeviceDoc::UpdateAllViews(QObject *sender, int hint)
 
 void CDeviceDoc::SendToTargets(QObject *sender, unsigned message)
 {
+    if (message != UM_PASTE) {
+        SendToAll(m_targets, sender, message, 0);
+        return;
+    }
+    if (m_relayingPaste) {
+        return;
+    }
+    m_relayingPaste = true;
+    const auto relayed = qScopeGuard([this] { m_relayingPaste = false; });
     SendToAll(m_targets, sender, message, 0);
 }
 
@@ -312,20 +323,17 @@ bool CDeviceDoc::HasCorrosionSeries() const
 
 void CDeviceDoc::SetFolderCutPending(bool flag)
 {
-    m_folderCut = flag;
-    m_folderCopied = m_seriesCopied = m_seriesCut = false;
+    m_clipboardOrigin = flag ? EClipboardOrigin::FolderCut : EClipboardOrigin::None;
 }
 
 void CDeviceDoc::SetFolderCopyPending(bool flag)
 {
-    m_folderCopied = flag;
-    m_folderCut = m_seriesCopied = m_seriesCut = false;
+    m_clipboardOrigin = flag ? EClipboardOrigin::FolderCopied : EClipboardOrigin::None;
 }
 
 void CDeviceDoc::SetSeriesCopyPending()
 {
-    m_seriesCopied = true;
-    m_folderCut = false;
+    m_clipboardOrigin = EClipboardOrigin::SeriesCopied;
 }
 
 // ---------------------------------------------------------------- title

@@ -60,8 +60,12 @@ public:
     // everything changed; else the series index that changed.
     void UpdateAllViews(QObject *sender, int hint);
     // Sends `message` (wParam 0, lParam 0) to every command target but the
-    // sender.
+    // sender. A UM_PASTE sent while one is being relayed is dropped: the tree
+    // and the list each hand a paste they cannot do to the other, and a
+    // relayed paste handed back would bounce between them for ever.
     void SendToTargets(QObject *sender, unsigned message);
+    // True while the targets handle a relayed UM_PASTE.
+    bool IsRelayingPaste() const { return m_relayingPaste; }
 
     // Modified flag: SetModified never clears it and returns the previous
     // value; saving, opening and closing clear it.
@@ -114,16 +118,19 @@ public:
     void SortCurrentFolder(int mode);
     bool HasCorrosionSeries() const;
 
-    // Clipboard origin ---------------------------------------------------------
+    // Clipboard origin: who put something on the clipboard last. One value,
+    // so a paste never finds both a folder and series pending.
+    enum class EClipboardOrigin { None, FolderCut, FolderCopied, SeriesCopied, SeriesCut };
+    // With false, no origin is left.
     void SetFolderCutPending(bool flag);
     void SetFolderCopyPending(bool flag);
-    // Copying series sets the series-copied flag and clears the folder-cut one.
     void SetSeriesCopyPending();
-    bool IsFolderCutPending() const { return m_folderCut; }
-    bool IsFolderCopyPending() const { return m_folderCopied; }
-    bool IsSeriesCopyPending() const { return m_seriesCopied; }
-    bool IsSeriesCutPending() const { return m_seriesCut; }
-    bool HasClipboardOrigin() const { return m_folderCut || m_folderCopied || m_seriesCopied || m_seriesCut; }
+    EClipboardOrigin GetClipboardOrigin() const { return m_clipboardOrigin; }
+    bool IsFolderCutPending() const { return m_clipboardOrigin == EClipboardOrigin::FolderCut; }
+    bool IsFolderCopyPending() const { return m_clipboardOrigin == EClipboardOrigin::FolderCopied; }
+    bool IsSeriesCopyPending() const { return m_clipboardOrigin == EClipboardOrigin::SeriesCopied; }
+    bool IsSeriesCutPending() const { return m_clipboardOrigin == EClipboardOrigin::SeriesCut; }
+    bool HasClipboardOrigin() const { return m_clipboardOrigin != EClipboardOrigin::None; }
 
     // Project path and title -----------------------------------------------------
     const QString &GetProjectPath() const { return m_projectPath; }
@@ -200,9 +207,7 @@ private:
     QString m_rememberedFolderPath;
     CDeviceData *m_rememberedFolder = nullptr;
     std::vector<QPointer<QObject>> m_targets;
-    bool m_folderCut = false;
-    bool m_folderCopied = false;
-    bool m_seriesCopied = false;
-    bool m_seriesCut = false;
+    EClipboardOrigin m_clipboardOrigin = EClipboardOrigin::None;
+    bool m_relayingPaste = false;
     int m_selectedIndex = -1;
 };

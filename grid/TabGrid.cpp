@@ -81,6 +81,18 @@ int NextSortMode(int column, int mode)
     return mode == up ? up + 1 : up;
 }
 
+CTabGrid::TCsvExportHook &CsvExportHook()
+{
+    static CTabGrid::TCsvExportHook hook;
+    return hook;
+}
+
+CTabGrid::TCsvTextHook &CsvTextHook()
+{
+    static CTabGrid::TCsvTextHook hook;
+    return hook;
+}
+
 } // namespace
 
 CTabGrid::CTabGrid(QWidget *ownerView, CDeviceDoc *document, QWidget *parent)
@@ -597,8 +609,9 @@ std::int64_t CTabGrid::OnPaste()
     }
     const bool folderPending = m_document->IsFolderCutPending() || m_document->IsFolderCopyPending();
     if (folderPending && !m_relayingPaste) {
-        // The folder tree pastes folders. Should it hand the paste back, this
-        // page takes it as a series paste rather than relaying it again.
+        // The folder tree pastes folders. The document drops a paste sent
+        // back while it relays one; the flag keeps a paste reaching this page
+        // by another way during the relay from being relayed a second time.
         m_relayingPaste = true;
         m_document->SendToTargets(this, UM_PASTE);
         m_relayingPaste = false;
@@ -646,7 +659,27 @@ std::int64_t CTabGrid::OnExportGraphic()
 
 std::int64_t CTabGrid::OnExportCsv()
 {
-    return 1;
+    return CsvExportHook() ? CsvExportHook()(*this) : 1;
+}
+
+void CTabGrid::SetCsvExportHook(TCsvExportHook hook)
+{
+    CsvExportHook() = std::move(hook);
+}
+
+void CTabGrid::SetCsvTextHook(TCsvTextHook hook)
+{
+    CsvTextHook() = std::move(hook);
+}
+
+int CTabGrid::GetSeriesCsvText(int index, QString &text, bool detailed, bool raw)
+{
+    const CDeviceData *folder = m_document != nullptr ? m_document->GetCurrentFolder() : nullptr;
+    if (folder == nullptr || index < 0 || index >= folder->GetSeriesCount() || !CsvTextHook() ||
+        !CsvTextHook()(*folder, index, text, detailed, raw)) {
+        return 0;
+    }
+    return static_cast<int>(text.size());
 }
 
 std::int64_t CTabGrid::OnExportDxf()

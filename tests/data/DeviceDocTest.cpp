@@ -155,4 +155,46 @@ TEST(DeviceDoc, TitleAndClipboardFormat)
     EXPECT_EQ(second.GetClipboardFormat(), doc.GetClipboardFormat());
 }
 
+TEST(DeviceDoc, TheLastClipboardOriginIsTheOnlyOne)
+{
+    CDeviceDoc doc;
+    EXPECT_FALSE(doc.HasClipboardOrigin());
+    doc.SetFolderCopyPending(true);
+    doc.SetSeriesCopyPending();
+    EXPECT_TRUE(doc.IsSeriesCopyPending());
+    EXPECT_FALSE(doc.IsFolderCopyPending()) << "a paste would find both a folder and series";
+    doc.SetFolderCutPending(true);
+    EXPECT_TRUE(doc.IsFolderCutPending());
+    EXPECT_FALSE(doc.IsSeriesCopyPending());
+    doc.SetFolderCutPending(false);
+    EXPECT_FALSE(doc.HasClipboardOrigin());
+}
+
+TEST(DeviceDoc, ARelayedPasteIsNeverRelayedAgain)
+{
+    CDeviceDoc doc;
+    std::vector<QString> log;
+    RecordingWindow tree(u"tree"_s, &log);
+    RecordingWindow list(u"list"_s, &log);
+    doc.AddTarget(&tree);
+    doc.AddTarget(&list);
+    // Each hands the paste on to the other, as the tree and the list do when
+    // the clipboard holds what the other side pastes.
+    tree.onAppMessage = [&](const AppMessageEvent &m) {
+        EXPECT_TRUE(doc.IsRelayingPaste());
+        doc.SendToTargets(&tree, m.id());
+    };
+    list.onAppMessage = [&](const AppMessageEvent &m) { doc.SendToTargets(&list, m.id()); };
+    doc.SendToTargets(&list, UM_PASTE);
+    EXPECT_EQ(log, std::vector<QString>{u"tree 1134 0"_s});
+    EXPECT_FALSE(doc.IsRelayingPaste());
+
+    // Other commands are not held back, and a later paste is relayed again.
+    log.clear();
+    tree.onAppMessage = nullptr;
+    list.onAppMessage = [&](const AppMessageEvent &) { doc.SendToTargets(&list, UM_COPY); };
+    doc.SendToTargets(&tree, UM_PASTE);
+    EXPECT_EQ(log, (std::vector<QString>{u"list 1134 0"_s, u"tree 1133 0"_s}));
+}
+
 } // namespace

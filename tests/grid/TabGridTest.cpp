@@ -319,20 +319,22 @@ TEST(TabGridTest, PasteHandsAFolderToTheOtherTargetsOnceAndNeverBouncesBack)
     p.doc.SetFolderCopyPending(true);
     SendAppMessage(p.page.get(), UM_PASTE);
     EXPECT_EQ(tree.Count(UM_PASTE), 1);
-    EXPECT_EQ(p.doc.GetSeriesCount(), 2); // the bounced paste pasted the series once
+    EXPECT_EQ(p.doc.GetSeriesCount(), 1); // the bounce is dropped: a folder is on the clipboard, not series
 
-    // Without a folder on the way the page pastes the series itself.
+    // Series copied last: the page pastes them itself (the document keeps
+    // one clipboard origin, so the folder copy is forgotten).
     tree.onMessage = nullptr;
-    p.doc.SetFolderCopyPending(false);
+    p.doc.SetSeriesCopyPending();
+    EXPECT_FALSE(p.doc.IsFolderCopyPending());
     SendAppMessage(p.page.get(), UM_PASTE);
     EXPECT_EQ(tree.Count(UM_PASTE), 1);
-    EXPECT_EQ(p.doc.GetSeriesCount(), 3);
+    EXPECT_EQ(p.doc.GetSeriesCount(), 2);
 
     // A cut folder is handed on as well.
     p.doc.SetFolderCutPending(true);
     SendAppMessage(p.page.get(), UM_PASTE);
     EXPECT_EQ(tree.Count(UM_PASTE), 2);
-    EXPECT_EQ(p.doc.GetSeriesCount(), 3);
+    EXPECT_EQ(p.doc.GetSeriesCount(), 2);
 }
 
 TEST(TabGridTest, CtrlVOnTheGridPostsAPasteToThePage)

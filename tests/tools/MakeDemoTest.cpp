@@ -1,0 +1,83 @@
+#include "data/ByteArrayStream.h"
+#include "data/DeviceDoc.h"
+#include "device/ConnWizardSettings.h"
+#include "device/DeviceTypes.h"
+#include "streams/StreamTable.h"
+
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+int RunMakeDemo(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(KV_MAKE_DEMO_PROGRAM), arguments);
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+QStringList FolderCounts(const CDeviceDoc &doc)
+{
+    QStringList counts;
+    for (const auto &[key, folder] : doc.GetFolders()) {
+        counts << key + QStringLiteral("=%1").arg(folder->GetSeriesCount());
+    }
+    return counts;
+}
+
+// The demo's project opens, and its card, added file by file as a download
+// adds them, gives the same folders and series.
+TEST(MakeDemo, ProjectAndCardReadBackThroughTheProgramsReaders)
+{
+    const QString out = KvTest::NewTempFolder(QStringLiteral("demo"));
+    ASSERT_EQ(RunMakeDemo({QStringLiteral("--out"), out}), 0);
+
+    StreamIO::InitStreamIO();
+    {
+        const QStringList expected{QStringLiteral("\\=0"), QStringLiteral("\\Bridge\\=1"),
+                                   QStringLiteral("\\Bridge\\Deck\\=2"), QStringLiteral("\\Garage\\=2")};
+        CDeviceDoc project;
+        ASSERT_TRUE(project.OpenProject(out + QStringLiteral("/Demo.zvm"), false));
+        EXPECT_EQ(FolderCounts(project), expected);
+
+        CDeviceDoc card;
+        const QString root = out + QStringLiteral("/card");
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            std::unique_ptr<StreamIO::CIoStream> stream = std::make_unique<CByteArrayStream>(file.readAll());
+            const QString devicePath =
+                QStringLiteral("\\SD Card\\0D020100\\measurements\\") + path.mid(root.size() + 1).replace(u'/', u'\\');
+            EXPECT_TRUE(card.AddFile(stream, devicePath, QStringLiteral("DEV_NAME"), false)) << path.toStdString();
+        }
+        EXPECT_EQ(FolderCounts(card), expected);
+        project.Clear();
+        card.Clear();
+    }
+    StreamIO::ShutdownStreamIO();
+}
+
+TEST(MakeDemo, PointsTheConnectionWizardAtALoopbackAddressOnly)
+{
+    ASSERT_EQ(RunMakeDemo({QStringLiteral("--address"), QStringLiteral("127.0.0.42")}), 0);
+    Device::CConnWizardSettings settings;
+    ASSERT_TRUE(settings.Load(Device::CConnWizardSettings::Key));
+    EXPECT_EQ(settings.ipAddress, QStringLiteral("127.0.0.42"));
+    EXPECT_EQ(settings.interfaceKind, Device::PortEthernet);
+
+    for (const char *address : {"192.168.1.5", "127.0.0.256", "127.1", "localhost"}) {
+        EXPECT_EQ(RunMakeDemo({QStringLiteral("--address"), QString::fromLatin1(address)}), 2) << address;
+    }
+    EXPECT_EQ(RunMakeDemo({}), 2);
+}
+
+} // namespace

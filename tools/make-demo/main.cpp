@@ -1,0 +1,184 @@
+// kv-make-demo: writes a small demo project and the measurement card of a
+// simulated instrument, both from synthetic series.
+//
+//   kv-make-demo [--out DIR] [--address 127.0.0.N]
+//
+// DIR/Demo.zvm        the project: folders Bridge, Bridge\Deck, Garage
+// DIR/card/           the simulator's --root: the same series as instrument
+//                     files, in folders named "<name>.DIR"
+// With --address, the connection wizard's settings (in the settings store
+// of $XDG_CONFIG_HOME) point at that loopback address over Ethernet.
+
+#include "data/CorrosionData.h"
+#include "data/CovermeterData.h"
+#include "data/DeviceData.h"
+#include "data/DeviceDoc.h"
+#include "data/MeasSeries.h"
+#include "device/ConnWizardSettings.h"
+#include "device/DeviceTypes.h"
+#include "streams/StreamTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t DemoTime = 1700000000; // 2023-11-14
+
+// A cover-meter scan over a mat of bars 150 mm apart at about 35 mm cover:
+// a reading every 10 mm, the peaks where a bar lies.
+std::unique_ptr<TMeasSeries> CoverSeries(const QString &name, int lines, int seed)
+{
+    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCover);
+    series->name = name;
+    series->timeStamp = DemoTime + static_cast<std::uint64_t>(seed) * 3600;
+    CCovermeterData *cover = series->Cover();
+    cover->SetMeasurementMode(4);
+    cover->SetTimeStamp(series->timeStamp);
+    for (int line = 0; line < lines; ++line) {
+        std::vector<std::pair<std::int32_t, TCoverReading>> run;
+        for (int position = 0; position <= 1200; position += 10) {
+            const int fromBar = std::abs((position + 25 * line) % 150 - 75);
+            TCoverReading reading;
+            reading.cover = static_cast<std::uint16_t>(330 + 40 * std::sin((position + seed * 97) / 180.0) + line * 3);
+            reading.signal1 = static_cast<float>(90.0 - fromBar);
+            reading.signal2 = reading.signal1;
+            if (fromBar == 75 || fromBar == 70) {
+                reading.barState = BarStatePeak;
+            }
+            run.emplace_back(position, reading);
+        }
+        cover->InsertReadings(line, run);
+    }
+    return series;
+}
+
+// A half-cell potential grid with an active spot near its middle.
+std::unique_ptr<TMeasSeries> CorrosionSeries(const QString &name, int seed)
+{
+    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
+    series->name = name;
+    series->timeStamp = DemoTime + static_cast<std::uint64_t>(seed) * 3600;
+    CCorrosionData *store = series->Corrosion();
+    store->SetMeasurementMode(5);
+    store->SetTimeStamp(series->timeStamp);
+    for (int line = 0; line < 12; ++line) {
+        for (int position = 0; position < 16; ++position) {
+            const double distance = std::hypot(line - 6.0, position - 8.0 - seed);
+            auto reading = std::make_unique<TCorrosionReading>();
+            reading->potential = static_cast<std::int32_t>(-120 - 330 * std::exp(-distance * distance / 12.0));
+            store->AddReading(std::move(reading), position, false, line, 0, true, true);
+        }
+    }
+    return series;
+}
+
+template <typename... Series> void AddFolder(CDeviceDoc &doc, const QString &key, Series... series)
+{
+    auto folder = std::make_unique<CDeviceData>();
+    (folder->AppendSeries(std::move(series)), ...);
+    doc.AddFolder(key, folder);
+}
+
+// Instrument folders are "<name>.DIR" on the card.
+bool MarkFolders(const QString &card)
+{
+    QStringList folders;
+    QDirIterator it(card, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        folders << it.next();
+    }
+    // Deepest first, so that a parent's new name does not move its children
+    // away from their listed paths.
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &folder : folders) {
+        if (!QDir().rename(folder, folder + QStringLiteral(".DIR"))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Fail(const char *what)
+{
+    std::fprintf(stderr, "kv-make-demo: %s\n", what);
+    return 1;
+}
+
+// The project and the card below `out`.
+bool WriteDemo(const QString &out)
+{
+    const QString card = out + QStringLiteral("/card");
+    if (!QDir().mkpath(card)) {
+        return Fail("cannot make the output folder") == 0;
+    }
+    StreamIO::InitStreamIO();
+    bool ok = true;
+    {
+        CDeviceDoc doc;
+        AddFolder(doc, QStringLiteral("\\"));
+        AddFolder(doc, QStringLiteral("\\Bridge\\"), CoverSeries(QStringLiteral("Pier"), 3, 1));
+        AddFolder(doc, QStringLiteral("\\Bridge\\Deck\\"), CoverSeries(QStringLiteral("Deck"), 5, 2),
+                  CorrosionSeries(QStringLiteral("Deck"), 0));
+        AddFolder(doc, QStringLiteral("\\Garage\\"), CorrosionSeries(QStringLiteral("Level1"), 1),
+                  CoverSeries(QStringLiteral("Ramp"), 2, 3));
+        if (!doc.SaveToFile(QDir(out).filePath(QStringLiteral("Demo.zvm")))) {
+            ok = Fail("cannot write the project") == 0;
+        } else if (!doc.ExportDeviceFiles(card) || !MarkFolders(card)) {
+            ok = Fail("cannot write the instrument card") == 0;
+        }
+        doc.Clear();
+    }
+    StreamIO::ShutdownStreamIO();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString out;
+    QString address;
+    const QStringList args = QCoreApplication::arguments();
+    bool usage = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--out" && i + 1 < args.size()) {
+            out = args[++i];
+        } else if (args[i] == u"--address" && i + 1 < args.size()) {
+            address = args[++i];
+        } else {
+            usage = true;
+        }
+    }
+    // Only a loopback address: the settings must never send a search meant
+    // for the demo anywhere else.
+    static const QRegularExpression loopback(QStringLiteral("^127(\\.(25[0-5]|2[0-4][0-9]|1?[0-9]?[0-9])){3}$"));
+    if (usage || (out.isEmpty() && address.isEmpty()) || (!address.isEmpty() && !loopback.match(address).hasMatch())) {
+        std::fprintf(stderr, "usage: kv-make-demo [--out DIR] [--address 127.0.0.N]\n");
+        return 2;
+    }
+    if (!out.isEmpty() && !WriteDemo(out)) {
+        return 1;
+    }
+    if (address.isEmpty()) {
+        return 0;
+    }
+    Device::CConnWizardSettings settings;
+    settings.Load(Device::CConnWizardSettings::Key);
+    settings.express = 0;
+    settings.interfaceKind = Device::PortEthernet;
+    settings.ipAddress = address;
+    if (!settings.Save(Device::CConnWizardSettings::Key)) {
+        return Fail("cannot write the connection settings");
+    }
+    return 0;
+}
