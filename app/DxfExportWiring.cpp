@@ -1,6 +1,6 @@
 #include "app/DxfExportWiring.h"
 
-#include "app/ProgressDlg.h"
+#include "app/ExportProgress.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
 #include "export/ui/DxfExportCommand.h"
@@ -8,7 +8,6 @@
 #include "grid/GridCtrl.h"
 #include "grid/TabGrid.h"
 
-#include <memory>
 
 namespace {
 
@@ -19,7 +18,7 @@ std::int64_t ExportDxf(CTabGrid &page)
         return 0;
     }
     GridCtrl *grid = page.Grid();
-    std::unique_ptr<CProgressDlg> progress;
+    CExportProgress progress(&page);
     CRowPairDxfSource source(
         *folder, grid->GetRowCount(), [grid](int row, int column) { return grid->IsCellSelected(row, column); },
         [&page](const std::vector<int> &series) {
@@ -28,16 +27,8 @@ std::int64_t ExportDxf(CTabGrid &page)
             }
             page.update();
         },
-        [&](int position, const QString &text) {
-            if (!progress) {
-                progress = std::make_unique<CProgressDlg>(&page);
-            }
-            progress->SetPos(position);
-            if (!text.isEmpty()) {
-                progress->SetText(text);
-            }
-        },
-        [&progress] { progress.reset(); });
+        [&progress](int position, const QString &text) { progress.Report(position, text); },
+        [&progress] { progress.Close(); });
     return CDxfExportCommand(source).RunInteractive();
 }
 
