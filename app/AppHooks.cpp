@@ -1,6 +1,7 @@
 #include "app/AppHooks.h"
 
 #include "app/CsvExportWiring.h"
+#include "app/DxfExportWiring.h"
 #include "app/MainFrame.h"
 #include "app/RezuApp.h"
 #include "data/DocumentHooks.h"
@@ -130,6 +131,7 @@ void InstallApplicationHooks()
     InstallListDialogs();
     InstallDeviceWizard();
     InstallCsvExport();
+    InstallDxfExport();
     if (CRezuApp *app = CRezuApp::Instance()) {
         const QString help = app->FindDataFile(QStringLiteral("help"));
         if (!help.isEmpty()) {

@@ -1,6 +1,6 @@
 #include "app/CsvExportWiring.h"
 
-#include "app/ProgressDlg.h"
+#include "app/ExportProgress.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
 #include "export/SeriesCsvText.h"
@@ -9,7 +9,6 @@
 #include "grid/GridCtrl.h"
 #include "grid/TabGrid.h"
 
-#include <memory>
 
 namespace {
 
@@ -21,18 +20,10 @@ std::int64_t ExportCsv(CTabGrid &page)
     }
     GridCtrl *grid = page.Grid();
     // The progress window appears once the options are chosen.
-    std::unique_ptr<CProgressDlg> progress;
+    CExportProgress progress(&page);
     CRowPairCsvSource source(
         *folder, grid->GetRowCount(), [grid](int row, int column) { return grid->IsCellSelected(row, column); },
-        [&](int position, const QString &text) {
-            if (!progress) {
-                progress = std::make_unique<CProgressDlg>(&page);
-            }
-            progress->SetPos(position);
-            if (!text.isEmpty()) {
-                progress->SetText(text);
-            }
-        });
+        [&progress](int position, const QString &text) { progress.Report(position, text); });
     return CCsvExportCommand(source).RunInteractive(&page);
 }
 

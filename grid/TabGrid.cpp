@@ -98,6 +98,12 @@ CTabGrid::TCsvTextHook &CsvTextHook()
     return hook;
 }
 
+CTabGrid::TDxfExportHook &DxfExportHook()
+{
+    static CTabGrid::TDxfExportHook hook;
+    return hook;
+}
+
 } // namespace
 
 CTabGrid::CTabGrid(QWidget *ownerView, CDeviceDoc *document, QWidget *parent)
@@ -884,5 +890,24 @@ int CTabGrid::GetSeriesCsvText(int index, QString &text, bool detailed, bool raw
 
 std::int64_t CTabGrid::OnExportDxf()
 {
-    return 1;
+    return DxfExportHook() ? DxfExportHook()(*this) : 1;
+}
+
+void CTabGrid::SetDxfExportHook(TDxfExportHook hook)
+{
+    DxfExportHook() = std::move(hook);
+}
+
+void CTabGrid::OpenDetailRow(int series)
+{
+    const int summary = 2 * series + 1;
+    if (auto *gripper = dynamic_cast<CGridCellDetailGripper *>(m_grid->GetCell(summary, 0))) {
+        gripper->SetCollapsed(false);
+    }
+    if (auto *cell = dynamic_cast<CGridCellSeries *>(m_grid->GetCell(summary + 1, 1))) {
+        cell->ExpandRow(false);
+    }
+    if (CDeviceData *folder = m_document != nullptr ? m_document->GetCurrentFolder() : nullptr) {
+        folder->SetExpanded(series, true);
+    }
 }

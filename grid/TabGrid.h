@@ -90,6 +90,13 @@ public:
     using TCsvTextHook =
         std::function<bool(const CDeviceData &folder, int index, QString &text, bool detailed, bool raw)>;
     static void SetCsvTextHook(TCsvTextHook hook);
+    // The DXF export likewise: it gets the page and returns the message's
+    // result; without it the command does nothing and returns 1.
+    using TDxfExportHook = std::function<std::int64_t(CTabGrid &page)>;
+    static void SetDxfExportHook(TDxfExportHook hook);
+    // Opens the detail row of a series (gripper, series cell, the folder's
+    // expanded flag) without the trial measurement of a click.
+    void OpenDetailRow(int series);
 
     // The row context menu at a screen point (Cut, Copy, Paste, Delete; the
     // choice is posted to the page); true when an item was chosen.

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What the DXF export command works on: the series of the current folder of
+// the measurement list, in list order, with the list's selection.
+class IDxfExportSource
+{
+public:
+    virtual ~IDxfExportSource() = default;
+    virtual int SeriesCount() const = 0;
+    // Selected in its summary row or in its detail row.
+    virtual bool IsSelected(int series) const = 0;
+    virtual bool IsCorrosion(int series) const = 0;
+    // Opens the detail rows of these series (they stay open after the
+    // export) and repaints the list.
+    virtual void OpenDetailRows(const std::vector<int> & /*series*/) {}
+    // Writes the series' drawing: 0 when written, negative when not.
+    virtual int BuildSeriesDxf(int series, const QString &path) = 0;
+    // The progress window: position 0..1000 and its text; shown on the
+    // first call, closed by Finish.
+    virtual void SetProgress(int /*position*/, const QString & /*text*/) {}
+    virtual void FinishProgress() {}
+};
+
+// Writes each selected corrosion series as a DXF drawing of its potential
+// map: one series under the chosen name, several as "<base>-1.dxf",
+// "<base>-2.dxf" ... in list order. Other series are left out with a
+// message; the drawings that could not be written are named in one message
+// at the end.
+class CDxfExportCommand
+{
+public:
+    explicit CDxfExportCommand(IDxfExportSource &source) : m_source(source) {}
+
+    // Asks for the file name, then writes. 0 always, as the list's handler.
+    int RunInteractive();
+    // Writes the selected series under names built from `chosenPath`.
+    void Run(const QString &chosenPath);
+
+    // The chosen path without the extension of its file name.
+    static QString BaseName(const QString &chosenPath);
+    // The file of drawing k (from 1) of n.
+    static QString FileName(const QString &base, int k, int n);
+
+    // The paths written and the paths that could not be written, in order.
+    const QStringList &Written() const { return m_written; }
+    const QStringList &Failed() const { return m_failed; }
+
+private:
+    // The selected corrosion series; false after the message that ends the
+    // command.
+    bool TakeSeries(std::vector<int> &taken);
+    void Write(const std::vector<int> &taken, const QString &chosenPath);
+
+    IDxfExportSource &m_source;
+    QStringList m_written;
+    QStringList m_failed;
+};

@@ -1,0 +1,78 @@
+#include "export/ui/SeriesDxf.h"
+
+#include "data/CorrosionData.h"
+#include "data/CorrosionParams.h"
+#include "data/CorrosionReading.h"
+#include "data/DeviceData.h"
+#include "data/MeasSeries.h"
+#include "export/CorrosionDxfLayout.h"
+#include "export/ZevrakDXFExporter.h"
+#include "platform/Ansi.h"
+#include "views/CorrosionCellStyle.h"
+#include "views/Kardo6Scheme.h"
+
+#include <QFile>
+
+namespace {
+
+// The drawing's texts are Windows-1252, as every 8-bit text of the program.
+std::string AnsiText(const QString &text)
+{
+    return Ansi::FromUnicode(text).toStdString();
+}
+
+} // namespace
+
+int BuildSeriesDxf(const CDeviceData &folder, int index, const QString &path)
+{
+    const TMeasSeries *series = folder.GetSeries(index);
+    const CCorrosionData *store = series != nullptr ? series->Corrosion() : nullptr;
+    if (store == nullptr)
+        return 0;
+
+    TCorrosionParams settings{};
+    store->GetSettings(&settings);
+    CorrosionDxfLayout layout;
+    layout.spacingXmm = settings.gridSpacingX;
+    layout.spacingYmm = settings.gridSpacingY;
+    layout.feet = series->GetUnit() == 2;
+    layout.lineZeroAtBottom = store->IsKR3500();
+    int lastLine = -1;
+    store->GetLastLine(&lastLine);
+    int first = 0, last = -1, smallest = 0, largest = 0;
+    if (lastLine >= 0 && store->GetExtents(&first, &last, &smallest, &largest)) {
+        layout.firstPosition = first;
+        layout.lastPosition = last;
+    }
+    layout.lastLine = lastLine;
+
+    // The cells look as the continuous map draws them, whatever the last
+    // paint left; screen states (selection, comments) are not exported.
+    const CCorrosionClasses classes(settings, CorrosionColouring::Continuous);
+    const COLORREF noValue = GetColorScheme()->backgroundColor & 0xFFFFFFu;
+    for (int line = 0; line <= lastLine; ++line) {
+        int from = 0, to = -1, lo = 0, hi = 0;
+        if (!store->GetLineRange(&from, &to, &lo, &hi, line))
+            continue;
+        for (int position = from; position <= to; ++position) {
+            const TCorrosionReading *reading = store->GetReading(position, line);
+            if (reading == nullptr)
+                continue;
+            const TCorrosionCellStyle style = CorrosionCellStyle(reading, classes, layout.lineZeroAtBottom);
+            CorrosionDxfLayout::Cell cell;
+            cell.line = line;
+            cell.position = position;
+            if (style.kind == CorrosionCellKind::Value) {
+                cell.colorRef = style.colour;
+                cell.text = AnsiText(style.Text());
+            } else {
+                cell.colorRef = noValue;
+            }
+            layout.cells.push_back(std::move(cell));
+        }
+    }
+
+    ZevrakDXFExporter writer(0);
+    layout.AddTo(writer);
+    return writer.Save(QFile::encodeName(path).toStdString(), layout.feet, "", false);
+}

@@ -1,0 +1,210 @@
+#include "data/CorrosionData.h"
+#include "data/CorrosionParams.h"
+#include "data/CorrosionReading.h"
+#include "data/DeviceData.h"
+#include "data/DocumentHooks.h"
+#include "data/MeasSeries.h"
+#include "export/ui/DxfExportCommand.h"
+#include "export/ui/RowPairDxfSource.h"
+#include "export/ui/SeriesDxf.h"
+#include "platform/StringTable.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct Shown
+{
+    unsigned id;
+    QString text;
+};
+
+// Records the command's messages and answers its file dialog.
+class ScriptedUi
+{
+public:
+    explicit ScriptedUi(QString chosen = {})
+    {
+        DocumentHooks hooks;
+        hooks.message = [this](unsigned id, const QString &text, unsigned) {
+            shown.push_back({id, text});
+            return 1;
+        };
+        hooks.saveFileDialog = [this, chosen](const QString &, const QString &filter, const QString &extension) {
+            dialogs << filter + QStringLiteral(" ") + extension;
+            return chosen;
+        };
+        m_previous = SetDocumentHooks(std::move(hooks));
+    }
+    ~ScriptedUi() { SetDocumentHooks(std::move(m_previous)); }
+
+    std::vector<Shown> shown;
+    QStringList dialogs;
+
+private:
+    DocumentHooks m_previous;
+};
+
+// Series in list order: 'c' corrosion, 'v' cover; upper case when selected.
+class FakeSource : public IDxfExportSource
+{
+public:
+    explicit FakeSource(std::string kinds) : m_kinds(std::move(kinds)) {}
+
+    int SeriesCount() const override { return static_cast<int>(m_kinds.size()); }
+    bool IsSelected(int s) const override { return std::isupper(static_cast<unsigned char>(m_kinds[s])) != 0; }
+    bool IsCorrosion(int s) const override { return std::tolower(static_cast<unsigned char>(m_kinds[s])) == 'c'; }
+    void OpenDetailRows(const std::vector<int> &series) override { opened = series; }
+    int BuildSeriesDxf(int series, const QString &path) override
+    {
+        built.emplace_back(series, path);
+        return failing.contains(path) ? -1 : 0;
+    }
+
+    std::vector<int> opened;
+    std::vector<std::pair<int, QString>> built;
+    QStringList failing;
+
+private:
+    std::string m_kinds;
+};
+
+std::vector<unsigned> Ids(const ScriptedUi &ui)
+{
+    std::vector<unsigned> ids;
+    for (const Shown &s : ui.shown)
+        ids.push_back(s.id);
+    return ids;
+}
+
+} // namespace
+
+TEST(DxfExportCommand, SelectionDecidesWhatIsWrittenAndWhatIsSaid)
+{
+    const struct { const char *kinds; std::vector<unsigned> ids; std::vector<int> built; } cases[] = {
+        {"cVVc", {57}, {}},
+        {"cVCvC", {56}, {2, 4}},
+        {"cvc", {54}, {}},
+        {"", {54}, {}},
+    };
+    for (const auto &c : cases) {
+        ScriptedUi ui(QStringLiteral("/d/site.dxf"));
+        FakeSource source(c.kinds);
+        EXPECT_EQ(CDxfExportCommand(source).RunInteractive(), 0);
+        EXPECT_EQ(Ids(ui), c.ids) << c.kinds;
+        EXPECT_EQ(source.opened, c.built) << c.kinds;
+        std::vector<int> built;
+        for (const auto &[series, path] : source.built)
+            built.push_back(series);
+        EXPECT_EQ(built, c.built) << c.kinds;
+        EXPECT_EQ(ui.dialogs.size(), c.built.empty() ? 0 : 1) << c.kinds;
+    }
+    ASSERT_EQ(LoadResString(57), QStringLiteral("Non-corrosion data is selected. It cannot be exported to DXF!"));
+}
+
+TEST(DxfExportCommand, FileNamesFollowTheChosenNameAndListOrder)
+{
+    {
+        ScriptedUi ui(QStringLiteral("/d/site.dxf"));
+        FakeSource source("cCvCC");
+        CDxfExportCommand(source).RunInteractive();
+        ASSERT_EQ(source.built.size(), 3u);
+        EXPECT_EQ(source.built[0], std::make_pair(1, QStringLiteral("/d/site-1.dxf")));
+        EXPECT_EQ(source.built[1], std::make_pair(3, QStringLiteral("/d/site-2.dxf")));
+        EXPECT_EQ(source.built[2], std::make_pair(4, QStringLiteral("/d/site-3.dxf")));
+        EXPECT_EQ(ui.dialogs, QStringList{QStringLiteral("DXF Files (*.dxf)|*.dxf|| dxf")});
+    }
+    const struct { const char *chosen; const char *file; } names[] = {
+        {"/d/site.dxf", "/d/site.dxf"},
+        {"/x/v1.2/bridge", "/x/v1.2/bridge.dxf"},
+        {"plan.txt", "plan.dxf"},
+        {"/d/plan.a.txt", "/d/plan.a.dxf"},
+    };
+    for (const auto &n : names) {
+        ScriptedUi ui;
+        FakeSource source("C");
+        CDxfExportCommand(source).Run(QString::fromUtf8(n.chosen));
+        ASSERT_EQ(source.built.size(), 1u);
+        EXPECT_EQ(source.built[0].second, QString::fromUtf8(n.file));
+    }
+}
+
+TEST(DxfExportCommand, DrawingsNotWrittenAreNamedInOneMessage)
+{
+    ScriptedUi ui;
+    FakeSource source("CCC");
+    source.failing = {QStringLiteral("/d/b-1.dxf"), QStringLiteral("/d/b-3.dxf")};
+    CDxfExportCommand command(source);
+    command.Run(QStringLiteral("/d/b.dxf"));
+    EXPECT_EQ(command.Written(), QStringList{QStringLiteral("/d/b-2.dxf")});
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].id, 30327u);
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("/d/b-1.dxf")));
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("/d/b-3.dxf")));
+    EXPECT_FALSE(ui.shown[0].text.contains(QStringLiteral("/d/b-2.dxf")));
+}
+
+TEST(DxfExportCommand, SeriesDrawingShowsTheMapColoursAndIsReadByEzdxf)
+{
+    CDeviceData folder;
+    auto cover = std::make_unique<TMeasSeries>(TMeasSeries::KindCover);
+    folder.AppendSeries(std::move(cover));
+    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
+    CCorrosionData &store = *series->Corrosion();
+    TCorrosionParams settings{};
+    store.GetSettings(&settings);
+    settings.gridSpacingX = 150;
+    settings.gridSpacingY = 150;
+    store.SetSettings(settings);
+    for (int line = 0; line < 9; ++line)
+        for (int position = 0; position < 3; ++position) {
+            auto reading = std::make_unique<TCorrosionReading>();
+            reading->potential = line == 8 && position == 2 ? TCorrosionReading::NoValue : -550;
+            store.AddReading(std::move(reading), position, false, line, 0, true, true);
+        }
+    folder.AppendSeries(std::move(series));
+
+    const QString dir = KvTest::NewTempFolder(QStringLiteral("dxf"));
+    // Rows: header, then summary/detail pairs; both series selected.
+    ScriptedUi ui;
+    CRowPairDxfSource source(folder, 5, [](int row, int column) { return column == 1 && row >= 1; });
+    CDxfExportCommand command(source);
+    command.Run(dir + QStringLiteral("/map.dxf"));
+    ASSERT_EQ(Ids(ui), std::vector<unsigned>{56});
+    EXPECT_EQ(command.Written(), QStringList{dir + QStringLiteral("/map.dxf")});
+
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(KV_SOURCE_DIR "/tests/export/dxf_read.py"), dir + QStringLiteral("/map.dxf")});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    const QJsonObject read = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    EXPECT_EQ(read[QStringLiteral("errors")].toInt(), 0);
+    const QJsonObject counts = read[QStringLiteral("counts")].toObject();
+    EXPECT_EQ(counts[QStringLiteral("SOLID")].toInt(), 27);
+    EXPECT_EQ(counts[QStringLiteral("MTEXT")].toInt(), 26 + 4) << "the cell without a value has no text";
+    const QJsonArray colours = read[QStringLiteral("solid_colours")].toArray();
+    EXPECT_EQ(colours[0].toInt(), 0xFF0000) << "-550 mV on the default scale";
+    EXPECT_NE(colours[26].toInt(), 0xFF0000);
+    EXPECT_EQ(read[QStringLiteral("labels")].toArray()[1].toString(), QStringLiteral("\\P0.000m / 1.350m"));
+
+    // A drawing that cannot be made is named in the message, and leaves no
+    // file.
+    ScriptedUi failing;
+    CDxfExportCommand again(source);
+    again.Run(dir + QStringLiteral("/missing/map.dxf"));
+    ASSERT_EQ(Ids(failing), (std::vector<unsigned>{56, 30327}));
+    EXPECT_TRUE(failing.shown[1].text.contains(dir + QStringLiteral("/missing/map.dxf")));
+    EXPECT_EQ(BuildSeriesDxf(folder, 0, dir + QStringLiteral("/cover.dxf")), 0);
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/cover.dxf")));
+}
