@@ -18,7 +18,7 @@ int CDataOnlyImage::PotentialClass(std::int32_t millivolts)
 }
 
 CDataOnlyImage::EResult CDataOnlyImage::Build(const CCorrosionData &store, const TPalette &palette, int format,
-                                              CRgbImage &image)
+                                              CRgbImage &image, std::int64_t maxBytes)
 {
     image = CRgbImage();
     int lastLine = -1;
@@ -41,7 +41,7 @@ CDataOnlyImage::EResult CDataOnlyImage::Build(const CCorrosionData &store, const
     const std::int64_t offset = smallest < 0 ? -smallest : 0;
     const std::int64_t width = (largest + 1 + offset) * BlockSize;
     const std::int64_t height = (std::int64_t{lastLine} + 1) * BlockSize;
-    if (!ImageEncoder::Accepts(format, width, height)) {
+    if (!ImageEncoder::Accepts(format, width, height) || width * height > maxBytes / 3) {
         return TooLarge;
     }
     if (!image.Create(width, height)) {

@@ -31,6 +31,8 @@ public:
     static int PotentialClass(std::int32_t millivolts);
 
     // Builds the image of `store` for an encoder of `format` (the image
-    // kit's code, which bounds the sides).
-    static EResult Build(const CCorrosionData &store, const TPalette &palette, int format, CRgbImage &image);
+    // kit's code, which bounds the sides); an image of more than `maxBytes`
+    // is refused too.
+    static EResult Build(const CCorrosionData &store, const TPalette &palette, int format, CRgbImage &image,
+                         std::int64_t maxBytes = std::int64_t{1} << 31);
 };
