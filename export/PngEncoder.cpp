@@ -29,6 +29,11 @@ bool WriteRows(png_structp png, png_infop info, const CRgbImage &image)
     }
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()), static_cast<png_uint_32>(image.Height()), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // One fixed filter: the adaptive choice tries all five on every row,
+    // which costs more than the compression itself. "Up" turns the flat
+    // bands of a rendered list into rows of zeros.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 6);
     png_write_info(png, info);
     for (int y = 0; y < image.Height(); ++y) {
         png_write_row(png, const_cast<png_bytep>(image.Row(y)));
