@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -180,6 +181,7 @@ void CGraphicExportCommand::Run(const TGraphicExportOptions &options)
     if (!wasModified) {
         m_grid.ClearDocumentModified();
     }
+    QThread::msleep(300); // the finished bar stays in view for a moment
     if (options.openAfterExport) {
         for (const QString &file : m_written) {
             ShellOpen(file);
