@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
+#include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -23,16 +24,67 @@ void OnError(j_common_ptr info)
 
 void NoMessage(j_common_ptr) {}
 
+// Compressed bytes go straight into the caller's vector, grown in steps;
+// the library's own memory destination would leave a dangling buffer
+// behind an error after it grew.
+struct TVectorDestination
+{
+    jpeg_destination_mgr base;
+    std::vector<std::uint8_t> *out;
+};
+
+constexpr std::size_t Step = 1 << 16;
+
+void StartDestination(j_compress_ptr cinfo)
+{
+    auto *dest = reinterpret_cast<TVectorDestination *>(cinfo->dest);
+    bool grown = true;
+    try {
+        dest->out->resize(Step);
+    } catch (const std::bad_alloc &) {
+        grown = false;
+    }
+    if (!grown) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    }
+    dest->base.next_output_byte = dest->out->data();
+    dest->base.free_in_buffer = dest->out->size();
+}
+
+boolean GrowDestination(j_compress_ptr cinfo)
+{
+    auto *dest = reinterpret_cast<TVectorDestination *>(cinfo->dest);
+    const std::size_t used = dest->out->size();
+    bool grown = true;
+    try {
+        dest->out->resize(used + std::max(Step, used / 2));
+    } catch (const std::bad_alloc &) {
+        grown = false;
+    }
+    if (!grown) {
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    }
+    dest->base.next_output_byte = dest->out->data() + used;
+    dest->base.free_in_buffer = dest->out->size() - used;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo)
+{
+    auto *dest = reinterpret_cast<TVectorDestination *>(cinfo->dest);
+    dest->out->resize(dest->out->size() - dest->base.free_in_buffer);
+}
+
 // Only plain C data lives between setjmp and a longjmp from the library.
-bool Compress(jpeg_compress_struct &cinfo, TErrorManager &errors, const CRgbImage &image, int quality,
-              unsigned char **buffer, unsigned long *size)
+bool Compress(jpeg_compress_struct &cinfo, TErrorManager &errors, TVectorDestination &destination,
+              const CRgbImage &image, int quality)
 {
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, buffer, size);
+    cinfo.dest = &destination.base;
     cinfo.image_width = static_cast<JDIMENSION>(image.Width());
     cinfo.image_height = static_cast<JDIMENSION>(image.Height());
     cinfo.input_components = 3;
@@ -62,16 +114,14 @@ bool ImageEncoder::EncodeJpeg(const CRgbImage &image, int quality, std::vector<s
     cinfo.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = OnError;
     errors.base.output_message = NoMessage;
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    const bool done = Compress(cinfo, errors, image, quality, &buffer, &size);
-    if (done && buffer != nullptr) {
-        try {
-            out.assign(buffer, buffer + size);
-        } catch (...) {
-            out.clear();
-        }
+    TVectorDestination destination{};
+    destination.base.init_destination = StartDestination;
+    destination.base.empty_output_buffer = GrowDestination;
+    destination.base.term_destination = TermDestination;
+    destination.out = &out;
+    const bool done = Compress(cinfo, errors, destination, image, quality);
+    if (!done) {
+        out.clear();
     }
-    std::free(buffer);
     return done && !out.empty();
 }
