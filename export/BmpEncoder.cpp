@@ -51,13 +51,15 @@ bool ImageEncoder::EncodeBmp(const CRgbImage &image, std::vector<std::uint8_t> &
     Put32(h + 34, static_cast<std::uint32_t>(pixelBytes));
     Put32(h + 38, 2835);
     Put32(h + 42, 2835);
-    std::uint8_t *dst = h + HeaderSize;
-    for (int y = image.Height() - 1; y >= 0; --y, dst += rowBytes) {
-        const std::uint8_t *src = image.Row(y);
-        for (int x = 0; x < image.Width(); ++x, src += 3) {
-            dst[3 * x] = src[2];
-            dst[3 * x + 1] = src[1];
-            dst[3 * x + 2] = src[0];
+    std::uint8_t *row = h + HeaderSize;
+    const std::size_t width = static_cast<std::size_t>(image.Width());
+    for (int y = image.Height() - 1; y >= 0; --y, row += rowBytes) {
+        const std::uint8_t *__restrict src = image.Row(y);
+        std::uint8_t *__restrict dst = row;
+        for (std::size_t x = 0; x < width; ++x) {
+            dst[3 * x] = src[3 * x + 2];
+            dst[3 * x + 1] = src[3 * x + 1];
+            dst[3 * x + 2] = src[3 * x];
         }
     }
     return true;
