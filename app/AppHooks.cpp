@@ -2,6 +2,7 @@
 
 #include "app/CsvExportWiring.h"
 #include "app/DxfExportWiring.h"
+#include "app/GraphicExportWiring.h"
 #include "app/MainFrame.h"
 #include "app/RezuApp.h"
 #include "data/DocumentHooks.h"
@@ -132,6 +133,7 @@ void InstallApplicationHooks()
     InstallDeviceWizard();
     InstallCsvExport();
     InstallDxfExport();
+    InstallGraphicExport();
     if (CRezuApp *app = CRezuApp::Instance()) {
         const QString help = app->FindDataFile(QStringLiteral("help"));
         if (!help.isEmpty()) {

@@ -92,6 +92,12 @@ CTabGrid::TCsvExportHook &CsvExportHook()
     return hook;
 }
 
+CTabGrid::TCsvExportHook &GraphicExportHook()
+{
+    static CTabGrid::TCsvExportHook hook;
+    return hook;
+}
+
 CTabGrid::TCsvTextHook &CsvTextHook()
 {
     static CTabGrid::TCsvTextHook hook;
@@ -860,7 +866,12 @@ void CTabGrid::ChangeSelectedUnits(int row, int col)
 
 std::int64_t CTabGrid::OnExportGraphic()
 {
-    return 1;
+    return GraphicExportHook() ? GraphicExportHook()(*this) : 1;
+}
+
+void CTabGrid::SetGraphicExportHook(TCsvExportHook hook)
+{
+    GraphicExportHook() = std::move(hook);
 }
 
 std::int64_t CTabGrid::OnExportCsv()

@@ -85,6 +85,8 @@ public:
     // the command does nothing and returns 1.
     using TCsvExportHook = std::function<std::int64_t(CTabGrid &page)>;
     static void SetCsvExportHook(TCsvExportHook hook);
+    // The graphics export, installed the same way.
+    static void SetGraphicExportHook(TCsvExportHook hook);
     // (folder, series index, text, detailed, raw): appends the series' text,
     // false when it wrote none.
     using TCsvTextHook =

@@ -2,6 +2,7 @@
 
 #include "data/SafeSave.h"
 #include "export/ui/ExportCsvDialog.h"
+#include "export/ui/ExportFailure.h"
 #include "platform/FileException.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -37,31 +36,9 @@ void PutOnClipboard(const QString &text)
     }
 }
 
-// The POSIX error behind a file error code, for the system's own wording.
-int ErrnoOf(std::uint32_t code)
-{
-    switch (code) {
-    case FileException::FileNotFound: return ENOENT;
-    case 3: return ENOTDIR;
-    case 4: return EMFILE;
-    case FileException::AccessDenied: return EACCES;
-    case FileException::OutOfMemory: return ENOMEM;
-    case 112: return ENOSPC;
-    case FileException::SharingViolation: return EAGAIN;
-    case FileException::FileExists: return EEXIST;
-    case 206: return ENAMETOOLONG;
-    case FileException::FileTooLarge: return EFBIG;
-    case 1117: return EIO;
-    default: return EIO;
-    }
-}
-
 void ShowFailure(const QString &path, const FileException &failure, unsigned buttons, int *answer = nullptr)
 {
-    QString text = LoadResString(30327);
-    text.replace(QStringLiteral("%s"), path);
-    text += QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(ErrnoOf(failure.code())));
-    const int result = ShowMessageBox(text, {}, buttons | MB_ICONERROR);
+    const int result = ShowExportFailure(path, failure, buttons);
     if (answer != nullptr) {
         *answer = result;
     }

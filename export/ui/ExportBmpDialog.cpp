@@ -1,0 +1,277 @@
+#include "export/ui/ExportBmpDialog.h"
+
+#include "export/ui/ExportPictures.h"
+#include "export/ui/ExportTilePage.h"
+#include "export/ui/GraphicPictures.h"
+#include "platform/Registry.h"
+#include "platform/StringTable.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPushButton>
+
+#include <mutex>
+
+namespace {
+
+std::mutex hookMutex;
+CExportBmpDialog::TFileDialogHook fileDialogHook;
+
+QString AskFileName(QWidget *parent, const QString &defaultName)
+{
+    {
+        std::lock_guard lock(hookMutex);
+        if (fileDialogHook) {
+            return fileDialogHook(parent, defaultName);
+        }
+    }
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.setNameFilters({
+        LoadResString(30312) + QStringLiteral(" (*.png)"),
+        LoadResString(30313) + QStringLiteral(" (*.bmp)"),
+        LoadResString(30329) + QStringLiteral(" (*.tif)"),
+        LoadResString(30314) + QStringLiteral(" (*.jpg)"),
+        LoadResString(30315) + QStringLiteral(" (*)"),
+    });
+    dialog.selectFile(defaultName);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
+                                                                                  : QString();
+}
+
+// Dialog units of the layout, in pixels of the dialog's font.
+QRect Units(const QFont &font, int x, int y, int w, int h)
+{
+    const QFontMetrics metrics(font);
+    const int cx = metrics.averageCharWidth();
+    const int cy = metrics.height();
+    return {x * cx / 4, y * cy / 8, w * cx / 4, h * cy / 8};
+}
+
+} // namespace
+
+void CExportBmpDialog::SetFileDialogHook(TFileDialogHook hook)
+{
+    std::lock_guard lock(hookMutex);
+    fileDialogHook = std::move(hook);
+}
+
+int CExportBmpDialog::FileTypeOfName(const QString &path)
+{
+    if (path.size() <= 5) {
+        return -1;
+    }
+    static const QString extensions[] = {QStringLiteral(".bmp"), QStringLiteral(".png"), QStringLiteral(".jpg"),
+                                         QStringLiteral(".tif")};
+    const QString tail = path.right(4);
+    for (int type = Bmp; type <= Tiff; ++type) {
+        if (tail.compare(extensions[type], Qt::CaseInsensitive) == 0) {
+            return type;
+        }
+    }
+    return -1;
+}
+
+CExportBmpDialog::CExportBmpDialog(const QString &settingsKey, QWidget *parent, bool offerDataOnly)
+    : QDialog(parent), m_settingsKey(settingsKey), m_offerDataOnly(offerDataOnly)
+{
+    const CRegistry registry(m_settingsKey);
+    std::uint32_t number = 0;
+    if (registry.ReadDword(QString::fromLatin1(SourceValue), number)) {
+        m_source = static_cast<int>(number);
+    }
+    if (registry.ReadDword(QString::fromLatin1(TargetValue), number)) {
+        m_target = static_cast<int>(number);
+    }
+    if (registry.ReadDword(QString::fromLatin1(SelectionValue), number)) {
+        m_selection = static_cast<int>(number);
+    }
+    registry.ReadBool(QString::fromLatin1(OpenValue), m_open);
+
+    setWindowTitle(LoadResString(30001));
+    const QRect client = Units(font(), 0, 0, 617, 234);
+    setFixedSize(client.size());
+
+    std::vector<CExportTilePage::TTile> sources{
+        {TileHeadersOnly, LoadResString(30301), GraphicPictures::HeadersOnly()},
+        {TileAsIs, LoadResString(30302), GraphicPictures::AsIs()},
+        {TileHeadersAndDetails, LoadResString(30303), GraphicPictures::HeadersAndDetails()},
+    };
+    if (m_offerDataOnly) {
+        sources.push_back({TileDataOnly, LoadResString(30330), GraphicPictures::DataOnly()});
+    }
+    m_page = new CExportTilePage(this);
+    m_page->setGeometry(rect());
+    m_page->SetFrameBottom(m_offerDataOnly ? 320 : 290);
+    m_page->SetGroups({
+        {LoadResString(30334), 126, std::move(sources), {}},
+        {LoadResString(30335),
+         160,
+         {{TileOneFile, LoadResString(30305), ExportPictures::OneFile()},
+          {TileSeparateFiles, LoadResString(30306), ExportPictures::SeparateFiles()},
+          {TileClipboard, LoadResString(30307), ExportPictures::Clipboard()}},
+         {}},
+        {LoadResString(30336),
+         90,
+         {{TileAll, LoadResString(30309), ExportPictures::AllRows()},
+          {TileSelection, LoadResString(30310), ExportPictures::SelectedRows()}},
+         {}},
+        {LoadResString(30333), 120, {}, ExportPictures::OneFile()},
+    });
+    m_page->SetPreviewPainter([this](QPainter &painter, const QRect &group) { PaintPreview(painter, group); });
+    m_page->SetClickHandler([this](int level, int id) { OnChoice(level, id); });
+    OnChoice(-1, -1);
+
+    m_openBox = new QCheckBox(QStringLiteral("Open graphic file(s) after export"), this);
+    m_openBox->setObjectName(QStringLiteral("30103"));
+    m_openBox->setGeometry(Units(font(), 9, 217, 281, 10));
+    m_exportButton = new QPushButton(QStringLiteral("Export"), this);
+    m_exportButton->setObjectName(QStringLiteral("IDOK"));
+    m_exportButton->setGeometry(Units(font(), 462, 215, 72, 14));
+    m_exportButton->setDefault(true);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("IDCANCEL"));
+    m_cancelButton->setGeometry(Units(font(), 539, 215, 72, 14));
+
+    QObject::connect(m_exportButton, &QPushButton::clicked, this, [this] { Export(); });
+    QObject::connect(m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+int CExportBmpDialog::GetSourceKind() const
+{
+    switch (m_source) {
+    case TileHeadersOnly: return 0;
+    case TileAsIs: return 1;
+    case TileDataOnly: return 3;
+    default: return 2;
+    }
+}
+
+int CExportBmpDialog::GetTargetKind() const
+{
+    return m_target == TileOneFile ? 0 : m_target == TileClipboard ? 2 : 1;
+}
+
+void CExportBmpDialog::OnChoice(int level, int id)
+{
+    if (level == 0) {
+        m_source = id;
+    } else if (level == 1) {
+        m_target = id;
+    } else if (level == 2) {
+        m_selection = id;
+    }
+    // The plain potential images are always one file per series.
+    if (m_source == TileDataOnly) {
+        m_target = TileSeparateFiles;
+    }
+    m_page->SetChoice(0, m_source);
+    m_page->SetChoice(1, m_target);
+    m_page->SetChoice(2, m_selection);
+    if (level >= 0) {
+        UpdateControls();
+    }
+}
+
+void CExportBmpDialog::showEvent(QShowEvent *event)
+{
+    m_openBox->setChecked(m_open);
+    UpdateControls();
+    QDialog::showEvent(event);
+}
+
+void CExportBmpDialog::UpdateControls()
+{
+    m_openBox->setEnabled(m_target != TileClipboard);
+}
+
+void CExportBmpDialog::Export()
+{
+    m_open = m_openBox->isChecked();
+    const CRegistry registry(m_settingsKey);
+    registry.WriteDword(QString::fromLatin1(SourceValue), static_cast<std::uint32_t>(m_source));
+    registry.WriteDword(QString::fromLatin1(TargetValue), static_cast<std::uint32_t>(m_target));
+    registry.WriteDword(QString::fromLatin1(SelectionValue), static_cast<std::uint32_t>(m_selection));
+    registry.WriteBool(QString::fromLatin1(OpenValue), m_open);
+    if (m_target == TileClipboard) {
+        accept();
+        return;
+    }
+    const QString chosen = AskFileName(this, m_fileName.isEmpty() ? LoadResString(30316) : m_fileName);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    m_fileName = chosen;
+    const int type = FileTypeOfName(m_fileName);
+    if (type >= 0) {
+        m_fileType = type;
+        accept();
+    }
+}
+
+void CExportBmpDialog::PaintPreview(QPainter &painter, const QRect &group) const
+{
+    static const QImage header = ExportPictures::DocumentHeader();
+    static const QImage summary = ExportPictures::SummaryRow();
+    static const QImage detail = ExportPictures::DetailRow();
+    static const QImage more = ExportPictures::ContinuationMark();
+    static const QImage file = GraphicPictures::GraphicFile();
+    static const QImage clipboard = ExportPictures::ClipboardSymbol();
+
+    const int source = GetSourceKind();
+    const bool separate = GetTargetKind() == 1;
+    const bool all = IsAllData();
+    const int stacks = separate ? (all ? 3 : 2) : 1;
+    for (int j = 0; j < stacks; ++j) {
+        const int left = group.left() + group.width() / (stacks + 1) - (summary.width() + 8) / 2 + 65 * j;
+        int y = 100;
+        const auto put = [&](const QImage &image) {
+            painter.drawImage(left, y, image);
+            y += image.height();
+        };
+        if (source != 3) {
+            put(header);
+        }
+        switch (source) {
+        case 0:
+            for (int i = 0; i < (separate ? 1 : 3); ++i) {
+                put(summary);
+            }
+            break;
+        case 1:
+            if (separate) {
+                put(summary);
+                if (j == 1) {
+                    put(detail);
+                }
+            } else {
+                put(summary);
+                put(summary);
+                put(detail);
+                put(summary);
+            }
+            break;
+        case 3:
+            put(detail);
+            break;
+        default:
+            for (int i = 0; i < (separate ? 1 : 3); ++i) {
+                put(summary);
+                put(detail);
+            }
+            break;
+        }
+        if (all && !separate) {
+            if (source == 0) {
+                put(more);
+            } else {
+                put(summary);
+                put(more);
+            }
+        }
+        painter.drawImage(left - 5, y - 20, GetTargetKind() == 2 ? clipboard : file);
+    }
+}

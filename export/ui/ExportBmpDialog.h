@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class CExportTilePage;
+class QCheckBox;
+class QPainter;
+class QPushButton;
+
+// The options of the graphics export: what to show of each series (headers
+// only, as is, headers and details, or only the potential readings as a
+// plain image), the target (one file, a file per series, the clipboard),
+// all or selected series, and opening the files afterwards. The choices
+// persist in the settings under the key given; Export asks for the file
+// name unless the clipboard is the target, and the graphic type follows
+// from its extension.
+class CExportBmpDialog : public QDialog
+{
+public:
+    // Tile ids of the three groups.
+    enum ETile {
+        TileHeadersOnly = 0,
+        TileAsIs = 1,
+        TileHeadersAndDetails = 2,
+        TileAll = 3,
+        TileSelection = 4,
+        TileOneFile = 5,
+        TileSeparateFiles = 6,
+        TileClipboard = 7,
+        TileDataOnly = 19,
+    };
+    enum EFileType { Bmp = 0, Png = 1, Jpeg = 2, Tiff = 3 };
+
+    CExportBmpDialog(const QString &settingsKey, QWidget *parent, bool offerDataOnly);
+
+    void SetFileName(const QString &name) { m_fileName = name; }
+    const QString &GetFileName() const { return m_fileName; }
+    // 0 headers only, 1 as is, 2 headers and details, 3 data only.
+    int GetSourceKind() const;
+    // 0 one file, 1 a file per series, 2 the clipboard.
+    int GetTargetKind() const;
+    bool IsAllData() const { return m_selection == TileAll; }
+    int GetFileType() const { return m_fileType; }
+    bool IsOpenAfterExport() const { return m_open; }
+
+    CExportTilePage *Page() const { return m_page; }
+
+    // The file type of a chosen path (".bmp", ".png", ".jpg", ".tif" in any
+    // case, after at least two more characters); -1 for any other name.
+    static int FileTypeOfName(const QString &path);
+
+    // Asks for the file to write: gets the default name, returns the chosen
+    // path or an empty text after Cancel. Tests replace it; an empty
+    // function restores the file-save dialog.
+    using TFileDialogHook = std::function<QString(QWidget *parent, const QString &defaultName)>;
+    static void SetFileDialogHook(TFileDialogHook hook);
+
+    static constexpr const char *SourceValue = "ImgExpSource";
+    static constexpr const char *TargetValue = "ImgExpTarget";
+    static constexpr const char *SelectionValue = "ImgExpSelection";
+    static constexpr const char *OpenValue = "bImgOpenExpFiles";
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Export();
+    void OnChoice(int level, int id);
+    void UpdateControls();
+    void PaintPreview(QPainter &painter, const QRect &group) const;
+
+    QString m_settingsKey;
+    QString m_fileName;
+    int m_fileType = Png;
+    int m_source = TileHeadersAndDetails;
+    int m_target = TileOneFile;
+    int m_selection = TileSelection;
+    bool m_open = false;
+    bool m_offerDataOnly;
+
+    CExportTilePage *m_page;
+    QCheckBox *m_openBox;
+    QPushButton *m_exportButton;
+    QPushButton *m_cancelButton;
+};

@@ -1,0 +1,323 @@
+#include "export/ui/GraphicExportCommand.h"
+
+#include "data/SafeSave.h"
+#include "export/ImageEncoder.h"
+#include "export/RgbImage.h"
+#include "export/ui/CsvExportCommand.h"
+#include "export/ui/ExportBmpDialog.h"
+#include "export/ui/ExportFailure.h"
+#include "platform/FileException.h"
+#include "platform/ShellOpen.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+#include "streams/ZVArchive.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex hookMutex;
+CGraphicExportCommand::TClipboardHook clipboardHook;
+CGraphicExportCommand::TEncodeHook encodeHook;
+
+bool PutOnClipboard(const QImage &image)
+{
+    {
+        std::lock_guard lock(hookMutex);
+        if (clipboardHook) {
+            return clipboardHook(image);
+        }
+    }
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) {
+        return false;
+    }
+    clipboard->setImage(image);
+    return true;
+}
+
+bool EncodeImage(const CRgbImage &image, int format, int quality, std::vector<std::uint8_t> &out)
+{
+    {
+        std::lock_guard lock(hookMutex);
+        if (encodeHook) {
+            return encodeHook(image, format, quality, out);
+        }
+    }
+    return ImageEncoder::Encode(image, format, quality, out);
+}
+
+QString WithPath(int id, const QString &path)
+{
+    QString text = LoadResString(id);
+    return text.replace(QStringLiteral("%s"), path);
+}
+
+void ShowError(int id)
+{
+    ShowMessageBox(LoadResString(id), {}, MB_OK | MB_ICONERROR);
+}
+
+int Share(int part, std::int64_t done, std::int64_t count)
+{
+    return count <= 0 ? 0 : static_cast<int>(part * done / count);
+}
+
+// Copies the rows of a rendered band that fit into the image from row `top`
+// on; a band of another width leaves its place black.
+void CopyBand(const QImage &band, CRgbImage &image, std::int64_t top)
+{
+    if (band.width() != image.Width() || top >= image.Height()) {
+        return;
+    }
+    const QImage rgb = band.convertToFormat(QImage::Format_RGB888);
+    const auto rows = static_cast<int>(std::min<std::int64_t>(rgb.height(), image.Height() - top));
+    for (int y = 0; y < rows; ++y) {
+        std::memcpy(image.Row(static_cast<int>(top) + y), rgb.constScanLine(y), image.Stride());
+    }
+}
+
+bool ToRgbImage(const QImage &band, CRgbImage &image)
+{
+    if (!image.Create(band.width(), band.height())) {
+        return false;
+    }
+    CopyBand(band, image, 0);
+    return true;
+}
+
+} // namespace
+
+void CGraphicExportCommand::SetClipboardHook(TClipboardHook hook)
+{
+    std::lock_guard lock(hookMutex);
+    clipboardHook = std::move(hook);
+}
+
+void CGraphicExportCommand::SetEncodeHook(TEncodeHook hook)
+{
+    std::lock_guard lock(hookMutex);
+    encodeHook = std::move(hook);
+}
+
+int CGraphicExportCommand::RunInteractive(QWidget *parent)
+{
+    CWaitCursorScope wait;
+    CExportBmpDialog dialog(QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings"), parent, true);
+    dialog.SetFileName(LoadResString(294));
+    if (dialog.exec() != QDialog::Accepted) {
+        return 1;
+    }
+    TGraphicExportOptions options;
+    options.source = dialog.GetSourceKind();
+    options.target = dialog.GetTargetKind();
+    options.all = dialog.IsAllData();
+    options.fileType = dialog.GetFileType();
+    options.openAfterExport = dialog.IsOpenAfterExport();
+    options.fileName = dialog.GetFileName();
+    Run(options);
+    return 0;
+}
+
+bool CGraphicExportCommand::Included(int series, const TGraphicExportOptions &options) const
+{
+    return options.all || m_states[static_cast<std::size_t>(series)].chosen;
+}
+
+bool CGraphicExportCommand::Expanded(int series, const TGraphicExportOptions &options) const
+{
+    return options.source == TGraphicExportOptions::HeadersAndDetails ||
+           (options.source == TGraphicExportOptions::AsIs && m_states[static_cast<std::size_t>(series)].expanded);
+}
+
+void CGraphicExportCommand::LayOut(const TGraphicExportOptions &options, int only)
+{
+    for (int k = 0; k < static_cast<int>(m_states.size()); ++k) {
+        const bool shown = only >= 0 ? k == only : Included(k, options);
+        m_grid.SetSeriesLayout(k, shown, shown && Expanded(k, options));
+    }
+}
+
+void CGraphicExportCommand::Run(const TGraphicExportOptions &options)
+{
+    CWaitCursorScope wait;
+    m_written.clear();
+    const bool wasModified = m_grid.IsDocumentModified();
+    m_grid.SetEnabled(false);
+    m_grid.SetProgress(0, LoadResString(30321));
+    m_grid.SetRedraw(false);
+
+    const int rows = m_grid.RowCount();
+    const int seriesCount = std::max(rows, 0) / 2;
+    m_states.assign(static_cast<std::size_t>(seriesCount), {});
+    int chosen = 0;
+    for (int k = 0; k < seriesCount; ++k) {
+        auto &state = m_states[static_cast<std::size_t>(k)];
+        state.expanded = m_grid.IsExpanded(k);
+        state.chosen = m_grid.IsChosen(k);
+        chosen += state.chosen ? 1 : 0;
+        m_grid.SetProgress(Share(100, 2 * k + 1, rows), {});
+    }
+    const int images = options.all ? seriesCount : chosen;
+
+    if (options.target != TGraphicExportOptions::SeparateFiles) {
+        LayOut(options, -1);
+    }
+    if (options.target == TGraphicExportOptions::Clipboard) {
+        ToClipboard();
+    } else if (options.source == TGraphicExportOptions::DataOnly) {
+        DataOnlyLoop(options);
+    } else {
+        ImageLoop(options, images);
+    }
+
+    Restore();
+    if (!wasModified) {
+        m_grid.ClearDocumentModified();
+    }
+    QThread::msleep(300); // the finished bar stays in view for a moment
+    if (options.openAfterExport) {
+        for (const QString &file : m_written) {
+            ShellOpen(file);
+        }
+    }
+    m_grid.SetEnabled(true);
+}
+
+void CGraphicExportCommand::ToClipboard()
+{
+    const QImage image = m_grid.Render();
+    if (image.isNull()) {
+        ShowError(30322);
+    } else if (!PutOnClipboard(image)) {
+        ShowError(30323);
+    }
+}
+
+void CGraphicExportCommand::ImageLoop(const TGraphicExportOptions &options, int images)
+{
+    const bool oneFile = options.target == TGraphicExportOptions::OneFile;
+    const int format = ImageEncoder::FormatOfFileType(options.fileType);
+    const std::int64_t width = m_grid.TotalWidth();
+    const std::int64_t height = m_grid.TotalHeight();
+    CRgbImage whole;
+    std::int64_t top = 0;
+    int series = -1;
+    for (int i = 0; i < images; ++i) {
+        do {
+            ++series;
+        } while (series < static_cast<int>(m_states.size()) && !Included(series, options));
+        if (series >= static_cast<int>(m_states.size())) {
+            break;
+        }
+        LayOut(options, series);
+        if (oneFile && i > 0) {
+            m_grid.SetHeaderHeight(0);
+        }
+        const QImage band = m_grid.Render();
+        m_grid.SetProgress(100 + Share(800, i, images), {});
+        if (band.isNull()) {
+            ShowError(30322);
+            return;
+        }
+        if (!oneFile) {
+            const QString path = CCsvExportCommand::NumberedFileName(options.fileName, i + 1);
+            m_grid.SetProgress(100 + Share(800, i, images), WithPath(30324, path));
+            CRgbImage image;
+            if (!ToRgbImage(band, image)) {
+                ShowError(30325);
+                return;
+            }
+            if (!WriteImage(image, options, path)) {
+                return;
+            }
+            continue;
+        }
+        m_grid.SetProgress(100 + Share(800, i, images), WithPath(30326, options.fileName));
+        if (i == 0 && (!ImageEncoder::Accepts(format, width, height) || !whole.Create(width, height))) {
+            ShowError(30322);
+            return;
+        }
+        CopyBand(band, whole, top);
+        top += band.height();
+    }
+    if (oneFile && whole.IsValid()) {
+        WriteImage(whole, options, options.fileName);
+    }
+}
+
+void CGraphicExportCommand::DataOnlyLoop(const TGraphicExportOptions &options)
+{
+    const int format = ImageEncoder::FormatOfFileType(options.fileType);
+    const CDataOnlyImage::TPalette palette = m_grid.ScalePalette();
+    QStringList skipped;
+    int n = 0;
+    for (int k = 0; k < static_cast<int>(m_states.size()); ++k) {
+        const CCorrosionData *store = m_grid.Corrosion(k);
+        if (!Included(k, options) || store == nullptr) {
+            continue;
+        }
+        ++n;
+        const QString path = CCsvExportCommand::NumberedFileName(options.fileName, n);
+        m_grid.SetProgress(100 + Share(800, k, static_cast<std::int64_t>(m_states.size())), WithPath(30324, path));
+        CRgbImage image;
+        if (CDataOnlyImage::Build(*store, palette, format, image) != CDataOnlyImage::Built) {
+            skipped << m_grid.SeriesName(k);
+            continue;
+        }
+        if (!WriteImage(image, options, path)) {
+            break;
+        }
+    }
+    if (!skipped.isEmpty()) {
+        ShowMessageBox(LoadResString(30325) + QStringLiteral("\n\n") + skipped.join(QStringLiteral("\n")), {},
+                       MB_OK | MB_ICONERROR);
+    }
+}
+
+bool CGraphicExportCommand::WriteImage(const CRgbImage &image, const TGraphicExportOptions &options,
+                                       const QString &path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!EncodeImage(image, ImageEncoder::FormatOfFileType(options.fileType), ImageEncoder::DefaultJpegQuality,
+                     bytes) ||
+        bytes.empty()) {
+        ShowError(30325);
+        return false;
+    }
+    FileException failure(FileException::None);
+    const bool saved = SafeSave::Save(
+        path,
+        [&](StreamIO::CZVArchive &archive) {
+            // Written in pieces that each fit a single write.
+            constexpr std::size_t Piece = std::size_t{1} << 30;
+            for (std::size_t at = 0; at < bytes.size(); at += Piece) {
+                archive.WriteBytes(bytes.data() + at, static_cast<std::uint32_t>(std::min(Piece, bytes.size() - at)));
+            }
+            return true;
+        },
+        &failure);
+    if (!saved) {
+        ShowExportFailure(path, failure, MB_OK);
+        return false;
+    }
+    m_written << path;
+    return true;
+}
+
+void CGraphicExportCommand::Restore()
+{
+    m_grid.SetHeaderHeight(HeaderHeight);
+    const auto count = static_cast<std::int64_t>(m_states.size());
+    for (int k = 0; k < count; ++k) {
+        m_grid.SetSeriesLayout(k, true, m_states[static_cast<std::size_t>(k)].expanded);
+        m_grid.SetProgress(910 + Share(90, k + 1, count), {});
+    }
+    m_grid.SetRedraw(true);
+}

@@ -1,0 +1,116 @@
+#include "app/GraphicExportWiring.h"
+#include "export/ui/ExportBmpDialog.h"
+#include "grid/GridCtrl.h"
+#include "grid/TabGrid.h"
+#include "platform/Registry.h"
+#include "tests/export/ImageReader.h"
+#include "tests/grid/ListFixture.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString Key = QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings");
+
+class GraphicExportWiring : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::vector<std::unique_ptr<TMeasSeries>> series;
+        series.push_back(KvTest::CoverSeries(QStringLiteral("Deck")));
+        series.push_back(KvTest::CorrosionSeries(QStringLiteral("Wall")));
+        series.push_back(KvTest::CoverSeries(QStringLiteral("Slab")));
+        KvTest::FillDocument(doc, std::move(series));
+        page = std::make_unique<CTabGrid>(nullptr, &doc);
+        page->resize(900, 600);
+        doc.UpdateAllViews(nullptr, -1);
+        InstallGraphicExport();
+    }
+    void TearDown() override
+    {
+        CTabGrid::SetGraphicExportHook({});
+        CExportBmpDialog::SetFileDialogHook({});
+    }
+
+    // Runs the page's command with the stored choices, exporting to `path`.
+    void Export(int source, int target, const QString &path)
+    {
+        const CRegistry registry(Key);
+        registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SourceValue), static_cast<std::uint32_t>(source));
+        registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), static_cast<std::uint32_t>(target));
+        registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SelectionValue), CExportBmpDialog::TileAll);
+        registry.WriteBool(QString::fromLatin1(CExportBmpDialog::OpenValue), false);
+        CExportBmpDialog::SetFileDialogHook([path](QWidget *, const QString &) { return path; });
+        QTimer::singleShot(0, [] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QPushButton *>(QStringLiteral("IDOK"))->click();
+        });
+        EXPECT_EQ(page->OnExportGraphic(), 0);
+    }
+
+    std::vector<int> RowHeights() const
+    {
+        std::vector<int> heights;
+        for (int row = 0; row < page->Grid()->GetRowCount(); ++row) {
+            heights.push_back(page->Grid()->GetRowHeight(row));
+        }
+        return heights;
+    }
+
+    CDeviceDoc doc;
+    std::unique_ptr<CTabGrid> page;
+};
+
+} // namespace
+
+TEST_F(GraphicExportWiring, ListRowsBecomeOneImageAndTheListLooksAsBefore)
+{
+    page->Grid()->SetRowHeight(0, 26);
+    // The second series shows its detail.
+    doc.GetCurrentFolder()->SetExpanded(1, true);
+    doc.UpdateAllViews(nullptr, -1);
+    const std::vector<int> before = RowHeights();
+    ASSERT_GT(before[4], 0);
+    ASSERT_TRUE(doc.GetCurrentFolder()->IsExpanded(1));
+    doc.ClearModified();
+
+    KvTest::MessageBoxRecorder boxes;
+    const QString dir = KvTest::NewTempFolder(QStringLiteral("graphic"));
+    Export(CExportBmpDialog::TileHeadersOnly, CExportBmpDialog::TileOneFile, dir + QStringLiteral("/List.png"));
+    const auto image = ImageReader::Decode(dir + QStringLiteral("/List.png"));
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image.width, page->Grid()->GetVirtualWidth());
+    EXPECT_EQ(image.height, 26 + 3 * 22);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(RowHeights(), before);
+    EXPECT_TRUE(doc.GetCurrentFolder()->IsExpanded(1));
+    EXPECT_FALSE(doc.GetCurrentFolder()->IsExpanded(0));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(page->isEnabled());
+
+    // Only the corrosion series has a plain potential image.
+    Export(CExportBmpDialog::TileDataOnly, CExportBmpDialog::TileSeparateFiles, dir + QStringLiteral("/Wall.bmp"));
+    const auto plain = ImageReader::Decode(dir + QStringLiteral("/Wall1.bmp"));
+    ASSERT_TRUE(plain.ok);
+    EXPECT_GT(plain.width, 10);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(RowHeights(), before);
+
+    Export(CExportBmpDialog::TileHeadersAndDetails, CExportBmpDialog::TileSeparateFiles,
+           dir + QStringLiteral("/Rows.png"));
+    for (int k = 1; k <= 3; ++k) {
+        const auto file = ImageReader::Decode(dir + QStringLiteral("/Rows%1.png").arg(k));
+        ASSERT_TRUE(file.ok) << k;
+        EXPECT_GT(file.height, 26 + 22) << k;
+    }
+    EXPECT_EQ(RowHeights(), before);
+    EXPECT_FALSE(doc.IsModified());
+}
