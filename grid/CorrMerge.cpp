@@ -196,10 +196,16 @@ bool FitsGrid(const CCorrosionData &merged, const CCorrosionData &source, const 
     if (!sourceFits) {
         return false;
     }
-    // In the first step the merged store holds the source itself.
-    return firstStep || ForEachReading(merged, [&](int line, int position, const TCorrosionReading &) {
-               return InGrid(std::int64_t{position} + shiftX, std::int64_t{line} + shiftY);
-           });
+    // In the first step the merged store holds the source itself: a turned
+    // copy is cleared before the build, an unturned one moves to position 0.
+    if (firstStep && transform.rotation != 0) {
+        return true;
+    }
+    const std::int64_t mergedShiftX = firstStep ? -std::int64_t{transform.first} : shiftX;
+    const std::int64_t mergedShiftY = firstStep ? 0 : shiftY;
+    return ForEachReading(merged, [&](int line, int position, const TCorrosionReading &) {
+        return InGrid(std::int64_t{position} + mergedShiftX, std::int64_t{line} + mergedShiftY);
+    });
 }
 
 void PrepareFirstStep(CCorrosionData &merged, int rotation)
