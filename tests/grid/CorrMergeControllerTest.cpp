@@ -46,15 +46,7 @@ struct MergeController : ::testing::Test
         project.ClearModified();
 
         TMergeSaveHooks save;
-        save.ensureFolder = [this] {
-            if (project.LookupFolder(MergedPath) == nullptr) {
-                auto folder = std::make_unique<CDeviceData>();
-                folder->SetPath(MergedPath);
-                folder->SetOwner(&project);
-                project.AddFolder(MergedPath, folder);
-            }
-            return MergedPath;
-        };
+        save.ensureFolder = [this] { return KvTest::EnsureFolder(project, MergedPath); };
         save.selectFolder = [this] { ++selected; };
         save.insert = [this](CDeviceDoc &, const QByteArray &stream, CDeviceData *folder) {
             return !failInsert && SeriesTransport::Read(project, stream, folder);

@@ -64,15 +64,7 @@ struct MergeProject : ::testing::Test
     TMergeSaveHooks FolderHooks()
     {
         TMergeSaveHooks hooks;
-        hooks.ensureFolder = [this] {
-            if (project.LookupFolder(MergedPath) == nullptr) {
-                auto folder = std::make_unique<CDeviceData>();
-                folder->SetPath(MergedPath);
-                folder->SetOwner(&project);
-                project.AddFolder(MergedPath, folder);
-            }
-            return MergedPath;
-        };
+        hooks.ensureFolder = [this] { return KvTest::EnsureFolder(project, MergedPath); };
         return hooks;
     }
 };

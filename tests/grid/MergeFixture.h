@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/CorrosionData.h"
+#include "data/DeviceData.h"
+#include "data/DeviceDoc.h"
 #include "data/MeasSeries.h"
 
 #include <QString>
@@ -76,6 +78,19 @@ inline std::vector<std::tuple<int, int, int>> Readings(const CCorrosionData &sto
     }
     store.Unlock();
     return out;
+}
+
+// What the folder tree does when the merged series is saved: the folder
+// at `path` exists afterwards; returns its path.
+inline QString EnsureFolder(CDeviceDoc &project, const QString &path)
+{
+    if (project.LookupFolder(path) == nullptr) {
+        auto folder = std::make_unique<CDeviceData>();
+        folder->SetPath(path);
+        folder->SetOwner(&project);
+        project.AddFolder(path, folder);
+    }
+    return path;
 }
 
 } // namespace KvTest
