@@ -4,6 +4,7 @@
 // rectangle; panels of fixed sizes) drawn through QtDc into an image,
 // against one walk over the same readings through the store's line spans.
 // Counter "ratio" = repaint time / walk time (goal: at most 3).
+#include "LargestCoverSeries.h"
 #include "OffscreenBench.h"
 
 #include "data/CovermeterData.h"
@@ -25,8 +26,7 @@
 
 namespace {
 
-constexpr int Lines = 124;
-constexpr int ReadingsPerLine = 3600;
+constexpr int Lines = LargestSeriesLines;
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,21 +34,6 @@ double Ms(Clock::duration d, benchmark::State &state)
 {
     return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
 }
-
-class FilledView : public CBaseView
-{
-public:
-    void Draw(Dc *dc, int left, int top, int right, int bottom) override
-    {
-        dc->FillSolidRect(CRect(left, top, right, bottom), RGB(230, 240, 255));
-    }
-};
-
-class FilledViews : public CSeriesViewFactory
-{
-public:
-    std::unique_ptr<CBaseView> Create(SeriesViewKind, TMeasSeries &) override { return std::make_unique<FilledView>(); }
-};
 
 struct FixedPanel : ISeriesPanel
 {
@@ -62,24 +47,6 @@ struct FixedPanel : ISeriesPanel
     }
     QSize size;
 };
-
-std::unique_ptr<TMeasSeries> LargestCoverSeries()
-{
-    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCover);
-    CCovermeterData *cover = series->Cover();
-    cover->SetMeasurementMode(4);
-    std::vector<std::pair<std::int32_t, TCoverReading>> run(ReadingsPerLine);
-    for (int line = 0; line < Lines; ++line) {
-        for (int i = 0; i < ReadingsPerLine; ++i) {
-            TCoverReading reading;
-            reading.barState = BarStatePeak;
-            reading.cover = static_cast<std::uint16_t>(150 + (i * 7 + line) % 500);
-            run[static_cast<std::size_t>(i)] = {i * 25, reading};
-        }
-        cover->InsertReadings(line, run);
-    }
-    return series;
-}
 
 void RepaintAgainstOneWalk(benchmark::State &state)
 {

@@ -60,3 +60,13 @@ function(kv_test name)
       PROPERTIES ${_env} TIMEOUT ${KV_TEST_TIMEOUT})
   endif()
 endfunction()
+
+# kv_copy_help(TARGET): puts the help pages into the folder "help" beside the
+# target's executable after each build, where the program looks for them
+# (installed programs get them through resources/).
+function(kv_copy_help target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${PROJECT_SOURCE_DIR}/resources/help"
+            "$<TARGET_FILE_DIR:${target}>/help"
+    VERBATIM)
+endfunction()

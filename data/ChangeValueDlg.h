@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class CCoverSettings;
+
 // The "Change Value" dialog as the document's editors see it. The list page
 // implements it with a window; tests implement it with a script. Created
 // through DocumentHooks::createChangeValueDlg.
@@ -24,6 +26,17 @@ public:
     virtual void SetRangeValues(const QString &caption, double current, double minimum, double maximum, double step,
                                 double factor, int digits) = 0;
 
+    // Modes 0 to 5 pick an instrument setting from a fixed list of the unit
+    // system: 0 bar diameter, 1 the same with a leading 0, 2 bar spacing,
+    // 3 minimum cover, 4 maximum cover (its list starts above the minimum
+    // cover of the settings given with SetCoverSettings), 5 cover offset.
+    // `current` is in display units.
+    virtual void SetValues(double, int, const QString &) {}
+    // The record mode 4 reads the minimum cover from; not owned.
+    virtual void SetCoverSettings(const CCoverSettings *) {}
+    // Whether the value can also be typed (off: only the slider changes it).
+    virtual void SetValueEditable(bool) {}
+
     // IDOK or IDCANCEL.
     virtual int DoModal() = 0;
 
@@ -31,4 +44,6 @@ public:
     // still be queued when DoModal returns, so the editors write this value
     // once more on OK.
     virtual double GetValue() const = 0;
+    // The chosen value as the instrument's integer setting (modes 0 to 5).
+    virtual int GetRawValue() const { return static_cast<int>(GetValue()); }
 };

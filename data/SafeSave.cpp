@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace SafeSave {
 namespace {
@@ -207,7 +208,15 @@ bool LinkUnnamed(int folderFd, const QByteArray &target, TTemporary &temp)
     return false;
 }
 
-bool WriteInto(TTemporary &temp, const std::function<bool(StreamIO::CZVArchive &)> &write)
+void SetFailure(FileException *failure, std::uint32_t code, const QString &name)
+{
+    if (failure != nullptr) {
+        *failure = FileException(code, name);
+    }
+}
+
+bool WriteInto(TTemporary &temp, const std::function<bool(StreamIO::CZVArchive &)> &write, FileException *failure,
+               const QString &name)
 {
     bool written = false;
     try {
@@ -226,7 +235,19 @@ bool WriteInto(TTemporary &temp, const std::function<bool(StreamIO::CZVArchive &
             archive.Abort();
             throw;
         }
+        if (!written) {
+            SetFailure(failure, FileException::WriteFault, name);
+        }
+    } catch (const FileException &e) {
+        if (failure != nullptr) {
+            *failure = e;
+        }
+        written = false;
+    } catch (const std::bad_alloc &) {
+        SetFailure(failure, FileException::OutOfMemory, name);
+        written = false;
     } catch (...) {
+        SetFailure(failure, FileException::WriteFault, name);
         written = false;
     }
     return written;
@@ -240,38 +261,48 @@ struct TTarget
     bool refuseLink;
 };
 
-bool SaveAt(const TTarget &target, const std::function<bool(StreamIO::CZVArchive &)> &write, bool *linkInTheWay)
+bool SaveAt(const TTarget &target, const std::function<bool(StreamIO::CZVArchive &)> &write, bool *linkInTheWay,
+            FileException *failure)
 {
     struct stat existing;
     const bool exists =
         ::fstatat(target.folderFd, target.name.constData(), &existing, target.refuseLink ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+    const QString displayName = target.folderPath + u'/' + QFile::decodeName(target.name);
     if (exists && S_ISLNK(existing.st_mode)) {
         if (linkInTheWay != nullptr) {
             *linkInTheWay = true;
         }
+        SetFailure(failure, FileException::AccessDenied, displayName);
         return false;
     }
     if (exists && S_ISDIR(existing.st_mode)) {
+        SetFailure(failure, FileException::FromErrno(EISDIR), displayName);
         return false;
     }
     RemoveStaleTemporaries(target.folderFd, target.name);
 
     TTemporary temp;
-    const QString displayName = target.folderPath + u'/' + QFile::decodeName(target.name);
     if (!OpenUnnamed(target.folderFd, displayName, temp) &&
         !OpenNamed(target.folderFd, target.folderPath, target.name, temp)) {
+        SetFailure(failure, FileException::FromErrno(errno != 0 ? errno : EIO), displayName);
         return false;
     }
     ::flock(temp.keep.Get(), LOCK_EX | LOCK_NB);
-    bool saved = WriteInto(temp, write);
+    bool saved = WriteInto(temp, write, failure, displayName);
     if (saved && exists) {
         ::fchmod(temp.keep.Get(), existing.st_mode & 07777);
     }
     if (saved && temp.name.isEmpty()) {
         saved = LinkUnnamed(target.folderFd, target.name, temp);
+        if (!saved) {
+            SetFailure(failure, FileException::FromErrno(errno), displayName);
+        }
     }
     if (saved) {
         saved = ::renameat(target.folderFd, temp.name.constData(), target.folderFd, target.name.constData()) == 0;
+        if (!saved) {
+            SetFailure(failure, FileException::FromErrno(errno), displayName);
+        }
     }
     if (!saved) {
         if (!temp.name.isEmpty()) {
@@ -311,23 +342,24 @@ void SetUnnamedTemporaryAllowed(bool allowed)
     unnamedAllowed = allowed;
 }
 
-bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)> &write)
+bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)> &write, FileException *failure)
 {
     const QFileInfo info(ResolvedTarget(path));
     const QString folderPath = info.absolutePath();
     const CDescriptor folder(
         ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) {
+        SetFailure(failure, FileException::FromErrno(errno), path);
         return false;
     }
-    return SaveAt({folder.Get(), folderPath, QFile::encodeName(info.fileName()), false}, write, nullptr);
+    return SaveAt({folder.Get(), folderPath, QFile::encodeName(info.fileName()), false}, write, nullptr, failure);
 }
 
 bool SaveIn(int folderFd, const QString &name, const std::function<bool(StreamIO::CZVArchive &)> &write,
             bool *linkInTheWay)
 {
     const QString folderPath = QStringLiteral("/proc/self/fd/%1").arg(folderFd);
-    return SaveAt({folderFd, folderPath, QFile::encodeName(name), true}, write, linkInTheWay);
+    return SaveAt({folderFd, folderPath, QFile::encodeName(name), true}, write, linkInTheWay, nullptr);
 }
 
 } // namespace SafeSave

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class FileException;
+
 namespace StreamIO {
 class CIoStream;
 class CZVArchive;
@@ -36,9 +38,12 @@ void SetUnnamedTemporaryAllowed(bool allowed);
 // renames the file over path. False when write returns false or throws,
 // when the final flush or close fails, or when the rename fails; the
 // temporary file is then removed and path untouched. Nothing is thrown and
-// nothing is shown: the caller reports. A link at path is kept a link: the
-// file it points to is replaced.
-bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)> &write);
+// nothing is shown: the caller reports, and `failure` (when given) receives
+// why: the FileException that stopped the writing, or the system's error
+// of the step that failed. A link at path is kept a link: the file it
+// points to is replaced.
+bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)> &write,
+          FileException *failure = nullptr);
 
 // As Save, for the file `name` (one component) in the open folder `folderFd`,
 // without following links: a link at name refuses the save before anything

@@ -1,5 +1,7 @@
 #include "device/IdAnswer.h"
 
+#include "device/IdFields.h"
+
 #include <QStringList>
 
 namespace Device {
@@ -51,38 +53,26 @@ bool ReadHex32(const QString &text, std::uint32_t &value)
 
 IdAnswerResult ParseIdAnswer(QString answer, TDeviceInfo &info, std::uint8_t familyCode)
 {
-    answer = FillEmptyFields(answer);
-    if (answer.startsWith(QLatin1String("@ID@"))) {
-        answer.remove(0, 4);
-    }
-    const QStringList fields = answer.split(QLatin1Char(';'));
+    SIdFieldSpec spec;
+    spec.dropCommandEcho = true;
+    spec.fieldCount = 10;
+    spec.requiredMask = 0x1FF; // all but the timezone id
+    spec.signatureField = 3;
+    SIdFields read;
+    const IdAnswerResult result = ReadIdFields(std::move(answer), spec, familyCode, read);
     QString *const targets[] = {
         &info.ident.name,        &info.hwRevision,        &info.ident.serialNumber,
         &info.signatureText,     &info.ident.appVersion,  &info.osVersion,
         &info.bootloaderVersion, &info.multimediaVersion, &info.localization,
         &info.timezoneId,
     };
-    qsizetype taken = 0;
-    for (QString *target : targets) {
-        if (taken >= fields.size()) {
-            return IdAnswerResult::MissingFields;
-        }
-        *target = fields[taken++];
+    for (qsizetype i = 0; i < read.fields.size(); ++i) {
+        *targets[i] = read.fields[i];
     }
-    std::uint32_t signature = 0;
-    if (!ReadHex32(info.signatureText, signature)) {
-        return IdAnswerResult::BadSignature;
+    if (result == IdAnswerResult::Accepted || result == IdAnswerResult::Rejected) {
+        info.signature = read.signature;
     }
-    info.signature = signature;
-    const bool complete = !info.ident.name.isEmpty() && !info.ident.appVersion.isEmpty()
-        && !info.ident.serialNumber.isEmpty() && !info.bootloaderVersion.isEmpty()
-        && !info.hwRevision.isEmpty() && !info.signatureText.isEmpty()
-        && !info.osVersion.isEmpty() && !info.multimediaVersion.isEmpty()
-        && !info.localization.isEmpty();
-    if (!complete || (signature >> 24) != familyCode) {
-        return IdAnswerResult::Rejected;
-    }
-    return IdAnswerResult::Accepted;
+    return result;
 }
 
 } // namespace Device

@@ -7,56 +7,14 @@ namespace Device {
 // Drivers of the probes on a serial link, most of them behind a Bluetooth
 // radio module.
 
-class CHarvoltDIDDevice : public TOfflineDriver<CZvDevice>
+// The stand-in for a driver whose class lives outside this library and was
+// not registered (see RegisterDeviceConstructor): it answers as a driver with
+// no instrument behind it.
+class COfflineModuleDevice : public TOfflineDriver<CZvDevice>
 {
 public:
-    CHarvoltDIDDevice() : TOfflineDriver(DevHarvoltDID) {}
-    CZvDevice *CreateInstance() const override { return new CHarvoltDIDDevice; }
-};
-
-class CRikoschLiveDevice : public TOfflineDriver<CZvDevice>
-{
-public:
-    CRikoschLiveDevice() : TOfflineDriver(DevRikoschLive) {}
-    CZvDevice *CreateInstance() const override { return new CRikoschLiveDevice; }
-
-protected:
-    explicit CRikoschLiveDevice(NTypes type) : TOfflineDriver(type) {}
-};
-
-class CSilverRikoschLiveDevice : public CRikoschLiveDevice
-{
-public:
-    CSilverRikoschLiveDevice() : CRikoschLiveDevice(DevSilverRikoschLive) {}
-    CZvDevice *CreateInstance() const override { return new CSilverRikoschLiveDevice; }
-};
-
-class CPaperRikoschLiveDevice : public CRikoschLiveDevice
-{
-public:
-    CPaperRikoschLiveDevice() : CRikoschLiveDevice(DevPaperRikoschLive) {}
-    CZvDevice *CreateInstance() const override { return new CPaperRikoschLiveDevice; }
-};
-
-class CRockRikoschLiveDevice : public CRikoschLiveDevice
-{
-public:
-    CRockRikoschLiveDevice() : CRikoschLiveDevice(DevRockRikoschLive) {}
-    CZvDevice *CreateInstance() const override { return new CRockRikoschLiveDevice; }
-};
-
-class CKardoCorrosionDevice : public CRikoschLiveDevice
-{
-public:
-    CKardoCorrosionDevice() : CRikoschLiveDevice(DevKardoCorrosion) {}
-    CZvDevice *CreateInstance() const override { return new CKardoCorrosionDevice; }
-};
-
-class CUCILiveDevice : public TOfflineDriver<CZvDevice>
-{
-public:
-    CUCILiveDevice() : TOfflineDriver(DevUCILive) {}
-    CZvDevice *CreateInstance() const override { return new CUCILiveDevice; }
+    explicit COfflineModuleDevice(NTypes type) : TOfflineDriver(type) {}
+    CZvDevice *CreateInstance() const override { return new COfflineModuleDevice(GetTypeId()); }
 };
 
 class CGlossLiveDevice : public TOfflineDriver<CZvDevice>

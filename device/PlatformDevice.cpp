@@ -108,11 +108,7 @@ bool CPlatformDevice::RemoteLogin(TDeviceLogin &login)
 
 bool CPlatformDevice::RemoteLogout()
 {
-    m_login = TDeviceLogin{};
-    if (m_commands == nullptr || !IsStreamOpen()) {
-        return false;
-    }
-    return m_commands->RemoteLogout();
+    return LogoutAndClear();
 }
 
 bool CPlatformDevice::GetPowerInfo(TPowerInfo &out)
@@ -140,17 +136,9 @@ bool CPlatformDevice::GetContents(CContents &out)
         }
     }
     out.entries.clear();
-    auto add = [&](std::uint8_t order, std::int32_t kind, const QString &version) {
-        SContentEntry entry;
-        entry.presentFlags = 1;
-        entry.order = order;
-        entry.kind = kind;
-        entry.version = CVersion(version);
-        out.Add(entry);
-    };
-    add(2, KindOperatingSystem, m_info.osVersion);
-    add(1, KindApplication, m_info.ident.appVersion);
-    add(0, KindMultimedia,
+    AddContentEntry(out, 2, KindOperatingSystem, m_info.osVersion);
+    AddContentEntry(out, 1, KindApplication, m_info.ident.appVersion);
+    AddContentEntry(out, 0, KindMultimedia,
         m_info.multimediaVersion == QLatin1String("-") ? QStringLiteral("0.0.0.0") : m_info.multimediaVersion);
     return true;
 }
@@ -304,16 +292,7 @@ NError_code CPlatformDevice::UpdateTransfer(const SBlockDescriptor &block)
 
 NError_code CPlatformDevice::UpdateWrite(const SBlockDescriptor &block)
 {
-    if (const NError_code ready = CheckStepReady()) {
-        return ready;
-    }
-    if ((block.leaveMode & SBlockDescriptor::ModeProgram) == 0) {
-        return ErrOk;
-    }
-    // Programmed whether or not anyone listens for the progress.
-    ReportMessage(LoadResString(20008) + m_statusSuffix);
-    const int stage = (block.payloadKind & 0x0F) == 2 ? 3 : 2;
-    return m_commands->WriteDataBlock(m_callback, stage, true) ? ErrOk : ErrProgram;
+    return WriteBlockWithTimeQuery(block);
 }
 
 NError_code CPlatformDevice::UpdateLeaveMode(const CPackageHeader &package, const SBlockDescriptor &block)

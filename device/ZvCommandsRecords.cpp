@@ -2,6 +2,8 @@
 // frames, S-records line by line, and flash blocks with a closing CRC.
 #include "device/ZvCommands.h"
 
+#include "device/ColonRecords.h"
+#include "device/UpdateFrames.h"
 #include "device/ZvCommandsGuard.h"
 #include "streams/Crc.h"
 #include "platform/TextHelpers.h"
@@ -15,15 +17,6 @@
 namespace Device {
 
 namespace {
-
-// Two hexadecimal characters at pos as one byte; false when they are not.
-bool HexByte(const QByteArray &text, qsizetype pos, std::uint8_t &out)
-{
-    if (pos + 1 >= text.size()) {
-        return false;
-    }
-    return ParseHexBytes(std::string_view(text.constData() + pos, 2), 2, std::span<std::uint8_t>(&out, 1)) == 1;
-}
 
 QByteArray ReadWhole(StreamIO::CIoStream *source, std::uint32_t length)
 {
@@ -55,59 +48,37 @@ int CZvCommands::SendHexRecords(StreamIO::CIoStream *source, std::uint32_t lengt
                                 CCallback *callback)
 {
     return SendWholeText(source, length, [&](const QByteArray &text) {
-        if (text.size() < 15 || text[10] != '0' || text[11] != '0' || text.mid(12, 3) != "\r\n:") {
+        qsizetype pos = ColonRecordsStart(text);
+        if (pos < 0) {
             return 0;
         }
         static const QByteArray okAnswer("\x01\x00\x00\x00\xFF\xFF\x17", 7);
         auto sendFrame = [&](std::uint8_t code, const std::uint8_t *data, int count) {
-            QByteArray frame;
-            frame.append(char(0x01));
-            frame.append(char(code));
-            frame.append(char(count));
-            frame.append(char(0x00));
-            frame.append(reinterpret_cast<const char *>(data), count);
-            const std::uint16_t sum = Checksum16(reinterpret_cast<const std::uint8_t *>(frame.constData()),
-                                                 std::size_t(frame.size()));
-            frame.append(char(sum & 0xFF));
-            frame.append(char(sum >> 8));
-            frame.append(char(0x17));
-            if (!SendBytes(frame.constData(), std::uint32_t(frame.size()))) {
+            if (!SendBytes(ModuleFrame(code, QByteArrayView(data, count)))) {
                 return false;
             }
             QByteArray answer(7, '\0');
             return RecvExact(answer.data(), 7) && answer == okAnswer;
         };
 
-        qsizetype pos = 15;
         while (pos < text.size()) {
             qsizetype end = text.indexOf("\r\n:", pos);
             if (end < 0) {
                 end = text.size();
             }
-            const QByteArray record = text.mid(pos, end - pos);
-            std::uint8_t b[5];
-            for (int i = 0; i < 5; ++i) {
-                if (!HexByte(record, 2 * i, b[i])) {
-                    return int(pos);
-                }
-            }
-            const int count = b[3] * 256 + b[4];
-            if (record.size() < 10 + 2 * qsizetype(count) + 2) {
+            SColonRecord record;
+            if (!ReadColonRecord(QByteArrayView(text).sliced(pos, end - pos), record)) {
                 return int(pos);
             }
-            std::vector<std::uint8_t> data(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                if (!HexByte(record, 10 + 2 * i, data[std::size_t(i)])) {
-                    return int(pos);
-                }
-            }
+            const int count = int(record.Count());
+            const std::uint8_t *data = record.data.data();
             bool sent = false;
             for (int attempt = 0; attempt < 8 && !sent; ++attempt) {
                 sent = true;
                 for (int offset = 0; offset < count && sent; offset += 32) {
-                    sent = sendFrame(0x37, data.data() + offset, std::min(32, count - offset));
+                    sent = sendFrame(0x37, data + offset, std::min(32, count - offset));
                 }
-                const std::uint8_t tail[3] = {b[0], b[2], b[1]};
+                const std::uint8_t tail[3] = {record.head[0], record.head[2], record.head[1]};
                 sent = sent && sendFrame(0x39, tail, 3);
             }
             if (!sent) {

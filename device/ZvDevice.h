@@ -166,6 +166,21 @@ protected:
     // package's range, else 0. No range, or no revision text, fits.
     NError_code CheckHardwareRange(const CPackageHeader &package) const;
 
+    // Forms of operations that whole groups of driver classes share; each
+    // class's operation calls the one it uses. They check the command object
+    // and the stream (1) before the abort flag (9).
+    // UpdateEnterMode that only reports the status text: the instrument was
+    // prepared in UpdateInit.
+    NError_code EnterModeStatusOnly();
+    // UpdateWrite of the program's own instrument: blocks with the program
+    // bit are programmed with the extra time query, stage 3 for kind 2.
+    NError_code WriteBlockWithTimeQuery(const SBlockDescriptor &block);
+    // RemoteLogout that clears the record and sends "RLGO" when it can.
+    bool LogoutAndClear();
+    // GetContents of one application entry; identifies first when the
+    // signature is not known yet.
+    bool SingleEntryContents(CContents &out, const QString &signature, const QString &appVersion);
+
     StreamIO::CIoStream *m_updateFile = nullptr;
     std::unique_ptr<StreamIO::CIoStream> m_stream;
     NPorts m_portType = PortNone;
@@ -185,6 +200,14 @@ protected:
 private:
     explicit CZvDevice(const SDeviceTypeRow &row);
 };
+
+// Builds a driver of one type; the argument is CreateDevice's transport.
+using DeviceConstructor = CZvDevice *(*)(int transport);
+
+// Makes CreateDevice build `type` with `constructor` (null: the library's
+// own stand-in again). Driver libraries that the device library cannot see
+// register their classes so, once at start.
+void RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor);
 
 // A new driver of the type's class, or null for ids without a driver. The
 // transport value goes to the WLAN drivers; type 24 is always built with 3.
@@ -206,6 +229,10 @@ void GetNetworkNamePrefixes(NTypes type, QStringList &out);
 
 // The key of a device-information field number ("probeName", "=", ...).
 QString GetInfoKeyName(int field);
+
+// Appends an installed component: present, in `order`, of `kind`, at the
+// version read from `version`.
+void AddContentEntry(CContents &out, std::uint8_t order, std::int32_t kind, const QString &version);
 
 // A value for an information query: "%", "&", "=", "#" and control
 // characters written as %XX, so that the pairs split back unchanged; other

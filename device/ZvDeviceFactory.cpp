@@ -6,6 +6,9 @@
 #include "device/ModuleDrivers.h"
 #include "device/PlatformDevice.h"
 
+#include <array>
+#include <atomic>
+
 namespace Device {
 
 const SDeviceTypeRow *FindDeviceType(NTypes type)
@@ -17,8 +20,28 @@ const SDeviceTypeRow *FindDeviceType(NTypes type)
     return nullptr;
 }
 
+namespace {
+
+// One slot per type id; filled once at start, before any worker runs, and
+// read from every thread afterwards.
+std::array<std::atomic<DeviceConstructor>, DevNone> g_constructors{};
+
+} // namespace
+
+void RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor)
+{
+    if (type >= 0 && type < DevNone) {
+        g_constructors[std::size_t(type)].store(constructor);
+    }
+}
+
 CZvDevice *CreateDevice(NTypes type, int transport)
 {
+    if (type >= 0 && type < DevNone) {
+        if (const DeviceConstructor constructor = g_constructors[std::size_t(type)].load()) {
+            return constructor(transport);
+        }
+    }
     switch (type) {
     case DevHarvolt3Se: return new CHarvolt3SeDevice;
     case DevSpinett: return new CSpinettDevice;
@@ -33,12 +56,8 @@ CZvDevice *CreateDevice(NTypes type, int transport)
     case DevPlatform: return new CPlatformDevice;
     case DevVevaVar: return new CVevaVarDevice;
     case DevRockRikosch: return new CRockRikoschDevice;
-    case DevHarvoltDID: return new CHarvoltDIDDevice;
     case DevUsMc: return new CUsMcDevice(transport);
     case DevGPRLive: return new CGPRLiveDevice(transport);
-    case DevRikoschLive: return new CRikoschLiveDevice;
-    case DevUCILive: return new CUCILiveDevice;
-    case DevSilverRikoschLive: return new CSilverRikoschLiveDevice;
     case DevGPRPalmLive: return new CGPRPalmLiveDevice(transport);
     case DevFDLive: return new CFDLiveDevice;
     case DevGlossLive: return new CGlossLiveDevice;
@@ -50,9 +69,14 @@ CZvDevice *CreateDevice(NTypes type, int transport)
     case DevRV3100Live: return new CRV3100LiveDevice(transport);
     case DevKardoLive: return new CKardoLiveDevice;
     case DevGPRArrayLive: return new CGPRArrayLiveDevice(transport);
-    case DevPaperRikoschLive: return new CPaperRikoschLiveDevice;
-    case DevRockRikoschLive: return new CRockRikoschLiveDevice;
-    case DevKardoCorrosion: return new CKardoCorrosionDevice;
+    case DevHarvoltDID:
+    case DevRikoschLive:
+    case DevUCILive:
+    case DevSilverRikoschLive:
+    case DevPaperRikoschLive:
+    case DevRockRikoschLive:
+    case DevKardoCorrosion:
+        return new COfflineModuleDevice(type);
     case DevGPRArrayVMLive: return new CGPRArrayVMLiveDevice(transport);
     case DevHumitrack: return new CHumitrackDevice;
     case DevNone: break;

@@ -2,6 +2,8 @@
 // clear refusal, never a crash or a runaway allocation.
 #include "platform/LanguagePack.h"
 
+#include <QDir>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto pack = LanguagePack::Parse(QByteArrayView(data, static_cast<qsizetype>(size)), &error);
     if (pack) {
         (void)pack->Matches(2, 3);
+        // A recorded name that passes the check names a file in the pack's own folder.
+        const QString recorded = pack->VersionText(QStringLiteral("OriginalFileName"));
+        if (!recorded.isEmpty() && LanguagePack::IsPlainRecordedName(recorded)) {
+            const QString folder = QStringLiteral("/packs/");
+            const QString joined = QDir::cleanPath(folder + recorded);
+            if (!joined.startsWith(folder) || joined.indexOf(u'/', folder.size()) >= 0 || recorded.contains(u'\\')) {
+                __builtin_trap();
+            }
+        }
         for (auto it = pack->Strings().cbegin(); it != pack->Strings().cend(); ++it) {
             if (it->size() > LanguagePack::kMaxTextLength) {
                 __builtin_trap();

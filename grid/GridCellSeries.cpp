@@ -10,6 +10,7 @@
 #include "grid/GridCellGradient.h"
 #include "grid/GridCtrl.h"
 #include "grid/SeriesCellBitmaps.h"
+#include "grid/SeriesPanels.h"
 #include "platform/StringTable.h"
 #include "platform/draw/QtDc.h"
 #include "platform/draw/RecordingDc.h"
@@ -33,8 +34,10 @@ constexpr COLORREF kFrameColour = 0xB4B4B4;
 
 } // namespace
 
-CGridCellSeries::CGridCellSeries(ISeriesCellHost *host, CSeriesViewFactory *factory) : m_host(host), m_views(factory)
+CGridCellSeries::CGridCellSeries(ISeriesCellHost *host, CSeriesViewFactory *factory)
+    : m_host(host), m_ownPanels(std::make_unique<CSeriesPanels>()), m_views(factory)
 {
+    m_ownPanels->Attach(*this);
 }
 
 CGridCellSeries::~CGridCellSeries() = default;
@@ -121,6 +124,18 @@ QSize CGridCellSeries::GetCellExtent(Dc *dc) const
     size.setWidth(size.width() + CGridCellGradient::ScrollBarWidth());
     size.setHeight(std::max(size.height(), CGridCellGradient::ScrollBarHeight()));
     return size;
+}
+
+bool CGridCellSeries::IsCrossLineView() const
+{
+    const CViewInfo *entry = CurrentEntry();
+    return entry != nullptr && entry->title.compare(LoadResString(4113), Qt::CaseInsensitive) == 0;
+}
+
+bool CGridCellSeries::IsSingleLineView() const
+{
+    const CViewInfo *entry = CurrentEntry();
+    return entry != nullptr && entry->title.compare(LoadResString(4054), Qt::CaseInsensitive) == 0;
 }
 
 void CGridCellSeries::OnClickDown(QPoint)

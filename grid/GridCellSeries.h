@@ -11,10 +11,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class CCoverSettings;
+class CCovermeterData;
 class CDeviceData;
+struct CSeriesPanels;
 class CDeviceDoc;
 class CZoom;
 class TMeasSeries;
@@ -36,7 +41,7 @@ public:
     void SetSeries(CDeviceDoc *document, int index);
     CDeviceDoc *Document() const { return m_document; }
     int SeriesIndex() const { return m_seriesIndex; }
-    // The panels are not owned.
+    // The cell starts with its own panels; others set here are not owned.
     void SetPanel(Panel which, ISeriesPanel *panel) { m_panels[static_cast<std::size_t>(which)] = panel; }
 
     bool Draw(Dc *dc, int row, int col, CRect rect, bool erase = true, bool print = false) override;
@@ -66,10 +71,38 @@ public:
     // The caption lists flowed in columns of `height`; returns their size.
     virtual QSize PaintGraphCaptions(Dc *dc, int x, int y, int height, bool measureOnly);
 
+    // In-place editors of the settings links. A value editor opens the
+    // "Change Value" dialog, a toggle flips its setting at once; every
+    // accepted change is written to the store, the document's views are
+    // told (hint: the series index) and the caption lists rebuilt.
+    // Runs the editor of a hot-spot code; false for a code without one.
+    // The palette menu opens at x when the clicked span (left to right) is
+    // wider than 150 pixels, else at its middle; at y in either case.
+    bool RunSettingEditor(int code, int x, int left, int right, int y);
+    void EditRebarDiameter(int axis, bool calibration);
+    void EditCalibrationCover(bool measured);
+    void EditRebarSpacing(int axis);
+    void EditMinCoverValue();
+    void EditMaxCoverValue();
+    void EditCoverOffsetValue();
+    void ToggleRebarCorrection();
+    void ToggleCoverCalibration();
+    void ToggleMinCover();
+    void ToggleMaxCover();
+    void ToggleCoverOffset();
+    void ToggleSizeCorrection();
+    void ToggleSharpening();
+    void ToggleAlignRebarPositions();
+    void ShowPaletteMenu(int x, int left, int right, int y);
+    static void ShowCalibrationLimitWarning();
+
     const CSeriesViewList &Views() const { return m_views; }
     int CurrentView() const { return m_currentView; }
     // Null when the list has no current entry.
     const CViewInfo *CurrentEntry() const { return m_views.Entry(m_currentView); }
+    // Whether the current view is the cross-line or the single-line view.
+    bool IsCrossLineView() const;
+    bool IsSingleLineView() const;
     CZoom *ZoomX() const { return m_zoomX.get(); }
     CZoom *ZoomY() const { return m_zoomY.get(); }
     const CSensitiveArea &HotSpots() const { return m_hotSpots; }
@@ -118,6 +151,18 @@ protected:
 
 private:
     CDeviceData *Folder() const;
+    CCovermeterData *CoverStore() const;
+    // The end of every editor that changed something.
+    void CommitSetting();
+    // The value editors' common run: the dialog in `mode` over the value
+    // text and unit; the chosen raw value, or nothing when cancelled.
+    // Reads the settings, lets `flip` write the store, and commits.
+    void ToggleStore(const std::function<void(CCovermeterData &, const CCoverSettings &)> &flip);
+    void EditStoreValue(int mode, unsigned captionId,
+                        const std::function<void(const CCoverSettings &, QString *, QString *)> &read,
+                        const std::function<void(CCovermeterData &, int)> &write);
+    std::optional<int> AskValue(int mode, unsigned captionId, const QString &value, const QString &unit,
+                                bool range);
     TMeasSeries *Series() const;
     void SetupZoomSelectors(bool viewChanged);
     void CreateSharedFonts(Dc *dc);
@@ -140,6 +185,7 @@ private:
     CDeviceDoc *m_document = nullptr;
     int m_seriesIndex = -1;
     ISeriesCellHost *m_host;
+    std::unique_ptr<CSeriesPanels> m_ownPanels;
     std::array<ISeriesPanel *, static_cast<std::size_t>(Panel::Count)> m_panels{};
     int m_rowHeight = 0;
     bool m_expanded = false;

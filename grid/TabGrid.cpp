@@ -81,6 +81,18 @@ int NextSortMode(int column, int mode)
     return mode == up ? up + 1 : up;
 }
 
+CTabGrid::TCsvExportHook &CsvExportHook()
+{
+    static CTabGrid::TCsvExportHook hook;
+    return hook;
+}
+
+CTabGrid::TCsvTextHook &CsvTextHook()
+{
+    static CTabGrid::TCsvTextHook hook;
+    return hook;
+}
+
 } // namespace
 
 CTabGrid::CTabGrid(QWidget *ownerView, CDeviceDoc *document, QWidget *parent)
@@ -647,7 +659,27 @@ std::int64_t CTabGrid::OnExportGraphic()
 
 std::int64_t CTabGrid::OnExportCsv()
 {
-    return 1;
+    return CsvExportHook() ? CsvExportHook()(*this) : 1;
+}
+
+void CTabGrid::SetCsvExportHook(TCsvExportHook hook)
+{
+    CsvExportHook() = std::move(hook);
+}
+
+void CTabGrid::SetCsvTextHook(TCsvTextHook hook)
+{
+    CsvTextHook() = std::move(hook);
+}
+
+int CTabGrid::GetSeriesCsvText(int index, QString &text, bool detailed, bool raw)
+{
+    const CDeviceData *folder = m_document != nullptr ? m_document->GetCurrentFolder() : nullptr;
+    if (folder == nullptr || index < 0 || index >= folder->GetSeriesCount() || !CsvTextHook() ||
+        !CsvTextHook()(*folder, index, text, detailed, raw)) {
+        return 0;
+    }
+    return static_cast<int>(text.size());
 }
 
 std::int64_t CTabGrid::OnExportDxf()

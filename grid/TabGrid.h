@@ -7,9 +7,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class CDeviceData;
 class CDeviceDoc;
 class CGridCellSeries;
 class CLocalTimeStampFormat;
@@ -71,6 +73,23 @@ public:
     std::int64_t OnExportGraphic();
     std::int64_t OnExportCsv();
     std::int64_t OnExportDxf();
+
+    // Appends the CSV text of series `index` of the current folder; the
+    // whole length of the text, or 0 (text unchanged) when the index names
+    // no series or the series cannot be written.
+    int GetSeriesCsvText(int index, QString &text, bool detailed, bool raw);
+
+    // The CSV export lives above the list, which only hands it on; the
+    // application installs both hooks. The export gets the page and returns
+    // the message's result (1 when its options were cancelled); without it
+    // the command does nothing and returns 1.
+    using TCsvExportHook = std::function<std::int64_t(CTabGrid &page)>;
+    static void SetCsvExportHook(TCsvExportHook hook);
+    // (folder, series index, text, detailed, raw): appends the series' text,
+    // false when it wrote none.
+    using TCsvTextHook =
+        std::function<bool(const CDeviceData &folder, int index, QString &text, bool detailed, bool raw)>;
+    static void SetCsvTextHook(TCsvTextHook hook);
 
 protected:
     bool event(QEvent *event) override;

@@ -147,3 +147,8 @@ QString LanguagePack::VersionText(const QString &name) const
     const auto it = m_version.find(name);
     return it == m_version.end() ? QString() : it->second;
 }
+
+bool LanguagePack::IsPlainRecordedName(QStringView name)
+{
+    return name != u"." && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u"..");
+}

@@ -46,6 +46,11 @@ public:
     // ignored, missing trailing parts are 0; two to four parts of 0..65535).
     static std::optional<std::array<std::uint16_t, 4>> ParseVersionParts(const QString &text);
 
+    // True when a file name recorded in a pack ("OriginalFileName") names
+    // no folder: no "/" or "\\", no "..", not ".". A pack recording any
+    // other name is not offered.
+    static bool IsPlainRecordedName(QStringView name);
+
     // A plain decimal number of 0..65535 (digits only: no sign, no blanks).
     static std::optional<std::uint16_t> ParseDecimalWord(QStringView text);
 

@@ -45,7 +45,11 @@ void SetHelpOpener(HelpOpener opener)
 
 bool OpenContextHelp(unsigned contextId)
 {
-    const QString page = contextId == 0 ? QStringLiteral("index.html") : QStringLiteral("%1.html").arg(contextId);
+    return OpenHelpPage(contextId == 0 ? QStringLiteral("index.html") : QStringLiteral("%1.html").arg(contextId));
+}
+
+bool OpenHelpPage(const QString &page)
+{
     const QFileInfo file(QDir(HelpFolder()).filePath(page));
     HelpOpener opener;
     {

@@ -17,6 +17,9 @@ QString HelpFolder();
 // True when it was opened.
 bool OpenContextHelp(unsigned contextId);
 
+// Opens the page of that file name in the help folder, as above.
+bool OpenHelpPage(const QString &page);
+
 // How a page is handed to the desktop: QDesktopServices::openUrl unless
 // replaced (tests record the pages instead). An empty function restores it.
 using HelpOpener = std::function<bool(const QUrl &page)>;

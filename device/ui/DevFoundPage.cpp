@@ -18,10 +18,15 @@
 #include "platform/UiHooks.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -46,6 +51,18 @@ CDevFoundPage::CDevFoundPage(CDevSelectSheet *sheet) : QWizardPage(sheet), m_she
     m_status = new QTextEdit(this);
     m_status->setReadOnly(true);
     m_status->setToolTip(LoadResString(IdsTipStatus));
+    // Read-only boxes can be selected from with the mouse but are no tab
+    // stops; the status box is as high as its text.
+    m_status->setFocusPolicy(Qt::ClickFocus);
+    m_status->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_status->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_status, &QTextEdit::textChanged, this, [this] { FitStatusHeight(); });
+
+    m_busy = new QProgressBar(this);
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setVisible(false);
 
     auto *listBox = new QGroupBox(QStringLiteral("Select the device:"), this);
     m_list = new QComboBox(listBox);
@@ -56,15 +73,15 @@ CDevFoundPage::CDevFoundPage(CDevSelectSheet *sheet) : QWizardPage(sheet), m_she
     m_info = new QPlainTextEdit(infoBox);
     m_info->setReadOnly(true);
     m_info->setToolTip(LoadResString(IdsTipInfo));
-    // One tab stop at 100 dialog units: a dialog unit is a quarter of the
-    // average character width.
-    m_info->setTabStopDistance(100.0 * m_info->fontMetrics().averageCharWidth() / 4.0);
+    m_info->setFocusPolicy(Qt::ClickFocus);
     (new QVBoxLayout(infoBox))->addWidget(m_info);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_status);
+    layout->addWidget(m_busy);
     layout->addWidget(listBox);
-    layout->addWidget(infoBox);
+    layout->addWidget(infoBox, 1);
+    FitToFont();
 
     // Only the user's choice counts as a change: the page selects each new
     // entry itself while the search runs.
@@ -80,6 +97,56 @@ CDevFoundPage::~CDevFoundPage()
         Device::AbortDeviceThread(CancelWaitMs);
     }
     m_sink.reset();
+}
+
+void CDevFoundPage::changeEvent(QEvent *event)
+{
+    QWizardPage::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitToFont();
+    }
+}
+
+void CDevFoundPage::resizeEvent(QResizeEvent *event)
+{
+    QWizardPage::resizeEvent(event);
+    FitStatusHeight();
+}
+
+void CDevFoundPage::FitToFont()
+{
+    // The box gives each line a whole number of pixels, the font's spacing
+    // rounded up.
+    const QFontMetricsF metrics(m_info->font());
+    const qreal lineHeight = std::ceil(metrics.lineSpacing());
+    // One tab stop at 100 dialog units: a dialog unit is a quarter of the
+    // average character width.
+    m_info->setTabStopDistance(100.0 * metrics.averageCharWidth() / 4.0);
+    // The box scrolls as soon as its lines and three document margins (above,
+    // below, and one it keeps free) no longer fit.
+    const qreal margins = 3 * m_info->document()->documentMargin() + 2 * m_info->frameWidth();
+    m_info->setMinimumHeight(int(std::ceil(InfoLines * lineHeight + margins)) + 2);
+    // Wide enough for a label, its tab and a version text on one line.
+    m_info->setMinimumWidth(int(std::ceil(m_info->tabStopDistance() + 24 * metrics.averageCharWidth())));
+    FitStatusHeight();
+}
+
+void CDevFoundPage::FitStatusHeight()
+{
+    // The document's height includes its margins; an empty one counts one
+    // line.
+    QTextDocument *document = m_status->document();
+    document->setTextWidth(m_status->viewport()->width());
+    m_status->setFixedHeight(int(std::ceil(document->size().height())) + 2 * m_status->frameWidth());
+}
+
+void CDevFoundPage::ShowInfo(int index)
+{
+    // The instrument separates its lines with CR LF; a plain-text box would
+    // show the CR as a mark of its own.
+    QString text = m_found[std::size_t(index)]->GetInfoText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_info->setPlainText(text);
 }
 
 void CDevFoundPage::initializePage()
@@ -144,6 +211,7 @@ void CDevFoundPage::StartSearch()
         return;
     }
     m_sheet->SetBusy(true);
+    m_busy->setVisible(true);
     m_list->setEnabled(false);
     m_searching = true;
     SetHasSelection(false);
@@ -200,6 +268,7 @@ void CDevFoundPage::EndSearchState()
 {
     m_watch.stop();
     m_searching = false;
+    m_busy->setVisible(false);
     m_sheet->SetBusy(false);
     m_sheet->SetBackAllowed(true);
 }
@@ -239,10 +308,11 @@ void CDevFoundPage::OnEnd()
     if (!m_found.empty()) {
         ShowStatus(LoadResString(IdsFoundStatus));
         m_list->setEnabled(true);
+        m_list->setFocus();
         SetHasSelection(true);
         const int index = m_list->currentIndex();
         if (index >= 0) {
-            m_info->setPlainText(m_found[std::size_t(index)]->GetInfoText());
+            ShowInfo(index);
         }
         return;
     }
@@ -262,7 +332,7 @@ void CDevFoundPage::OnSelectionChanged()
         return;
     }
     SetHasSelection(true);
-    m_info->setPlainText(m_found[std::size_t(index)]->GetInfoText());
+    ShowInfo(index);
 }
 
 bool CDevFoundPage::JoinDeviceWlan()

@@ -16,6 +16,7 @@ class CZvDevice;
 class CDevSelectSheet;
 class QComboBox;
 class QPlainTextEdit;
+class QProgressBar;
 class QTextEdit;
 
 // "Device search result and selection": runs the device search on the
@@ -33,6 +34,9 @@ public:
     static constexpr int WatchIntervalMs = 200;
     // How long a cancel waits for the search to wind down.
     static constexpr unsigned CancelWaitMs = 8000;
+    // The information box has room for this many lines (an instrument
+    // reports ten) without a scroll bar.
+    static constexpr int InfoLines = 10;
 
     explicit CDevFoundPage(CDevSelectSheet *sheet);
     ~CDevFoundPage() override;
@@ -55,9 +59,18 @@ public:
     QTextEdit *StatusEdit() const { return m_status; }
     QComboBox *DeviceList() const { return m_list; }
     QPlainTextEdit *InfoEdit() const { return m_info; }
+    // Runs, without a measure, while the search does.
+    QProgressBar *BusyIndicator() const { return m_busy; }
     int FoundCount() const { return int(m_found.size()); }
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void FitToFont();
+    void FitStatusHeight();
+    void ShowInfo(int index);
     void StartSearch();
     void OnFound(std::unique_ptr<Device::CZvDevice> device);
     void OnEnd();
@@ -74,6 +87,7 @@ private:
     QTextEdit *m_status;
     QComboBox *m_list;
     QPlainTextEdit *m_info;
+    QProgressBar *m_busy;
     // Parallel to the list's entries.
     std::vector<std::unique_ptr<Device::CZvDevice>> m_found;
     std::unique_ptr<Device::CSearchResultSink> m_sink;

@@ -179,9 +179,9 @@ void CDevSelectSheet::OpenHelp()
     OpenContextHelp(context);
 }
 
-void InstallDeviceWizard()
+void InstallDeviceWizard(std::function<QWidget *()> owner)
 {
-    SetDeviceWizardFactory([](unsigned captionId, int mode, std::uint16_t loginRequirements) {
-        return std::make_unique<CDevSelectSheet>(captionId, nullptr, mode, loginRequirements);
+    SetDeviceWizardFactory([owner = std::move(owner)](unsigned captionId, int mode, std::uint16_t loginRequirements) {
+        return std::make_unique<CDevSelectSheet>(captionId, owner ? owner() : nullptr, mode, loginRequirements);
     });
 }

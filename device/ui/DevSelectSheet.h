@@ -9,6 +9,7 @@
 #include <QWizard>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,5 +112,7 @@ private:
     CDevFoundPage *m_foundPage = nullptr;
 };
 
-// Makes the device connection run this wizard.
-void InstallDeviceWizard();
+// Makes the device connection run this wizard, owned by and centred over
+// the window `owner` names when it is asked (none when it gives null or is
+// empty).
+void InstallDeviceWizard(std::function<QWidget *()> owner = {});

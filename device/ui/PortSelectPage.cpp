@@ -42,7 +42,9 @@ CPortSelectPage::CPortSelectPage(CDevSelectSheet *sheet) : QWizardPage(sheet), m
     m_stop->setToolTip(QStringLiteral("Stop the device search after the first device is found"));
     auto *serialLayout = new QGridLayout(serialBox);
     serialLayout->addWidget(m_scan, 0, 0, 1, 2);
-    serialLayout->addWidget(new QLabel(QStringLiteral("or enter COM port number:"), serialBox), 1, 0);
+    m_comPortLabel = new QLabel(QStringLiteral("or enter COM port number:"), serialBox);
+    m_comPortLabel->setBuddy(m_comPort);
+    serialLayout->addWidget(m_comPortLabel, 1, 0);
     serialLayout->addWidget(m_comPort, 1, 1);
     serialLayout->addWidget(m_stop, 2, 0, 1, 2);
 
@@ -54,7 +56,9 @@ CPortSelectPage::CPortSelectPage(CDevSelectSheet *sheet) : QWizardPage(sheet), m
         QStringLiteral("^((25[0-5]|2[0-4]\\d|1\\d\\d|\\d\\d?)?\\.){0,3}(25[0-5]|2[0-4]\\d|1\\d\\d|\\d\\d?)?$"));
     m_address->setValidator(new QRegularExpressionValidator(addressPattern, m_address));
     auto *ethernetLayout = new QGridLayout(ethernetBox);
-    ethernetLayout->addWidget(new QLabel(QStringLiteral("Device IP address:"), ethernetBox), 0, 0);
+    m_addressLabel = new QLabel(QStringLiteral("Device IP address:"), ethernetBox);
+    m_addressLabel->setBuddy(m_address);
+    ethernetLayout->addWidget(m_addressLabel, 0, 0);
     ethernetLayout->addWidget(m_address, 0, 1);
 
     m_help = new QPushButton(QStringLiteral("Help"), this);
@@ -74,7 +78,11 @@ CPortSelectPage::CPortSelectPage(CDevSelectSheet *sheet) : QWizardPage(sheet), m
 void CPortSelectPage::FillFromSheet()
 {
     const Device::CConnWizardSettings &settings = m_sheet->Settings();
-    m_address->setText(ConnWizard::DottedAddress(settings.ipAddress));
+    // No address yet (or the unspecified one) leaves the field empty, so the
+    // first digit typed starts the address.
+    const QString address = ConnWizard::DottedAddress(settings.ipAddress);
+    m_address->setText(settings.ipAddress.trimmed().isEmpty() || address == QStringLiteral("0.0.0.0") ? QString()
+                                                                                                       : address);
     m_comPort->setValue(settings.comPort);
     m_scan->setChecked(settings.scan != 0);
     m_stop->setChecked(settings.stopScan != 0);
@@ -112,7 +120,9 @@ void CPortSelectPage::UpdateControls()
     const ConnWizard::SPortControls states = ConnWizard::PortControlStates(SelectedInterface(), m_scan->isChecked());
     m_scan->setEnabled(states.scan);
     m_comPort->setEnabled(states.comPort);
+    m_comPortLabel->setEnabled(states.comPort);
     m_address->setEnabled(states.ipAddress);
+    m_addressLabel->setEnabled(states.ipAddress);
     m_stop->setEnabled(states.stop);
 }
 

@@ -9,6 +9,7 @@
 class CDevSelectSheet;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -31,6 +32,8 @@ public:
     QLineEdit *AddressEdit() const { return m_address; }
     QCheckBox *StopCheck() const { return m_stop; }
     QPushButton *HelpButton() const { return m_help; }
+    QLabel *ComPortLabel() const { return m_comPortLabel; }
+    QLabel *AddressLabel() const { return m_addressLabel; }
 
 private:
     void FillFromSheet();
@@ -41,7 +44,9 @@ private:
     QComboBox *m_interfaces;
     QCheckBox *m_scan;
     QSpinBox *m_comPort;
+    QLabel *m_comPortLabel;
     QLineEdit *m_address;
+    QLabel *m_addressLabel;
     QCheckBox *m_stop;
     QPushButton *m_help;
     std::vector<ConnWizard::SInterfaceEntry> m_entries;

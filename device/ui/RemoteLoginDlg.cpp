@@ -2,6 +2,7 @@
 
 #include "device/DeviceLoginCheck.h"
 #include "device/ZvDevice.h"
+#include "device/ui/ContextHelp.h"
 #include "platform/UiHooks.h"
 
 #include <QDialogButtonBox>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 CRemoteLoginDlg::CRemoteLoginDlg(Device::CZvDevice *device, QWidget *parent) : QDialog(parent), m_device(device)
@@ -16,6 +18,7 @@ CRemoteLoginDlg::CRemoteLoginDlg(Device::CZvDevice *device, QWidget *parent) : Q
     setWindowTitle(QStringLiteral("Remote Login"));
     m_user = new QLineEdit(this);
     m_password = new QLineEdit(this);
+    m_password->setEchoMode(QLineEdit::Password);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("User (profile) name:"), m_user);
     form->addRow(QStringLiteral("Password:"), m_password);
@@ -30,6 +33,8 @@ CRemoteLoginDlg::CRemoteLoginDlg(Device::CZvDevice *device, QWidget *parent) : Q
     if (m_device) {
         m_user->setText(m_device->GetLogin().user);
     }
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [] { OpenHelpPage(QStringLiteral("remote-login.html")); });
 }
 
 int CRemoteLoginDlg::DoModal()

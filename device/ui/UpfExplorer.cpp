@@ -1,21 +1,24 @@
 #include "device/ui/UpfExplorer.h"
 
 #include "device/UpfExplorerModel.h"
+#include "device/ui/DrawnIcons.h"
+#include "device/ui/ContextHelp.h"
 #include "platform/StringTable.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
 #include <QTreeView>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,25 +33,6 @@ enum : unsigned {
     IdsDelete = 4031,
 };
 
-// Pixel layout of the client area.
-constexpr int kMargin = 4;
-constexpr int kListTop = 250;
-constexpr int kListBottomGap = 40;
-constexpr int kMinClientHeight = 300;
-constexpr int kButtonGap = 6;
-constexpr int kColumnWidth = 200;
-
-// A file icon with a coloured corner mark, so the two kinds tell apart.
-QIcon KindIcon(const QStyle *style, const QColor &mark)
-{
-    QPixmap pixmap = style->standardIcon(QStyle::SP_FileIcon).pixmap(16, 16);
-    QPainter painter(&pixmap);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(mark);
-    painter.drawRect(8, 8, 8, 8);
-    return QIcon(pixmap);
-}
-
 // Gives the rows their images and the list its column title.
 class CDevFileView : public QIdentityProxyModel
 {
@@ -56,13 +40,17 @@ public:
     CDevFileView(const QStyle *style, QObject *parent)
         : QIdentityProxyModel(parent),
           m_folder(style->standardIcon(QStyle::SP_DirIcon)),
-          m_cover(KindIcon(style, QColor(0, 90, 200))),
-          m_corrosion(KindIcon(style, QColor(0, 150, 60)))
+          m_cover(DrawnIcon(EDrawnIcon::CoverFile)),
+          m_corrosion(DrawnIcon(EDrawnIcon::CorrosionFile))
     {
     }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::ToolTipRole) {
+            // The column may be narrower than a long name.
+            return QIdentityProxyModel::data(index, Qt::DisplayRole);
+        }
         if (role != Qt::DecorationRole) {
             return QIdentityProxyModel::data(index, role);
         }
@@ -145,8 +133,9 @@ CUpfExplorer::CUpfExplorer(QWidget *parent, const QString &listing, const QStrin
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->resizeSection(0, kColumnWidth);
+    // The one column takes the list's width.
+    m_list->header()->setStretchLastSection(true);
+    m_list->setTextElideMode(Qt::ElideMiddle);
 
     m_kinds = new QGroupBox(QStringLiteral("Measurement Type"), this);
     m_cover = new QCheckBox(QStringLiteral("Cover Meter"), m_kinds);
@@ -190,9 +179,55 @@ CUpfExplorer::CUpfExplorer(QWidget *parent, const QString &listing, const QStrin
     connect(remove, &QShortcut::activated, this, [this] { DeleteSelected(); });
     auto *all = new QShortcut(QKeySequence::SelectAll, this);
     connect(all, &QShortcut::activated, this, [this] { SelectAll(); });
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [] { OpenHelpPage(QStringLiteral("device-browser.html")); });
 
-    resize(420, 560);
+    // Layouts follow the font and refuse to shrink the dialog below what
+    // its texts and buttons need.
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(m_up);
+    folderRow->addWidget(m_folder, 1);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_selectAll);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(m_download);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(m_cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_instructions);
+    layout->addWidget(m_kinds, 0, Qt::AlignLeft);
+    layout->addLayout(folderRow);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttonRow);
+    FitToFont();
+    resize(sizeHint().expandedTo(QSize(fontMetrics().averageCharWidth() * 72, fontMetrics().lineSpacing() * 32)));
 }
+
+void CUpfExplorer::FitToFont()
+{
+    const QFontMetrics metrics = fontMetrics();
+    // Room for a handful of rows, and a label wide enough to wrap the
+    // instructions into a few lines.
+    m_list->setMinimumHeight(metrics.lineSpacing() * 8);
+    m_instructions->setMinimumWidth(metrics.averageCharWidth() * 40);
+    // Images as tall as the text beside them.
+    const int image = std::max(16, metrics.height());
+    m_list->setIconSize(QSize(image, image));
+    m_up->setIconSize(QSize(image, image));
+    m_folder->setMinimumHeight(m_up->sizeHint().height());
+    // The group box's own minimum leaves its check boxes a pixel short in
+    // some styles.
+    m_kinds->setMinimumSize(m_kinds->sizeHint());
+}
+
+void CUpfExplorer::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitToFont();
+    }
+}
+
 
 CUpfExplorer::~CUpfExplorer()
 {
@@ -203,6 +238,7 @@ void CUpfExplorer::showEvent(QShowEvent *event)
 {
     if (!m_opened) {
         m_opened = true;
+        FitToFont(); // now that the style has polished the controls
         m_model->Open(m_keepAliveMs);
         // The boxes show the stored filters; toggling them refills.
         const QSignalBlocker quietCover(m_cover);
@@ -288,36 +324,8 @@ void CUpfExplorer::ShowContextMenu(const QPoint &position)
         return;
     }
     QMenu menu(this);
-    menu.addAction(LoadResString(IdsDownload), this, [this] { DownloadSelected(); });
+    menu.addAction(DrawnIcon(EDrawnIcon::Download), LoadResString(IdsDownload), this, [this] { DownloadSelected(); });
     menu.addSeparator();
-    menu.addAction(LoadResString(IdsDelete), this, [this] { DeleteSelected(); });
+    menu.addAction(DrawnIcon(EDrawnIcon::Delete), LoadResString(IdsDelete), this, [this] { DeleteSelected(); });
     menu.exec(m_list->viewport()->mapToGlobal(position));
-}
-
-void CUpfExplorer::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    LayOut();
-}
-
-void CUpfExplorer::LayOut()
-{
-    const int width = this->width();
-    const int height = std::max(this->height(), kMinClientHeight);
-    const QRect list(kMargin, kListTop, width - 2 * kMargin, height - kListTop - kListBottomGap);
-    m_list->setGeometry(list);
-
-    m_instructions->setGeometry(kMargin, kMargin, list.width(), 60);
-    m_kinds->setGeometry(kMargin, 72, 200, 90);
-    const int upSize = 28;
-    const int rowTop = kListTop - upSize - 8;
-    m_up->setGeometry(kMargin, rowTop, upSize, upSize);
-    // The folder text ends 2 pixels before the list's right edge.
-    m_folder->setGeometry(kMargin + upSize + 6, rowTop, list.right() - 2 - (kMargin + upSize + 6) + 1, upSize);
-
-    const int buttonTop = list.bottom() + 1 + kButtonGap;
-    const QSize buttonSize(100, 28);
-    m_selectAll->setGeometry(QRect(QPoint(list.left(), buttonTop), buttonSize));
-    m_download->setGeometry(QRect(QPoint(list.center().x() - buttonSize.width() / 2, buttonTop), buttonSize));
-    m_cancel->setGeometry(QRect(QPoint(list.right() + 1 - buttonSize.width(), buttonTop), buttonSize));
 }

@@ -54,17 +54,18 @@ public:
     QPushButton *CancelButton() const { return m_cancel; }
     QPushButton *UpButton() const { return m_up; }
     QLabel *FolderLabel() const { return m_folder; }
+    QLabel *InstructionsLabel() const { return m_instructions; }
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     std::vector<int> SelectedRows() const;
     void ShowFolder();
     void ShowContextMenu(const QPoint &position);
     void CancelClicked();
-    void LayOut();
+    void FitToFont();
 
     Device::CUpfExplorerModel *m_model;
     QIdentityProxyModel *m_view;

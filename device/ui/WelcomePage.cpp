@@ -3,9 +3,12 @@
 #include "device/ui/DevSelectSheet.h"
 #include "platform/StringTable.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -14,6 +17,56 @@ enum : unsigned {
     IdsTipExpress = 21015,
     IdsTipCustom = 21016,
 };
+
+// Clicking a choice's description picks the choice, as clicking its title
+// does.
+class CChoiceText : public QLabel
+{
+public:
+    CChoiceText(const QString &text, QRadioButton *choice) : QLabel(text, choice->parentWidget()), m_choice(choice)
+    {
+        setWordWrap(true);
+        // The description looks as usable as its choice.
+        choice->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_choice && event->type() == QEvent::EnabledChange) {
+            setEnabled(m_choice->isEnabled());
+        }
+        return QLabel::eventFilter(watched, event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (m_choice->isEnabled()) {
+            m_choice->click();
+        }
+    }
+
+private:
+    QRadioButton *m_choice;
+};
+
+// A radio button titled `title` with `text` wrapped beneath it, indented to
+// the title. A radio button's own text never wraps, so a long one would set
+// the wizard's width.
+QRadioButton *AddChoice(QVBoxLayout *layout, const QString &title, const QString &text)
+{
+    auto *choice = new QRadioButton(title, layout->parentWidget());
+    auto *description = new CChoiceText(text, choice);
+    QStyleOptionButton option;
+    option.initFrom(choice);
+    const int indent = choice->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, choice)
+                       + choice->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, choice);
+    description->setContentsMargins(indent, 0, 0, 0);
+    layout->addWidget(choice);
+    layout->addWidget(description);
+    return choice;
+}
 
 } // namespace
 
@@ -28,18 +81,15 @@ CWelcomePage::CWelcomePage(CDevSelectSheet *sheet) : QWizardPage(sheet), m_sheet
     intro->setWordWrap(true);
 
     auto *choiceBox = new QGroupBox(QStringLiteral("Choose how the update should be performed"), this);
-    m_express = new QRadioButton(QStringLiteral("Express (recommended)\nMost decisions are made automatically. The "
-                                                "device will be updated with the most recent version(s) from the "
-                                                "server."),
-                                 choiceBox);
-    m_express->setToolTip(LoadResString(IdsTipExpress));
-    m_custom = new QRadioButton(QStringLiteral("Custom\nGives you more options: You can change settings, update from "
-                                               "a local file, downgrade to an older version..."),
-                                choiceBox);
-    m_custom->setToolTip(LoadResString(IdsTipCustom));
     auto *choiceLayout = new QVBoxLayout(choiceBox);
-    choiceLayout->addWidget(m_express);
-    choiceLayout->addWidget(m_custom);
+    m_express = AddChoice(choiceLayout, QStringLiteral("Express (recommended)"),
+                          QStringLiteral("Most decisions are made automatically. The device will be updated with the "
+                                         "most recent version(s) from the server."));
+    m_express->setToolTip(LoadResString(IdsTipExpress));
+    m_custom = AddChoice(choiceLayout, QStringLiteral("Custom"),
+                         QStringLiteral("Gives you more options: You can change settings, update from a local file, "
+                                        "downgrade to an older version..."));
+    m_custom->setToolTip(LoadResString(IdsTipCustom));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(intro);

@@ -1,7 +1,7 @@
 #include "device/PackageHeader.h"
 
 #include "MemoryStream.h"
-#include "PackageBuilder.h"
+#include "tests/support/PackageBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "MemoryStream.h"
-#include "PackageBuilder.h"
+#include "tests/support/PackageBuilder.h"
 
 #include "device/Callback.h"
 #include "device/DeviceRecords.h"

@@ -21,8 +21,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -296,10 +298,13 @@ TEST_F(WizardTest, CancelDuringAStalledSearchAbortsItPromptly)
             ASSERT_TRUE(QTest::qWaitFor([&] { return sim->ConnectionCount() > 0; }, kSearchWaitMs));
             EXPECT_TRUE(dialog->FoundPage()->IsSearching());
             EXPECT_FALSE(BackOffered(dialog)) << "no Back while the search runs";
+            const QProgressBar *busy = dialog->FoundPage()->BusyIndicator();
+            EXPECT_TRUE(busy->isVisible() && busy->maximum() == 0) << "a running bar without a measure";
             QElapsedTimer clock;
             clock.start();
             dialog->button(QWizard::CancelButton)->click();
             cancelMs = clock.elapsed();
+            EXPECT_FALSE(busy->isVisible());
         });
         result = sheet.DoModal();
         EXPECT_FALSE(sheet.IsBusy());
@@ -400,6 +405,44 @@ TEST_F(WizardTest, HelpOpensTheLocalPageOrSaysItCannot)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Failed to launch help."));
     sheet.reject();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WizardTest, FirstRunShowsAnEmptyAddressThatTakesTypingAtOnce)
+{
+    for (const QString &stored : {QString(), QStringLiteral("0.0.0.0")}) {
+        SCOPED_TRACE(stored.toStdString());
+        CDevSelectSheet sheet(270, nullptr, 2, 0);
+        sheet.SetDeviceType(DevPlatform);
+        sheet.Settings().interfaceKind = PortEthernet;
+        sheet.Settings().ipAddress = stored;
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        CPortSelectPage *page = sheet.PortPage();
+        EXPECT_EQ(page->AddressEdit()->text(), QString());
+        EXPECT_TRUE(page->AddressLabel()->isEnabled());
+        EXPECT_FALSE(page->ComPortLabel()->isEnabled()) << "the label of a disabled field looks disabled";
+
+        page->AddressEdit()->setFocus();
+        QTest::keyClicks(page->AddressEdit(), QStringLiteral("192.168.1.20"));
+        EXPECT_EQ(page->AddressEdit()->text(), QStringLiteral("192.168.1.20"));
+        EXPECT_TRUE(page->validatePage());
+        EXPECT_EQ(sheet.Settings().ipAddress, QStringLiteral("192.168.1.20"));
+
+        page->InterfaceList()->setCurrentIndex(page->InterfaceList()->findText(QStringLiteral("USB")));
+        EXPECT_FALSE(page->AddressLabel()->isEnabled());
+        sheet.reject();
+    }
+}
+
+TEST_F(WizardTest, RemoteLoginMasksThePassword)
+{
+    CRemoteLoginDlg dialog(nullptr);
+    EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.UserEdit()->echoMode(), QLineEdit::Normal);
 }
 
 } // namespace

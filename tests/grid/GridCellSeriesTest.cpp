@@ -1,3 +1,4 @@
+#include "SeriesProject.h"
 #include "SpyViews.h"
 
 #include "data/CorrosionData.h"
@@ -36,27 +37,6 @@ struct FixedPanel : ISeriesPanel
     QSize size;
     std::vector<QPoint> painted;
 };
-
-struct Project
-{
-    explicit Project(std::unique_ptr<TMeasSeries> series)
-    {
-        auto folder = std::make_unique<CDeviceData>();
-        folder->AppendSeries(std::move(series));
-        CDeviceData *raw = folder.get();
-        doc.AddFolder(QStringLiteral("\\"), folder);
-        doc.SetCurrentFolder(raw, QStringLiteral("\\"), true);
-    }
-    CDeviceData &Folder() { return *doc.GetCurrentFolder(); }
-    CDeviceDoc doc;
-};
-
-std::unique_ptr<TMeasSeries> Cover(int mode)
-{
-    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCover);
-    series->Cover()->SetMeasurementMode(mode);
-    return series;
-}
 
 struct CellFixture : ::testing::Test
 {

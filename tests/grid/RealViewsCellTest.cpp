@@ -1,3 +1,5 @@
+#include "SeriesProject.h"
+
 #include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
@@ -34,20 +36,6 @@ struct FixedPanel : ISeriesPanel
         }
         return QSize(300, 300);
     }
-};
-
-struct Project
-{
-    explicit Project(std::unique_ptr<TMeasSeries> series)
-    {
-        auto folder = std::make_unique<CDeviceData>();
-        folder->AppendSeries(std::move(series));
-        CDeviceData *raw = folder.get();
-        doc.AddFolder(QStringLiteral("\\"), folder);
-        doc.SetCurrentFolder(raw, QStringLiteral("\\"), true);
-    }
-    CDeviceData &Folder() { return *doc.GetCurrentFolder(); }
-    CDeviceDoc doc;
 };
 
 std::unique_ptr<TMeasSeries> ScannedLines()

@@ -99,4 +99,59 @@ struct Package {
     }
 };
 
+// The block data of a record-text block: a sub-header of `headerLength`
+// bytes (H in its second word, the text length in its fourth, the rest
+// filler) and the text. `textLengthField` lies about the length when set.
+inline QByteArray SubHeaderBlock(const QByteArray &text, std::uint32_t headerLength = 16,
+                                 std::optional<std::uint32_t> textLengthField = {})
+{
+    QByteArray b;
+    PutU32(b, 0x11111111);
+    PutU32(b, headerLength);
+    PutU32(b, 0x22222222);
+    PutU32(b, textLengthField.value_or(std::uint32_t(text.size())));
+    if (headerLength > 16)
+        b.append(QByteArray(int(headerLength - 16), 'h'));
+    return b + text;
+}
+
+inline QByteArray HexText(const std::vector<std::uint8_t> &bytes)
+{
+    QByteArray out;
+    for (std::uint8_t v : bytes)
+        out.append(QByteArray::number(v, 16).rightJustified(2, '0').toUpper());
+    return out;
+}
+
+// One S-record line "S1", count, 16-bit address, data and the ones'
+// complement check over count, address and data, ended by CR LF.
+inline QByteArray SRecord(std::uint16_t address, const std::vector<std::uint8_t> &data)
+{
+    std::vector<std::uint8_t> body{std::uint8_t(data.size() + 3), std::uint8_t(address >> 8),
+                                   std::uint8_t(address & 0xFF)};
+    body.insert(body.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (std::uint8_t v : body)
+        sum += v;
+    body.push_back(std::uint8_t(~sum & 0xFF));
+    return "S1" + HexText(body) + "\r\n";
+}
+
+// A ":"-record text for the radio module: a 12-character first line ending
+// in "00", then one record per entry, each ":" and five bytes b0..b4 (the
+// data count in b3, b4), the data and two check characters, joined by
+// CR LF.
+inline QByteArray ColonRecordText(const std::vector<std::vector<std::uint8_t>> &records)
+{
+    QByteArray text = ":00000000000"; // twelve characters, the last two "00"
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto &data = records[i];
+        const auto address = std::uint16_t(0x100 * i);
+        text += "\r\n:" + HexText({std::uint8_t(i), std::uint8_t(address >> 8), std::uint8_t(address & 0xFF),
+                                   std::uint8_t(data.size() >> 8), std::uint8_t(data.size() & 0xFF)})
+            + HexText(data) + "00";
+    }
+    return text;
+}
+
 } // namespace PackageBuilder

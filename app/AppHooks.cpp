@@ -1,0 +1,146 @@
+#include "app/AppHooks.h"
+
+#include "app/CsvExportWiring.h"
+#include "app/MainFrame.h"
+#include "app/RezuApp.h"
+#include "data/DocumentHooks.h"
+#include "device/ui/ContextHelp.h"
+#include "device/ui/DevSelectSheet.h"
+#include "device/ui/MessageBoxHook.h"
+#include "platform/ShellOpen.h"
+#include "platform/UiHooks.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
+#include <QThread>
+
+#include <functional>
+
+namespace {
+
+QWidget *MainWindow()
+{
+    CRezuApp *app = CRezuApp::Instance();
+    return app != nullptr ? app->MainWindow() : nullptr;
+}
+
+// Runs `call` on the UI thread and waits for its answer.
+template <class Result>
+Result OnUiThread(const std::function<Result()> &call)
+{
+    if (QThread::currentThread() == qApp->thread()) {
+        return call();
+    }
+    Result result{};
+    QMetaObject::invokeMethod(qApp, [&] { result = call(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+unsigned IconOfKind(int kind)
+{
+    switch (kind) {
+    case ErrorKindInformation: return MB_ICONINFORMATION;
+    case ErrorKindWarning: return MB_ICONWARNING;
+    default: return MB_ICONERROR;
+    }
+}
+
+DocumentHooks MakeDocumentHooks()
+{
+    DocumentHooks hooks;
+    hooks.openFileDialog = [](const QString &fileName, const QString &filter, const QString &) {
+        return QFileDialog::getOpenFileName(MainWindow(), {}, fileName.contains(u'*') ? QString() : fileName,
+                                            QtFileFilter(filter));
+    };
+    hooks.saveFileDialog = [](const QString &fileName, const QString &filter, const QString &extension) {
+        QFileDialog dialog(MainWindow(), {}, {}, QtFileFilter(filter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(extension);
+        dialog.selectFile(fileName);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
+    };
+    hooks.addRecentFile = [](const QString &path) {
+        if (CRezuApp *app = CRezuApp::Instance()) {
+            app->RecentFiles().Add(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+            if (app->MainWindow() != nullptr) {
+                app->MainWindow()->RebuildRecentFileMenu();
+            }
+        }
+    };
+    hooks.popupMenu = [](QObject *, const std::vector<std::pair<int, QString>> &items, int x, int y, bool) {
+        QMenu menu(MainWindow());
+        for (const auto &[id, text] : items) {
+            menu.addAction(text)->setData(id);
+        }
+        QAction *chosen = menu.exec(QPoint(x, y));
+        return chosen != nullptr ? chosen->data().toInt() : 0;
+    };
+    hooks.defaultEditorOwner = []() -> QObject * {
+        CMainFrame *frame = CRezuApp::Instance() != nullptr ? CRezuApp::Instance()->MainWindow() : nullptr;
+        return frame != nullptr ? frame->RightPane() : nullptr;
+    };
+    hooks.setClipboardData = [](const QString &mimeType, const QByteArray &data) {
+        auto *mime = new QMimeData;
+        mime->setData(mimeType, data);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        return true;
+    };
+    hooks.clipboardData = [](const QString &mimeType) -> std::optional<QByteArray> {
+        const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+        if (mime == nullptr || !mime->hasFormat(mimeType)) {
+            return std::nullopt;
+        }
+        return mime->data(mimeType);
+    };
+    return hooks;
+}
+
+} // namespace
+
+QString QtFileFilter(const QString &windowsFilter)
+{
+    const QStringList parts = windowsFilter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (!parts[i].isEmpty()) {
+            filters << parts[i];
+        }
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+void InstallApplicationHooks()
+{
+    InstallMessageBoxHook(MainWindow);
+    SetErrorBoxHook([](const ErrorBoxRequest &request) {
+        const unsigned flags = (request.flags & MB_ICONMASK) != 0 ? request.flags : request.flags | IconOfKind(request.kind);
+        return ShowMessageBox(request.text, request.caption, flags);
+    });
+    SetWaitCursorHook([](bool on) {
+        OnUiThread<int>([on] {
+            if (on) {
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            } else {
+                QApplication::restoreOverrideCursor();
+            }
+            return 0;
+        });
+    });
+    SetOpenUrlHook([](const QUrl &url) { return OnUiThread<bool>([&] { return QDesktopServices::openUrl(url); }); });
+    SetDocumentHooks(MakeDocumentHooks());
+    InstallDeviceWizard();
+    InstallCsvExport();
+    if (CRezuApp *app = CRezuApp::Instance()) {
+        const QString help = app->FindDataFile(QStringLiteral("help"));
+        if (!help.isEmpty()) {
+            SetHelpFolder(help);
+        }
+    }
+}

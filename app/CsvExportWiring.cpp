@@ -1,0 +1,47 @@
+#include "app/CsvExportWiring.h"
+
+#include "app/ProgressDlg.h"
+#include "data/DeviceData.h"
+#include "data/DeviceDoc.h"
+#include "export/SeriesCsvText.h"
+#include "export/ui/CsvExportCommand.h"
+#include "export/ui/RowPairCsvSource.h"
+#include "grid/GridCtrl.h"
+#include "grid/TabGrid.h"
+
+#include <memory>
+
+namespace {
+
+std::int64_t ExportCsv(CTabGrid &page)
+{
+    const CDeviceData *folder = page.Document() != nullptr ? page.Document()->GetCurrentFolder() : nullptr;
+    if (folder == nullptr) {
+        return 1;
+    }
+    GridCtrl *grid = page.Grid();
+    // The progress window appears once the options are chosen.
+    std::unique_ptr<CProgressDlg> progress;
+    CRowPairCsvSource source(
+        *folder, grid->GetRowCount(), [grid](int row, int column) { return grid->IsCellSelected(row, column); },
+        [&](int position, const QString &text) {
+            if (!progress) {
+                progress = std::make_unique<CProgressDlg>(&page);
+            }
+            progress->SetPos(position);
+            if (!text.isEmpty()) {
+                progress->SetText(text);
+            }
+        });
+    return CCsvExportCommand(source).RunInteractive(&page);
+}
+
+} // namespace
+
+void InstallCsvExport()
+{
+    CTabGrid::SetCsvTextHook([](const CDeviceData &folder, int index, QString &text, bool detailed, bool raw) {
+        return AppendSeriesCsvText(folder, index, text, detailed, raw) == ESeriesCsvResult::Written;
+    });
+    CTabGrid::SetCsvExportHook(ExportCsv);
+}

@@ -1,0 +1,541 @@
+#include "app/MainFrame.h"
+
+#include "app/AppSettings.h"
+#include "app/CommandIds.h"
+#include "app/DeviceDownload.h"
+#include "app/LeftView.h"
+#include "app/RezuApp.h"
+#include "device/DeviceConnection.h"
+#include "grid/RightView.h"
+#include "platform/AppMessages.h"
+#include "platform/StringTable.h"
+#include "platform/WindowPos.h"
+#include "platform/draw/ToolBarExt.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+
+namespace {
+
+const QString AppName = QStringLiteral("Kardometer Vada");
+constexpr int IdleUpdateMs = 250;
+constexpr int LeftPaneWidth = 200;
+constexpr int ToolBarImageSize = 37;
+
+// Menu titles and item labels.
+enum : unsigned {
+    IdMenuFile = 4130,
+    IdMenuEdit,
+    IdMenuDevice,
+    IdMenuHelp,
+    IdMenuOpen,
+    IdMenuAdd,
+    IdMenuExport,
+    IdItemProject,
+    IdItemDeviceMeasurements,
+    IdItemRecentFile,
+    IdItemCloseProject,
+    IdItemSaveProject,
+    IdItemSaveProjectAs,
+    IdItemExportCsv,
+    IdItemExportGraphic,
+    IdItemPrint,
+    IdItemAppSettings,
+    IdItemExit,
+    IdItemDownload,
+    IdItemDeleteAll,
+    IdItemUpdateDevice,
+    IdItemSelectAll,
+    IdItemCopy,
+    IdItemPaste,
+    IdItemDelete,
+    IdItemCheckForUpdates,
+    IdItemProductRegistration,
+    IdItemCustomerFeedback,
+    IdItemHelpUpdateDevice,
+    IdItemHelpManual,
+    IdItemAbout,
+    IdItemExportDxf,
+};
+
+// The frame's own commands: always enabled.
+bool IsOwnCommand(int id)
+{
+    switch (id) {
+    case Cmd::DeviceDownload:
+    case Cmd::DeviceAdd:
+    case Cmd::DeleteAllOnDevice:
+    case Cmd::UpdateDevice:
+    case Cmd::CheckForUpdates:
+    case Cmd::AppSettings:
+    case Cmd::ProductRegistration:
+    case Cmd::CustomerFeedback:
+    case Cmd::AppAbout:
+    case Cmd::AppExit:
+        return true;
+    default:
+        return id >= Cmd::FirstRecentFile && id <= Cmd::LastRecentFile;
+    }
+}
+
+bool IsProjectFileName(const QString &path)
+{
+    return path.right(4).compare(QLatin1String(".zvm"), Qt::CaseInsensitive) == 0;
+}
+
+QIcon ToolBarIcon(int id, const QStyle *style)
+{
+    switch (id) {
+    case Cmd::DeviceDownload: return style->standardIcon(QStyle::SP_ArrowDown);
+    case Cmd::UpdateDevice: return style->standardIcon(QStyle::SP_BrowserReload);
+    case Cmd::OpenProject: return style->standardIcon(QStyle::SP_DialogOpenButton);
+    case Cmd::SaveProject: return style->standardIcon(QStyle::SP_DialogSaveButton);
+    case Cmd::ExportCsv: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case Cmd::ExportGraphic: return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    case Cmd::ExportDxf: return style->standardIcon(QStyle::SP_FileDialogListView);
+    case Cmd::Print: return style->standardIcon(QStyle::SP_FileIcon);
+    case Cmd::HelpManual: return style->standardIcon(QStyle::SP_DialogHelpButton);
+    default: return {};
+    }
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(const QString &project, QWidget *parent) : QMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
+    WindowPlacementHooks placement;
+    placement.screenRect = [this] {
+        const QRect r = frameGeometry();
+        return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    };
+    placement.isMinimised = [this] { return isMinimized(); };
+    placement.primaryScreenSize = [] {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        return screen != nullptr ? screen->size() : QSize(1024, 768);
+    };
+    m_windowPos = std::make_unique<CWindowPos>(QStringLiteral("MainFrm"), placement);
+    m_windowPos->Load(CRezuApp::SettingsKey());
+    const WindowRect &rect = m_windowPos->Rect();
+    setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+
+    CreatePanes();
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    statusBar()->setSizeGripEnabled(true);
+    ApplyTexts();
+    m_document.AddView(this);
+
+    DeviceConnection.Init(this, UM_DEVICE_APP_VERSION, UM_DEVICE_OS_VERSION);
+    if (!project.isEmpty()) {
+        m_document.OpenProject(project, false);
+    }
+    UpdateCaption();
+    UpdateCommandUI();
+
+    auto *idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, [this] {
+        UpdateCommandUI();
+        UpdateCaption();
+    });
+    idle->start(IdleUpdateMs);
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The panes unregister from the document as they go: before it goes.
+    delete m_splitter;
+    DeviceConnection.Disconnect();
+    DeviceConnection.Init(nullptr, 0, 0);
+    m_document.RemoveView(this);
+}
+
+void CMainFrame::CreatePanes()
+{
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(true);
+    m_leftPane = CreateLeftPane(m_splitter);
+    m_rightPane = CreateRightPane(m_splitter);
+    m_splitter->addWidget(m_leftPane);
+    m_splitter->addWidget(m_rightPane);
+    m_leftPane->setMinimumWidth(0);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({LeftPaneWidth, std::max(width() - LeftPaneWidth, LeftPaneWidth)});
+    setCentralWidget(m_splitter);
+}
+
+QWidget *CMainFrame::CreateLeftPane(QWidget *parent)
+{
+    auto *pane = new CLeftView(parent);
+    pane->SetDocument(&m_document);
+    return pane;
+}
+
+QWidget *CMainFrame::CreateRightPane(QWidget *parent)
+{
+    auto *pane = new CRightView(parent);
+    pane->SetDocument(&m_document);
+    m_rightPaneCommands = [pane](int id, bool updateOnly, bool *enabled) {
+        return pane->OnCmdMsg(id, updateOnly, enabled);
+    };
+    return pane;
+}
+
+QAction *CMainFrame::AddAction(int id, unsigned labelId)
+{
+    auto *action = new QAction(this);
+    action->setData(QVariant::fromValue(labelId));
+    action->setProperty("commandId", id);
+    connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    m_actions.emplace(id, action);
+    return action;
+}
+
+void CMainFrame::CreateActions()
+{
+    AddAction(Cmd::OpenProject, IdItemProject);
+    AddAction(Cmd::DeviceDownload, IdItemDeviceMeasurements);
+    AddAction(Cmd::AddProject, IdItemProject);
+    AddAction(Cmd::DeviceAdd, IdItemDeviceMeasurements);
+    AddAction(Cmd::CloseProject, IdItemCloseProject);
+    AddAction(Cmd::SaveProject, IdItemSaveProject);
+    AddAction(Cmd::SaveProjectAs, IdItemSaveProjectAs);
+    AddAction(Cmd::ExportCsv, IdItemExportCsv);
+    AddAction(Cmd::ExportGraphic, IdItemExportGraphic);
+    AddAction(Cmd::ExportDxf, IdItemExportDxf);
+    AddAction(Cmd::Print, IdItemPrint);
+    AddAction(Cmd::AppSettings, IdItemAppSettings);
+    AddAction(Cmd::AppExit, IdItemExit);
+    AddAction(Cmd::DeviceDownload, IdItemDownload);
+    AddAction(Cmd::DeleteAllOnDevice, IdItemDeleteAll);
+    AddAction(Cmd::UpdateDevice, IdItemUpdateDevice);
+    AddAction(Cmd::SelectAll, IdItemSelectAll);
+    AddAction(Cmd::Copy, IdItemCopy);
+    AddAction(Cmd::Paste, IdItemPaste);
+    AddAction(Cmd::Delete, IdItemDelete);
+    AddAction(Cmd::CheckForUpdates, IdItemCheckForUpdates);
+    AddAction(Cmd::ProductRegistration, IdItemProductRegistration);
+    AddAction(Cmd::CustomerFeedback, IdItemCustomerFeedback);
+    AddAction(Cmd::HelpUpdateDevice, IdItemHelpUpdateDevice);
+    AddAction(Cmd::HelpManual, IdItemHelpManual);
+    AddAction(Cmd::AppAbout, IdItemAbout);
+}
+
+void CMainFrame::CreateMenus()
+{
+    // The action of `id` labelled `labelId` (2024 has two labels).
+    auto item = [this](int id, unsigned labelId) {
+        const auto [first, last] = m_actions.equal_range(id);
+        for (auto it = first; it != last; ++it) {
+            if (it->second->data().toUInt() == labelId) {
+                return it->second;
+            }
+        }
+        return first->second;
+    };
+    auto menu = [this](QMenu *parent, unsigned titleId) {
+        QMenu *m = parent != nullptr ? parent->addMenu(QString()) : menuBar()->addMenu(QString());
+        m->setProperty("titleId", titleId);
+        m_menus.emplace(titleId, m);
+        connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        return m;
+    };
+
+    QMenu *file = menu(nullptr, IdMenuFile);
+    m_openMenu = menu(file, IdMenuOpen);
+    m_openMenu->addAction(item(Cmd::OpenProject, IdItemProject));
+    m_openMenu->addAction(item(Cmd::DeviceDownload, IdItemDeviceMeasurements));
+    m_openMenu->addSeparator();
+    m_recentPlaceholder = m_openMenu->addAction(QString());
+    m_recentPlaceholder->setEnabled(false);
+    QMenu *add = menu(file, IdMenuAdd);
+    add->addAction(item(Cmd::AddProject, IdItemProject));
+    add->addAction(item(Cmd::DeviceAdd, IdItemDeviceMeasurements));
+    file->addAction(item(Cmd::CloseProject, IdItemCloseProject));
+    file->addAction(item(Cmd::SaveProject, IdItemSaveProject));
+    file->addAction(item(Cmd::SaveProjectAs, IdItemSaveProjectAs));
+    file->addSeparator();
+    QMenu *exports = menu(file, IdMenuExport);
+    exports->addAction(item(Cmd::ExportCsv, IdItemExportCsv));
+    exports->addAction(item(Cmd::ExportGraphic, IdItemExportGraphic));
+    file->addAction(item(Cmd::Print, IdItemPrint));
+    file->addSeparator();
+    file->addAction(item(Cmd::AppSettings, IdItemAppSettings));
+    file->addSeparator();
+    file->addAction(item(Cmd::AppExit, IdItemExit));
+
+    QMenu *device = menu(nullptr, IdMenuDevice);
+    device->addAction(item(Cmd::DeviceDownload, IdItemDownload));
+    device->addAction(item(Cmd::DeleteAllOnDevice, IdItemDeleteAll));
+    device->addSeparator();
+    device->addAction(item(Cmd::UpdateDevice, IdItemUpdateDevice));
+
+    QMenu *edit = menu(nullptr, IdMenuEdit);
+    edit->addAction(item(Cmd::SelectAll, IdItemSelectAll));
+    edit->addAction(item(Cmd::Copy, IdItemCopy));
+    edit->addAction(item(Cmd::Paste, IdItemPaste));
+    edit->addAction(item(Cmd::Delete, IdItemDelete));
+
+    QMenu *help = menu(nullptr, IdMenuHelp);
+    help->addAction(item(Cmd::CheckForUpdates, IdItemCheckForUpdates));
+    help->addAction(item(Cmd::ProductRegistration, IdItemProductRegistration));
+    help->addAction(item(Cmd::CustomerFeedback, IdItemCustomerFeedback));
+    help->addSeparator();
+    help->addAction(item(Cmd::HelpUpdateDevice, IdItemHelpUpdateDevice));
+    help->addAction(item(Cmd::HelpManual, IdItemHelpManual));
+    help->addSeparator();
+    help->addAction(item(Cmd::AppAbout, IdItemAbout));
+    RebuildRecentFileMenu();
+}
+
+void CMainFrame::CreateToolBar()
+{
+    m_toolBar = new CToolBarExt(this);
+    m_toolBar->setObjectName(QStringLiteral("MainToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(ToolBarImageSize, ToolBarImageSize));
+    const int layout[] = {Cmd::DeviceDownload, Cmd::UpdateDevice, 0,         Cmd::OpenProject, Cmd::SaveProject,
+                          0,                   Cmd::ExportCsv,    Cmd::ExportGraphic, Cmd::ExportDxf, 0,
+                          Cmd::Print,          0,                 Cmd::HelpManual};
+    for (const int id : layout) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction *action = Action(id);
+        if (id == Cmd::DeviceDownload) {
+            // The Device menu's item carries the button's picture.
+            action = std::prev(m_actions.upper_bound(id))->second;
+        }
+        action->setIcon(ToolBarIcon(id, style()));
+        m_toolBar->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+}
+
+void CMainFrame::ApplyTexts()
+{
+    for (const auto &[id, action] : m_actions) {
+        action->setText(LoadResString(action->data().toUInt()));
+        QString prompt;
+        if (LoadPlatformString(static_cast<unsigned>(id), prompt)) {
+            const qsizetype newline = prompt.indexOf(u'\n');
+            action->setStatusTip(newline < 0 ? prompt : prompt.left(newline));
+            action->setToolTip(newline < 0 ? prompt : prompt.mid(newline + 1));
+        }
+    }
+    for (const auto &[titleId, menu] : m_menus) {
+        menu->setTitle(LoadResString(titleId));
+    }
+    m_recentPlaceholder->setText(LoadResString(IdItemRecentFile));
+}
+
+void CMainFrame::RebuildRecentFileMenu()
+{
+    for (QAction *action : m_recentActions) {
+        m_openMenu->removeAction(action);
+        delete action;
+    }
+    m_recentActions.clear();
+    CRezuApp *app = CRezuApp::Instance();
+    const QStringList entries = app != nullptr ? app->RecentFiles().Entries() : QStringList();
+    m_recentPlaceholder->setVisible(entries.isEmpty());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const int id = Cmd::FirstRecentFile + static_cast<int>(i);
+        auto *action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(entries[i]), m_openMenu);
+        connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+        m_openMenu->addAction(action);
+        m_recentActions.push_back(action);
+    }
+}
+
+QAction *CMainFrame::Action(int id) const
+{
+    const auto it = m_actions.find(id);
+    return it != m_actions.end() ? it->second : nullptr;
+}
+
+bool CMainFrame::RouteCommand(int id, bool updateOnly, bool *enabled)
+{
+    if (m_rightPaneCommands && m_rightPaneCommands(id, updateOnly, enabled)) {
+        return true;
+    }
+    if (IsOwnCommand(id)) {
+        *enabled = true;
+        return updateOnly || OnOwnCommand(id, false);
+    }
+    *enabled = false;
+    return false;
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    for (const auto &[id, action] : m_actions) {
+        bool enabled = false;
+        RouteCommand(id, true, &enabled);
+        action->setEnabled(enabled);
+    }
+}
+
+void CMainFrame::ExecuteCommand(int id)
+{
+    bool enabled = false;
+    if (!RouteCommand(id, true, &enabled) || !enabled) {
+        return;
+    }
+    RouteCommand(id, false, &enabled);
+}
+
+bool CMainFrame::OnOwnCommand(int id, bool)
+{
+    CRezuApp *app = CRezuApp::Instance();
+    switch (id) {
+    case Cmd::DeviceDownload: OnDeviceDownload(); break;
+    case Cmd::DeviceAdd: OnDeviceAdd(); break;
+    case Cmd::DeleteAllOnDevice: DeleteAllOnDevice(); break;
+    case Cmd::AppSettings: OnAppSettings(); break;
+    case Cmd::AppExit: close(); break;
+    case Cmd::AppAbout:
+        if (app != nullptr) {
+            app->OnAppAbout();
+        }
+        break;
+    default:
+        if (id >= Cmd::FirstRecentFile && id <= Cmd::LastRecentFile && app != nullptr) {
+            app->OnFileMru(id);
+        }
+        // The update commands and the maker's pages arrive with the update checks.
+        break;
+    }
+    return true;
+}
+
+void CMainFrame::OnDeviceDownload()
+{
+    CDeviceDownload(this, &m_document).OnDeviceDownload();
+}
+
+void CMainFrame::OnDeviceAdd()
+{
+    CDeviceDownload(this, &m_document).OnDeviceAdd();
+}
+
+void CMainFrame::DeleteAllOnDevice()
+{
+    CDeviceDownload(this, &m_document).DeleteAllOnDevice();
+}
+
+bool CMainFrame::OpenProject(const QString &path)
+{
+    return OpenProjectChecked(path) == Opened;
+}
+
+CMainFrame::OpenResult CMainFrame::OpenProjectChecked(const QString &path)
+{
+    // Closing first tells the user's cancel from a file that cannot be read.
+    if (!m_document.CloseProject(false)) {
+        return OpenCancelled;
+    }
+    const OpenResult result = m_document.OpenProject(path, false) ? Opened : OpenFailed;
+    UpdateCaption();
+    return result;
+}
+
+void CMainFrame::DropFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (IsProjectFileName(path)) {
+            m_document.OpenProject(path, true);
+        }
+    }
+    UpdateCaption();
+}
+
+void CMainFrame::OnAppSettings()
+{
+    CAppSettings dialog(this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    ApplySettingsChanges(dialog.IsLanguageChanged(), dialog.IsDateFormatChanged(), dialog.IsColorSchemeChanged());
+}
+
+void CMainFrame::ApplySettingsChanges(bool languageChanged, bool formatChanged, bool schemeChanged)
+{
+    if (languageChanged) {
+        ApplyTexts();
+        RebuildRecentFileMenu();
+        m_document.UpdateAllViews(this, -1);
+    } else if (formatChanged || schemeChanged) {
+        const int count = m_document.GetSeriesCount();
+        for (int i = 0; i < count; ++i) {
+            m_document.UpdateAllViews(this, i);
+        }
+    }
+}
+
+void CMainFrame::UpdateCaption()
+{
+    const QString title = m_document.GetTitle(false);
+    const QString caption = title.isEmpty() ? AppName : AppName + QStringLiteral(" - ") + title;
+    if (windowTitle() != caption) {
+        setWindowTitle(caption);
+    }
+}
+
+bool CMainFrame::event(QEvent *event)
+{
+    if (event->type() == AppMessageEvent::EventType()) {
+        const auto *message = static_cast<AppMessageEvent *>(event);
+        if (message->id() == UM_DOC_CHANGED) {
+            UpdateCaption();
+        }
+        // Version offers and the end of a corrosion merge arrive with their
+        // windows; until then they change nothing.
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    m_windowPos->Save(CRezuApp::SettingsKey());
+    if (!m_document.CloseProject()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    DropFiles(paths);
+    event->acceptProposedAction();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "data/DeviceDoc.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class CToolBarExt;
+class CWindowPos;
+class QAction;
+class QMenu;
+class QSplitter;
+
+// The application's only top-level window: the folder tree and the
+// measurement list side by side in a splitter, over the project document it
+// owns; the menu, the toolbar and the status bar; dropped project files; the
+// instrument commands and the settings dialog.
+//
+// Every command goes first to the right pane, which handles the list
+// commands and enables them itself; what it leaves comes to the frame's own
+// commands, which are always enabled. A command nobody handles is disabled.
+class CMainFrame : public QMainWindow
+{
+public:
+    enum OpenResult { Opened, OpenCancelled, OpenFailed };
+
+    // Opens `project` (when not empty) once the window is built; a file that
+    // cannot be read is reported by the document and leaves it empty.
+    explicit CMainFrame(const QString &project = {}, QWidget *parent = nullptr);
+    ~CMainFrame() override;
+
+    CDeviceDoc &Document() { return m_document; }
+    QWidget *LeftPane() const { return m_leftPane; }
+    QWidget *RightPane() const { return m_rightPane; }
+    QSplitter *Splitter() const { return m_splitter; }
+
+    // Opens a project in place of the current one (which may ask to save
+    // first); false when cancelled or when the file is missing or unreadable.
+    bool OpenProject(const QString &path);
+    // The same, telling a cancel from a failure.
+    OpenResult OpenProjectChecked(const QString &path);
+
+    // Adds every file whose name ends in ".zvm" (any letter case) to the
+    // current project, in the order given; other files are ignored.
+    void DropFiles(const QStringList &paths);
+
+    // The menu and toolbar action of a command, or null.
+    QAction *Action(int id) const;
+    // Asks every command whether it is enabled now, as the idle update does.
+    void UpdateCommandUI();
+    // Runs a command as its menu item would.
+    void ExecuteCommand(int id);
+
+    // What follows the settings dialog's OK: a changed language reloads the
+    // texts and tells the views once that everything changed; a changed date
+    // format or colour scheme tells them once per series of the current folder.
+    void ApplySettingsChanges(bool languageChanged, bool formatChanged, bool schemeChanged);
+
+    // "Kardometer Vada", or "Kardometer Vada - <project path>".
+    void UpdateCaption();
+    void RebuildRecentFileMenu();
+
+    // The right pane's command entry: (id, updateOnly, enabled out) -> handled.
+    using CommandHandler = std::function<bool(int id, bool updateOnly, bool *enabled)>;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void CreatePanes();
+    QWidget *CreateLeftPane(QWidget *parent);
+    QWidget *CreateRightPane(QWidget *parent);
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void ApplyTexts();
+    QAction *AddAction(int id, unsigned labelId);
+    // Right pane first, then the frame's own commands.
+    bool RouteCommand(int id, bool updateOnly, bool *enabled);
+    bool OnOwnCommand(int id, bool updateOnly);
+    void OnAppSettings();
+    void OnDeviceDownload();
+    void OnDeviceAdd();
+    void DeleteAllOnDevice();
+
+    CDeviceDoc m_document;
+    std::unique_ptr<CWindowPos> m_windowPos;
+    QSplitter *m_splitter = nullptr;
+    QPointer<QWidget> m_leftPane;
+    QPointer<QWidget> m_rightPane;
+    CommandHandler m_rightPaneCommands;
+    CToolBarExt *m_toolBar = nullptr;
+    std::multimap<int, QAction *> m_actions;
+    std::map<unsigned, QMenu *> m_menus;
+    QMenu *m_openMenu = nullptr;
+    QAction *m_recentPlaceholder = nullptr;
+    std::vector<QAction *> m_recentActions;
+};

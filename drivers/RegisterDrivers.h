@@ -1,0 +1,9 @@
+#pragma once
+
+namespace Device {
+
+// Makes Device::CreateDevice build this library's driver classes instead of
+// the device library's stand-ins. Called once at start, before any search.
+void RegisterModuleDrivers();
+
+} // namespace Device

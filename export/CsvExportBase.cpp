@@ -1,0 +1,119 @@
+#include "export/CsvExportBase.h"
+
+#include "data/DeviceData.h"
+#include "data/TextEscape.h"
+#include "data/UnitHelpers.h"
+#include "export/CsvFields.h"
+#include "platform/StringTable.h"
+#include "streams/BuildVersion.h"
+
+#include <ctime>
+#include <mutex>
+
+using namespace CsvFields;
+
+namespace {
+
+std::mutex versionMutex;
+CCsvExportBase::TVersionSource versionSource;
+
+void ProductVersion(QString &name, QString &version)
+{
+    std::lock_guard lock(versionMutex);
+    if (versionSource) {
+        versionSource(name, version);
+        return;
+    }
+    name = QString::fromLatin1(BuildVersion::ProductName);
+    version = QString::fromLatin1(BuildVersion::VersionText);
+}
+
+void AppendRow(QString &out, unsigned labelId, const QString &value)
+{
+    out += LoadResString(labelId);
+    out += u'\t';
+    out += value;
+    out += u"\r\n";
+}
+
+// Local date and time fields; a stamp the C library cannot convert gives
+// 0.0.0 and -1:-1:-1.
+void AppendDateTime(QString &out, std::uint64_t stamp)
+{
+    std::tm local{};
+    const std::time_t t = static_cast<std::time_t>(stamp);
+    const bool converted = stamp <= static_cast<std::uint64_t>(INT64_MAX) && ::localtime_r(&t, &local) != nullptr;
+    std::string row;
+    AppendInt(row, converted ? local.tm_year + 1900 : 0);
+    row += '.';
+    AppendInt(row, converted ? local.tm_mon + 1 : 0);
+    row += '.';
+    AppendInt(row, converted ? local.tm_mday : 0);
+    row += '\t';
+    AppendInt(row, converted ? local.tm_hour : -1);
+    row += ':';
+    AppendInt(row, converted ? local.tm_min : -1);
+    row += ':';
+    AppendInt(row, converted ? local.tm_sec : -1);
+    AppendAscii(out, row);
+}
+
+QString Outside(const QString &text)
+{
+    return FormulaSafe(OutsideText(text));
+}
+
+} // namespace
+
+CCsvExportBase::CCsvExportBase(TMeasSeries *series, bool detailed, bool raw)
+    : m_series(series), m_detailed(detailed), m_raw(raw)
+{
+}
+
+CCsvExportBase::~CCsvExportBase() = default;
+
+void CCsvExportBase::SetVersionSource(TVersionSource source)
+{
+    std::lock_guard lock(versionMutex);
+    versionSource = std::move(source);
+}
+
+void CCsvExportBase::WriteHeader(QString &out, const CDeviceData &folder, int index)
+{
+    // Loaded once: a language chosen later changes the next start's header.
+    static const QString deviceInformation = LoadResString(4074);
+    static const QString fileData = LoadResString(4075);
+
+    QString name;
+    QString version;
+    ProductVersion(name, version);
+    version.replace(u',', u'.');
+    out += name;
+    out += u" Version\t";
+    out += version;
+    out += u"\r\n\r\n";
+
+    out += deviceInformation;
+    out += u"\r\n";
+    AppendRow(out, 4067, Outside(folder.GetProductName(index)));
+    AppendRow(out, 59451, Outside(folder.GetSerialNumber(index)));
+    AppendRow(out, 4036, Outside(folder.GetSoftwareVersion(index)));
+    AppendRow(out, 4038, Outside(folder.GetOsVersion(index)));
+    AppendRow(out, 4037, Outside(folder.GetHardwareRevision(index)));
+    AppendRow(out, 4034, Outside(folder.GetProbeType(index)));
+    AppendRow(out, 4035, Outside(folder.GetProbeSerialNumber(index)));
+    out += u"\r\n";
+
+    out += fileData;
+    out += u"\r\n";
+    AppendRow(out, 4039, FormulaSafe(OutsideText(folder.GetPath()) + OutsideText(folder.GetFileName(index))));
+    out += LoadResString(1602);
+    out += u'\t';
+    AppendDateTime(out, folder.GetTime(index));
+    out += u"\r\n";
+    // A lone CR is left by the escaping; it would still break the row.
+    AppendRow(out, 59420, FormulaSafe(OutsideText(EscapeText(folder.GetComment(index), true))));
+    const int mode = m_series != nullptr ? m_series->GetMeasurementMode() : -1;
+    AppendRow(out, 2090, CDeviceData::GetModeText(mode));
+    AppendRow(out, 4069, GetUnitText(m_series != nullptr ? m_series->GetUnit() : 4));
+}

@@ -1,0 +1,217 @@
+#include "export/CsvExportCorrosion.h"
+
+#include "data/CorrosionData.h"
+#include "data/CorrosionSettings.h"
+#include "data/MeasSeries.h"
+#include "data/StatTextBuilder.h"
+#include "export/ColData.h"
+#include "export/CsvFields.h"
+#include "platform/StringTable.h"
+
+#include <string>
+
+using namespace CsvFields;
+
+namespace {
+
+struct TDistanceUnit
+{
+    const char *text;
+    double factor;
+    int decimals;
+};
+
+// One twelfth cut to 15 decimals, as the files have always been written.
+constexpr TDistanceUnit MetricDistance{"m", 0.001, 2};
+constexpr TDistanceUnit ImperialDistance{"ft", 0.083333333333333, 3};
+
+struct TRange
+{
+    int lastLine = -1; // no line holds readings
+    int first = 0;
+    int last = -1;
+};
+
+TRange MatrixRange(const CCorrosionData &store)
+{
+    TRange range;
+    if (!store.GetLastLine(&range.lastLine)) {
+        range.lastLine = -1;
+        return range;
+    }
+    store.GetExtents(&range.first, &range.last, nullptr, nullptr);
+    return range;
+}
+
+void AppendCell(std::string &row, const TCorrosionReading *reading)
+{
+    if (reading == nullptr) {
+        row += "--";
+    } else if (reading->potential == TCorrosionReading::NoValue) {
+        row += "**";
+    } else {
+        AppendInt(row, reading->potential);
+    }
+}
+
+CColData Row(unsigned labelId, const QString &value, const QString &unit = {})
+{
+    return {LoadResString(labelId), value, unit};
+}
+
+} // namespace
+
+CCsvExportCorrosion::CCsvExportCorrosion(TMeasSeries *series, bool detailed, bool raw)
+    : CCsvExportBase(series, detailed, raw)
+{
+}
+
+std::uint64_t CCsvExportCorrosion::LargestTableCells() const
+{
+    const CCorrosionData *store = m_series != nullptr ? m_series->Corrosion() : nullptr;
+    if (store == nullptr) {
+        return 0;
+    }
+    const TRange range = MatrixRange(*store);
+    if (range.lastLine < 0 || range.last < range.first) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(range.lastLine + 1) *
+           static_cast<std::uint64_t>(static_cast<std::int64_t>(range.last) - range.first + 1);
+}
+
+void CCsvExportCorrosion::WriteData(QString &out)
+{
+    static const QString statisticalData = LoadResString(4076);
+    CCorrosionData *store = m_series != nullptr ? m_series->Corrosion() : nullptr;
+    if (store == nullptr) {
+        return;
+    }
+    const int unitSystem = m_series->GetUnit();
+    CCorrosionSettings settings(store, 0);
+    if (settings.GetUnitSystem() != unitSystem) {
+        settings.SetUnitSystem(unitSystem);
+    }
+    CCorrosionStatText stats;
+    CStatTextBuilder(nullptr, store).GetCorrosionStats(unitSystem, stats);
+    const TDistanceUnit &distance = unitSystem == 2 ? ImperialDistance : MetricDistance;
+    const QString mV = CCorrosionSettings::UnitMillivolt();
+
+    // 1. Settings.
+    CColDataArray rows;
+    QString text;
+    QString unit;
+    settings.GetProbeType(&text);
+    AppendColData(rows, Row(5000, text));
+    settings.GetGridSpacing(0, &text, &unit);
+    AppendColData(rows, Row(5001, text, unit));
+    settings.GetGridSpacing(1, &text, &unit);
+    AppendColData(rows, Row(5002, text, unit));
+    settings.GetEnableGridLimits(&text);
+    AppendColData(rows, Row(5003, text));
+    settings.GetGridLimit(0, &text, &unit);
+    AppendColData(rows, Row(5004, text, unit));
+    settings.GetGridLimit(1, &text, &unit);
+    AppendColData(rows, Row(5005, text, unit));
+    AppendColData(rows, Row(5010, settings.GetOrientationText()));
+    settings.GetCoarseGridFactor(&text);
+    AppendColData(rows, Row(5008, text));
+    settings.GetAutoSave(&text);
+    AppendColData(rows, Row(5009, text));
+    settings.GetMaxThreshold(&text, &unit);
+    AppendColData(rows, Row(5011, text, unit));
+    settings.GetMinThreshold(&text, &unit);
+    AppendColData(rows, Row(5012, text, unit));
+    settings.GetPalette(&text);
+    AppendColData(rows, Row(5013, text));
+    settings.GetDistributionResolution(&text, &unit);
+    AppendColData(rows, Row(5014, text, unit));
+    settings.GetMinPassiveLimit(&text, &unit);
+    AppendColData(rows, Row(5016, text, unit));
+    settings.GetMaxActiveLimit(&text, &unit);
+    AppendColData(rows, Row(5015, text, unit));
+    AppendColData(rows, Row(5018, settings.GetHalfCellText()));
+    WriteColData(out, rows);
+
+    // 2. Statistics.
+    out += statisticalData + QStringLiteral(" (") + mV + QStringLiteral(")\r\n");
+    const std::pair<unsigned, const QString *> statRows[] = {
+        {59405, &stats.count},    {59411, &stats.median},   {59407, &stats.mean},
+        {59410, &stats.deviation}, {59569, &stats.smallest}, {59570, &stats.largest},
+    };
+    for (const auto &[id, value] : statRows) {
+        out += LoadResString(id) + u'\t' + *value + QStringLiteral("\r\n");
+    }
+    out += u"\r\n";
+
+    // 3. Matrix.
+    const double spacingX = settings.GetGridSpacing(0);
+    const double spacingY = settings.GetGridSpacing(1);
+    const auto xDistance = [&](std::string &row, int p) { AppendFixed(row, p * spacingX * distance.factor, distance.decimals); };
+    const auto yDistance = [&](std::string &row, int l) { AppendFixed(row, l * spacingY * distance.factor, distance.decimals); };
+    const QString corrosionData = LoadResString(34);
+    const QString distanceTitle = LoadResString(4066) + u'(' + QLatin1StringView(distance.text) + u')';
+    const TRange range = MatrixRange(*store);
+
+    out += corrosionData + QStringLiteral(" (") + mV + QStringLiteral(") - [X/Y]\r\n");
+    std::string row = "\tX\t";
+    out += LoadResString(4049);
+    for (int p = range.first; range.lastLine >= 0 && p <= range.last; ++p) {
+        AppendInt(row, static_cast<std::int64_t>(p) + 1);
+        row += '\t';
+    }
+    row += "\r\n";
+    AppendAscii(out, row);
+    out += QStringLiteral("Y\t") + distanceTitle + u'\t';
+    row.clear();
+    for (int p = range.first; range.lastLine >= 0 && p <= range.last; ++p) {
+        xDistance(row, p);
+        row += '\t';
+    }
+    row += "\r\n";
+    AppendAscii(out, row);
+    for (int l = 0; l <= range.lastLine; ++l) {
+        row.clear();
+        AppendInt(row, l + 1);
+        row += '\t';
+        yDistance(row, l);
+        row += '\t';
+        for (int p = range.first; p <= range.last; ++p) {
+            AppendCell(row, store->GetReading(p, l));
+            row += '\t';
+        }
+        row += "\r\n";
+        AppendAscii(out, row);
+    }
+    out += u"\r\n";
+
+    // 4. Readings list.
+    out += corrosionData + QStringLiteral(" (") + mV + QStringLiteral(") - [X,Y,Z]\r\n");
+    out += QStringLiteral("X\tY\tX-") + distanceTitle + QStringLiteral("\tY-") + distanceTitle + u'\t' +
+           LoadResString(30) + u'(' + mV + QStringLiteral(")\r\n");
+    for (int l = 0; l <= range.lastLine; ++l) {
+        int first = 0;
+        int last = 0;
+        store->GetLineRange(&first, &last, nullptr, nullptr, l);
+        for (int p = first; p <= last; ++p) {
+            row.clear();
+            AppendInt(row, static_cast<std::int64_t>(p) + 1);
+            row += '\t';
+            AppendInt(row, l + 1);
+            row += '\t';
+            xDistance(row, p);
+            row += '\t';
+            yDistance(row, l);
+            row += '\t';
+            AppendCell(row, store->GetReading(p, l));
+            row += "\r\n";
+            AppendAscii(out, row);
+        }
+    }
+
+    // 5. Total distance.
+    out += QStringLiteral("\r\n") + LoadResString(4041) + QStringLiteral(" (") + QLatin1StringView(distance.text) +
+           QStringLiteral(")\t");
+    AppendFixed(out, ReadNumber(stats.length) * distance.factor, distance.decimals);
+    out += u"\r\n";
+}

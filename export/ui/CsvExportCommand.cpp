@@ -1,0 +1,300 @@
+#include "export/ui/CsvExportCommand.h"
+
+#include "data/SafeSave.h"
+#include "export/ui/ExportCsvDialog.h"
+#include "platform/FileException.h"
+#include "platform/ShellOpen.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+#include "streams/ZVArchive.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex clipboardMutex;
+CCsvExportCommand::TClipboardHook clipboardHook;
+
+void PutOnClipboard(const QString &text)
+{
+    {
+        std::lock_guard lock(clipboardMutex);
+        if (clipboardHook) {
+            clipboardHook(text);
+            return;
+        }
+    }
+    if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(text);
+    }
+}
+
+// The POSIX error behind a file error code, for the system's own wording.
+int ErrnoOf(std::uint32_t code)
+{
+    switch (code) {
+    case FileException::FileNotFound: return ENOENT;
+    case 3: return ENOTDIR;
+    case 4: return EMFILE;
+    case FileException::AccessDenied: return EACCES;
+    case FileException::OutOfMemory: return ENOMEM;
+    case 112: return ENOSPC;
+    case FileException::SharingViolation: return EAGAIN;
+    case FileException::FileExists: return EEXIST;
+    case 206: return ENAMETOOLONG;
+    case FileException::FileTooLarge: return EFBIG;
+    case 1117: return EIO;
+    default: return EIO;
+    }
+}
+
+void ShowFailure(const QString &path, const FileException &failure, unsigned buttons, int *answer = nullptr)
+{
+    QString text = LoadResString(30327);
+    text.replace(QStringLiteral("%s"), path);
+    text += QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(ErrnoOf(failure.code())));
+    const int result = ShowMessageBox(text, {}, buttons | MB_ICONERROR);
+    if (answer != nullptr) {
+        *answer = result;
+    }
+}
+
+QString Creating(const QString &path)
+{
+    QString text = LoadResString(30326);
+    return text.replace(QStringLiteral("%s"), path);
+}
+
+// UTF-16LE without a terminating zero, in pieces that each fit a write.
+void WriteUtf16(StreamIO::CZVArchive &archive, const QString &text)
+{
+    constexpr qsizetype Piece = 1 << 20;
+    for (qsizetype at = 0; at < text.size(); at += Piece) {
+        const qsizetype count = std::min(Piece, text.size() - at);
+        if constexpr (std::endian::native == std::endian::little) {
+            archive.WriteBytes(text.utf16() + at, static_cast<std::uint32_t>(count * 2));
+        } else {
+            QByteArray bytes(count * 2, Qt::Uninitialized);
+            for (qsizetype i = 0; i < count; ++i) {
+                const char16_t c = text[at + i].unicode();
+                bytes[2 * i] = static_cast<char>(c & 0xFF);
+                bytes[2 * i + 1] = static_cast<char>(c >> 8);
+            }
+            archive.WriteBytes(bytes.constData(), static_cast<std::uint32_t>(bytes.size()));
+        }
+    }
+}
+
+void WriteByteOrderMark(StreamIO::CZVArchive &archive)
+{
+    const unsigned char mark[2] = {0xFF, 0xFE};
+    archive.WriteBytes(mark, 2);
+}
+
+int Share(int part, std::size_t done, std::size_t count)
+{
+    return count == 0 ? 0 : static_cast<int>(part * static_cast<long long>(done) / static_cast<long long>(count));
+}
+
+} // namespace
+
+void CCsvExportCommand::SetClipboardHook(TClipboardHook hook)
+{
+    std::lock_guard lock(clipboardMutex);
+    clipboardHook = std::move(hook);
+}
+
+QString CCsvExportCommand::Separator()
+{
+    return QStringLiteral("\r\n") + QString(29, u'-') + QStringLiteral("\r\n");
+}
+
+QString CCsvExportCommand::NumberedFileName(const QString &chosen, int n)
+{
+    return chosen.left(chosen.size() - 4) + QString::number(n) + chosen.right(4);
+}
+
+std::vector<int> CCsvExportCommand::TakenSeries(bool all) const
+{
+    std::vector<int> taken;
+    for (int k = 0, n = m_source.SeriesCount(); k < n; ++k) {
+        if (all || m_source.IsSelected(k)) {
+            taken.push_back(k);
+        }
+    }
+    return taken;
+}
+
+bool CCsvExportCommand::SeriesText(int series, const TCsvExportOptions &options, QString &text)
+{
+    text.clear();
+    if (m_source.AppendSeriesText(series, text, options.detailed, options.raw) == ESeriesCsvResult::TooLarge) {
+        if (!m_tooLarge.contains(m_source.SeriesName(series))) {
+            m_tooLarge << m_source.SeriesName(series);
+        }
+        return false;
+    }
+    return true;
+}
+
+int CCsvExportCommand::RunInteractive(QWidget *parent)
+{
+    CExportCsvDialog dialog(QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings"), parent);
+    dialog.SetFileName(LoadResString(295));
+    dialog.SetDetailedDataCaption(LoadResString(299));
+    if (dialog.exec() != QDialog::Accepted) {
+        return 1;
+    }
+    TCsvExportOptions options;
+    options.target = dialog.GetTargetKind();
+    options.all = dialog.IsAllData();
+    options.detailed = dialog.IsDetailedData();
+    options.raw = dialog.IsRawData();
+    options.openAfterExport = dialog.IsOpenAfterExport();
+    options.fileName = dialog.GetFileName();
+    Run(options);
+    return 0;
+}
+
+void CCsvExportCommand::Run(const TCsvExportOptions &options)
+{
+    CWaitCursorScope wait;
+    m_written.clear();
+    m_tooLarge.clear();
+    m_source.SetProgress(0, LoadResString(30321));
+    try {
+        const std::vector<int> taken = TakenSeries(options.all);
+        switch (options.target) {
+        case TCsvExportOptions::OneFile:
+            ToOneFile(options, taken);
+            break;
+        case TCsvExportOptions::Clipboard:
+            ToClipboard(options, taken);
+            break;
+        default:
+            ToSeparateFiles(options, taken);
+            break;
+        }
+    } catch (const std::exception &) {
+        // Out of memory while building a text: stop, open nothing.
+        return;
+    }
+    if (!m_tooLarge.isEmpty()) {
+        QString text = LoadResString(30337);
+        ShowMessageBox(text.replace(QStringLiteral("%s"), m_tooLarge.join(QStringLiteral(", "))), {},
+                       MB_OK | MB_ICONWARNING);
+    }
+    m_source.SetProgress(1000, {});
+    QThread::msleep(300); // the finished bar stays in view for a moment
+    if (options.openAfterExport && options.target != TCsvExportOptions::Clipboard) {
+        for (const QString &file : m_written) {
+            ShellOpen(file);
+        }
+    }
+}
+
+void CCsvExportCommand::ToOneFile(const TCsvExportOptions &options, const std::vector<int> &taken)
+{
+    const QString &path = options.fileName;
+    FileException failure(FileException::None);
+    const bool saved = SafeSave::Save(
+        path,
+        [&](StreamIO::CZVArchive &archive) {
+            WriteByteOrderMark(archive);
+            QString text;
+            bool first = true;
+            for (std::size_t done = 0; done < taken.size(); ++done) {
+                m_source.SetProgress(Share(950, done, taken.size()), Creating(path));
+                if (!SeriesText(taken[done], options, text)) {
+                    continue;
+                }
+                if (!first) {
+                    WriteUtf16(archive, Separator());
+                }
+                first = false;
+                WriteUtf16(archive, text);
+            }
+            return true;
+        },
+        &failure);
+    if (!saved) {
+        ShowFailure(path, failure, MB_OK);
+        return;
+    }
+    m_written << path;
+}
+
+void CCsvExportCommand::ToSeparateFiles(const TCsvExportOptions &options, const std::vector<int> &taken)
+{
+    int n = 1;
+    QString text;
+    for (std::size_t done = 0; done < taken.size(); ++done) {
+        const QString path = NumberedFileName(options.fileName, n);
+        m_source.SetProgress(Share(990, done, taken.size()), Creating(path));
+        if (!SeriesText(taken[done], options, text)) {
+            continue;
+        }
+        for (;;) {
+            FileException failure(FileException::None);
+            const bool saved = SafeSave::Save(
+                path,
+                [&](StreamIO::CZVArchive &archive) {
+                    WriteByteOrderMark(archive);
+                    WriteUtf16(archive, text);
+                    return true;
+                },
+                &failure);
+            if (saved) {
+                m_written << path;
+                break;
+            }
+            int answer = IDABORT;
+            ShowFailure(path, failure, MB_ABORTRETRYIGNORE, &answer);
+            if (answer == IDRETRY) {
+                continue;
+            }
+            if (answer == IDIGNORE) {
+                break;
+            }
+            return;
+        }
+        ++n;
+    }
+}
+
+void CCsvExportCommand::ToClipboard(const TCsvExportOptions &options, const std::vector<int> &taken)
+{
+    m_source.SetProgress(0, Creating(options.fileName));
+    // Measure first, so that the whole text is never copied while it grows.
+    qsizetype total = 0;
+    QString text;
+    std::vector<int> fitting;
+    for (std::size_t done = 0; done < taken.size(); ++done) {
+        m_source.SetProgress(Share(400, done, taken.size()), Creating(options.fileName));
+        if (SeriesText(taken[done], options, text)) {
+            total += text.size() + (fitting.empty() ? 0 : Separator().size());
+            fitting.push_back(taken[done]);
+        }
+    }
+    text.clear();
+    text.squeeze();
+    QString all;
+    all.reserve(total);
+    for (std::size_t done = 0; done < fitting.size(); ++done) {
+        m_source.SetProgress(400 + Share(600, done, fitting.size()), Creating(options.fileName));
+        if (done > 0) {
+            all += Separator();
+        }
+        m_source.AppendSeriesText(fitting[done], all, options.detailed, options.raw);
+    }
+    all.replace(u';', u'\t');
+    PutOnClipboard(all);
+}

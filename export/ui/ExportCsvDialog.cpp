@@ -1,0 +1,223 @@
+#include "export/ui/ExportCsvDialog.h"
+
+#include "export/ui/ExportPictures.h"
+#include "export/ui/ExportTilePage.h"
+#include "platform/Registry.h"
+#include "platform/StringTable.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPushButton>
+
+#include <mutex>
+
+namespace {
+
+std::mutex hookMutex;
+CExportCsvDialog::TFileDialogHook fileDialogHook;
+
+QString AskFileName(QWidget *parent, const QString &defaultName)
+{
+    {
+        std::lock_guard lock(hookMutex);
+        if (fileDialogHook) {
+            return fileDialogHook(parent, defaultName);
+        }
+    }
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setNameFilters({LoadResString(30318) + QStringLiteral(" (*.csv)"), LoadResString(30315) + QStringLiteral(" (*)")});
+    dialog.selectFile(defaultName);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
+                                                                                  : QString();
+}
+
+// Dialog units of the layout, in pixels of the dialog's font.
+class CDialogUnits
+{
+public:
+    explicit CDialogUnits(const QFont &font)
+    {
+        const QFontMetrics metrics(font);
+        m_x = metrics.averageCharWidth();
+        m_y = metrics.height();
+    }
+    QRect Rect(int x, int y, int w, int h) const { return {X(x), Y(y), X(w), Y(h)}; }
+    int X(int units) const { return units * m_x / 4; }
+    int Y(int units) const { return units * m_y / 8; }
+
+private:
+    int m_x;
+    int m_y;
+};
+
+} // namespace
+
+void CExportCsvDialog::SetFileDialogHook(TFileDialogHook hook)
+{
+    std::lock_guard lock(hookMutex);
+    fileDialogHook = std::move(hook);
+}
+
+CExportCsvDialog::CExportCsvDialog(const QString &settingsKey, QWidget *parent)
+    : QDialog(parent), m_settingsKey(settingsKey)
+{
+    const CRegistry registry(m_settingsKey);
+    std::uint32_t number = 0;
+    if (registry.ReadDword(QString::fromLatin1(TargetValue), number)) {
+        m_target = static_cast<int>(number);
+    }
+    if (registry.ReadDword(QString::fromLatin1(SelectionValue), number)) {
+        m_selection = static_cast<int>(number);
+    }
+    registry.ReadBool(QString::fromLatin1(DetailedValue), m_detailed);
+    registry.ReadBool(QString::fromLatin1(RawValue), m_raw);
+    registry.ReadBool(QString::fromLatin1(OpenValue), m_open);
+
+    setWindowTitle(LoadResString(30000));
+    const CDialogUnits units(font());
+    setFixedSize(units.X(461), units.Y(226));
+
+    m_page = new CExportTilePage(this);
+    m_page->setGeometry(rect());
+    m_page->SetFrameBottom(300);
+    m_page->SetGroups({
+        {LoadResString(30331),
+         160,
+         {{TileOneFile, LoadResString(30305), ExportPictures::OneFile()},
+          {TileSeparateFiles, LoadResString(30306), ExportPictures::SeparateFiles()},
+          {TileClipboard, LoadResString(30307), ExportPictures::Clipboard()}},
+         {}},
+        {LoadResString(30332),
+         90,
+         {{TileAll, LoadResString(30309), ExportPictures::AllRows()},
+          {TileSelection, LoadResString(30310), ExportPictures::SelectedRows()}},
+         {}},
+        {LoadResString(30333), 120, {}, ExportPictures::OneFile()},
+    });
+    m_page->SetChoice(0, m_target);
+    m_page->SetChoice(1, m_selection);
+    m_page->SetPreviewPainter([this](QPainter &painter, const QRect &group) { PaintPreview(painter, group); });
+    m_page->SetClickHandler([this](int level, int id) {
+        (level == 0 ? m_target : m_selection) = id;
+        UpdateControls();
+    });
+
+    m_openBox = new QCheckBox(LoadResString(30103), this);
+    m_openBox->setObjectName(QStringLiteral("30103"));
+    m_openBox->setGeometry(units.Rect(9, 187, 281, 10));
+    m_detailedBox = new QCheckBox(this);
+    m_detailedBox->setObjectName(QStringLiteral("30102"));
+    m_detailedBox->setGeometry(units.Rect(9, 200, 281, 10));
+    m_rawBox = new QCheckBox(LoadResString(30104), this);
+    m_rawBox->setObjectName(QStringLiteral("30104"));
+    m_rawBox->setGeometry(units.Rect(25, 211, 268, 10));
+    m_exportButton = new QPushButton(QStringLiteral("Export"), this);
+    m_exportButton->setObjectName(QStringLiteral("IDOK"));
+    m_exportButton->setGeometry(units.Rect(304, 208, 72, 14));
+    m_exportButton->setDefault(true);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("IDCANCEL"));
+    m_cancelButton->setGeometry(units.Rect(382, 208, 72, 14));
+
+    QObject::connect(m_exportButton, &QPushButton::clicked, this, [this] { Export(); });
+    QObject::connect(m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+    QObject::connect(m_detailedBox, &QCheckBox::clicked, this, [this] { UpdateControls(); });
+}
+
+void CExportCsvDialog::SetDetailedDataCaption(const QString &caption)
+{
+    m_detailedCaption = caption;
+}
+
+void CExportCsvDialog::OfferRawData(bool offer)
+{
+    m_rawOffered = offer;
+}
+
+int CExportCsvDialog::GetTargetKind() const
+{
+    return m_target == TileOneFile ? 0 : m_target == TileClipboard ? 2 : 1;
+}
+
+void CExportCsvDialog::showEvent(QShowEvent *event)
+{
+    m_detailedBox->setText(m_detailedCaption.isEmpty() ? LoadResString(30328) : m_detailedCaption);
+    m_detailedBox->setChecked(m_detailed);
+    m_rawBox->setVisible(m_rawOffered);
+    m_rawBox->setChecked(m_rawOffered && m_raw);
+    m_openBox->setChecked(m_open);
+    UpdateControls();
+    QDialog::showEvent(event);
+}
+
+void CExportCsvDialog::UpdateControls()
+{
+    if (m_rawOffered) {
+        m_rawBox->setEnabled(m_detailedBox->isChecked());
+        if (!m_detailedBox->isChecked()) {
+            m_rawBox->setChecked(false);
+        }
+    }
+    m_openBox->setEnabled(m_target != TileClipboard);
+}
+
+void CExportCsvDialog::Export()
+{
+    m_detailed = m_detailedBox->isChecked();
+    m_raw = m_rawBox->isChecked();
+    m_open = m_openBox->isChecked();
+    const CRegistry registry(m_settingsKey);
+    registry.WriteDword(QString::fromLatin1(TargetValue), static_cast<std::uint32_t>(m_target));
+    registry.WriteDword(QString::fromLatin1(SelectionValue), static_cast<std::uint32_t>(m_selection));
+    registry.WriteBool(QString::fromLatin1(DetailedValue), m_detailed);
+    registry.WriteBool(QString::fromLatin1(RawValue), m_raw);
+    registry.WriteBool(QString::fromLatin1(OpenValue), m_open);
+    if (m_target == TileClipboard) {
+        accept();
+        return;
+    }
+    const QString chosen = AskFileName(this, m_fileName.isEmpty() ? LoadResString(30317) : m_fileName);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    m_fileName = chosen;
+    if (m_fileName.size() >= 6 && m_fileName.right(4).compare(QStringLiteral(".csv"), Qt::CaseInsensitive) == 0) {
+        accept();
+    }
+}
+
+void CExportCsvDialog::PaintPreview(QPainter &painter, const QRect &group) const
+{
+    static const QImage header = ExportPictures::DocumentHeader();
+    static const QImage summary = ExportPictures::SummaryRow();
+    static const QImage detail = ExportPictures::DetailRow();
+    static const QImage more = ExportPictures::ContinuationMark();
+    static const QImage file = ExportPictures::CsvFile();
+    static const QImage clipboard = ExportPictures::ClipboardSymbol();
+
+    const bool separate = m_target != TileOneFile && m_target != TileClipboard;
+    const bool all = m_selection == TileAll;
+    const int stacks = separate ? (all ? 3 : 2) : 1;
+    for (int j = 0; j < stacks; ++j) {
+        const int left = group.left() + group.width() / (stacks + 1) - (summary.width() + 8) / 2 + 65 * j;
+        int y = 100;
+        const auto put = [&](const QImage &image) {
+            painter.drawImage(left, y, image);
+            y += image.height();
+        };
+        put(header);
+        for (int pair = 0; pair < (separate ? 1 : 3); ++pair) {
+            put(summary);
+            put(detail);
+        }
+        if (all && !separate) {
+            put(summary);
+            put(more);
+        }
+        painter.drawImage(left - 5, y - 20, m_target == TileClipboard ? clipboard : file);
+    }
+}

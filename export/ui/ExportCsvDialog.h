@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class CExportTilePage;
+class QCheckBox;
+class QPushButton;
+
+// The options of the CSV export: target (one file, a file per series, the
+// clipboard), all or selected series, detailed data, raw data and opening
+// the files afterwards. The choices persist in the settings under the key
+// given; Export asks for the file name unless the clipboard is the target
+// and accepts only a name ending in ".csv".
+class CExportCsvDialog : public QDialog
+{
+public:
+    // Tile ids: the target group's and the selection group's.
+    enum ETile { TileAll = 0, TileSelection = 1, TileOneFile = 2, TileSeparateFiles = 3, TileClipboard = 4 };
+
+    CExportCsvDialog(const QString &settingsKey, QWidget *parent = nullptr);
+
+    void SetFileName(const QString &name) { m_fileName = name; }
+    const QString &GetFileName() const { return m_fileName; }
+    void SetDetailedDataCaption(const QString &caption);
+    // 0 one file, 1 a file per series, 2 the clipboard.
+    int GetTargetKind() const;
+    bool IsAllData() const { return m_selection == TileAll; }
+    bool IsDetailedData() const { return m_detailed; }
+    bool IsRawData() const { return m_raw; }
+    bool IsOpenAfterExport() const { return m_open; }
+    // The raw-data box is hidden unless offered.
+    void OfferRawData(bool offer);
+
+    CExportTilePage *Page() const { return m_page; }
+
+    // Asks for the file to write: gets the default name, returns the chosen
+    // path or an empty text after Cancel. Tests replace it; an empty
+    // function restores the file-save dialog.
+    using TFileDialogHook = std::function<QString(QWidget *parent, const QString &defaultName)>;
+    static void SetFileDialogHook(TFileDialogHook hook);
+
+    static constexpr const char *TargetValue = "CsvExpTarget";
+    static constexpr const char *SelectionValue = "CsvExpSelection";
+    static constexpr const char *DetailedValue = "bCsvExpDetailedData";
+    static constexpr const char *RawValue = "bCsvIncludeRawData";
+    static constexpr const char *OpenValue = "bCsvOpenExpFiles";
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Export();
+    void UpdateControls();
+    void PaintPreview(QPainter &painter, const QRect &group) const;
+
+    QString m_settingsKey;
+    QString m_fileName;
+    QString m_detailedCaption;
+    int m_target = TileOneFile;
+    int m_selection = TileSelection;
+    bool m_detailed = false;
+    bool m_raw = false;
+    bool m_open = false;
+    bool m_rawOffered = false;
+
+    CExportTilePage *m_page;
+    QCheckBox *m_openBox;
+    QCheckBox *m_detailedBox;
+    QCheckBox *m_rawBox;
+    QPushButton *m_exportButton;
+    QPushButton *m_cancelButton;
+};

@@ -1,0 +1,239 @@
+#include "export/ui/ExportTilePage.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Left = 10;
+constexpr int Top = 10;
+constexpr int GroupGap = 5;  // between one group's right edge and the next
+constexpr int TileGap = 4;
+constexpr int TileMargin = 7;
+constexpr int FrameTop = 7;
+
+struct TTileColours
+{
+    QRgb top, bottom, border;
+};
+
+constexpr TTileColours Hovered{qRgb(245, 250, 253), qRgb(232, 246, 253), qRgb(216, 240, 250)};
+constexpr TTileColours Chosen{qRgb(240, 248, 253), qRgb(213, 239, 252), qRgb(153, 222, 253)};
+constexpr TTileColours ChosenHovered{qRgb(232, 246, 253), qRgb(197, 232, 250), qRgb(182, 230, 251)};
+
+int WidestCharacter(const QFontMetrics &metrics, const QString &text)
+{
+    int widest = 1;
+    for (const QChar c : text) {
+        widest = std::max(widest, metrics.horizontalAdvance(c));
+    }
+    return widest;
+}
+
+} // namespace
+
+CExportTilePage::CExportTilePage(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    // Every pixel is painted; nothing needs erasing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CExportTilePage::SetGroups(std::vector<TGroup> groups)
+{
+    m_groups = std::move(groups);
+    m_choice.assign(m_groups.size(), -1);
+    update();
+}
+
+void CExportTilePage::SetFrameBottom(int y)
+{
+    m_frameBottom = y;
+    update();
+}
+
+void CExportTilePage::SetPreviewPainter(TPreviewPainter painter)
+{
+    m_preview = std::move(painter);
+    update();
+}
+
+void CExportTilePage::SetClickHandler(TClickHandler handler)
+{
+    m_onClick = std::move(handler);
+}
+
+void CExportTilePage::SetChoice(int level, int id)
+{
+    if (level >= 0 && static_cast<std::size_t>(level) < m_choice.size()) {
+        m_choice[static_cast<std::size_t>(level)] = id;
+        update();
+    }
+}
+
+int CExportTilePage::Choice(int level) const
+{
+    return level >= 0 && static_cast<std::size_t>(level) < m_choice.size() ? m_choice[static_cast<std::size_t>(level)]
+                                                                           : -1;
+}
+
+QRect CExportTilePage::TileRect(int id) const
+{
+    for (const TArea &area : m_areas) {
+        if (area.id == id) {
+            return area.rect;
+        }
+    }
+    return {};
+}
+
+std::pair<QString, QString> CExportTilePage::WrapLabel(const QString &label, int perLine)
+{
+    if (perLine < 1 || label.size() <= perLine) {
+        return {label, {}};
+    }
+    for (qsizetype i = perLine - 1; i < label.size(); ++i) {
+        if (label[i] == u' ') {
+            return {label.left(i + 1), label.mid(i + 1)};
+        }
+    }
+    return {label.left(perLine), label.mid(perLine)};
+}
+
+int CExportTilePage::GroupWidth(const TGroup &group) const
+{
+    const QImage &picture = group.tiles.empty() ? group.widthPicture : group.tiles.front().picture;
+    return group.textWidth + 4 + picture.width() + 1;
+}
+
+void CExportTilePage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect client = rect();
+    painter.fillRect(client, palette().color(QPalette::Button));
+    painter.setPen(QColor(BorderColor));
+    painter.drawRect(client.adjusted(0, 0, -1, -1));
+
+    QFont bold = font();
+    bold.setWeight(QFont::ExtraBold);
+    const QFontMetrics metrics(font());
+    const int textHeight = metrics.height();
+    m_areas.clear();
+
+    int x = Left;
+    for (std::size_t level = 0; level < m_groups.size(); ++level) {
+        const TGroup &group = m_groups[level];
+        const int width = GroupWidth(group);
+        // The frame: white inside a one-pixel border, under the title and
+        // tiles drawn after it.
+        const QRect frame(x - 3, FrameTop, width + 6, m_frameBottom - FrameTop);
+        painter.fillRect(frame, Qt::white);
+        painter.setPen(QColor(BorderColor));
+        painter.drawRect(frame.adjusted(0, 0, -1, -1));
+
+        const QRect title(x, Top, width, textHeight + 8);
+        painter.fillRect(title, QColor(TitleFill));
+        painter.setPen(QColor(TitleLine));
+        painter.drawLine(title.bottomLeft(), title.bottomRight());
+        painter.setFont(bold);
+        painter.setPen(QColor(TitleText));
+        painter.drawText(title.adjusted(4, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, group.title);
+        painter.setFont(font());
+
+        int y = Top + 3 * TileGap + textHeight;
+        for (const TTile &tile : group.tiles) {
+            const QRect box(x, y, group.textWidth + 4 + tile.picture.width(), tile.picture.height() + 2 * TileMargin);
+            m_areas.push_back({box, static_cast<int>(level), tile.id});
+            PaintTile(painter, tile, box, m_choice[level] == tile.id, m_hovered == tile.id);
+            y += TileGap + 2 * TileMargin + tile.picture.height();
+        }
+        if (group.tiles.empty() && m_preview) {
+            painter.save();
+            m_preview(painter, QRect(x, Top, width, m_frameBottom - Top));
+            painter.restore();
+        }
+        x += width + GroupGap;
+    }
+}
+
+void CExportTilePage::PaintTile(QPainter &painter, const TTile &tile, const QRect &box, bool chosen,
+                                bool hovered) const
+{
+    painter.fillRect(box, Qt::white);
+    if (chosen || hovered) {
+        const TTileColours &c = chosen && hovered ? ChosenHovered : chosen ? Chosen : Hovered;
+        QLinearGradient gradient(box.topLeft(), box.bottomLeft());
+        gradient.setColorAt(0, QColor(c.top));
+        gradient.setColorAt(1, QColor(c.bottom));
+        painter.fillRect(box, gradient);
+        painter.setPen(QColor(c.border));
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+    }
+    const QPoint pictureAt(box.left(), box.top() + TileMargin);
+    painter.drawImage(pictureAt, tile.picture);
+
+    const QFontMetrics metrics(font());
+    const int perLine = (box.width() - 2 * 4 - tile.picture.width()) / WidestCharacter(metrics, tile.text);
+    const auto [first, second] = WrapLabel(tile.text, perLine);
+    const int textLeft = pictureAt.x() + tile.picture.width() + 4;
+    const int textTop = pictureAt.y() + tile.picture.height() / 2 - metrics.height() / 2 - 2;
+    painter.setPen(Qt::black);
+    const QRect line(textLeft, textTop, box.right() - textLeft, metrics.height());
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, first);
+    if (!second.isEmpty()) {
+        painter.drawText(line.translated(0, metrics.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         second);
+    }
+}
+
+int CExportTilePage::HitTest(const QPoint &point, int *level) const
+{
+    for (const TArea &area : m_areas) {
+        if (area.rect.contains(point)) {
+            if (level != nullptr) {
+                *level = area.level;
+            }
+            return area.id;
+        }
+    }
+    return -1;
+}
+
+void CExportTilePage::mouseMoveEvent(QMouseEvent *event)
+{
+    const int hovered = HitTest(event->position().toPoint(), nullptr);
+    if (hovered != m_hovered) {
+        m_hovered = hovered;
+        update();
+    }
+}
+
+void CExportTilePage::leaveEvent(QEvent *)
+{
+    if (m_hovered != -1) {
+        m_hovered = -1;
+        update();
+    }
+}
+
+void CExportTilePage::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    m_hovered = -1;
+    int level = -1;
+    const int id = HitTest(event->position().toPoint(), &level);
+    if (id < 0) {
+        return;
+    }
+    m_choice[static_cast<std::size_t>(level)] = id;
+    update();
+    if (m_onClick) {
+        m_onClick(level, id);
+    }
+}

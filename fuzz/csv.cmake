@@ -1,0 +1,1 @@
+kv_fuzz(csv ${CMAKE_CURRENT_SOURCE_DIR}/csv.cpp DEPS kv_export)

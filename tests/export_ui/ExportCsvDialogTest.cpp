@@ -1,0 +1,184 @@
+#include "export/ui/ExportCsvDialog.h"
+#include "export/ui/ExportTilePage.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString Key = QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings");
+
+class ExportCsvDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Each test starts without stored options.
+        const auto location = CRegistry::LocationOf(Key);
+        ASSERT_TRUE(location.has_value());
+        QFile::remove(location->file);
+        CExportCsvDialog::SetFileDialogHook([this](QWidget *, const QString &defaultName) {
+            asked << defaultName;
+            return answer;
+        });
+    }
+    void TearDown() override { CExportCsvDialog::SetFileDialogHook({}); }
+
+    static std::uint32_t Stored(const char *name)
+    {
+        std::uint32_t value = 99;
+        CRegistry(Key).ReadDword(QString::fromLatin1(name), value);
+        return value;
+    }
+    static void Click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+    static void ClickTile(CExportCsvDialog &dialog, int id)
+    {
+        dialog.Page()->grab(); // lays the tiles out
+        const QRect tile = dialog.Page()->TileRect(id);
+        ASSERT_FALSE(tile.isEmpty());
+        QTest::mouseClick(dialog.Page(), Qt::LeftButton, {}, tile.center());
+    }
+
+    QStringList asked;
+    QString answer;
+};
+
+} // namespace
+
+TEST_F(ExportCsvDialogTest, DefaultsAndAcceptedName)
+{
+    CExportCsvDialog dialog(Key);
+    dialog.SetDetailedDataCaption(QStringLiteral("Export detailed cover data"));
+    dialog.show();
+    EXPECT_EQ(dialog.GetTargetKind(), 0);
+    EXPECT_FALSE(dialog.IsAllData());
+    EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("30102"))->isChecked());
+    EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("30104"))->isVisible());
+    EXPECT_EQ(dialog.findChild<QCheckBox *>(QStringLiteral("30102"))->text(), QStringLiteral("Export detailed cover data"));
+
+    answer = QStringLiteral("/site/Data.txt");
+    Click(dialog.findChild<QPushButton *>(QStringLiteral("IDOK")));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("DodovoZava Data")});
+
+    answer = QStringLiteral("/site/Data.CSV");
+    Click(dialog.findChild<QPushButton *>(QStringLiteral("IDOK")));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(asked.back(), QStringLiteral("/site/Data.txt")); // the refused name is offered again
+    EXPECT_EQ(dialog.GetFileName(), QStringLiteral("/site/Data.CSV"));
+    EXPECT_EQ(Stored(CExportCsvDialog::TargetValue), 2u);
+    EXPECT_EQ(Stored(CExportCsvDialog::SelectionValue), 1u);
+    EXPECT_EQ(Stored(CExportCsvDialog::DetailedValue), 0u);
+    EXPECT_EQ(Stored(CExportCsvDialog::RawValue), 0u);
+    EXPECT_EQ(Stored(CExportCsvDialog::OpenValue), 0u);
+}
+
+TEST_F(ExportCsvDialogTest, StoredFlagsReadOnlyAsOneAndRawDataIsNeverKept)
+{
+    const CRegistry registry(Key);
+    registry.WriteDword(QString::fromLatin1(CExportCsvDialog::RawValue), 1);
+    registry.WriteDword(QString::fromLatin1(CExportCsvDialog::OpenValue), 2);
+    registry.WriteDword(QString::fromLatin1(CExportCsvDialog::DetailedValue), 1);
+    registry.WriteDword(QString::fromLatin1(CExportCsvDialog::TargetValue), 4);
+    CExportCsvDialog dialog(Key);
+    dialog.show();
+    EXPECT_FALSE(dialog.IsOpenAfterExport());
+    EXPECT_TRUE(dialog.IsDetailedData());
+    Click(dialog.findChild<QPushButton *>(QStringLiteral("IDOK")));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(asked.isEmpty()); // the clipboard needs no file
+    EXPECT_EQ(dialog.GetTargetKind(), 2);
+    EXPECT_FALSE(dialog.IsRawData());
+    EXPECT_EQ(Stored(CExportCsvDialog::RawValue), 0u);
+    EXPECT_EQ(Stored(CExportCsvDialog::DetailedValue), 1u);
+}
+
+TEST_F(ExportCsvDialogTest, ClipboardTileDisablesTheOpenBox)
+{
+    CExportCsvDialog dialog(Key);
+    dialog.show();
+    QCheckBox *open = dialog.findChild<QCheckBox *>(QStringLiteral("30103"));
+    EXPECT_TRUE(open->isEnabled());
+    ClickTile(dialog, CExportCsvDialog::TileClipboard);
+    EXPECT_FALSE(open->isEnabled());
+    EXPECT_EQ(dialog.GetTargetKind(), 2);
+    ClickTile(dialog, CExportCsvDialog::TileSeparateFiles);
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_EQ(dialog.GetTargetKind(), 1);
+    ClickTile(dialog, CExportCsvDialog::TileAll);
+    EXPECT_TRUE(dialog.IsAllData());
+
+    // The state of a disabled box is stored nonetheless.
+    open->setChecked(true);
+    ClickTile(dialog, CExportCsvDialog::TileClipboard);
+    Click(dialog.findChild<QPushButton *>(QStringLiteral("IDOK")));
+    EXPECT_EQ(Stored(CExportCsvDialog::OpenValue), 1u);
+    EXPECT_EQ(Stored(CExportCsvDialog::TargetValue), 4u);
+    EXPECT_EQ(Stored(CExportCsvDialog::SelectionValue), 0u);
+}
+
+TEST_F(ExportCsvDialogTest, CancelStoresNothing)
+{
+    CExportCsvDialog dialog(Key);
+    dialog.show();
+    ClickTile(dialog, CExportCsvDialog::TileClipboard);
+    Click(dialog.findChild<QPushButton *>(QStringLiteral("IDCANCEL")));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(Stored(CExportCsvDialog::TargetValue), 99u);
+}
+
+TEST(ExportTilePage, LabelWrapping)
+{
+    struct Case
+    {
+        const char *label;
+        int perLine;
+        const char *first, *second;
+    };
+    for (const Case &c : {Case{"Each object to a separate file", 12, "Each object ", "to a separate file"},
+                          Case{"Each object to a separate file", 13, "Each object to ", "a separate file"},
+                          Case{"Clipboard", 9, "Clipboard", ""},
+                          Case{"Selectiononly", 5, "Selec", "tiononly"},
+                          Case{"All of it", 8, "All of i", "t"}}) { // the last: no space at or after the count
+        SCOPED_TRACE(c.label);
+        const auto [first, second] = CExportTilePage::WrapLabel(QString::fromUtf8(c.label), c.perLine);
+        EXPECT_EQ(first.toStdString(), c.first);
+        EXPECT_EQ(second.toStdString(), c.second);
+    }
+}
+
+TEST(ExportTilePage, HoverAndChoiceFillTilesWithTheirGradients)
+{
+    CExportTilePage page;
+    page.resize(400, 200);
+    QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    page.SetGroups({{QStringLiteral("1. Select target"), 90, {{5, QStringLiteral("One"), picture}, {6, QStringLiteral("Two"), picture}}, {}}});
+    page.SetChoice(0, 6);
+    page.show();
+    page.grab();
+    const QRect one = page.TileRect(5);
+    const QRect two = page.TileRect(6);
+    ASSERT_FALSE(one.isEmpty());
+    QImage image = page.grab().toImage();
+    const QPoint inside(2, 2);
+    EXPECT_EQ(image.pixelColor(one.topLeft() + inside), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(two.topLeft()), QColor(153, 222, 253)); // border of the choice
+
+    QTest::mouseMove(&page, one.center());
+    EXPECT_EQ(page.HoveredId(), 5);
+    image = page.grab().toImage();
+    EXPECT_EQ(image.pixelColor(one.topLeft()), QColor(216, 240, 250));
+
+    int clicked = -1;
+    page.SetClickHandler([&](int, int id) { clicked = id; });
+    QTest::mouseClick(&page, Qt::LeftButton, {}, one.center());
+    EXPECT_EQ(clicked, 5);
+    EXPECT_EQ(page.Choice(0), 5);
+}
