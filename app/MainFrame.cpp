@@ -4,8 +4,11 @@
 #include "app/CommandIds.h"
 #include "app/DeviceDownload.h"
 #include "app/LeftView.h"
+#include "app/LocalTree.h"
 #include "app/RezuApp.h"
+#include "data/DocumentHooks.h"
 #include "device/DeviceConnection.h"
+#include "grid/CorrMergeController.h"
 #include "grid/RightView.h"
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
@@ -138,6 +141,7 @@ CMainFrame::CMainFrame(const QString &project, QWidget *parent) : QMainWindow(pa
     statusBar()->setSizeGripEnabled(true);
     ApplyTexts();
     m_document.AddView(this);
+    CreateMerge();
 
     DeviceConnection.Init(this, UM_DEVICE_APP_VERSION, UM_DEVICE_OS_VERSION);
     if (!project.isEmpty()) {
@@ -156,11 +160,65 @@ CMainFrame::CMainFrame(const QString &project, QWidget *parent) : QMainWindow(pa
 
 CMainFrame::~CMainFrame()
 {
+    DocumentHooks hooks = GetDocumentHooks();
+    hooks.mergeCorrosion = {};
+    hooks.switchMergedDocument = {};
+    SetDocumentHooks(std::move(hooks));
+    m_merge.reset();
     // The panes unregister from the document as they go: before it goes.
     delete m_splitter;
     DeviceConnection.Disconnect();
     DeviceConnection.Init(nullptr, 0, 0);
     m_document.RemoveView(this);
+}
+
+void CMainFrame::CreateMerge()
+{
+    // The merged series goes into the project's merged-data folder, which
+    // the folder tree makes and selects afterwards.
+    auto tree = [this]() -> CLocalTree * {
+        auto *left = dynamic_cast<CLeftView *>(m_leftPane.data());
+        return left != nullptr ? left->GetTree() : nullptr;
+    };
+    TMergeSaveHooks save;
+    save.ensureFolder = [tree] {
+        CLocalTree *t = tree();
+        if (t == nullptr) {
+            return QString();
+        }
+        t->EnsureMergedDataFolder();
+        return CLocalTree::GetMergedDataPath();
+    };
+    save.selectFolder = [tree] {
+        if (CLocalTree *t = tree()) {
+            t->SelectPendingItem();
+        }
+    };
+    m_merge = std::make_unique<CCorrMergeController>(m_document, this, std::move(save));
+    DocumentHooks hooks = GetDocumentHooks();
+    hooks.mergeCorrosion = [this](int index) { MergeCorrosion(index); };
+    hooks.switchMergedDocument = [this](int index, int marker) { SwitchMergedDocument(index, marker); };
+    SetDocumentHooks(std::move(hooks));
+}
+
+void CMainFrame::MergeCorrosion(int index)
+{
+    m_merge->MergeCorrosion(index);
+}
+
+void CMainFrame::ShowMergeWindow()
+{
+    m_merge->ShowMergeWindow();
+}
+
+void CMainFrame::SwitchMergedDocument(int index, int marker)
+{
+    m_merge->SwitchMergedDocument(index, marker);
+}
+
+int CMainFrame::OnMergeFinished(int how)
+{
+    return m_merge->OnMergeFinished(how);
 }
 
 void CMainFrame::CreatePanes()
@@ -503,9 +561,11 @@ bool CMainFrame::event(QEvent *event)
         const auto *message = static_cast<AppMessageEvent *>(event);
         if (message->id() == UM_DOC_CHANGED) {
             UpdateCaption();
+        } else if (message->id() == UM_MERGE_CLOSED) {
+            static_cast<AppMessageEvent *>(event)->setResult(OnMergeFinished(static_cast<int>(message->wParam())));
         }
-        // Version offers and the end of a corrosion merge arrive with their
-        // windows; until then they change nothing.
+        // Version offers arrive with their windows; until then they change
+        // nothing.
         return true;
     }
     return QMainWindow::event(event);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+class CCorrMergeController;
 class CToolBarExt;
 class CWindowPos;
 class QAction;
@@ -64,6 +65,17 @@ public:
     void UpdateCaption();
     void RebuildRecentFileMenu();
 
+    // The corrosion merge: one step for series `index` of the current
+    // folder (the document's merge hook), the merge window, undo and redo
+    // from its series cell, and the end of the merge (wParam 1 saved, 2
+    // cancelled; 1 back when the result could not be saved and the window
+    // stays).
+    void MergeCorrosion(int index);
+    void ShowMergeWindow();
+    void SwitchMergedDocument(int index, int marker);
+    int OnMergeFinished(int how);
+    CCorrMergeController *Merge() const { return m_merge.get(); }
+
     // The right pane's command entry: (id, updateOnly, enabled out) -> handled.
     using CommandHandler = std::function<bool(int id, bool updateOnly, bool *enabled)>;
 
@@ -75,6 +87,7 @@ protected:
 
 private:
     void CreatePanes();
+    void CreateMerge();
     QWidget *CreateLeftPane(QWidget *parent);
     QWidget *CreateRightPane(QWidget *parent);
     void CreateActions();
@@ -102,4 +115,5 @@ private:
     QMenu *m_openMenu = nullptr;
     QAction *m_recentPlaceholder = nullptr;
     std::vector<QAction *> m_recentActions;
+    std::unique_ptr<CCorrMergeController> m_merge;
 };

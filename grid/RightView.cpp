@@ -5,6 +5,7 @@
 #include "data/DeviceDoc.h"
 #include "data/MeasSeries.h"
 #include "grid/GridCtrl.h"
+#include "grid/LiveCorrosionValue.h"
 #include "grid/TabGrid.h"
 #include "grid/TabSheet.h"
 #include "platform/AppMessages.h"
@@ -251,38 +252,7 @@ void CRightView::OnHelpUpdateDevice()
 
 bool CRightView::WriteLiveValue(unsigned message, int index, std::int64_t value)
 {
-    const TMeasSeries *series = m_document != nullptr && index >= 0 ? m_document->GetSeries(index) : nullptr;
-    CCorrosionData *store = series != nullptr ? series->Corrosion() : nullptr;
-    if (store == nullptr) {
-        return false;
-    }
-    if (message == UM_DIST_RESOLUTION) {
-        store->SetDistributionResolution(static_cast<int>(value));
-        return true;
-    }
-    TCorrosionParams params;
-    store->GetSettings(&params);
-    switch (message) {
-    case UM_POTENTIAL_MIN:
-        params.lowestThreshold = static_cast<double>(value);
-        break;
-    case UM_POTENTIAL_MAX:
-        params.highestThreshold = static_cast<double>(value);
-        break;
-    case UM_MIN_PASSIVE_LIMIT:
-        params.minPassiveLimit = static_cast<double>(value);
-        break;
-    case UM_MAX_ACTIVE_LIMIT:
-        params.maxActiveLimit = static_cast<double>(value);
-        break;
-    case UM_COARSE_GRID:
-        params.coarseGridFactor = static_cast<std::uint8_t>(value & 0xFF);
-        break;
-    default:
-        return false;
-    }
-    store->SetSettings(params);
-    return true;
+    return WriteLiveCorrosionValue(m_document, message, index, value);
 }
 
 bool CRightView::event(QEvent *event)

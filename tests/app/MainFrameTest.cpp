@@ -4,6 +4,10 @@
 #include "app/LeftView.h"
 #include "app/LocalTree.h"
 #include "app/MainFrame.h"
+#include "data/MeasSeries.h"
+#include "grid/CorrMerge.h"
+#include "grid/CorrMergeController.h"
+#include "grid/CorrMergeDlg.h"
 #include "platform/Registry.h"
 #include "tests/data/DocTestSupport.h"
 #include "tests/data/ProjectTestSupport.h"
@@ -199,3 +203,37 @@ TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsTheWindowOpen)
 }
 
 } // namespace
+
+TEST_F(MainFrameTest, AMergeStartedFromTheDocumentEndsInTheMergedDataFolder)
+{
+    CMainFrame *frame = Start();
+    const QString path = Path(QStringLiteral("corrosion.zvm"));
+    WriteProject(path, {QStringLiteral("\\A\\")}, true);
+    ASSERT_TRUE(frame->OpenProject(path));
+    CDeviceDoc &doc = frame->Document();
+    doc.SetCurrentFolder(doc.LookupFolder(QStringLiteral("\\A\\")), QStringLiteral("\\A\\"), true);
+    doc.ClearModified();
+    frame->Merge()->SetSettingsDialog([](CDeviceDoc &merged, CDeviceDoc &source, bool first, const QImage &) {
+        const CorrMerge::TStepInput input{QStringLiteral("0.0"), QStringLiteral("0.0"), 0, 0, first};
+        return CorrMerge::ApplyStep(*merged.GetSeries(0)->Corrosion(), *source.GetSeries(0)->Corrosion(), input,
+                                    [] { return 1; })
+                   .outcome == CorrMerge::EStepOutcome::Built;
+    });
+
+    doc.MergeCorrosion(0);
+    CCorrMergeDlg *window = frame->Merge()->Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    window->OnSave();
+    EXPECT_FALSE(window->isVisible());
+
+    const CDeviceData *merged = doc.LookupFolder(CLocalTree::GetMergedDataPath());
+    ASSERT_NE(merged, nullptr);
+    ASSERT_EQ(merged->GetSeriesCount(), 1);
+    EXPECT_EQ(merged->GetFileName(0), QStringLiteral("Deck_merged"));
+    EXPECT_TRUE(merged->GetSeries(0)->flag1);
+    EXPECT_TRUE(doc.IsModified());
+    auto *left = static_cast<CLeftView *>(frame->LeftPane());
+    ASSERT_NE(left->GetTree()->currentItem(), nullptr);
+    EXPECT_EQ(left->GetTree()->GetFolderPath(left->GetTree()->currentItem()), CLocalTree::GetMergedDataPath());
+}

@@ -1,0 +1,266 @@
+#include "grid/CorrMergeDlg.h"
+
+#include "data/DeviceDoc.h"
+#include "grid/CorrMerge.h"
+#include "grid/GridCellSeries.h"
+#include "grid/LiveCorrosionValue.h"
+#include "platform/AppMessages.h"
+#include "platform/StringTable.h"
+#include "platform/UiHooks.h"
+#include "platform/WindowPos.h"
+#include "platform/draw/QtDc.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+const QString SettingsKey = QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings");
+
+} // namespace
+
+CCorrMergeDlg::CCorrMergeDlg(CDeviceDoc *const *current, QObject *owner, QWidget *parent)
+    : QDialog(parent), m_current(current), m_owner(owner)
+{
+    setModal(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setWindowTitle(LoadResString(CorrMerge::IdWindowTitle));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("7002"));
+    m_save = new QPushButton(tr("Save"), this);
+    m_save->setObjectName(QStringLiteral("save"));
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    connect(m_save, &QPushButton::clicked, this, &CCorrMergeDlg::OnSave);
+    connect(m_cancel, &QPushButton::clicked, this, &CCorrMergeDlg::OnCancel);
+    setMouseTracking(true);
+
+    FollowCurrent();
+    if (Current() != nullptr) {
+        m_name->setText(Current()->GetSeriesName(0));
+    }
+
+    WindowPlacementHooks hooks;
+    hooks.screenRect = [this] {
+        const QRect r = frameGeometry();
+        return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    };
+    hooks.isMinimised = [this] { return isMinimized(); };
+    hooks.primaryScreenSize = [] {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        return screen != nullptr ? screen->size() : QSize(1024, 768);
+    };
+    m_placement = std::make_unique<CWindowPos>(QStringLiteral("CorrMergeDlg"), hooks);
+    m_placement->Load(SettingsKey);
+    const WindowRect &rect = m_placement->Rect();
+    setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    SavePlacement();
+}
+
+CCorrMergeDlg::~CCorrMergeDlg()
+{
+    m_cell.reset();
+    if (m_registered != nullptr) {
+        m_registered->RemoveView(this);
+    }
+}
+
+void CCorrMergeDlg::FollowCurrent()
+{
+    CDeviceDoc *current = Current();
+    if (current == m_registered) {
+        return;
+    }
+    if (m_registered != nullptr) {
+        m_registered->RemoveView(this);
+    }
+    m_registered = current;
+    if (m_registered != nullptr) {
+        m_registered->AddView(this);
+    }
+}
+
+void CCorrMergeDlg::ShowWithTitle(const QString &title)
+{
+    FollowCurrent();
+    setWindowTitle(title);
+    m_name->setText(Current() != nullptr ? Current()->GetSeriesName(0) : QString());
+    // A new cell starts at zoom 1 with nothing selected: the readings it
+    // could point at were just rebuilt.
+    RenewCell();
+    show();
+    SavePlacement();
+    update();
+}
+
+bool CCorrMergeDlg::CopyPreviewBitmap(QImage *bitmap) const
+{
+    if (m_cell == nullptr || m_frame.isNull() || bitmap == nullptr) {
+        return false;
+    }
+    const int plotHeight = std::clamp(m_cell->ViewBottom(), 1, m_frame.height());
+    *bitmap = m_frame.copy(0, 0, m_frame.width(), plotHeight);
+    return true;
+}
+
+void CCorrMergeDlg::SavePlacement()
+{
+    if (m_placement != nullptr && isVisible() && !isMinimized() && !isMaximized()) {
+        m_placement->Save(SettingsKey);
+    }
+}
+
+CRect CCorrMergeDlg::CellRect() const
+{
+    return {0, BandHeight, width(), height()};
+}
+
+void CCorrMergeDlg::Finish(int how)
+{
+    m_cell.reset();
+    m_frame = QImage();
+    SavePlacement();
+    std::int64_t answer = 0;
+    if (m_owner != nullptr) {
+        AppMessageEvent message(UM_MERGE_CLOSED, static_cast<WParam>(how), 0);
+        QCoreApplication::sendEvent(m_owner, &message);
+        answer = message.result();
+    }
+    if (answer == 0) {
+        hide();
+    } else {
+        update();
+    }
+}
+
+void CCorrMergeDlg::OnSave()
+{
+    if (Current() != nullptr && Current()->GetSeriesCount() > 0) {
+        Current()->SetSeriesName(0, m_name->text());
+    }
+    Finish(1);
+}
+
+void CCorrMergeDlg::OnCancel()
+{
+    if (ShowMessageBox(LoadResString(CorrMerge::IdCancelQuestion), {}, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    Finish(2);
+}
+
+bool CCorrMergeDlg::event(QEvent *event)
+{
+    if (event->type() != AppMessageEvent::EventType()) {
+        return QDialog::event(event);
+    }
+    auto *message = static_cast<AppMessageEvent *>(event);
+    switch (message->id()) {
+    case UM_DOC_CHANGED:
+        if (static_cast<int>(message->wParam()) == -1) {
+            RenewCell(); // the series may be gone
+        }
+        update();
+        return true;
+    case UM_DIST_RESOLUTION:
+    case UM_POTENTIAL_MIN:
+    case UM_POTENTIAL_MAX:
+    case UM_MIN_PASSIVE_LIMIT:
+    case UM_MAX_ACTIVE_LIMIT:
+    case UM_COARSE_GRID:
+        WriteLiveCorrosionValue(Current(), message->id(), static_cast<int>(message->wParam()), message->lParam());
+        update();
+        return true;
+    default:
+        return QDialog::event(event);
+    }
+}
+
+void CCorrMergeDlg::paintEvent(QPaintEvent *)
+{
+    FollowCurrent();
+    if (m_renewCell) {
+        m_renewCell = false;
+        m_cell.reset();
+    }
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, width(), BandHeight), palette().button());
+    const QSize size(width(), std::max(height() - BandHeight, 1));
+    QImage frame(size, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    CDeviceDoc *current = Current();
+    if (current != nullptr && current->GetSeriesCount() == 1) {
+        // A cell holds views of the series it drew: another series (a new
+        // merge into the same buffer) gets a cell of its own.
+        const void *series = current->GetSeries(0);
+        if (m_cell != nullptr && series != m_cellSeries) {
+            m_cell.reset();
+        }
+        if (m_cell == nullptr) {
+            m_cell = std::make_unique<CGridCellSeries>(this);
+        }
+        m_cellSeries = series;
+        m_cell->SetSeries(current, 0);
+        QtDc dc(frame);
+        m_cell->Draw(&dc, 0, 0, CRect(0, 0, size.width(), size.height()));
+    } else {
+        m_cell.reset();
+    }
+    m_frame = frame;
+    painter.drawImage(0, BandHeight, frame);
+}
+
+void CCorrMergeDlg::resizeEvent(QResizeEvent *event)
+{
+    const int buttonWidth = 80;
+    const int top = 10;
+    const int rowHeight = BandHeight - 2 * top;
+    m_cancel->setGeometry(width() - 10 - buttonWidth, top, buttonWidth, rowHeight);
+    m_save->setGeometry(width() - 20 - 2 * buttonWidth, top, buttonWidth, rowHeight);
+    m_name->setGeometry(10, top, std::max(width() - 40 - 2 * buttonWidth, 40), rowHeight);
+    QDialog::resizeEvent(event);
+    update();
+}
+
+void CCorrMergeDlg::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    SavePlacement();
+}
+
+void CCorrMergeDlg::mousePressEvent(QMouseEvent *event)
+{
+    if (m_cell != nullptr && event->button() == Qt::LeftButton) {
+        m_cell->OnClickDown(CellPoint(event->position().toPoint()));
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CCorrMergeDlg::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_cell != nullptr && event->button() == Qt::LeftButton) {
+        m_cell->OnClick(CellPoint(event->position().toPoint()));
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CCorrMergeDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_cell != nullptr) {
+        m_cell->OnMouseOver();
+        setCursor(m_cell->OnSetCursor());
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CCorrMergeDlg::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    OnCancel();
+}

@@ -1,0 +1,229 @@
+#include "grid/CorrMergeDlg.h"
+#include "grid/CorrMergeSession.h"
+#include "grid/DlgCorrMergeSetting.h"
+#include "grid/DlgOverlap.h"
+
+#include "data/CorrosionParams.h"
+#include "data/DeviceData.h"
+#include "grid/GridCellSeries.h"
+#include "platform/StringTable.h"
+
+#include "ListFixture.h"
+#include "MergeFixture.h"
+#include "tests/support/MessageBoxRecorder.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A project of two corrosion series and a merge whose settings dialog is
+// driven by the test: each step types `x`, `y` and presses OK.
+struct MergeWindow : ::testing::Test
+{
+    CDeviceDoc project;
+    CCorrMergeSession session;
+
+    void SetUp() override
+    {
+        std::vector<std::unique_ptr<TMeasSeries>> series;
+        series.push_back(KvTest::MergeSeries(u"North"_s, 3, 6, 3));
+        series.push_back(KvTest::MergeSeries(u"South"_s, 2, 6));
+        KvTest::FillDocument(project, std::move(series));
+    }
+    bool Step(int index, const QString &x, const QString &y)
+    {
+        return session.RunStep(project, index, [&](CDeviceDoc &merged, CDeviceDoc &source, bool first) {
+            CDlgCorrMergeSetting dialog(merged, source, first);
+            dialog.SetOverlapQuestion([] { return 1; });
+            if (!first) {
+                dialog.OffsetEdit(0)->setText(x);
+                dialog.OffsetEdit(1)->setText(y);
+            }
+            dialog.OnOK();
+            return dialog.result() == QDialog::Accepted;
+        });
+    }
+};
+
+// Answers UM_MERGE_CLOSED with `answer` and remembers the wParams.
+class Owner : public QObject
+{
+public:
+    std::int64_t answer = 0;
+    std::vector<WParam> closed;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != AppMessageEvent::EventType()) {
+            return QObject::event(event);
+        }
+        auto *message = static_cast<AppMessageEvent *>(event);
+        if (message->id() == UM_MERGE_CLOSED) {
+            closed.push_back(message->wParam());
+            message->setResult(answer);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(MergeWindow, SettingsShowTheMergedCornersAndRefuseBadInput)
+{
+    ASSERT_TRUE(Step(0, {}, {}));
+    KvTest::MessageBoxRecorder boxes;
+    ASSERT_TRUE(session.RunStep(project, 1, [&](CDeviceDoc &merged, CDeviceDoc &source, bool first) {
+        EXPECT_FALSE(first);
+        CDlgCorrMergeSetting dialog(merged, source, first);
+        EXPECT_TRUE(dialog.OffsetEdit(0)->isEnabled());
+        EXPECT_EQ(dialog.LocationTitle(), LoadResString(45) + u" (m)"_s);
+        // 6 positions x 150 mm, 3 lines x 150 mm, lines counted downwards.
+        EXPECT_EQ(dialog.CornerText(0), u"0.00/0.00"_s);
+        EXPECT_EQ(dialog.CornerText(1), u"0.90/0.00"_s);
+        EXPECT_EQ(dialog.CornerText(2), u"0.00/0.45"_s);
+        EXPECT_EQ(dialog.CornerText(3), u"0.90/0.45"_s);
+
+        dialog.findChild<QToolButton *>(u"7011"_s)->click();
+        EXPECT_EQ(dialog.Rotation(), 180);
+        EXPECT_TRUE(dialog.findChild<QRadioButton *>(u"7008"_s)->isChecked());
+        EXPECT_FALSE(dialog.findChild<QRadioButton *>(u"7005"_s)->isChecked());
+        dialog.findChild<QRadioButton *>(u"7005"_s)->click();
+        EXPECT_EQ(dialog.Rotation(), 0);
+
+        int asked = 0;
+        dialog.SetOverlapQuestion([&] { return ++asked, 2; });
+        dialog.OffsetEdit(0)->setText(u"0.1"_s);
+        dialog.OffsetEdit(1)->setText(u"0"_s);
+        dialog.OnOK(); // off the grid
+        dialog.OffsetEdit(0)->setText(u"0"_s);
+        dialog.OnOK(); // overlaps, answered "back to the dialog"
+        EXPECT_EQ(asked, 1);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        dialog.SetOverlapQuestion([] { return 0; });
+        dialog.OnOK();
+        return dialog.result() == QDialog::Accepted;
+    }));
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(38));
+    EXPECT_EQ(boxes.Boxes()[0].flags, MB_OK | MB_ICONERROR);
+}
+
+TEST_F(MergeWindow, FirstStepSettingsHaveNoOffsetsAndImperialFeet)
+{
+    project.GetCurrentFolder()->SetUnit(0, 2);
+    session.RunStep(project, 0, [&](CDeviceDoc &merged, CDeviceDoc &source, bool first) {
+        CDlgCorrMergeSetting dialog(merged, source, first);
+        EXPECT_FALSE(dialog.OffsetEdit(1)->isEnabled());
+        EXPECT_EQ(dialog.OffsetEdit(1)->text(), u"0.0"_s);
+        EXPECT_TRUE(dialog.findChild<QLabel *>(u"7016"_s)->isHidden());
+        EXPECT_EQ(dialog.LocationTitle(), LoadResString(45) + u" ( ft )"_s);
+        QImage plot(400, 300, QImage::Format_RGB32);
+        plot.fill(Qt::red);
+        dialog.SetPreviewBitmap(plot);
+        EXPECT_FALSE(dialog.Preview()->pixmap().isNull());
+        return false;
+    });
+}
+
+TEST(OverlapDialog, EveryButtonEndsWithItsAnswer)
+{
+    const std::pair<const char *, int> cases[] = {{"3", 0}, {"7011", 1}, {"cancel", 2}};
+    for (const auto &[name, answer] : cases) {
+        CDlgOverlap dialog;
+        EXPECT_EQ(dialog.Result(), 2);
+        dialog.findChild<QPushButton *>(QLatin1String(name))->click();
+        EXPECT_EQ(dialog.Result(), answer) << name;
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(MergeWindow, ShowsTheCurrentBufferAndSurvivesClicksAfterUndo)
+{
+    ASSERT_TRUE(Step(0, {}, {}));
+    Owner owner;
+    CCorrMergeDlg window(session.CurrentPointer(), &owner);
+    window.resize(900, 700);
+    window.ShowWithTitle(LoadResString(44));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.repaint();
+    ASSERT_NE(window.Cell(), nullptr);
+    EXPECT_EQ(window.NameEdit()->text(), u"North_merged"_s);
+    EXPECT_EQ(window.windowTitle(), LoadResString(44));
+
+    ASSERT_TRUE(Step(1, u"0"_s, u"0.45"_s));
+    window.ShowWithTitle(LoadResString(44));
+    window.repaint();
+    QImage preview;
+    ASSERT_TRUE(window.CopyPreviewBitmap(&preview));
+    EXPECT_FALSE(preview.isNull());
+
+    // Clicks and moves all over the plot after a step, an undo and a redo.
+    for (int round = 0; round < 3; ++round) {
+        for (int y = CCorrMergeDlg::BandHeight + 5; y < window.height(); y += 37) {
+            for (int x = 5; x < window.width(); x += 53) {
+                QTest::mouseMove(&window, QPoint(x, y));
+                QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(x, y));
+            }
+        }
+        window.repaint();
+        if (round < 2) {
+            ASSERT_TRUE(session.Switch(round == 0 ? 1 : 0));
+            window.ShowWithTitle(LoadResString(44));
+            window.repaint();
+        }
+    }
+    EXPECT_EQ(window.Cell()->Document(), &session.Current());
+}
+
+TEST_F(MergeWindow, LiveValuesGoIntoTheShownSeries)
+{
+    ASSERT_TRUE(Step(0, {}, {}));
+    CCorrMergeDlg window(session.CurrentPointer(), nullptr);
+    AppMessageEvent message(UM_MAX_ACTIVE_LIMIT, 0, -275);
+    QCoreApplication::sendEvent(&window, &message);
+    TCorrosionParams params;
+    session.Current().GetSeries(0)->Corrosion()->GetSettings(&params);
+    EXPECT_EQ(params.maxActiveLimit, -275.0);
+}
+
+TEST_F(MergeWindow, SaveAndCancelAskTheOwnerWhichMayKeepTheWindow)
+{
+    ASSERT_TRUE(Step(0, {}, {}));
+    Owner owner;
+    CCorrMergeDlg window(session.CurrentPointer(), &owner);
+    window.ShowWithTitle(LoadResString(44));
+    window.NameEdit()->setText(u"Deck"_s);
+
+    owner.answer = 1; // could not be saved
+    window.OnSave();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(session.Current().GetSeriesName(0), u"Deck"_s);
+    owner.answer = 0;
+    window.OnSave();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(owner.closed, (std::vector<WParam>{1, 1}));
+
+    window.ShowWithTitle(LoadResString(44));
+    {
+        KvTest::MessageBoxRecorder no(IDNO);
+        window.OnCancel();
+        EXPECT_TRUE(window.isVisible());
+        ASSERT_EQ(no.Boxes().size(), 1U);
+        EXPECT_EQ(no.Boxes()[0].text, LoadResString(41));
+        EXPECT_EQ(no.Boxes()[0].flags, MB_YESNO | MB_ICONQUESTION);
+    }
+    KvTest::MessageBoxRecorder yes(IDYES);
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(owner.closed.back(), 2);
+}
