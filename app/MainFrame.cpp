@@ -1,11 +1,15 @@
 #include "app/MainFrame.h"
 
 #include "app/AppSettings.h"
+#include "app/AutoUpdate.h"
 #include "app/CommandIds.h"
 #include "app/DeviceDownload.h"
 #include "app/LeftView.h"
 #include "app/LocalTree.h"
+#include "app/Logo.h"
+#include "app/MakerPages.h"
 #include "app/RezuApp.h"
+#include "app/UpgradeTool.h"
 #include "data/DocumentHooks.h"
 #include "device/DeviceConnection.h"
 #include "grid/CorrMergeController.h"
@@ -139,10 +143,14 @@ CMainFrame::CMainFrame(const QString &project, QWidget *parent) : QMainWindow(pa
     CreateMenus();
     CreateToolBar();
     statusBar()->setSizeGripEnabled(true);
+    m_logo = new CLogo(this, m_toolBar);
+    connect(m_logo, &QToolButton::clicked, this, &CMainFrame::OnLogoClick);
     ApplyTexts();
     m_document.AddView(this);
     CreateMerge();
 
+    m_autoUpdate = std::make_unique<CAutoUpdate>(this);
+    m_autoUpdate->StartCheck(UM_APP_VERSION);
     DeviceConnection.Init(this, UM_DEVICE_APP_VERSION, UM_DEVICE_OS_VERSION);
     if (!project.isEmpty()) {
         m_document.OpenProject(project, false);
@@ -160,6 +168,7 @@ CMainFrame::CMainFrame(const QString &project, QWidget *parent) : QMainWindow(pa
 
 CMainFrame::~CMainFrame()
 {
+    StopUpdateChecks();
     DocumentHooks hooks = GetDocumentHooks();
     hooks.mergeCorrosion = {};
     hooks.switchMergedDocument = {};
@@ -400,6 +409,9 @@ void CMainFrame::ApplyTexts()
         menu->setTitle(LoadResString(titleId));
     }
     m_recentPlaceholder->setText(LoadResString(IdItemRecentFile));
+    if (m_logo != nullptr) {
+        m_logo->ApplyTexts();
+    }
 }
 
 void CMainFrame::RebuildRecentFileMenu()
@@ -466,6 +478,10 @@ bool CMainFrame::OnOwnCommand(int id, bool)
     case Cmd::DeviceAdd: OnDeviceAdd(); break;
     case Cmd::DeleteAllOnDevice: DeleteAllOnDevice(); break;
     case Cmd::AppSettings: OnAppSettings(); break;
+    case Cmd::CheckForUpdates: OnCheckForUpdates(); break;
+    case Cmd::UpdateDevice: OnUpdateDevice(); break;
+    case Cmd::ProductRegistration: OpenMakerPage(NMakerPage::ProductRegistration); break;
+    case Cmd::CustomerFeedback: OpenMakerPage(NMakerPage::CustomerFeedback); break;
     case Cmd::AppExit: close(); break;
     case Cmd::AppAbout:
         if (app != nullptr) {
@@ -476,7 +492,6 @@ bool CMainFrame::OnOwnCommand(int id, bool)
         if (id >= Cmd::FirstRecentFile && id <= Cmd::LastRecentFile && app != nullptr) {
             app->OnFileMru(id);
         }
-        // The update commands and the maker's pages arrive with the update checks.
         break;
     }
     return true;
@@ -495,6 +510,63 @@ void CMainFrame::OnDeviceAdd()
 void CMainFrame::DeleteAllOnDevice()
 {
     CDeviceDownload(this, &m_document).DeleteAllOnDevice();
+}
+
+void CMainFrame::OnCheckForUpdates()
+{
+    if (!m_document.CloseProject()) {
+        return;
+    }
+    // The wizard only downloads the installer and shows where it is: the
+    // application stays open whatever it ends with.
+    CAutoUpdate wizard(this, this);
+    wizard.Run(false, true, false);
+}
+
+void CMainFrame::OnUpdateDevice()
+{
+    UpdateDevice(m_offers, UpgradeToolProgram(), this);
+    UpdateVersionMenu();
+}
+
+void CMainFrame::StopUpdateChecks()
+{
+    // Joins the application check's thread; the firmware check goes with
+    // the instrument's connection.
+    m_autoUpdate.reset();
+    DeviceConnection.Disconnect();
+}
+
+void CMainFrame::UpdateVersionMenu()
+{
+    RemoveVersionMenu();
+    const std::vector<CVersionOffers::SItem> items = m_offers.Items();
+    if (items.empty()) {
+        return;
+    }
+    m_versionMenu = menuBar()->addMenu(m_offers.MenuTitle());
+    m_versionMenu->setObjectName(QStringLiteral("VersionMenu"));
+    for (const CVersionOffers::SItem &item : items) {
+        QAction *action = m_versionMenu->addAction(item.text);
+        action->setProperty("commandId", item.command);
+        connect(action, &QAction::triggered, this, [this, id = item.command] { ExecuteCommand(id); });
+    }
+}
+
+void CMainFrame::RemoveVersionMenu()
+{
+    if (m_versionMenu == nullptr) {
+        return;
+    }
+    menuBar()->removeAction(m_versionMenu->menuAction());
+    // Deferred: the menu may be the one whose item is running.
+    m_versionMenu->deleteLater();
+    m_versionMenu = nullptr;
+}
+
+void CMainFrame::OnLogoClick()
+{
+    OpenMakerPage(NMakerPage::Home);
 }
 
 bool CMainFrame::OpenProject(const QString &path)
@@ -537,6 +609,7 @@ void CMainFrame::ApplySettingsChanges(bool languageChanged, bool formatChanged, 
     if (languageChanged) {
         ApplyTexts();
         RebuildRecentFileMenu();
+        UpdateVersionMenu();
         m_document.UpdateAllViews(this, -1);
     } else if (formatChanged || schemeChanged) {
         const int count = m_document.GetSeriesCount();
@@ -563,9 +636,9 @@ bool CMainFrame::event(QEvent *event)
             UpdateCaption();
         } else if (message->id() == UM_MERGE_CLOSED) {
             static_cast<AppMessageEvent *>(event)->setResult(OnMergeFinished(static_cast<int>(message->wParam())));
+        } else if (m_offers.OnMessage(message->id(), message->wParam(), message->lParam())) {
+            UpdateVersionMenu();
         }
-        // Version offers arrive with their windows; until then they change
-        // nothing.
         return true;
     }
     return QMainWindow::event(event);
@@ -578,7 +651,15 @@ void CMainFrame::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    StopUpdateChecks();
+    RemoveVersionMenu();
     event->accept();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_logo->RecalcPosition();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/VersionOffers.h"
 #include "data/DeviceDoc.h"
 
 #include <QMainWindow>
@@ -9,6 +10,8 @@
 #include <map>
 #include <memory>
 
+class CAutoUpdate;
+class CLogo;
 class CCorrMergeController;
 class CToolBarExt;
 class CWindowPos;
@@ -61,6 +64,17 @@ public:
     // format or colour scheme tells them once per series of the current folder.
     void ApplySettingsChanges(bool languageChanged, bool formatChanged, bool schemeChanged);
 
+    // The versions on offer and the "New version available!" menu showing
+    // them: last on the menu bar while anything is offered, gone otherwise.
+    const CVersionOffers &VersionOffers() const { return m_offers; }
+    QMenu *VersionMenu() const { return m_versionMenu; }
+    void UpdateVersionMenu();
+    void RemoveVersionMenu();
+
+    // The maker's logo at the right end of the toolbar's row.
+    CLogo *Logo() const { return m_logo; }
+    void OnLogoClick();
+
     // "Kardometer Vada", or "Kardometer Vada - <project path>".
     void UpdateCaption();
     void RebuildRecentFileMenu();
@@ -82,6 +96,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -102,6 +117,9 @@ private:
     void OnDeviceDownload();
     void OnDeviceAdd();
     void DeleteAllOnDevice();
+    void OnCheckForUpdates();
+    void OnUpdateDevice();
+    void StopUpdateChecks();
 
     CDeviceDoc m_document;
     std::unique_ptr<CWindowPos> m_windowPos;
@@ -116,4 +134,9 @@ private:
     QAction *m_recentPlaceholder = nullptr;
     std::vector<QAction *> m_recentActions;
     std::unique_ptr<CCorrMergeController> m_merge;
+    CLogo *m_logo = nullptr;
+    // The start-time check of the application's version.
+    std::unique_ptr<CAutoUpdate> m_autoUpdate;
+    CVersionOffers m_offers;
+    QMenu *m_versionMenu = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppHooks.h"
 #include "app/CommandIds.h"
+#include "app/FirmwareUpdateCheck.h"
 #include "app/MainFrame.h"
 #include "device/DeviceThread.h"
 #include "drivers/RegisterDrivers.h"
@@ -137,6 +138,8 @@ void CRezuApp::StartDeviceLayer()
     StreamIO::InitStreamIO();
     // Before the first search can build a driver.
     Device::RegisterModuleDrivers();
+    // A connected instrument is checked for newer software on the server.
+    InstallFirmwareUpdateCheck();
     Device::StartDeviceThread();
 }
 

@@ -76,7 +76,8 @@ public:
     void OnAppAbout();
 
 protected:
-    // Starts the stream layer and the device worker; may throw.
+    // Starts the stream layer and the device worker, the instrument's
+    // firmware check installed; may throw.
     virtual void StartDeviceLayer();
     // Installs the real message boxes, document hooks, device wizard, help
     // folder and URL opener.

@@ -5,7 +5,9 @@
 // language packs written here.
 
 #include "app/RezuApp.h"
+#include "app/UpdateSettings.h"
 #include "data/DeviceDoc.h"
+#include "platform/Registry.h"
 #include "platform/StringTable.h"
 #include "tests/data/SeriesSupport.h"
 #include "tests/support/TestEnv.h"
@@ -79,7 +81,8 @@ inline QStringList FolderKeys(const CDeviceDoc &doc)
     return keys;
 }
 
-// Each test starts with no settings and the built-in texts.
+// Each test starts with no settings but an empty update server (the checks
+// end at once), and the built-in texts.
 class AppTestBase : public ::testing::Test
 {
 protected:
@@ -88,6 +91,7 @@ protected:
         m_previousConfig = qgetenv("XDG_CONFIG_HOME");
         m_folder = KvTest::NewTempFolder();
         qputenv("XDG_CONFIG_HOME", QDir(m_folder).filePath(QStringLiteral("config")).toLocal8Bit());
+        CRegistry(UpdateSettingsKey()).WriteString(QStringLiteral("Host"), QString());
         UseBuiltInStrings();
     }
     void TearDown() override

@@ -1,21 +1,31 @@
 #include "tests/app/AppFixture.h"
+#include "tests/app/FtpServer.h"
 
 #include "app/CommandIds.h"
 #include "app/LeftView.h"
 #include "app/LocalTree.h"
+#include "app/Logo.h"
 #include "app/MainFrame.h"
+#include "app/UpgradeTool.h"
 #include "data/MeasSeries.h"
 #include "grid/CorrMerge.h"
 #include "grid/CorrMergeController.h"
 #include "grid/CorrMergeDlg.h"
 #include "platform/Registry.h"
+#include "platform/ShellOpen.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/data/DocTestSupport.h"
 #include "tests/data/ProjectTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSplitter>
+#include <QTimer>
 
 using namespace AppTest;
 
@@ -41,6 +51,51 @@ protected:
     ProjectTest::CScriptedUser m_user;
     CTestApp m_app;
 };
+
+constexpr std::uint64_t Version(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t d)
+{
+    return a << 48 | b << 32 | c << 16 | d;
+}
+
+// Posts a version message to the frame and lets it arrive.
+void Offer(CMainFrame *frame, unsigned id, std::uint64_t version)
+{
+    const TVersionMessage m = PackVersionMessage(version);
+    PostAppMessage(frame, id, m.wParam, m.lParam);
+    QCoreApplication::processEvents();
+}
+
+// The version menu's items as (text, command).
+std::vector<std::pair<QString, int>> VersionItems(const CMainFrame *frame)
+{
+    std::vector<std::pair<QString, int>> items;
+    if (frame->VersionMenu() != nullptr) {
+        for (const QAction *action : frame->VersionMenu()->actions()) {
+            items.emplace_back(action->text(), action->property("commandId").toInt());
+        }
+    }
+    return items;
+}
+
+bool IsLastOnMenuBar(CMainFrame *frame, const QMenu *menu)
+{
+    return menu != nullptr && frame->menuBar()->actions().last() == menu->menuAction();
+}
+
+// Runs the event loop until `done` holds or the time is up.
+bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+const std::pair<QString, int> kAppItem{QStringLiteral("Update Kardometer Vada to Version 2.4.1"), 2065};
+const std::pair<QString, int> kDeviceAppItem{QStringLiteral("Update the application of device to version 2.5.0"), 104};
+const std::pair<QString, int> kDeviceOsItem{QStringLiteral("Update the OS of device to version 1.1.0"), 104};
 
 TEST_F(MainFrameTest, ProjectOnTheCommandLineIsOpenedAndNamedInTheCaption)
 {
@@ -200,6 +255,184 @@ TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsTheWindowOpen)
     QCloseEvent again;
     QApplication::sendEvent(frame, &again);
     EXPECT_TRUE(again.isAccepted());
+}
+
+TEST_F(MainFrameTest, VersionOffersMakeTheLastMenuAndZerosRemoveIt)
+{
+    CMainFrame *frame = Start();
+    EXPECT_EQ(frame->VersionMenu(), nullptr);
+    const qsizetype menus = frame->menuBar()->actions().size();
+
+    Offer(frame, UM_APP_VERSION, Version(2, 4, 1, 7));
+    ASSERT_TRUE(IsLastOnMenuBar(frame, frame->VersionMenu()));
+    EXPECT_EQ(frame->VersionMenu()->title(), QStringLiteral("New version available!"));
+    EXPECT_EQ(VersionItems(frame), (std::vector{kAppItem}));
+    Offer(frame, UM_APP_VERSION, 0);
+    EXPECT_EQ(frame->VersionMenu(), nullptr);
+    EXPECT_EQ(frame->menuBar()->actions().size(), menus);
+
+    // An OS offer alone has its menu; the items keep their order whatever
+    // the order of the offers, and the menu stays last and single.
+    Offer(frame, UM_DEVICE_OS_VERSION, Version(1, 1, 0, 0));
+    EXPECT_EQ(VersionItems(frame), (std::vector{kDeviceOsItem}));
+    Offer(frame, UM_APP_VERSION, Version(2, 4, 1, 0));
+    EXPECT_EQ(VersionItems(frame), (std::vector{kAppItem, kDeviceOsItem}));
+    Offer(frame, UM_DEVICE_APP_VERSION, Version(2, 5, 0, 0));
+    EXPECT_EQ(VersionItems(frame), (std::vector{kAppItem, kDeviceAppItem, kDeviceOsItem}));
+    EXPECT_TRUE(IsLastOnMenuBar(frame, frame->VersionMenu()));
+    EXPECT_EQ(frame->menuBar()->actions().size(), menus + 1);
+
+    // A language change rebuilds it with the rest of the texts.
+    frame->ApplySettingsChanges(true, false, false);
+    EXPECT_EQ(VersionItems(frame), (std::vector{kAppItem, kDeviceAppItem, kDeviceOsItem}));
+    EXPECT_TRUE(IsLastOnMenuBar(frame, frame->VersionMenu()));
+
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(frame->VersionMenu(), nullptr);
+}
+
+TEST_F(MainFrameTest, TheStartTimeCheckOffersTheNewestInstallerInTheMenu)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running());
+    for (const char *name : {"Setup_V_2_4_0.exe", "Setup_V_2_5_0.exe", "Setup_V_2_9_1.EXE", "Setup_2_9_1.exe",
+                             "Setup.v2_V_2_9_1.exe"}) {
+        server.Put(QStringLiteral("ZvUpgrade/Kardometer Vada/") + QLatin1String(name), "installer");
+    }
+    const CRegistry update(UpdateSettingsKey());
+    update.WriteString(QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    update.WriteString(QStringLiteral("Port"), QString::number(server.port));
+    update.WriteString(QStringLiteral("User"), QLatin1String(FtpServer::User));
+    update.WriteString(QStringLiteral("Password"), QLatin1String(FtpServer::Password));
+    SetUpdateEnvironment({CVersion(QStringLiteral("2.3.0.0")), QStringLiteral("Kardometer Vada"), {}});
+
+    CMainFrame *frame = Start();
+    EXPECT_TRUE(WaitUntil([frame] { return frame->VersionMenu() != nullptr; }));
+    EXPECT_EQ(VersionItems(frame),
+              (std::vector<std::pair<QString, int>>{{QStringLiteral("Update Kardometer Vada to Version 2.5.0"), 2065}}));
+    SetUpdateEnvironment({});
+}
+
+TEST_F(MainFrameTest, CheckingForUpdatesAsksToSaveFirstAndStopsOnCancel)
+{
+    const QString site = Path(QStringLiteral("site.zvm"));
+    WriteProject(site, {QStringLiteral("\\A\\")});
+    CMainFrame *frame = Start(site);
+    frame->Document().SetModified();
+    m_user.answer = IDCANCEL;
+    frame->ExecuteCommand(Cmd::CheckForUpdates);
+    // No wizard came up (it would wait for the user here).
+    EXPECT_EQ(m_user.messages, std::vector<unsigned>({59399}));
+    EXPECT_EQ(frame->Document().GetProjectPath(), site);
+}
+
+class MainFrameToolTest : public MainFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        MainFrameTest::SetUp();
+        tool = Path(QStringLiteral("tool/ZvUpgrade"));
+        QDir().mkpath(QFileInfo(tool).absolutePath());
+        QFile script(tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // Long enough for the window to be seen waiting.
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argv.txt\"\nsleep 0.4\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    CMainFrame *StartWithOffers(const QString &program)
+    {
+        CRegistry(UpdateSettingsKey()).WriteString(QStringLiteral("UpgradeTool"), program);
+        CMainFrame *frame = Start();
+        Offer(frame, UM_APP_VERSION, Version(2, 4, 1, 0));
+        Offer(frame, UM_DEVICE_APP_VERSION, Version(2, 5, 0, 0));
+        Offer(frame, UM_DEVICE_OS_VERSION, Version(1, 1, 0, 0));
+        return frame;
+    }
+
+    // Chooses the menu's instrument item, as the user would.
+    static void ChooseDeviceItem(CMainFrame *frame)
+    {
+        ASSERT_NE(frame->VersionMenu(), nullptr);
+        frame->VersionMenu()->actions().at(1)->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    QString tool;
+};
+
+TEST_F(MainFrameToolTest, TheDeviceItemRunsTheToolWithTheWindowDisabledButAlive)
+{
+    CMainFrame *frame = StartWithOffers(tool);
+    KvTest::MessageBoxRecorder boxes;
+    bool seenWaiting = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { seenWaiting = seenWaiting || !frame->isEnabled(); });
+    probe.start(50);
+    ChooseDeviceItem(frame);
+
+    EXPECT_TRUE(seenWaiting); // events ran while the tool did, the window taking no input
+    EXPECT_TRUE(frame->isEnabled());
+    QFile argv(QDir(QFileInfo(tool).absolutePath()).filePath(QStringLiteral("argv.txt")));
+    ASSERT_TRUE(argv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(argv.readAll(), "-DeviceTypeList\n0d-02010-0\n");
+    const CRegistry settings(UpgradeToolSettingsKey());
+    QString value;
+    EXPECT_TRUE(settings.ReadString(QStringLiteral("Pfad"), value));
+    EXPECT_TRUE(settings.ReadString(QStringLiteral("LanguageFile"), value));
+    EXPECT_TRUE(value.endsWith(QStringLiteral("/ZvUpgrade.exe")));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(VersionItems(frame), (std::vector{kAppItem}));
+}
+
+TEST_F(MainFrameToolTest, AToolThatCannotStartIsReportedAndTheOffersStay)
+{
+    const QString missing = Path(QStringLiteral("tool/absent"));
+    CMainFrame *frame = StartWithOffers(missing);
+    KvTest::MessageBoxRecorder boxes;
+    ChooseDeviceItem(frame);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(missing));
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_EQ(VersionItems(frame), (std::vector{kAppItem, kDeviceAppItem, kDeviceOsItem}));
+}
+
+TEST_F(MainFrameTest, TheLogoStepsAsideForTheToolbarAndOpensTheHomePage)
+{
+    QList<QUrl> opened;
+    SetOpenUrlHook([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    CMainFrame *frame = Start();
+    CLogo *logo = frame->Logo();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->toolTip(), QStringLiteral("Go to www.zevrak.example"));
+    EXPECT_EQ(logo->statusTip(), QStringLiteral("Go to www.zevrak.example"));
+
+    auto resizeTo = [frame](int width) {
+        frame->resize(width, 500);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+    };
+    resizeTo(1200);
+    EXPECT_TRUE(logo->isVisible());
+    EXPECT_EQ(logo->geometry().right() + 1 + logo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth), frame->width());
+    const QWidget *toolBar = frame->findChild<QWidget *>(QStringLiteral("MainToolBar"));
+    ASSERT_NE(toolBar, nullptr);
+    EXPECT_EQ(logo->y(), toolBar->y() + (toolBar->height() - logo->height()) / 2);
+
+    resizeTo(420);
+    EXPECT_FALSE(logo->isVisible());
+    resizeTo(1200);
+    EXPECT_TRUE(logo->isVisible());
+
+    logo->click();
+    EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://www.zevrak.example/"))}));
+    SetOpenUrlHook({});
 }
 
 } // namespace
