@@ -31,7 +31,9 @@ IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8
     if (spec.skipLeadingSeparator && answer.startsWith(QLatin1Char(';'))) {
         answer.remove(0, 1);
     }
-    const QStringList parts = answer.split(QLatin1Char(';'));
+    const QStringList parts = answer.split(QLatin1Char(';'), spec.collapseSeparators
+                                                              ? Qt::SkipEmptyParts
+                                                              : Qt::KeepEmptyParts);
     const int count = std::max(0, spec.fieldCount);
     for (qsizetype i = 0; i < count && i < parts.size(); ++i) {
         out.fields.append(parts[i]);
@@ -39,6 +41,9 @@ IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8
     if (spec.serialField >= 0 && spec.serialField < out.fields.size()
         && out.fields[spec.serialField] == QLatin1String("-")) {
         out.fields[spec.serialField] = spec.serialPlaceholder;
+    }
+    if (spec.lastOptional && count > 0 && out.fields.size() == count - 1) {
+        out.fields.append(QString());
     }
     if (out.fields.size() < count) {
         return IdAnswerResult::MissingFields;

@@ -21,8 +21,13 @@ struct SIdFieldSpec {
     bool stripDleOk = false;
     // A leading ';' is skipped.
     bool skipLeadingSeparator = false;
+    // A run of ';' counts as one separator (and leading ones are skipped), so
+    // that only the "-" of the fill keeps an empty field in its place.
+    bool collapseSeparators = false;
     // Fields taken; later ones are ignored. Fewer fail with MissingFields.
     int fieldCount = 5;
+    // The last of the fieldCount fields may be missing; it is then empty.
+    bool lastOptional = false;
     // Bit i set: field i must not be empty.
     std::uint32_t requiredMask = 0;
     // The field holding the signature; -1: none, no family check.
