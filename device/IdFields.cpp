@@ -1,5 +1,7 @@
 #include "device/IdFields.h"
 
+#include <utility>
+
 namespace Device {
 
 namespace {
@@ -61,6 +63,21 @@ IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8
         return IdAnswerResult::Rejected;
     }
     return IdAnswerResult::Accepted;
+}
+
+IdAnswerResult ReadIdFieldsInto(QString answer, const SIdFieldSpec &spec, std::uint8_t familyCode,
+                                std::initializer_list<QString *> targets)
+{
+    SIdFields read;
+    const IdAnswerResult result = ReadIdFields(std::move(answer), spec, familyCode, read);
+    qsizetype i = 0;
+    for (QString *target : targets) {
+        if (i >= read.fields.size()) {
+            break;
+        }
+        *target = read.fields[i++];
+    }
+    return result;
 }
 
 } // namespace Device

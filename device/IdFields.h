@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace Device {
 
@@ -50,5 +51,10 @@ struct SIdFields {
 // signature's top byte is `familyCode`.
 IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8_t familyCode,
                             SIdFields &out);
+
+// ReadIdFields into the caller's texts, one a field in order: those read are
+// stored whatever the result, the others keep their text.
+IdAnswerResult ReadIdFieldsInto(QString answer, const SIdFieldSpec &spec, std::uint8_t familyCode,
+                                std::initializer_list<QString *> targets);
 
 } // namespace Device

@@ -28,6 +28,21 @@ CClassicTextDevice::CClassicTextDevice(NTypes type, STraits traits)
 {
 }
 
+CClassicTextDevice::STraits CClassicTextDevice::SelectingLoader(const QString &serialPlaceholder, LoaderQuery query,
+                                                                int enterFrames, int enterPauseMs)
+{
+    STraits traits;
+    traits.repeatedFill = true;
+    traits.serialPlaceholder = serialPlaceholder;
+    traits.query = query;
+    traits.hasLoader = true;
+    traits.loaderCommand = 0xD2;
+    traits.loaderPayload = QByteArray(1, '\x01');
+    traits.enterFrames = enterFrames;
+    traits.enterPauseMs = enterPauseMs;
+    return traits;
+}
+
 bool CClassicTextDevice::SendModeFrame(const QByteArray &frame, char acknowledge)
 {
     return m_commands->SendFrame(reinterpret_cast<const std::uint8_t *>(frame.constData()),

@@ -77,6 +77,11 @@ public:
 protected:
     CClassicTextDevice(NTypes type, STraits traits);
 
+    // The drivers whose application hands over on command 0xD2 0x01 and
+    // whose loader is selected by "SC030102F9" around its steps.
+    static STraits SelectingLoader(const QString &serialPlaceholder, LoaderQuery query, int enterFrames,
+                                   int enterPauseMs);
+
     // The two classes that track the loader mode; the others keep it 0.
     bool TracksLoaderMode() const { return m_traits.query == LoaderQuery::LoaderMode; }
     // "SC030202F8" answered 'G', only in update mode; loader mode 2.

@@ -64,13 +64,10 @@ bool CHarvolt3SeDevice::Identify(TDeviceIdent &out)
     spec.lastOptional = true;
     spec.requiredMask = 0xFF;
     spec.signatureField = 3;
-    SIdFields read;
-    const IdAnswerResult result = ReadIdFields(answer, spec, GetFamilyCode(), read);
-    QString *order[] = {&m_ident.name,      &m_ident.hwRevision, &m_ident.serialNumber, &m_ident.signature,
-                        &m_ident.appVersion, &m_ident.osVersion,  &m_ident.localization, &m_ident.timezoneId};
-    for (qsizetype i = 0; i < read.fields.size() && i < 8; ++i) {
-        *order[i] = read.fields[i];
-    }
+    const IdAnswerResult result =
+        ReadIdFieldsInto(answer, spec, GetFamilyCode(),
+                         {&m_ident.name, &m_ident.hwRevision, &m_ident.serialNumber, &m_ident.signature,
+                          &m_ident.appVersion, &m_ident.osVersion, &m_ident.localization, &m_ident.timezoneId});
     if (result == IdAnswerResult::MissingFields) {
         return false;
     }
@@ -119,15 +116,7 @@ bool CHarvolt3SeDevice::RemoteLogin(TDeviceLogin &login)
             return true;
         }
     }
-    if (!m_commands->RemoteLogin(login)) {
-        return false;
-    }
-    if (!RequiresWorkspaceLogin()) {
-        login.flags |= TDeviceLogin::FlagWorkspace;
-    }
-    m_login = login;
-    const std::uint16_t accepted = TDeviceLogin::FlagHasPassword | TDeviceLogin::FlagAccepted;
-    return (login.flags & TDeviceLogin::FlagHasPassword) == 0 || (login.flags & accepted) == accepted;
+    return LoginAndKeep(login);
 }
 
 NError_code CHarvolt3SeDevice::UpdateCheck(const CPackageHeader &package)

@@ -71,13 +71,10 @@ bool CLongFrameDevice::Identify(TDeviceIdent &out)
     spec.lastOptional = true;
     spec.requiredMask = 0x1F;
     spec.signatureField = 3;
-    SIdFields read;
-    const IdAnswerResult result = ReadIdFields(answer, spec, GetFamilyCode(), read);
-    QString *order[] = {&m_ident.name, &m_ident.hwRevision, &m_ident.serialNumber,
-                        &m_ident.signature, &m_ident.appVersion, &m_ident.bootloaderVersion};
-    for (qsizetype i = 0; i < read.fields.size() && i < 6; ++i) {
-        *order[i] = read.fields[i];
-    }
+    const IdAnswerResult result =
+        ReadIdFieldsInto(answer, spec, GetFamilyCode(),
+                         {&m_ident.name, &m_ident.hwRevision, &m_ident.serialNumber, &m_ident.signature,
+                          &m_ident.appVersion, &m_ident.bootloaderVersion});
     if (result == IdAnswerResult::MissingFields) {
         return false;
     }

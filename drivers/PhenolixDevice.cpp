@@ -5,26 +5,8 @@
 
 namespace Device {
 
-namespace {
-
-CClassicTextDevice::STraits Traits()
-{
-    CClassicTextDevice::STraits traits;
-    traits.repeatedFill = true;
-    traits.serialPlaceholder = QStringLiteral("PH00-000-0000");
-    traits.query = CClassicTextDevice::LoaderQuery::ModeG;
-    traits.hasLoader = true;
-    traits.loaderCommand = 0xD2;
-    traits.loaderPayload = QByteArray(1, '\x01');
-    traits.enterFrames = 50;
-    traits.enterPauseMs = 5;
-    return traits;
-}
-
-} // namespace
-
 CPhenolixDevice::CPhenolixDevice()
-    : CClassicTextDevice(DevPhenolix, Traits())
+    : CClassicTextDevice(DevPhenolix, SelectingLoader(QStringLiteral("PH00-000-0000"), LoaderQuery::ModeG, 50, 5))
 {
 }
 

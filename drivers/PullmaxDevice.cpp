@@ -29,24 +29,10 @@ enum : std::uint8_t {
 
 constexpr int RewriteTries = 10;
 
-CClassicTextDevice::STraits Traits()
-{
-    CClassicTextDevice::STraits traits;
-    traits.repeatedFill = true;
-    traits.serialPlaceholder = QStringLiteral("PL00-000-0000");
-    traits.query = CClassicTextDevice::LoaderQuery::ModeGNoPurge;
-    traits.hasLoader = true;
-    traits.loaderCommand = 0xD2;
-    traits.loaderPayload = QByteArray(1, '\x01');
-    traits.enterFrames = 5;
-    traits.enterPauseMs = 50;
-    return traits;
-}
-
 } // namespace
 
 CPullmaxDevice::CPullmaxDevice()
-    : CClassicTextDevice(DevPullmax, Traits())
+    : CClassicTextDevice(DevPullmax, SelectingLoader(QStringLiteral("PL00-000-0000"), LoaderQuery::ModeGNoPurge, 5, 50))
 {
 }
 
