@@ -4,6 +4,7 @@
 #include "drivers/SpinettDevice.h"
 
 #include "device/DeviceJob.h"
+#include "device/PackageHeader.h"
 #include "device/UpdateJob.h"
 #include "tests/device/MemoryStream.h"
 #include "tests/support/PackageBuilder.h"
@@ -219,4 +220,36 @@ TEST_F(LongFrames, RecoveryResynchronisesAndSwitchesToModeEightWhateverTheSwitch
 
     peer.SetFallback({});
     EXPECT_FALSE(device.RecoverConnection());
+}
+
+TEST_F(LongFrames, LeavingSendsTheKeyUnlessTheInstrumentStayedInItsModeWithTheKeyGiven)
+{
+    auto &device = Attach<CRikoschDevice>(DevRikosch);
+    peer.SetFallback([](const KvTest::PeerMessage &m) -> std::optional<QByteArray> {
+        if (m.bytes.startsWith(QByteArray::fromHex("C2F4")))
+            return QByteArray::fromHex("0101"); // can switch; already there
+        if (m.kind == KvTest::PeerMessage::Bytes)
+            return QByteArray(1, '\0');
+        return std::nullopt;
+    });
+    CPackageHeader package;
+    SBlockDescriptor same;
+    same.enterMode = 0x03;
+    same.leaveMode = 0x43;
+    SBlockDescriptor other;
+    other.enterMode = 0x03;
+    other.leaveMode = 0x05;
+
+    // Before any key: the switch found nothing to do, the key goes all the same.
+    EXPECT_EQ(device.UpdateLeaveMode(package, other), ErrOk);
+    EXPECT_EQ(peer.Log().mid(0, 3), (QList<QByteArray>{QByteArray::fromHex("C2F40005"),
+                                                        QByteArray::fromHex("C2F40105"), QByteArray::fromHex("C1F800")}));
+    // Equal modes: the key again.
+    peer.ClearLog();
+    EXPECT_EQ(device.UpdateLeaveMode(package, same), ErrOk);
+    EXPECT_EQ(peer.Log().value(0), QByteArray::fromHex("C1F800"));
+    // Already in place with the key given: no key.
+    peer.ClearLog();
+    EXPECT_EQ(device.UpdateLeaveMode(package, other), ErrOk);
+    EXPECT_EQ(peer.Log(), (QList<QByteArray>{QByteArray::fromHex("C2F40005"), QByteArray::fromHex("C2F40105")}));
 }
