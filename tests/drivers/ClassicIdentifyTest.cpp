@@ -180,12 +180,15 @@ TEST_F(ClassicIdentify, HumitrackIsKnownByFourReadingsInRange)
                   c.heard);
     }
 
-    auto &device = Attach<CHumitrackDevice>(DevHumitrack, 0.05);
+    auto &device = Attach<CHumitrackDevice>(DevHumitrack, 0.25);
     std::vector<bool> cursor;
     SetWaitCursorHook([&](bool on) { cursor.push_back(on); });
     TDeviceIdent ident;
+    // The instrument talks once the driver has emptied the input.
     std::thread talker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 0; i < 500 && stream->Log(QStringLiteral("purge")).isEmpty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         peer.Inject("\n12.5\r\n13.0\r\n100000\r\n12.0\r\n12.2\r");
     });
     EXPECT_TRUE(device.Identify(ident));
@@ -194,7 +197,7 @@ TEST_F(ClassicIdentify, HumitrackIsKnownByFourReadingsInRange)
     EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
     EXPECT_EQ(ident, TDeviceIdent{});
     EXPECT_TRUE(device.GetSerialNumber().isEmpty());
-    EXPECT_EQ(stream->Log(QStringLiteral("timeouts")).value(0), QStringLiteral("timeouts 100/50"));
+    EXPECT_EQ(stream->Log(QStringLiteral("timeouts")).value(0), QStringLiteral("timeouts 500/250"));
     CContents contents;
     EXPECT_FALSE(device.GetContents(contents));
 }
