@@ -1,5 +1,7 @@
 #include "device/IdFields.h"
 
+#include <utility>
+
 namespace Device {
 
 namespace {
@@ -31,7 +33,9 @@ IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8
     if (spec.skipLeadingSeparator && answer.startsWith(QLatin1Char(';'))) {
         answer.remove(0, 1);
     }
-    const QStringList parts = answer.split(QLatin1Char(';'));
+    const QStringList parts = answer.split(QLatin1Char(';'), spec.collapseSeparators
+                                                              ? Qt::SkipEmptyParts
+                                                              : Qt::KeepEmptyParts);
     const int count = std::max(0, spec.fieldCount);
     for (qsizetype i = 0; i < count && i < parts.size(); ++i) {
         out.fields.append(parts[i]);
@@ -39,6 +43,9 @@ IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8
     if (spec.serialField >= 0 && spec.serialField < out.fields.size()
         && out.fields[spec.serialField] == QLatin1String("-")) {
         out.fields[spec.serialField] = spec.serialPlaceholder;
+    }
+    if (spec.lastOptional && count > 0 && out.fields.size() == count - 1) {
+        out.fields.append(QString());
     }
     if (out.fields.size() < count) {
         return IdAnswerResult::MissingFields;
@@ -56,6 +63,21 @@ IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8
         return IdAnswerResult::Rejected;
     }
     return IdAnswerResult::Accepted;
+}
+
+IdAnswerResult ReadIdFieldsInto(QString answer, const SIdFieldSpec &spec, std::uint8_t familyCode,
+                                std::initializer_list<QString *> targets)
+{
+    SIdFields read;
+    const IdAnswerResult result = ReadIdFields(std::move(answer), spec, familyCode, read);
+    qsizetype i = 0;
+    for (QString *target : targets) {
+        if (i >= read.fields.size()) {
+            break;
+        }
+        *target = read.fields[i++];
+    }
+    return result;
 }
 
 } // namespace Device

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace Device {
 
@@ -21,8 +22,13 @@ struct SIdFieldSpec {
     bool stripDleOk = false;
     // A leading ';' is skipped.
     bool skipLeadingSeparator = false;
+    // A run of ';' counts as one separator (and leading ones are skipped), so
+    // that only the "-" of the fill keeps an empty field in its place.
+    bool collapseSeparators = false;
     // Fields taken; later ones are ignored. Fewer fail with MissingFields.
     int fieldCount = 5;
+    // The last of the fieldCount fields may be missing; it is then empty.
+    bool lastOptional = false;
     // Bit i set: field i must not be empty.
     std::uint32_t requiredMask = 0;
     // The field holding the signature; -1: none, no family check.
@@ -45,5 +51,10 @@ struct SIdFields {
 // signature's top byte is `familyCode`.
 IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8_t familyCode,
                             SIdFields &out);
+
+// ReadIdFields into the caller's texts, one a field in order: those read are
+// stored whatever the result, the others keep their text.
+IdAnswerResult ReadIdFieldsInto(QString answer, const SIdFieldSpec &spec, std::uint8_t familyCode,
+                                std::initializer_list<QString *> targets);
 
 } // namespace Device

@@ -93,17 +93,7 @@ void CPlatformDevice::GetDeviceInfo(TDeviceInfo &out) const
 
 bool CPlatformDevice::RemoteLogin(TDeviceLogin &login)
 {
-    if (!HasLink() || !m_commands->RemoteLogin(login)) {
-        return false;
-    }
-    if (!RequiresWorkspaceLogin()) {
-        login.flags |= TDeviceLogin::FlagWorkspace;
-    }
-    m_login = login;
-    // A profile without a password needs nothing more; one with a password
-    // needs the instrument to have accepted it.
-    const std::uint16_t accepted = TDeviceLogin::FlagHasPassword | TDeviceLogin::FlagAccepted;
-    return (login.flags & TDeviceLogin::FlagHasPassword) == 0 || (login.flags & accepted) == accepted;
+    return HasLink() && LoginAndKeep(login);
 }
 
 bool CPlatformDevice::RemoteLogout()

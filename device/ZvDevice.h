@@ -177,6 +177,10 @@ protected:
     NError_code WriteBlockWithTimeQuery(const SBlockDescriptor &block);
     // RemoteLogout that clears the record and sends "RLGO" when it can.
     bool LogoutAndClear();
+    // RemoteLogin by "RLGI": the flags as answered (plus the workspace flag
+    // when none is needed), the record kept; true for a profile without a
+    // password or one whose password the instrument accepted.
+    bool LoginAndKeep(TDeviceLogin &login);
     // GetContents of one application entry; identifies first when the
     // signature is not known yet.
     bool SingleEntryContents(CContents &out, const QString &signature, const QString &appVersion);

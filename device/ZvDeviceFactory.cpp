@@ -43,19 +43,8 @@ CZvDevice *CreateDevice(NTypes type, int transport)
         }
     }
     switch (type) {
-    case DevHarvolt3Se: return new CHarvolt3SeDevice;
-    case DevSpinett: return new CSpinettDevice;
-    case DevRikosch: return new CRikoschDevice;
     case DevKardoSmart: return new CKardoSmartDevice;
-    case DevPaperRikosch: return new CPaperRikoschDevice;
-    case DevGalvastor2: return new CGalvastor2Device;
-    case DevUltrakLab: return new CUltrakLabDevice;
-    case DevOhmivex: return new COhmivexDevice;
-    case DevPhenolix: return new CPhenolixDevice;
-    case DevPullmax: return new CPullmaxDevice;
     case DevPlatform: return new CPlatformDevice;
-    case DevVevaVar: return new CVevaVarDevice;
-    case DevRockRikosch: return new CRockRikoschDevice;
     case DevUsMc: return new CUsMcDevice(transport);
     case DevGPRLive: return new CGPRLiveDevice(transport);
     case DevGPRPalmLive: return new CGPRPalmLiveDevice(transport);
@@ -78,7 +67,19 @@ CZvDevice *CreateDevice(NTypes type, int transport)
     case DevKardoCorrosion:
         return new COfflineModuleDevice(type);
     case DevGPRArrayVMLive: return new CGPRArrayVMLiveDevice(transport);
-    case DevHumitrack: return new CHumitrackDevice;
+    case DevHarvolt3Se:
+    case DevSpinett:
+    case DevRikosch:
+    case DevPaperRikosch:
+    case DevGalvastor2:
+    case DevUltrakLab:
+    case DevOhmivex:
+    case DevPhenolix:
+    case DevPullmax:
+    case DevVevaVar:
+    case DevRockRikosch:
+    case DevHumitrack:
+        return new COfflineClassicDevice(type);
     case DevNone: break;
     }
     return nullptr;

@@ -54,6 +54,21 @@ bool CZvDevice::LogoutAndClear()
     return m_commands->RemoteLogout();
 }
 
+bool CZvDevice::LoginAndKeep(TDeviceLogin &login)
+{
+    if (!m_commands->RemoteLogin(login)) {
+        return false;
+    }
+    if (!RequiresWorkspaceLogin()) {
+        login.flags |= TDeviceLogin::FlagWorkspace;
+    }
+    m_login = login;
+    // A profile without a password needs nothing more; one with a password
+    // needs the instrument to have accepted it.
+    const std::uint16_t accepted = TDeviceLogin::FlagHasPassword | TDeviceLogin::FlagAccepted;
+    return (login.flags & TDeviceLogin::FlagHasPassword) == 0 || (login.flags & accepted) == accepted;
+}
+
 bool CZvDevice::SingleEntryContents(CContents &out, const QString &signature, const QString &appVersion)
 {
     if (signature.isEmpty()) {

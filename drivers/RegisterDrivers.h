@@ -2,8 +2,15 @@
 
 namespace Device {
 
-// Makes Device::CreateDevice build this library's driver classes instead of
+// Make Device::CreateDevice build this library's driver classes instead of
 // the device library's stand-ins. Called once at start, before any search.
+
+// The drivers behind a Bluetooth radio module (types 17, 20-22, 34-36).
 void RegisterModuleDrivers();
+
+// The classic serial, USB and Ethernet instruments: the hardness tester of
+// type 0, the long-frame drivers (1, 2, 4, 14) and the text-command drivers
+// (5-9, 13, 39).
+void RegisterClassicDrivers();
 
 } // namespace Device

@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     spec.signatureField = (data[0] >> 4) % 6 - 1;
     spec.serialField = data[1] & 0x20 ? 2 : -1;
     spec.serialPlaceholder = QStringLiteral("XX00-000-0000");
+    spec.collapseSeparators = data[1] & 0x40;
+    spec.lastOptional = data[1] & 0x80;
     const QString rest = answer.mid(2);
     Device::SIdFields fields;
     const Device::IdAnswerResult general = Device::ReadIdFields(rest, spec, 0x1A, fields);

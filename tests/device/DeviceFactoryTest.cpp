@@ -48,19 +48,19 @@ bool Is(CZvDevice *d)
 const std::vector<ExpectedRow> &Rows()
 {
     static const std::vector<ExpectedRow> rows = {
-        {0, "Harvolt 3", "Harvolt 3", 7, 3, 9600, 0, 500, 10, None, "", -1, -1, {}, false, Is<CHarvolt3SeDevice>},
-        {1, "Harvolt Spinett / Harvolt Cadetto", "Harvolt Spinett / Harvolt Cadetto", 1, 4, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<CSpinettDevice>},
-        {2, "SilverRikosch", "SilverRikosch", 1, 5, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<CRikoschDevice>},
+        {0, "Harvolt 3", "Harvolt 3", 7, 3, 9600, 0, 500, 10, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
+        {1, "Harvolt Spinett / Harvolt Cadetto", "Harvolt Spinett / Harvolt Cadetto", 1, 4, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
+        {2, "SilverRikosch", "SilverRikosch", 1, 5, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
         {3, "Derorarovu", "Derorarovu", 1, 6, 19200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CKardoSmartDevice>},
-        {4, "PaperRikosch", "PaperRikosch", 1, 7, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<CRikoschDevice>},
-        {5, "Galvastor 3", "Galvastor 3", 2, 8, 9600, 0, 500, 10, None, "", -1, -1, {}, false, Is<CGalvastor2Device>},
-        {6, "Ultrak Lab", "Ultrak Lab", 1, 9, 115200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CUltrakLabDevice>},
-        {7, "Ohmivex", "Ohmivex", 1, 10, 19200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<COhmivexDevice>},
-        {8, "Phenolix", "Phenolix", 1, 11, 19200, 0, 1500, 1000, None, "", -1, -1, {}, false, Is<CPhenolixDevice>},
-        {9, "PW-2", "PW-2", 1, 12, 19200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CPullmaxDevice>},
+        {4, "PaperRikosch", "PaperRikosch", 1, 7, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
+        {5, "Galvastor 3", "Galvastor 3", 2, 8, 9600, 0, 500, 10, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
+        {6, "Ultrak Lab", "Ultrak Lab", 1, 9, 115200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
+        {7, "Ohmivex", "Ohmivex", 1, 10, 19200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
+        {8, "Phenolix", "Phenolix", 1, 11, 19200, 0, 1500, 1000, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
+        {9, "PW-2", "PW-2", 1, 12, 19200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
         {10, "Raveruda", "Raveruda", 6, 13, 19200, 0, 500, 10, None, "", -1, -1, {}, true, Is<CPlatformDevice>},
-        {13, "Vevavar", "VevaVar", 1, 16, 115200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CVevaVarDevice>},
-        {14, "RockRikosch", "RockRikosch", 1, 17, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<CRockRikoschDevice>},
+        {13, "Vevavar", "VevaVar", 1, 16, 115200, 0, 1500, 50, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
+        {14, "RockRikosch", "RockRikosch", 1, 17, 38400, 4, 1000, 50, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
         {17, "Harvolt Live Leeb D", "Harvolt Live Leeb D", 1, 22, 19200, 0, 1500, 1000, None, "", -1, -1, {}, true, Is<COfflineModuleDevice>},
         {18, "Ultrak Array", "Ultrak Array", 8, 23, 9600, 0, 500, 10, Caller, "UE05-XXX-XXXX", -1, -1, {"UltrakLiveArray"}, false, Is<CUsMcDevice>},
         {19, "Zevrak RV3000", "Zevrak RV3000", 8, 25, 9600, 0, 500, 10, Caller, "KR03-XXX-XXXX", -1, -1, {"ZevrakGPR", "_QAV-KR03"}, false, Is<CGPRLiveDevice>},
@@ -82,7 +82,7 @@ const std::vector<ExpectedRow> &Rows()
         {35, "Rikosch RQ3000", "Rikosch RQ3000", 1, 45, 115200, 0, 1500, 1000, None, "RQ3X-XXX-XXXX", 0, 1, {}, true, Is<COfflineModuleDevice>},
         {36, "Kardometer KR3500", "Kardometer KR3500", 1, 46, 115200, 0, 1500, 1000, None, "KR35-XXX-XXXX", -1, -1, {}, true, Is<COfflineModuleDevice>},
         {37, "Zevrak RY3000", "Zevrak RY3000", 8, 47, 9600, 0, 500, 10, Caller, "RY30-XXX-XXXX", -1, -1, {"ZevrakRY3000", "_QAV-RY30"}, false, Is<CGPRArrayLiveDevice>},
-        {39, "Humitrack", "Humitrack", 1, 0, 9600, 0, 1500, 50, None, "", -1, -1, {}, false, Is<CHumitrackDevice>},
+        {39, "Humitrack", "Humitrack", 1, 0, 9600, 0, 1500, 50, None, "", -1, -1, {}, false, Is<COfflineClassicDevice>},
     };
     return rows;
 }

@@ -81,6 +81,11 @@ TEST(IdFields, OneReaderServesEveryFamilysAnswerForm)
     once.repeatedFill = false;
     SIdFieldSpec dle = module;
     dle.stripDleOk = true;
+    // Runs of ';' as one separator, the last field optional.
+    SIdFieldSpec runs = once;
+    runs.collapseSeparators = true;
+    runs.lastOptional = true;
+    runs.fieldCount = 6;
     const Case cases[] = {
         {"empty fields", QStringLiteral("RK;;;1A000001;1.0"), module, IdAnswerResult::Accepted,
          "RK|-|RL0X-XXX-XXXX|1A000001|1.0"},
@@ -96,6 +101,12 @@ TEST(IdFields, OneReaderServesEveryFamilysAnswerForm)
          "RK|A|S|zz|1.0"},
         {"dle ok", QStringLiteral("\x10OK!  RK;A;S;1A000001;1.0"), dle, IdAnswerResult::Accepted,
          "RK|A|S|1A000001|1.0"},
+        {"runs collapse", QStringLiteral("RK;A;;;1A000001;1.0"), runs, IdAnswerResult::Accepted,
+         "RK|A|RL0X-XXX-XXXX|1A000001|1.0|"},
+        {"runs keep six", QStringLiteral(";RK;A;S;1A000001;1.0;0.9;x"), runs, IdAnswerResult::Accepted,
+         "RK|A|S|1A000001|1.0|0.9"},
+        {"runs four", QStringLiteral("RK;A;S;1A000001"), runs, IdAnswerResult::MissingFields,
+         "RK|A|S|1A000001"},
         {"ok without dle", QStringLiteral("OK!RK;A;S;1A000001;1.0"), dle, IdAnswerResult::Accepted,
          "OK!RK|A|S|1A000001|1.0"},
     };

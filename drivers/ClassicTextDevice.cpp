@@ -1,0 +1,229 @@
+#include "drivers/ClassicTextDevice.h"
+
+#include "device/IdFields.h"
+#include "device/TextFormat.h"
+#include "device/ZvCommands.h"
+#include "device/UpdateFrames.h"
+#include "platform/FileException.h"
+#include "platform/StringTable.h"
+#include "streams/IoStream.h"
+
+#include <utility>
+
+namespace Device {
+
+namespace {
+
+enum : unsigned { IdsClassicInfo = 20030 };
+
+constexpr int IdTimeoutMs = 2000;
+// The loader writes its identity text in one go, at most this long.
+constexpr std::uint32_t LoaderIdentityBuffer = 66;
+
+} // namespace
+
+CClassicTextDevice::CClassicTextDevice(NTypes type, STraits traits)
+    : CZvDevice(type)
+    , m_traits(std::move(traits))
+{
+}
+
+CClassicTextDevice::STraits CClassicTextDevice::SelectingLoader(const QString &serialPlaceholder, LoaderQuery query,
+                                                                int enterFrames, int enterPauseMs)
+{
+    STraits traits;
+    traits.repeatedFill = true;
+    traits.serialPlaceholder = serialPlaceholder;
+    traits.query = query;
+    traits.hasLoader = true;
+    traits.loaderCommand = 0xD2;
+    traits.loaderPayload = QByteArray(1, '\x01');
+    traits.enterFrames = enterFrames;
+    traits.enterPauseMs = enterPauseMs;
+    return traits;
+}
+
+bool CClassicTextDevice::SendModeFrame(const QByteArray &frame, char acknowledge)
+{
+    return m_commands->SendFrame(reinterpret_cast<const std::uint8_t *>(frame.constData()),
+                                 std::uint32_t(frame.size()), std::uint8_t(acknowledge));
+}
+
+void CClassicTextDevice::OnApplicationAnswered()
+{
+    m_linkState = LinkApplication;
+    if (TracksLoaderMode() && m_loaderMode == 0) {
+        m_loaderMode = 2;
+    }
+}
+
+bool CClassicTextDevice::ReadAnswer(QString answer)
+{
+    SIdFieldSpec spec;
+    spec.repeatedFill = m_traits.repeatedFill;
+    spec.collapseSeparators = true;
+    spec.signatureField = 3;
+    spec.serialField = m_traits.serialPlaceholder.isEmpty() ? -1 : 2;
+    spec.serialPlaceholder = m_traits.serialPlaceholder;
+    switch (m_traits.order) {
+    case FieldOrder::Standard:
+        spec.fieldCount = 5;
+        spec.requiredMask = 0x1F;
+        break;
+    case FieldOrder::ApplicationFirst:
+        spec.fieldCount = 5;
+        spec.lastOptional = true;
+        spec.requiredMask = 0x0A; // application version and signature
+        break;
+    case FieldOrder::WithBootloader:
+        spec.fieldCount = 6;
+        spec.lastOptional = true;
+        spec.requiredMask = 0x1F;
+        break;
+    }
+    SIdFields read;
+    const IdAnswerResult result = ReadIdFields(std::move(answer), spec, GetFamilyCode(), read);
+    // A failed answer still leaves the fields it brought.
+    auto field = [&](int i, QString &into) {
+        if (i < read.fields.size()) {
+            into = read.fields[i];
+        }
+    };
+    field(0, m_ident.name);
+    field(2, m_ident.serialNumber);
+    field(3, m_ident.signature);
+    if (m_traits.order == FieldOrder::ApplicationFirst) {
+        field(1, m_ident.appVersion);
+        field(4, m_ident.hwRevision);
+    } else {
+        field(1, m_ident.hwRevision);
+        field(4, m_ident.appVersion);
+    }
+    if (m_traits.order == FieldOrder::WithBootloader) {
+        m_ident.bootloaderVersion.clear();
+        field(5, m_ident.bootloaderVersion);
+    }
+    m_signatureValue = read.signature;
+    return result == IdAnswerResult::Accepted;
+}
+
+bool CClassicTextDevice::Identify(TDeviceIdent &out)
+{
+    if (!m_commands || !IsStreamOpen()) {
+        return false;
+    }
+    QString answer;
+    if (m_commands->QueryId(answer, IdTimeoutMs)) {
+        OnApplicationAnswered();
+    } else if (m_traits.query != LoaderQuery::None && QueryUpdateIdentity(answer)) {
+        m_linkState = LinkUpdate;
+    } else {
+        return false;
+    }
+    if (m_traits.order == FieldOrder::ApplicationFirst && answer.startsWith(QLatin1Char(';'))) {
+        answer.prepend(QStringLiteral("New Galvastor 3"));
+    }
+    const bool accepted = ReadAnswer(std::move(answer));
+    out = m_ident.Ident();
+    return accepted;
+}
+
+QString CClassicTextDevice::GetInfoText()
+{
+    m_infoText = FormatTableText(LoadResString(IdsClassicInfo),
+                                 {m_ident.name, m_ident.serialNumber, m_ident.appVersion,
+                                  m_ident.hwRevision, m_ident.signature});
+    return m_infoText;
+}
+
+bool CClassicTextDevice::GetContents(CContents &out)
+{
+    const QString &known = m_traits.order == FieldOrder::ApplicationFirst ? m_ident.appVersion : m_ident.signature;
+    if (known.isEmpty()) {
+        TDeviceIdent scratch;
+        if (!Identify(scratch)) {
+            return false;
+        }
+    }
+    out.entries.clear();
+    AddContentEntry(out, 1, KindApplication, m_ident.appVersion);
+    return true;
+}
+
+bool CClassicTextDevice::GetIdentity(TDeviceIdent &out)
+{
+    if (!m_commands) {
+        return false;
+    }
+    if (m_commands->QueryIdentity(out)) {
+        OnApplicationAnswered();
+        return true;
+    }
+    return Identify(out);
+}
+
+std::int32_t CClassicTextDevice::GetHardwareId()
+{
+    TDeviceIdent scratch;
+    if (!m_commands || !Identify(scratch)) {
+        return 0;
+    }
+    std::uint32_t value = 0;
+    return ReadHex32(m_ident.signature, value) ? std::int32_t(value) : 0;
+}
+
+bool CClassicTextDevice::QueryUpdateIdentity(QString &out)
+{
+    if (!m_stream || !m_commands || m_traits.query == LoaderQuery::None) {
+        return false;
+    }
+    try {
+        bool switched = false;
+        if (m_traits.query == LoaderQuery::LoaderMode) {
+            if (m_loaderMode == 0) {
+                if (!SendModeFrame(ModeFrame('C', 0x02, 0x02), 'G')) {
+                    return false;
+                }
+                m_loaderMode = 2;
+                switched = true;
+            }
+        } else {
+            if (m_traits.query == LoaderQuery::ModeG) {
+                m_stream->Flush();
+                m_stream->PurgeInput();
+            }
+            if (!SendModeFrame(ModeFrame('C', 0x01, 0x02), 'G')) {
+                return false;
+            }
+        }
+        if (!SendModeFrame(ModeFrame('I'), 0)) {
+            return false;
+        }
+        char text[LoaderIdentityBuffer];
+        const std::uint32_t got = m_stream->Read(text, sizeof text);
+        if (got <= 3) {
+            return false;
+        }
+        out = QString::fromLatin1(text, qsizetype(got));
+        if (switched) {
+            if (!SendModeFrame(ModeFrame('C', 0x02, 0x00), 'G')) {
+                return false;
+            }
+            m_loaderMode = 0;
+        }
+        return true;
+    } catch (const FileException &) {
+        return false;
+    }
+}
+
+bool CClassicTextDevice::SwitchToMode2()
+{
+    if (!m_commands || m_linkState != LinkUpdate || !SendModeFrame(ModeFrame('C', 0x02, 0x02), 'G')) {
+        return false;
+    }
+    m_loaderMode = 2;
+    return true;
+}
+
+} // namespace Device
