@@ -138,6 +138,7 @@ void CRezuApp::StartDeviceLayer()
     StreamIO::InitStreamIO();
     // Before the first search can build a driver.
     Device::RegisterModuleDrivers();
+    Device::RegisterClassicDrivers();
     // A connected instrument is checked for newer software on the server.
     InstallFirmwareUpdateCheck();
     Device::StartDeviceThread();
