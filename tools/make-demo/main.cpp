@@ -124,7 +124,9 @@ bool WriteDemo(const QString &out)
     bool ok = true;
     {
         CDeviceDoc doc;
-        AddFolder(doc, QStringLiteral("\\"));
+        // The root is what the program shows first: it holds one series of each kind.
+        AddFolder(doc, QStringLiteral("\\"), CoverSeries(QStringLiteral("Wall"), 4, 4),
+                  CorrosionSeries(QStringLiteral("Slab"), 2));
         AddFolder(doc, QStringLiteral("\\Bridge\\"), CoverSeries(QStringLiteral("Pier"), 3, 1));
         AddFolder(doc, QStringLiteral("\\Bridge\\Deck\\"), CoverSeries(QStringLiteral("Deck"), 5, 2),
                   CorrosionSeries(QStringLiteral("Deck"), 0));
