@@ -7,3 +7,10 @@ namespace Device {
 void RegisterModuleDrivers();
 
 } // namespace Device
+
+namespace Device {
+
+// The same for the live instruments' drivers.
+void RegisterLiveDrivers();
+
+} // namespace Device
