@@ -1,5 +1,6 @@
 #include "drivers/BleModuleDevice.h"
 
+#include "drivers/IdentityForms.h"
 #include "drivers/RawModuleLink.h"
 
 #include "device/Clock.h"
@@ -311,15 +312,9 @@ bool CBleModuleDevice::IdentifyOnLink(TDeviceIdent &out)
         m_linkState = LinkApplication;
     }
 
-    SIdFieldSpec spec;
-    spec.skipLeadingSeparator = true;
-    spec.fieldCount = 5;
-    spec.requiredMask = 0x1F;
-    spec.signatureField = 3;
-    spec.serialField = 2;
-    spec.serialPlaceholder = SerialPlaceholder();
     SIdFields fields;
-    const IdAnswerResult result = ReadIdFields(answer, spec, GetFamilyCode(), fields);
+    const IdAnswerResult result =
+        ReadIdFields(answer, IdSpecWithSerial(5, SerialPlaceholder()), GetFamilyCode(), fields);
     if (result == IdAnswerResult::MissingFields) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "drivers/GPSLiveDevice.h"
 
+#include "drivers/IdentityForms.h"
 #include "drivers/RawModuleLink.h"
 
 #include "device/IdFields.h"
@@ -131,15 +132,9 @@ bool CGPSLiveDevice::Identify(TDeviceIdent &out)
     } catch (const FileException &) {
         // Go on with what came.
     }
-    SIdFieldSpec spec;
-    spec.skipLeadingSeparator = true;
-    spec.fieldCount = 6;
-    spec.requiredMask = 0x1F;
-    spec.signatureField = 3;
-    spec.serialField = 2;
-    spec.serialPlaceholder = QStringLiteral("MQ30-000-0000");
     SIdFields fields;
-    const IdAnswerResult result = ReadIdFields(answer, spec, GetFamilyCode(), fields);
+    const IdAnswerResult result =
+        ReadIdFields(answer, IdSpecWithSerial(6, QStringLiteral("MQ30-000-0000")), GetFamilyCode(), fields);
     if (result == IdAnswerResult::MissingFields) {
         return false;
     }
@@ -292,29 +287,12 @@ bool CGPSLiveDevice::GetContents(CContents &out)
 
 bool CGPSLiveDevice::GetIdentity(TDeviceIdent &out)
 {
-    if (!m_commands) {
-        return false;
-    }
-    if (!m_ident[G::Name].isEmpty() && !m_ident[G::Serial].isEmpty() && !m_ident[G::Firmware].isEmpty()) {
-        out = {m_ident[G::Name], m_ident[G::Firmware], m_ident[G::Serial]};
-        return true;
-    }
-    return m_commands->QueryIdentity(out) || Identify(out);
+    return StoredOrQueriedIdentity(*this, {m_ident[G::Name], m_ident[G::Firmware], m_ident[G::Serial]}, out);
 }
 
 std::int32_t CGPSLiveDevice::GetHardwareId()
 {
-    if (!m_commands) {
-        return -1;
-    }
-    if (m_ident[G::Signature].isEmpty()) {
-        TDeviceIdent scratch;
-        if (!Identify(scratch)) {
-            return -1;
-        }
-    }
-    std::uint32_t value = 0;
-    return ReadHex32(m_ident[G::Signature], value) ? std::int32_t(value) : -1;
+    return SignatureHardwareId(*this, m_ident[G::Signature]);
 }
 
 bool CGPSLiveDevice::CheckState(TDeviceIdent &ident, int purpose, int *waitMs)

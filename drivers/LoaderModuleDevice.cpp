@@ -1,5 +1,7 @@
 #include "drivers/LoaderModuleDevice.h"
 
+#include "drivers/IdentityForms.h"
+
 #include "device/IdFields.h"
 #include "device/TextFormat.h"
 #include "platform/Ansi.h"
@@ -35,15 +37,9 @@ bool CLoaderModuleDevice::Identify(TDeviceIdent &out)
             return false;
         }
     }
-    SIdFieldSpec spec;
-    spec.skipLeadingSeparator = true;
-    spec.fieldCount = 6;
-    spec.requiredMask = 0x1F;
-    spec.signatureField = 3;
-    spec.serialField = 2;
-    spec.serialPlaceholder = QString::fromUtf16(m_variant.serialPlaceholder);
     SIdFields fields;
-    const IdAnswerResult result = ReadIdFields(answer, spec, GetFamilyCode(), fields);
+    const IdAnswerResult result = ReadIdFields(
+        answer, IdSpecWithSerial(6, QString::fromUtf16(m_variant.serialPlaceholder)), GetFamilyCode(), fields);
     if (result == IdAnswerResult::MissingFields) {
         return false;
     }
@@ -143,29 +139,12 @@ bool CLoaderModuleDevice::GetContents(CContents &out)
 
 bool CLoaderModuleDevice::GetIdentity(TDeviceIdent &out)
 {
-    if (!m_commands) {
-        return false;
-    }
-    if (!m_ident[F::Name].isEmpty() && !m_ident[F::Serial].isEmpty() && !m_ident[F::AppVersion].isEmpty()) {
-        out = m_ident.Ident();
-        return true;
-    }
-    return m_commands->QueryIdentity(out) || Identify(out);
+    return StoredOrQueriedIdentity(*this, m_ident.Ident(), out);
 }
 
 std::int32_t CLoaderModuleDevice::GetHardwareId()
 {
-    if (!m_commands) {
-        return -1;
-    }
-    if (m_ident[F::Signature].isEmpty()) {
-        TDeviceIdent scratch;
-        if (!Identify(scratch)) {
-            return -1;
-        }
-    }
-    std::uint32_t value = 0;
-    return ReadHex32(m_ident[F::Signature], value) ? std::int32_t(value) : -1;
+    return SignatureHardwareId(*this, m_ident[F::Signature]);
 }
 
 NError_code CLoaderModuleDevice::UpdateInit(const CPackageHeader &package)

@@ -252,23 +252,9 @@ TEST_F(GPSLive, InstrumentUpdateThroughItsBootLoader)
     });
     peer.ClearLog();
 
-    PackageBuilder::Package package;
-    package.deviceType = 0x22000001;
-    package.hwLow = 0;
-    package.hwHigh = 0;
-    PackageBuilder::Block block{0};
-    block.kind = 0x60;
-    block.data = PackageBuilder::SubHeaderBlock(lines);
-    block.length = std::uint32_t(block.data.size());
-    package.blocks = {block};
-
     StepRecorder recorder;
-    SJobEntry job;
-    job.type = JobUpdate;
-    job.callback = &recorder;
-    job.device = driver.get();
-    job.packageStream = new MemoryStream(package.Bytes());
-    RunUpdateJob(job);
+    RunUpdate(PackageBuilder::ForDevice(0x22000001, {PackageBuilder::DataBlock(0x60, PackageBuilder::SubHeaderBlock(lines))}),
+              recorder);
     EXPECT_EQ(recorder.code, 0);
     const QList<QByteArray> log = peer.Log();
     const QList<QByteArray> sequence{"ISBL", "GTBL", "ISBL", "FERA", "FBLO 1;7;abcdef", log.value(5), "GTFW", "ISBL"};

@@ -158,33 +158,15 @@ class LoaderUpdate : public LoaderModule
 protected:
     static PackageBuilder::Package Package(std::uint32_t deviceType, std::vector<PackageBuilder::Block> blocks)
     {
-        PackageBuilder::Package package;
-        package.deviceType = deviceType;
-        package.hwLow = 0;
-        package.hwHigh = 0;
-        package.components[0].blockCount = std::uint16_t(blocks.size());
-        package.blocks = std::move(blocks);
-        return package;
+        return PackageBuilder::ForDevice(deviceType, std::move(blocks));
     }
 
     static PackageBuilder::Block Block(std::uint8_t kind, const QByteArray &data)
     {
-        PackageBuilder::Block block{std::uint32_t(data.size())};
-        block.kind = kind;
-        block.data = data;
-        return block;
+        return PackageBuilder::DataBlock(kind, data);
     }
 
-    int Run(const PackageBuilder::Package &package)
-    {
-        SJobEntry job;
-        job.type = JobUpdate;
-        job.callback = &recorder;
-        job.device = driver.get();
-        job.packageStream = new MemoryStream(package.Bytes());
-        RunUpdateJob(job);
-        return recorder.code;
-    }
+    int Run(const PackageBuilder::Package &package) { return RunUpdate(package, recorder); }
 
     // The loader: "FERA" echoed alone, flash blocks taken, and "FVAL"
     // accepted only with the CRC the peer expects.
