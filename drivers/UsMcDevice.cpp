@@ -1,8 +1,10 @@
 #include "drivers/UsMcDevice.h"
 
+#include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "platform/Ansi.h"
 #include "platform/FileException.h"
+#include "platform/StringTable.h"
 #include "streams/IoStream.h"
 #include "streams/Version.h"
 
@@ -11,6 +13,8 @@
 namespace Device {
 
 namespace {
+
+enum : unsigned { IdsArrayInfo = 20017 };
 
 constexpr std::uint8_t FrameCommand = 0xC8;
 constexpr int LongFrame = 64;
@@ -78,10 +82,8 @@ bool CUsMcDevice::Attach(StreamIO::CIoStream *stream, NPorts port)
 
 QString CUsMcDevice::GetInfoText()
 {
-    m_infoText = QStringLiteral("Device type:\t%1\r\nSerial number:\t%2\r\nApplication Version:\t%3\r\n"
-                                "Hardware revision:\t%4\r\nBootloader Version:\t%5\r\nSignature:\t%6")
-                     .arg(m_ident.name, m_ident.serialNumber, m_ident.appVersion, m_ident.hwRevision,
-                          QString(), m_ident.signature);
+    m_infoText = FormatTableText(LoadResString(IdsArrayInfo), {m_ident.name, m_ident.serialNumber, m_ident.appVersion,
+                                                               m_ident.hwRevision, QString(), m_ident.signature});
     return m_infoText;
 }
 

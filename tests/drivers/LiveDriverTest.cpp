@@ -258,6 +258,9 @@ TEST_F(LiveLink, ArrayVersionsAndSignatures)
 TEST_F(LiveLink, ArrayFrames)
 {
     auto &array = Attach<CUsMcDevice>(DevUsMc, "Ultrak Array;A;UE05-1;17000000;3.0.0");
+    EXPECT_EQ(array.GetInfoText(), QStringLiteral("Device type:\tUltrak Array\r\nSerial number:\tUE05-1\r\n"
+                                                  "Application Version:\t3.0.0\r\nHardware revision:\tA\r\n"
+                                                  "Bootloader Version:\t\r\nSignature:\t17000000"));
     peer.ClearLog();
 
     std::uint8_t frame[300] = {};
