@@ -64,6 +64,43 @@ bool ReadInt(const QByteArray &text, qsizetype &pos, int &out)
     return true;
 }
 
+// A hexadecimal number as strtol reads it (blanks, sign, "0x", digits up to
+// the first other character; none gives 0), saturated to 32 signed bits.
+std::int32_t ReadSaturatedHex(const QString &text)
+{
+    qsizetype pos = 0;
+    while (pos < text.size() && text[pos].isSpace()) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
+        negative = text[pos] == QLatin1Char('-');
+        ++pos;
+    }
+    auto digit = [&](qsizetype at) -> int {
+        const char16_t c = at < text.size() ? text[at].unicode() : u'\0';
+        if (c >= u'0' && c <= u'9') {
+            return c - u'0';
+        }
+        if (c >= u'a' && c <= u'f') {
+            return c - u'a' + 10;
+        }
+        if (c >= u'A' && c <= u'F') {
+            return c - u'A' + 10;
+        }
+        return -1;
+    };
+    if (text.mid(pos, 2).compare(QLatin1String("0x"), Qt::CaseInsensitive) == 0 && digit(pos + 2) >= 0) {
+        pos += 2;
+    }
+    long long value = 0;
+    for (; digit(pos) >= 0; ++pos) {
+        value = std::min<long long>(value * 16 + digit(pos), 1LL << 40);
+    }
+    value = negative ? -value : value;
+    return std::int32_t(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
 } // namespace
 
 CLiveDevice::CLiveDevice(NTypes type, std::int32_t transport)
@@ -165,13 +202,7 @@ void CLiveDevice::ParseJsonIdentity(const nlohmann::json &object)
                 if (key == name) {
                     *field = JsonText(value);
                     if (field == &m_ident.signature && !field->isEmpty()) {
-                        bool ok = false;
-                        const qlonglong number = field->toLongLong(&ok, 16);
-                        const qlonglong high = std::numeric_limits<std::int32_t>::max();
-                        const qlonglong low = std::numeric_limits<std::int32_t>::min();
-                        // A text beyond 64 bits saturates by its sign as well.
-                        const qlonglong read = ok ? number : (field->startsWith(QLatin1Char('-')) ? low : high);
-                        m_ident.signatureNumber = std::uint32_t(std::int32_t(std::clamp(read, low, high)));
+                        m_ident.signatureNumber = std::uint32_t(ReadSaturatedHex(*field));
                     }
                 }
             }

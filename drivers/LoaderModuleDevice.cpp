@@ -32,8 +32,12 @@ bool CLoaderModuleDevice::Identify(TDeviceIdent &out)
     }
     if (!answered) {
         Clock::Sleep(100);
-        m_stream->PurgeInput();
-        if (!m_commands->QueryId(answer, 2000)) {
+        try {
+            m_stream->PurgeInput();
+            if (!m_commands->QueryId(answer, 2000)) {
+                return false;
+            }
+        } catch (const FileException &) {
             return false;
         }
     }

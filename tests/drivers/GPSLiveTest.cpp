@@ -263,3 +263,16 @@ TEST_F(GPSLive, InstrumentUpdateThroughItsBootLoader)
     EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 6000), sleeps.end());
     EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 3500), sleeps.end());
 }
+
+TEST_F(GPSLive, StateCheckWaitsForTheComponentToRestart)
+{
+    auto &device = Identified(Current);
+    const std::pair<int, std::int64_t> waits[] = {{13, 10000}, {12, 2000}, {1, 0}};
+    for (const auto &[purpose, ms] : waits) {
+        SCOPED_TRACE(purpose);
+        const auto before = clock.NowMs();
+        TDeviceIdent ident;
+        EXPECT_TRUE(device.CheckState(ident, purpose, nullptr));
+        EXPECT_EQ(clock.NowMs() - before, ms);
+    }
+}

@@ -152,6 +152,12 @@ TEST(LiveDriver, JsonIdentityFillsTheIdentityAndTheBattery)
     EXPECT_EQ(gpr.GetStoredIdentity().name, QStringLiteral("Zevrak RV3000"));
     EXPECT_TRUE(gpr.GetBatteryInfo(battery));
     EXPECT_EQ(battery.capacity, 0x7FFFFFFF);
+    const std::pair<const char *, std::uint32_t> signatures[] = {
+        {"0x19000003", 0x19000003u}, {" 1A2zz", 0x1A2u}, {"zz", 0u}, {"-FFFFFFFFFF", 0x80000000u}};
+    for (const auto &[text, number] : signatures) {
+        gpr.ParseJsonIdentity(nlohmann::json{{"device_signature", text}});
+        EXPECT_EQ(gpr.GetStoredIdentity().signatureNumber, number) << text;
+    }
     gpr.ParseJsonIdentity(nlohmann::json::array());
 }
 
