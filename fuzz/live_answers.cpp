@@ -1,13 +1,16 @@
 // Arbitrary answers to the live instruments' readers. The first byte picks
 // the reader: the identity object (JSON), the battery text, a frame answer
 // read into a small buffer, or a whole identification of a WLAN instrument
-// or of the positioning instrument with its module and receiver queries.
+// or of an instrument behind a radio module with its module (and
+// receiver) queries.
 // None may read past its input or its buffer, and what they accept must
 // keep their promises.
 #include "FuzzLink.h"
 
 #include "drivers/GPRLiveDevice.h"
 #include "drivers/GPSLiveDevice.h"
+#include "drivers/GlossLiveDevice.h"
+#include "drivers/PileIntegLiveDevice.h"
 #include "drivers/UsMcDevice.h"
 
 #include "device/Clock.h"
@@ -55,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 1) {
         return 0;
     }
-    const std::uint8_t choice = data[0] % 5;
+    const std::uint8_t choice = data[0] % 7;
     ++data;
     --size;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
@@ -99,6 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (driver.IsIdentified() && (driver.GetStoredIdentity().signatureNumber >> 24) != driver.GetFamilyCode()) {
             std::abort();
         }
+        break;
+    }
+    case 4: {
+        Device::CGlossLiveDevice driver;
+        IdentifyOver(data, size, driver);
+        break;
+    }
+    case 5: {
+        Device::CPileIntegLiveDevice driver;
+        IdentifyOver(data, size, driver);
         break;
     }
     default: {
