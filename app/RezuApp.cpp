@@ -6,6 +6,7 @@
 #include "app/FirmwareUpdateCheck.h"
 #include "app/MainFrame.h"
 #include "device/DeviceThread.h"
+#include "drivers/GPSLiveDevice.h"
 #include "drivers/RegisterDrivers.h"
 #include "platform/LanguagePack.h"
 #include "platform/Registry.h"
@@ -139,6 +140,13 @@ void CRezuApp::StartDeviceLayer()
     // Before the first search can build a driver.
     Device::RegisterModuleDrivers();
     Device::RegisterClassicDrivers();
+    Device::RegisterLiveDrivers();
+    // The positioning instrument's administrator secret is a setting (hex of
+    // its scrambled bytes), never part of the program; without it that login fails.
+    QString secret;
+    if (CRegistry(SettingsKey()).ReadString(QStringLiteral("PositioningAdminSecret"), secret) && !secret.isEmpty()) {
+        Device::CGPSLiveDevice::SetAdminSecret(QByteArray::fromHex(secret.toLatin1()));
+    }
     // A connected instrument is checked for newer software on the server.
     InstallFirmwareUpdateCheck();
     Device::StartDeviceThread();

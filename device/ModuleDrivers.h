@@ -17,18 +17,4 @@ public:
     CZvDevice *CreateInstance() const override { return new COfflineModuleDevice(GetTypeId()); }
 };
 
-class CGlossLiveDevice : public TOfflineDriver<CZvDevice>
-{
-public:
-    CGlossLiveDevice() : TOfflineDriver(DevGlossLive) {}
-    CZvDevice *CreateInstance() const override { return new CGlossLiveDevice; }
-};
-
-class CPileIntegLiveDevice : public TOfflineDriver<CZvDevice>
-{
-public:
-    CPileIntegLiveDevice() : TOfflineDriver(DevPileIntegLive) {}
-    CZvDevice *CreateInstance() const override { return new CPileIntegLiveDevice; }
-};
-
 } // namespace Device

@@ -257,6 +257,20 @@ QString EscapeInfoValue(const QString &value)
     return out;
 }
 
+QString JoinInfoPairs(std::initializer_list<std::pair<int, QString>> pairs)
+{
+    const QString is = GetInfoKeyName(23);
+    const QString sep = GetInfoKeyName(24);
+    QString out;
+    for (const auto &[key, value] : pairs) {
+        if (!out.isEmpty()) {
+            out += sep;
+        }
+        out += GetInfoKeyName(key) + is + EscapeInfoValue(value);
+    }
+    return out;
+}
+
 void CZvDevice::GetInfoQuery(QString &out)
 {
     const QString is = GetInfoKeyName(23);

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 
 namespace StreamIO {
@@ -242,5 +244,9 @@ void AddContentEntry(CContents &out, std::uint8_t order, std::int32_t kind, cons
 // characters written as %XX, so that the pairs split back unchanged; other
 // text stays as it is.
 QString EscapeInfoValue(const QString &value);
+
+// An information query: each pair's key (a GetInfoKeyName number), "=" and
+// its escaped value, the pairs joined by "&".
+QString JoinInfoPairs(std::initializer_list<std::pair<int, QString>> pairs);
 
 } // namespace Device

@@ -45,19 +45,19 @@ CZvDevice *CreateDevice(NTypes type, int transport)
     switch (type) {
     case DevKardoSmart: return new CKardoSmartDevice;
     case DevPlatform: return new CPlatformDevice;
-    case DevUsMc: return new CUsMcDevice(transport);
-    case DevGPRLive: return new CGPRLiveDevice(transport);
-    case DevGPRPalmLive: return new CGPRPalmLiveDevice(transport);
-    case DevFDLive: return new CFDLiveDevice;
-    case DevGlossLive: return new CGlossLiveDevice;
-    case DevGPSLive: return new CGPSLiveDevice;
-    case DevGPRSLive: return new CGPRSLiveDevice(transport);
-    case DevOrbivue: return new COrbivueDevice(transport);
-    case DevPileIntegLive: return new CPileIntegLiveDevice;
-    case DevUsMcEnh: return new CUsMcDeviceEnh(transport);
-    case DevRV3100Live: return new CRV3100LiveDevice(transport);
+    case DevUsMc: return new COfflineLiveDevice(type, transport);
+    case DevGPRLive: return new COfflineLiveDevice(type, transport);
+    case DevGPRPalmLive: return new COfflineLiveDevice(type, transport);
+    case DevFDLive: return new COfflineLiveDevice(type, CLiveDevice::WlanTransport);
+    case DevGPSLive: return new COfflineLiveDevice(type, CLiveDevice::WlanTransport);
+    case DevGPRSLive: return new COfflineLiveDevice(type, transport);
+    case DevOrbivue: return new COfflineLiveDevice(type, transport);
+    case DevUsMcEnh: return new COfflineLiveDevice(type, transport);
+    case DevRV3100Live: return new COfflineLiveDevice(type, transport);
     case DevKardoLive: return new CKardoLiveDevice;
-    case DevGPRArrayLive: return new CGPRArrayLiveDevice(transport);
+    case DevGPRArrayLive: return new COfflineLiveDevice(type, transport);
+    case DevGlossLive:
+    case DevPileIntegLive:
     case DevHarvoltDID:
     case DevRikoschLive:
     case DevUCILive:
@@ -66,7 +66,7 @@ CZvDevice *CreateDevice(NTypes type, int transport)
     case DevRockRikoschLive:
     case DevKardoCorrosion:
         return new COfflineModuleDevice(type);
-    case DevGPRArrayVMLive: return new CGPRArrayVMLiveDevice(transport);
+    case DevGPRArrayVMLive: return new COfflineLiveDevice(type, transport);
     case DevHarvolt3Se:
     case DevSpinett:
     case DevRikosch:

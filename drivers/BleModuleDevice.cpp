@@ -1,5 +1,8 @@
 #include "drivers/BleModuleDevice.h"
 
+#include "drivers/IdentityForms.h"
+#include "drivers/RawModuleLink.h"
+
 #include "device/Clock.h"
 #include "device/IdFields.h"
 #include "device/UpdateFrames.h"
@@ -22,7 +25,6 @@ enum : unsigned { IdsBleInfo = 20035 };
 constexpr int ModuleWaitMs = 15000;
 // Between two unanswered name queries while waiting for the module.
 constexpr int ModulePollMs = 500;
-constexpr int RawTimeoutMs = 1000;
 
 // Stream failures of a Rikosch driver become the failure result; the probe
 // drivers pass them on.
@@ -117,36 +119,18 @@ QString CBleModuleDevice::NoModuleName() const
 
 QString CBleModuleDevice::RawCommand(const QByteArray &text)
 {
-    if (!m_stream || text.size() > 254) {
+    if (!m_stream) {
         return {};
     }
-    return Guarded(m_family == Family::Rikosch, QString(), [&] {
-        QByteArray line;
-        line.append(char(CZvCommands::WakeUp)).append(text).append(char(CZvCommands::Cr));
-        const std::int32_t ms = CZvCommands::ScaledMs(RawTimeoutMs);
-        m_stream->SetTimeouts(ms, ms);
-        if (m_stream->Write(line.constData(), std::uint32_t(line.size())) == 0) {
-            return QString();
-        }
-        char reply[256] = {};
-        const std::uint32_t got = m_stream->Read(reply, 255);
-        return Ansi::ToUnicode(QByteArrayView(reply, qsizetype(::strnlen(reply, got))));
-    });
+    return Guarded(m_family == Family::Rikosch, QString(), [&] { return RawModuleCommand(*m_stream, text); });
 }
 
 int CBleModuleDevice::RawExchange(const QByteArray &bytes, char *reply)
 {
-    if (!m_stream || reply == nullptr) {
+    if (!m_stream) {
         return -1;
     }
-    return Guarded(m_family == Family::Rikosch, -1, [&] {
-        const std::int32_t ms = CZvCommands::ScaledMs(RawTimeoutMs);
-        m_stream->SetTimeouts(ms, ms);
-        if (m_stream->Write(bytes.constData(), std::uint32_t(bytes.size())) == 0) {
-            return -1;
-        }
-        return int(m_stream->Read(reply, 50));
-    });
+    return Guarded(m_family == Family::Rikosch, -1, [&] { return RawModuleExchange(*m_stream, bytes, reply); });
 }
 
 bool CBleModuleDevice::QueryUpdateIdentity(QString &out)
@@ -328,15 +312,9 @@ bool CBleModuleDevice::IdentifyOnLink(TDeviceIdent &out)
         m_linkState = LinkApplication;
     }
 
-    SIdFieldSpec spec;
-    spec.skipLeadingSeparator = true;
-    spec.fieldCount = 5;
-    spec.requiredMask = 0x1F;
-    spec.signatureField = 3;
-    spec.serialField = 2;
-    spec.serialPlaceholder = SerialPlaceholder();
     SIdFields fields;
-    const IdAnswerResult result = ReadIdFields(answer, spec, GetFamilyCode(), fields);
+    const IdAnswerResult result =
+        ReadIdFields(answer, IdSpecWithSerial(5, SerialPlaceholder()), GetFamilyCode(), fields);
     if (result == IdAnswerResult::MissingFields) {
         return false;
     }
@@ -414,9 +392,7 @@ QString CBleModuleDevice::GetInfoText()
 
 void CBleModuleDevice::GetInfoQuery(QString &out)
 {
-    const QString is = GetInfoKeyName(23);
-    const QString sep = GetInfoKeyName(24);
-    const std::pair<int, QString> pairs[] = {
+    out = JoinInfoPairs({
         {0, m_ident.name},
         {1, m_ident.appVersion},
         {2, m_ident.serialNumber},
@@ -428,14 +404,7 @@ void CBleModuleDevice::GetInfoQuery(QString &out)
         {8, m_ident.moduleHardware},
         {9, GetInfoKeyName(10)},
         {19, GetInfoKeyName(22)},
-    };
-    out.clear();
-    for (const auto &[key, value] : pairs) {
-        if (!out.isEmpty()) {
-            out += sep;
-        }
-        out += GetInfoKeyName(key) + is + EscapeInfoValue(value);
-    }
+    });
 }
 
 bool CBleModuleDevice::GetContents(CContents &out)

@@ -14,3 +14,10 @@ void RegisterModuleDrivers();
 void RegisterClassicDrivers();
 
 } // namespace Device
+
+namespace Device {
+
+// The same for the live instruments' drivers.
+void RegisterLiveDrivers();
+
+} // namespace Device

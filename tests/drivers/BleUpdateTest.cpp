@@ -57,34 +57,15 @@ protected:
 
     static PackageBuilder::Package Package(std::vector<PackageBuilder::Block> blocks, std::uint16_t kind = 1)
     {
-        PackageBuilder::Package package;
-        package.deviceType = 0x1A000001;
-        package.hwLow = 0;
-        package.hwHigh = 0;
-        package.components[0].kind = kind;
-        package.components[0].blockCount = std::uint16_t(blocks.size());
-        package.blocks = std::move(blocks);
-        return package;
+        return PackageBuilder::ForDevice(0x1A000001, std::move(blocks), kind);
     }
 
     static PackageBuilder::Block Block(std::uint8_t kind, const QByteArray &data)
     {
-        PackageBuilder::Block block{std::uint32_t(data.size())};
-        block.kind = kind;
-        block.data = data;
-        return block;
+        return PackageBuilder::DataBlock(kind, data);
     }
 
-    int Run(const PackageBuilder::Package &package)
-    {
-        SJobEntry job;
-        job.type = JobUpdate;
-        job.callback = &recorder;
-        job.device = driver.get();
-        job.packageStream = new MemoryStream(package.Bytes());
-        RunUpdateJob(job);
-        return recorder.code;
-    }
+    int Run(const PackageBuilder::Package &package) { return RunUpdate(package, recorder); }
 
     const QByteArray records = PackageBuilder::SRecord(0x0000, {1, 2, 3}) + PackageBuilder::SRecord(0x0003, {4, 5});
     StepRecorder recorder;

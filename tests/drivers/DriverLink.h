@@ -4,10 +4,14 @@
 #include "drivers/RegisterDrivers.h"
 
 #include "device/Callback.h"
+#include "device/DeviceJob.h"
+#include "device/UpdateJob.h"
 #include "device/ZvCommands.h"
 #include "streams/IoStream.h"
 #include "streams/Rs232Stream.h"
+#include "tests/device/MemoryStream.h"
 #include "tests/support/LoggingStream.h"
+#include "tests/support/PackageBuilder.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/VirtualClock.h"
 
@@ -64,6 +68,18 @@ protected:
         auto *typed = dynamic_cast<Driver *>(driver.get());
         EXPECT_NE(typed, nullptr);
         return *typed;
+    }
+
+    // Runs the update job on the driver with `package`; the job's result.
+    int RunUpdate(const PackageBuilder::Package &package, StepRecorder &recorder)
+    {
+        Device::SJobEntry job;
+        job.type = Device::JobUpdate;
+        job.callback = &recorder;
+        job.device = driver.get();
+        job.packageStream = new MemoryStream(package.Bytes());
+        Device::RunUpdateJob(job);
+        return recorder.code;
     }
 
     // The instrument answers a text command with a line.

@@ -99,6 +99,29 @@ struct Package {
     }
 };
 
+// A package of one component of `kind` for the hardware id `deviceType`,
+// without a hardware-revision range, carrying `blocks`.
+inline Package ForDevice(std::uint32_t deviceType, std::vector<Block> blocks, std::uint16_t kind = 1)
+{
+    Package package;
+    package.deviceType = deviceType;
+    package.hwLow = 0;
+    package.hwHigh = 0;
+    package.components[0].kind = kind;
+    package.components[0].blockCount = std::uint16_t(blocks.size());
+    package.blocks = std::move(blocks);
+    return package;
+}
+
+// A block of `kind` carrying `data`.
+inline Block DataBlock(std::uint8_t kind, const QByteArray &data)
+{
+    Block block{std::uint32_t(data.size())};
+    block.kind = kind;
+    block.data = data;
+    return block;
+}
+
 // The block data of a record-text block: a sub-header of `headerLength`
 // bytes (H in its second word, the text length in its fourth, the rest
 // filler) and the text. `textLengthField` lies about the length when set.
