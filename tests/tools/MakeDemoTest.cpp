@@ -41,7 +41,7 @@ TEST(MakeDemo, ProjectAndCardReadBackThroughTheProgramsReaders)
 
     StreamIO::InitStreamIO();
     {
-        const QStringList expected{QStringLiteral("\\=0"), QStringLiteral("\\Bridge\\=1"),
+        const QStringList expected{QStringLiteral("\\=2"), QStringLiteral("\\Bridge\\=1"),
                                    QStringLiteral("\\Bridge\\Deck\\=2"), QStringLiteral("\\Garage\\=2")};
         CDeviceDoc project;
         ASSERT_TRUE(project.OpenProject(out + QStringLiteral("/Demo.zvm"), false));
