@@ -3,11 +3,11 @@
 #include "export/ui/ExportPictures.h"
 #include "export/ui/ExportTilePage.h"
 #include "export/ui/GraphicPictures.h"
+#include "export/ui/SaveFileDialog.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
@@ -27,19 +27,14 @@ QString AskFileName(QWidget *parent, const QString &defaultName)
             return fileDialogHook(parent, defaultName);
         }
     }
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.setNameFilters({
-        LoadResString(30312) + QStringLiteral(" (*.png)"),
-        LoadResString(30313) + QStringLiteral(" (*.bmp)"),
-        LoadResString(30329) + QStringLiteral(" (*.tif)"),
-        LoadResString(30314) + QStringLiteral(" (*.jpg)"),
-        LoadResString(30315) + QStringLiteral(" (*)"),
-    });
-    dialog.selectFile(defaultName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                  : QString();
+    return AskSaveFileName(parent, defaultName, QStringLiteral("png"),
+                           {
+                               LoadResString(30312) + QStringLiteral(" (*.png)"),
+                               LoadResString(30313) + QStringLiteral(" (*.bmp)"),
+                               LoadResString(30329) + QStringLiteral(" (*.tif)"),
+                               LoadResString(30314) + QStringLiteral(" (*.jpg)"),
+                               LoadResString(30315) + QStringLiteral(" (*)"),
+                           });
 }
 
 // Dialog units of the layout, in pixels of the dialog's font.

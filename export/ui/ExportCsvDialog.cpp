@@ -2,11 +2,11 @@
 
 #include "export/ui/ExportPictures.h"
 #include "export/ui/ExportTilePage.h"
+#include "export/ui/SaveFileDialog.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
@@ -26,13 +26,8 @@ QString AskFileName(QWidget *parent, const QString &defaultName)
             return fileDialogHook(parent, defaultName);
         }
     }
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.setNameFilters({LoadResString(30318) + QStringLiteral(" (*.csv)"), LoadResString(30315) + QStringLiteral(" (*)")});
-    dialog.selectFile(defaultName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                  : QString();
+    return AskSaveFileName(parent, defaultName, QStringLiteral("csv"),
+                           {LoadResString(30318) + QStringLiteral(" (*.csv)"), LoadResString(30315) + QStringLiteral(" (*)")});
 }
 
 // Dialog units of the layout, in pixels of the dialog's font.

@@ -1,5 +1,7 @@
 #include "export/ui/ExportPictures.h"
 
+#include "export/ui/PictureInk.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -7,17 +9,11 @@ namespace ExportPictures {
 
 namespace {
 
-const QColor Ink(70, 90, 120);
-const QColor Paper(255, 255, 255);
-const QColor Mark(60, 150, 220);
-const QColor Row(210, 225, 240);
-
-QImage Blank(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    return image;
-}
+using PictureInk::Blank;
+using PictureInk::Ink;
+using PictureInk::Mark;
+using PictureInk::Paper;
+using PictureInk::Row;
 
 void Sheet(QPainter &p, const QRectF &r)
 {
