@@ -1,0 +1,1 @@
+kv_bench(datafile ${CMAKE_CURRENT_SOURCE_DIR}/datafile.cpp DEPS kv_drivers)

@@ -1,0 +1,78 @@
+// Writing and reading back the data-file texts of the largest text download
+// (500 objects of 99 readings), against copying the same text and splitting
+// it at ";" once, timed in the same loop. "x_split" is the write and read
+// in units of the copy and split; the object count is the argument, to show
+// that the cost grows with it in a straight line.
+#include "drivers/KardoDataFileText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+using namespace Device;
+
+namespace {
+
+TKardoObject Object(int number)
+{
+    TKardoObject object;
+    object.version = CVersion(QStringLiteral("1.0"));
+    object.info.instrumentName = QStringLiteral("Derorarovu+");
+    object.info.serialNumber = QStringLiteral("DR01-001-0042");
+    object.info.softwareVersion = QStringLiteral("1.2.3");
+    object.info.hardwareIndex = QStringLiteral("4");
+    object.info.signature = QStringLiteral("AB12");
+    object.info.regional = 1;
+    object.info.storageMode = 1;
+    object.info.rawDefaultDiameter = 16;
+    object.info.neighbourCorrection = 80;
+    object.info.comment = QStringLiteral("north deck, second span\r\nbetween axes 4 and 5");
+    object.info.objectName = QStringLiteral("Slab %1").arg(number);
+    object.info.time = 1700000000 + number;
+    object.info.objectNumber = static_cast<std::uint16_t>(number);
+    for (int i = 1; i <= 99; ++i)
+        object.readings.append({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(20 + i), 12});
+    return object;
+}
+
+using Clock = std::chrono::steady_clock;
+
+void BM_DataFileText(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    std::vector<TKardoObject> objects;
+    for (int i = 0; i < count; ++i)
+        objects.push_back(Object(i + 1));
+    QString whole;
+    for (const TKardoObject &object : objects)
+        whole += CKardoDataFileText::ExportMeasurements(object) + QStringLiteral("<eof>");
+
+    double textSeconds = 0;
+    double splitSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (const TKardoObject &object : objects) {
+            TKardoObject back;
+            const bool ok = CKardoDataFileText::ImportMeasurements(back, CKardoDataFileText::ExportMeasurements(object));
+            benchmark::DoNotOptimize(ok);
+        }
+        const auto middle = Clock::now();
+        QString copy = whole;
+        copy.detach();
+        const QStringList pieces = copy.split(u';', Qt::SkipEmptyParts);
+        benchmark::DoNotOptimize(pieces.size());
+        const auto end = Clock::now();
+        textSeconds += std::chrono::duration<double>(middle - start).count();
+        splitSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    state.counters["x_split"] = splitSeconds > 0 ? textSeconds / splitSeconds : 0;
+    state.counters["us_per_object"] = state.iterations() ? textSeconds * 1e6 / (double(state.iterations()) * count) : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_DataFileText)->ArgName("objects")->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
