@@ -4,6 +4,7 @@
 // in units of the copy and split; the object count is the argument, to show
 // that the cost grows with it in a straight line.
 #include "drivers/KardoDataFileText.h"
+#include "tests/drivers/KardoSampleObject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,21 +17,7 @@ namespace {
 
 TKardoObject Object(int number)
 {
-    TKardoObject object;
-    object.version = CVersion(QStringLiteral("1.0"));
-    object.info.instrumentName = QStringLiteral("Derorarovu+");
-    object.info.serialNumber = QStringLiteral("DR01-001-0042");
-    object.info.softwareVersion = QStringLiteral("1.2.3");
-    object.info.hardwareIndex = QStringLiteral("4");
-    object.info.signature = QStringLiteral("AB12");
-    object.info.regional = 1;
-    object.info.storageMode = 1;
-    object.info.rawDefaultDiameter = 16;
-    object.info.neighbourCorrection = 80;
-    object.info.comment = QStringLiteral("north deck, second span\r\nbetween axes 4 and 5");
-    object.info.objectName = QStringLiteral("Slab %1").arg(number);
-    object.info.time = 1700000000 + number;
-    object.info.objectNumber = static_cast<std::uint16_t>(number);
+    TKardoObject object = KardoSample::Object(1, number);
     for (int i = 1; i <= 99; ++i)
         object.readings.append({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(20 + i), 12});
     return object;

@@ -1,3 +1,5 @@
+#include "KardoSampleObject.h"
+
 #include "drivers/KardoDataFileText.h"
 
 #include <gtest/gtest.h>
@@ -37,21 +39,7 @@ private:
 
 TKardoObject Sample(std::uint8_t regional)
 {
-    TKardoObject object;
-    object.version = CVersion(QStringLiteral("1.0"));
-    object.info.instrumentName = QStringLiteral("Derorarovu+");
-    object.info.serialNumber = QStringLiteral("DR01-001-0042");
-    object.info.softwareVersion = QStringLiteral("1.2.3");
-    object.info.hardwareIndex = QStringLiteral("4");
-    object.info.signature = QStringLiteral("AB12");
-    object.info.regional = regional;
-    object.info.storageMode = 0;
-    object.info.rawDefaultDiameter = 16;
-    object.info.neighbourCorrection = 80;
-    object.info.comment = QStringLiteral("deck \"north\"\tspan\r\nsecond line");
-    object.info.objectName = QStringLiteral("Slab 3");
-    object.info.time = 1700000000;
-    object.info.objectNumber = 7;
+    TKardoObject object = KardoSample::Object(regional, 7);
     object.readings = {{1, 35, 12}, {2, 255, 0}, {3, 60, 60}};
     return object;
 }
