@@ -406,10 +406,7 @@ bool CGridCellSeries::KeepsCaptionPicture(Dc &dc) const
 {
     // Only a screen picture of plain pixels: a printer lays the texts out
     // itself, and a finer device than the picture would show it coarser.
-    auto *screen = dynamic_cast<QtDc *>(&dc);
-    const QPaintDevice *device = screen != nullptr ? screen->Painter().device() : nullptr;
-    return device != nullptr && !dc.IsPrinting() && device->devicePixelRatio() == 1.0 &&
-           screen->Painter().transform().type() <= QTransform::TxTranslate;
+    return ShowsPlainPixels(dc);
 }
 
 void CGridCellSeries::PaintCaptionFrame(Dc *dc, int captionHeight)

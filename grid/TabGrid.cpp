@@ -654,13 +654,10 @@ std::int64_t CTabGrid::OnPaste()
         return 1;
     }
     const bool folderPending = m_document->IsFolderCutPending() || m_document->IsFolderCopyPending();
-    if (folderPending && !m_relayingPaste) {
-        // The folder tree pastes folders. The document drops a paste sent
-        // back while it relays one; the flag keeps a paste reaching this page
-        // by another way during the relay from being relayed a second time.
-        m_relayingPaste = true;
+    if (folderPending) {
+        // The folder tree pastes folders; the document drops any paste that
+        // comes back while it relays this one.
         m_document->SendToTargets(this, UM_PASTE);
-        m_relayingPaste = false;
         return 1;
     }
     m_document->Paste();

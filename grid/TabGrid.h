@@ -143,7 +143,4 @@ private:
     std::vector<int> m_savedWidths;
     QString m_progressText;
     QString m_selectionText;
-    // Set while this page hands a paste to the other command targets: a
-    // paste coming back from them is not handed on again.
-    bool m_relayingPaste = false;
 };
