@@ -141,6 +141,7 @@ void CRezuApp::StartDeviceLayer()
     Device::RegisterModuleDrivers();
     Device::RegisterClassicDrivers();
     Device::RegisterLiveDrivers();
+    Device::RegisterCoverMeterDrivers();
     // The positioning instrument's administrator secret is a setting (hex of
     // its scrambled bytes), never part of the program; without it that login fails.
     QString secret;

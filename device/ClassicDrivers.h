@@ -5,7 +5,7 @@
 namespace Device {
 
 // Drivers of the classic text-command instruments, the long-frame serial
-// instruments and the family's older cover meters.
+// instruments and the family's serial cover meters.
 
 // The stand-in for a classic driver whose class lives outside this library
 // and was not registered (see RegisterDeviceConstructor): it answers as a
@@ -15,23 +15,6 @@ class COfflineClassicDevice : public TOfflineDriver<CZvDevice>
 public:
     explicit COfflineClassicDevice(NTypes type) : TOfflineDriver(type) {}
     CZvDevice *CreateInstance() const override { return new COfflineClassicDevice(GetTypeId()); }
-};
-
-class CKardoSmartDevice : public TOfflineDriver<CZvDevice>
-{
-public:
-    CKardoSmartDevice() : TOfflineDriver(DevKardoSmart) {}
-    CZvDevice *CreateInstance() const override { return new CKardoSmartDevice; }
-
-protected:
-    explicit CKardoSmartDevice(NTypes type) : TOfflineDriver(type) {}
-};
-
-class CKardoLiveDevice : public CKardoSmartDevice
-{
-public:
-    CKardoLiveDevice() : CKardoSmartDevice(DevKardoLive) {}
-    CZvDevice *CreateInstance() const override { return new CKardoLiveDevice; }
 };
 
 } // namespace Device

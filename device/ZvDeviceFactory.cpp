@@ -43,7 +43,6 @@ CZvDevice *CreateDevice(NTypes type, int transport)
         }
     }
     switch (type) {
-    case DevKardoSmart: return new CKardoSmartDevice;
     case DevPlatform: return new CPlatformDevice;
     case DevUsMc: return new COfflineLiveDevice(type, transport);
     case DevGPRLive: return new COfflineLiveDevice(type, transport);
@@ -54,7 +53,6 @@ CZvDevice *CreateDevice(NTypes type, int transport)
     case DevOrbivue: return new COfflineLiveDevice(type, transport);
     case DevUsMcEnh: return new COfflineLiveDevice(type, transport);
     case DevRV3100Live: return new COfflineLiveDevice(type, transport);
-    case DevKardoLive: return new CKardoLiveDevice;
     case DevGPRArrayLive: return new COfflineLiveDevice(type, transport);
     case DevGlossLive:
     case DevPileIntegLive:
@@ -79,6 +77,8 @@ CZvDevice *CreateDevice(NTypes type, int transport)
     case DevVevaVar:
     case DevRockRikosch:
     case DevHumitrack:
+    case DevKardoSmart:
+    case DevKardoLive:
         return new COfflineClassicDevice(type);
     case DevNone: break;
     }

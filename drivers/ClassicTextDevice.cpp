@@ -4,6 +4,7 @@
 #include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "device/UpdateFrames.h"
+#include "platform/Ansi.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "streams/IoStream.h"
@@ -204,7 +205,7 @@ bool CClassicTextDevice::QueryUpdateIdentity(QString &out)
         if (got <= 3) {
             return false;
         }
-        out = QString::fromLatin1(text, qsizetype(got));
+        out = Ansi::ToUnicode(QByteArrayView(text, qsizetype(got)));
         if (switched) {
             if (!SendModeFrame(ModeFrame('C', 0x02, 0x00), 'G')) {
                 return false;
@@ -219,7 +220,16 @@ bool CClassicTextDevice::QueryUpdateIdentity(QString &out)
 
 bool CClassicTextDevice::SwitchToMode2()
 {
-    if (!m_commands || m_linkState != LinkUpdate || !SendModeFrame(ModeFrame('C', 0x02, 0x02), 'G')) {
+    if (!m_commands || m_linkState != LinkUpdate) {
+        return false;
+    }
+    if (m_loaderMode == 1) {
+        if (!SendModeFrame(ModeFrame('C', 0x01, 0x00), 'G')) {
+            return false;
+        }
+        m_loaderMode = 0;
+    }
+    if (!SendModeFrame(ModeFrame('C', 0x02, 0x02), 'G')) {
         return false;
     }
     m_loaderMode = 2;

@@ -51,6 +51,7 @@ public:
         QByteArray loaderPayload;
         int enterFrames = 0;  // "SC030000FC" frames after the loader command
         int enterPauseMs = 0; // before each
+        int loaderPauseMs = 0; // before the loader command
         int eraseTimeoutMs = 15000;
     };
 
@@ -84,8 +85,12 @@ protected:
 
     // The two classes that track the loader mode; the others keep it 0.
     bool TracksLoaderMode() const { return m_traits.query == LoaderQuery::LoaderMode; }
-    // "SC030202F8" answered 'G', only in update mode; loader mode 2.
+    // "SC030202F8" answered 'G' (from loader mode 1 after "SC030100FB"
+    // answered 'G'), only in update mode; loader mode 2.
     bool SwitchToMode2();
+    // The first part of the loader update: stream time-outs of at least the
+    // loader's, and from application mode the hand-over to the loader.
+    NError_code EnterLoader();
     // A mode frame; with an acknowledgement letter, one byte read and compared.
     bool SendModeFrame(const QByteArray &frame, char acknowledge);
     // The answer's fields into the stored identity; accepted or not.

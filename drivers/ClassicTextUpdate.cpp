@@ -52,6 +52,19 @@ NError_code CClassicTextDevice::UpdateInit(const CPackageHeader &package)
 
 NError_code CClassicTextDevice::InitLoader(const CPackageHeader &)
 {
+    if (const NError_code entered = EnterLoader()) {
+        return entered;
+    }
+    ReportMessage(LoadResString(IdsErase) + m_statusSuffix);
+    ReportProgress(0);
+    return TracksLoaderMode() ? EraseInLoaderMode() : EraseAfterModeG();
+}
+
+NError_code CClassicTextDevice::EnterLoader()
+{
+    if (!m_stream) {
+        return ErrNotReady;
+    }
     SSavedTimeouts current;
     if (!current.Save(*m_stream)) {
         return ErrCommunication;
@@ -60,32 +73,32 @@ NError_code CClassicTextDevice::InitLoader(const CPackageHeader &)
     if ((current.read < loaderMs || current.write < loaderMs) && !m_stream->SetTimeouts(loaderMs, loaderMs)) {
         return ErrCommunication;
     }
-    if (m_linkState != LinkUpdate) {
-        QByteArray buffer = m_traits.loaderPayload;
-        if (buffer.isEmpty()) {
-            buffer.resize(LoaderAnswerBuffer);
-        }
-        const int result = SendBinaryCommand(m_traits.loaderCommand, int(m_traits.loaderPayload.size()),
-                                             reinterpret_cast<std::uint8_t *>(buffer.data()),
-                                             LoaderAnswerBuffer, int(LoaderTimeoutMs));
-        if (result >= FirstFailure) {
+    if (m_linkState == LinkUpdate) {
+        return ErrOk;
+    }
+    Clock::Sleep(m_traits.loaderPauseMs);
+    QByteArray buffer = m_traits.loaderPayload;
+    if (buffer.isEmpty()) {
+        buffer.resize(LoaderAnswerBuffer);
+    }
+    const int result = SendBinaryCommand(m_traits.loaderCommand, int(m_traits.loaderPayload.size()),
+                                         reinterpret_cast<std::uint8_t *>(buffer.data()),
+                                         LoaderAnswerBuffer, int(LoaderTimeoutMs));
+    if (result >= FirstFailure) {
+        return ErrModeChange;
+    }
+    const QByteArray frame = ModeFrame('C');
+    for (int i = 0; i < m_traits.enterFrames; ++i) {
+        Clock::Sleep(m_traits.enterPauseMs);
+        if (!SendModeFrame(frame, 0)) {
             return ErrModeChange;
         }
-        const QByteArray frame = ModeFrame('C');
-        for (int i = 0; i < m_traits.enterFrames; ++i) {
-            Clock::Sleep(m_traits.enterPauseMs);
-            if (!SendModeFrame(frame, 0)) {
-                return ErrModeChange;
-            }
-        }
-        m_linkState = LinkUpdate;
-        if (TracksLoaderMode()) {
-            m_loaderMode = 0;
-        }
     }
-    ReportMessage(LoadResString(IdsErase) + m_statusSuffix);
-    ReportProgress(0);
-    return TracksLoaderMode() ? EraseInLoaderMode() : EraseAfterModeG();
+    m_linkState = LinkUpdate;
+    if (TracksLoaderMode()) {
+        m_loaderMode = 0;
+    }
+    return ErrOk;
 }
 
 NError_code CClassicTextDevice::EraseInLoaderMode()

@@ -50,3 +50,14 @@ struct TKardoObject
 };
 
 } // namespace Device
+
+namespace Device {
+
+// What one download brings: the data version of the answer and its objects.
+struct TKardoObjectList
+{
+    CVersion version;
+    QList<TKardoObject> objects;
+};
+
+} // namespace Device

@@ -4,6 +4,7 @@
 #include "drivers/Harvolt3SeDevice.h"
 #include "drivers/HarvoltDIDDevice.h"
 #include "drivers/HumitrackDevice.h"
+#include "drivers/KardoSmartDevice.h"
 #include "drivers/OhmivexDevice.h"
 #include "drivers/PaperRikoschDevice.h"
 #include "drivers/PhenolixDevice.h"
@@ -52,6 +53,11 @@ void RegisterClassicDrivers()
     RegisterDeviceConstructor(DevPullmax, &Construct<CPullmaxDevice>);
     RegisterDeviceConstructor(DevVevaVar, &Construct<CVevaVarDevice>);
     RegisterDeviceConstructor(DevHumitrack, &Construct<CHumitrackDevice>);
+}
+
+void RegisterCoverMeterDrivers()
+{
+    RegisterDeviceConstructor(DevKardoSmart, &Construct<CKardoSmartDevice>);
 }
 
 } // namespace Device

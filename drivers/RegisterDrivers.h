@@ -20,4 +20,7 @@ namespace Device {
 // The same for the live instruments' drivers.
 void RegisterLiveDrivers();
 
+// The family's serial cover meters (types 3 and 32).
+void RegisterCoverMeterDrivers();
+
 } // namespace Device

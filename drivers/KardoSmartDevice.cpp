@@ -1,0 +1,91 @@
+#include "drivers/KardoSmartDevice.h"
+
+#include "drivers/KardoDataFileText.h"
+
+#include "device/UpdateFrames.h"
+#include "device/ZvCommands.h"
+#include "streams/IoStream.h"
+
+namespace Device {
+
+namespace {
+
+CClassicTextDevice::STraits Traits()
+{
+    // One pass of the ";;" fill, as the instrument's own reader does.
+    CClassicTextDevice::STraits traits;
+    traits.query = CClassicTextDevice::LoaderQuery::LoaderMode;
+    traits.hasLoader = true;
+    traits.loaderCommand = 0xD2;
+    traits.loaderPayload = QByteArray(1, '\x01');
+    traits.loaderPauseMs = 300;
+    traits.enterFrames = 5;
+    traits.enterPauseMs = 50;
+    return traits;
+}
+
+} // namespace
+
+CKardoSmartDevice::CKardoSmartDevice()
+    : CKardoSmartDevice(DevKardoSmart)
+{
+}
+
+CKardoSmartDevice::CKardoSmartDevice(NTypes type)
+    : CClassicTextDevice(type, Traits())
+{
+}
+
+bool CKardoSmartDevice::SwitchToMode1()
+{
+    if (!m_commands || m_linkState != LinkUpdate) {
+        return false;
+    }
+    if (m_loaderMode == 2) {
+        if (!SendModeFrame(ModeFrame('C', 0x02, 0x00), 'G')) {
+            return false;
+        }
+        m_loaderMode = 0;
+    }
+    if (!SendModeFrame(ModeFrame('C', 0x01, 0x02), 'G')) {
+        return false;
+    }
+    m_loaderMode = 1;
+    return true;
+}
+
+QString CKardoSmartDevice::ExportMeasurements(const TObject &object) const
+{
+    return CKardoDataFileText::ExportMeasurements(object);
+}
+
+bool CKardoSmartDevice::ImportMeasurements(TObject &object, const QString &text) const
+{
+    return CKardoDataFileText::ImportMeasurements(object, text);
+}
+
+bool CKardoSmartDevice::SaveTimeouts(SSavedTimeouts &saved) const
+{
+    return m_stream && m_stream->GetTimeouts(saved.read, saved.write);
+}
+
+bool CKardoSmartDevice::RestoreTimeouts(const SSavedTimeouts &saved) const
+{
+    return m_stream && m_stream->SetTimeouts(saved.read, saved.write);
+}
+
+int CKardoSmartDevice::SendServiceCommand(QByteArray payload, int answerSize, int timeoutMs, QByteArray *answer)
+{
+    const int length = int(payload.size());
+    if (payload.size() < answerSize) {
+        payload.resize(answerSize);
+    }
+    const int result = SendBinaryCommand(0xD2, length, reinterpret_cast<std::uint8_t *>(payload.data()),
+                                         answerSize, timeoutMs);
+    if (answer) {
+        *answer = payload;
+    }
+    return result;
+}
+
+} // namespace Device
