@@ -174,6 +174,10 @@ protected:
     // UpdateEnterMode that only reports the status text: the instrument was
     // prepared in UpdateInit.
     NError_code EnterModeStatusOnly();
+    // UpdateTransfer of the drivers whose update loader takes the firmware as
+    // text records: S-records and, with `hexRecords`, ":"-records. Other
+    // blocks are left to the update job; an empty or partly sent text fails.
+    NError_code TransferRecordBlock(const SBlockDescriptor &block, bool hexRecords);
     // UpdateWrite of the program's own instrument: blocks with the program
     // bit are programmed with the extra time query, stage 3 for kind 2.
     NError_code WriteBlockWithTimeQuery(const SBlockDescriptor &block);

@@ -2,7 +2,9 @@
 
 #include "device/DeviceThread.h"
 #include "device/PackageHeader.h"
+#include "device/UpdateFrames.h"
 #include "device/ZvCommands.h"
+#include "streams/IoStream.h"
 #include "platform/StringTable.h"
 
 namespace Device {
@@ -12,7 +14,12 @@ namespace {
 enum : unsigned {
     IdsEnterMode = 20009,
     IdsWrite = 20008,
+    IdsTransfer = 20005,
 };
+
+// The text layouts of update blocks (the high nibble of their payload kind).
+constexpr int SRecordLayout = 0x4;
+constexpr int HexRecordLayout = 0x5;
 
 } // namespace
 
@@ -25,6 +32,37 @@ NError_code CZvDevice::EnterModeStatusOnly()
         return ErrAborted;
     }
     ReportMessage(LoadResString(IdsEnterMode) + m_statusSuffix);
+    return ErrOk;
+}
+
+NError_code CZvDevice::TransferRecordBlock(const SBlockDescriptor &block, bool hexRecords)
+{
+    if (!m_commands || !m_updateFile || !m_updateFile->IsOpen()) {
+        return ErrNotReady;
+    }
+    ReportMessage(LoadResString(IdsTransfer) + m_statusSuffix);
+    const int layout = block.payloadKind >> 4;
+    const bool hex = hexRecords && layout == HexRecordLayout;
+    if (!hex && layout != SRecordLayout) {
+        return ErrOk;
+    }
+    SBlockSubHeader header;
+    if (!ReadBlockSubHeader(*m_updateFile, block.dataLength, header)) {
+        return ErrNotReady;
+    }
+    const std::uint32_t length = header.textLength;
+    bool complete = false;
+    if (hex) {
+        // The ":"-record sender counts the text without its last byte.
+        const int sent = m_commands->SendHexRecords(m_updateFile, length, m_callback);
+        complete = length > 0 && sent == int(length) - 1;
+    } else {
+        const int sent = m_commands->SendSRecords(m_updateFile, length, m_callback);
+        complete = length > 0 && sent == int(length);
+    }
+    if (!complete) {
+        return IsDeviceThreadAborted(0) ? ErrAborted : ErrTransfer;
+    }
     return ErrOk;
 }
 

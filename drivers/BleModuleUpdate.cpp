@@ -18,7 +18,6 @@ namespace {
 
 enum : unsigned {
     IdsInit = 20011,
-    IdsTransfer = 20005,
     IdsErase = 20031,
 };
 
@@ -204,31 +203,10 @@ NError_code CBleModuleDevice::UpdateEnterMode(const CPackageHeader &, const SBlo
 
 NError_code CBleModuleDevice::UpdateTransfer(const SBlockDescriptor &block)
 {
-    if (!m_commands || !m_updateFile || !m_updateFile->IsOpen()) {
-        return ErrNotReady;
+    if (const NError_code sent = TransferRecordBlock(block, true)) {
+        return sent;
     }
-    ReportMessage(LoadResString(IdsTransfer) + m_statusSuffix);
     const int layout = block.payloadKind >> 4;
-    if (layout != 0x5 && layout != 0x4) {
-        return ErrOk;
-    }
-    SBlockSubHeader header;
-    if (!ReadBlockSubHeader(*m_updateFile, block.dataLength, header)) {
-        return ErrNotReady;
-    }
-    const std::uint32_t length = header.textLength;
-    bool complete = false;
-    if (layout == 0x5) {
-        // The ":"-record sender counts the text without its last byte.
-        const int sent = m_commands->SendHexRecords(m_updateFile, length, m_callback);
-        complete = length > 0 && sent == int(length) - 1;
-    } else {
-        const int sent = m_commands->SendSRecords(m_updateFile, length, m_callback);
-        complete = length > 0 && sent == int(length);
-    }
-    if (!complete) {
-        return IsDeviceThreadAborted(0) ? ErrAborted : ErrTransfer;
-    }
     if (layout == 0x4 && m_family == Family::Rikosch) {
         if (!SendModeFrame(ModeFrame('V'), 'V')) {
             return ErrCommunication;

@@ -16,7 +16,6 @@ namespace Device {
 namespace {
 
 enum : unsigned {
-    IdsTransfer = 20005,
     IdsEnterMode = 20009,
     IdsErase = 20031,
 };
@@ -173,23 +172,7 @@ NError_code CClassicTextDevice::UpdateTransfer(const SBlockDescriptor &block)
     if (!m_traits.hasLoader) {
         return CZvDevice::UpdateTransfer(block);
     }
-    if (!m_commands || !m_updateFile || !m_updateFile->IsOpen()) {
-        return ErrNotReady;
-    }
-    ReportMessage(LoadResString(IdsTransfer) + m_statusSuffix);
-    // Other blocks are not S-records; the update job moves past them.
-    if ((block.payloadKind >> 4) != 0x4) {
-        return ErrOk;
-    }
-    SBlockSubHeader header;
-    if (!ReadBlockSubHeader(*m_updateFile, block.dataLength, header)) {
-        return ErrNotReady;
-    }
-    const int sent = m_commands->SendSRecords(m_updateFile, header.textLength, m_callback);
-    if (sent == int(header.textLength)) {
-        return ErrOk;
-    }
-    return IsDeviceThreadAborted(0) ? ErrAborted : ErrTransfer;
+    return TransferRecordBlock(block, false);
 }
 
 NError_code CClassicTextDevice::UpdateWrite(const SBlockDescriptor &block)
