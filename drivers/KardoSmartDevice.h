@@ -89,6 +89,12 @@ protected:
     };
     bool SaveTimeouts(SSavedTimeouts &saved) const;
     bool RestoreTimeouts(const SSavedTimeouts &saved) const;
+
+private:
+    // Command 0xD2 0x04 written straight to the stream, then the pause the
+    // register interface needs; false without a link.
+    bool OpenRawAccess();
+    bool WriteRaw(const QByteArray &bytes);
 };
 
 } // namespace Device

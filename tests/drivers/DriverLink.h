@@ -27,9 +27,14 @@ public:
     void OnDeviceFound(Device::CZvDevice *) override {}
     void OnMessage(const QString &text) override { messages << text; }
     void OnFinished(const QString &, int result) override { code = result; }
-    void OnProgress(int, int stage, int) override { stages.push_back(stage); }
+    void OnProgress(int percent, int stage, int) override
+    {
+        percents.push_back(percent);
+        stages.push_back(stage);
+    }
 
     QStringList messages;
+    std::vector<int> percents;
     std::vector<int> stages;
     int code = -1;
 };
