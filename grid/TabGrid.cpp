@@ -16,12 +16,14 @@
 #include "streams/BuildVersion.h"
 
 #include <QCursor>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPolygon>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -155,9 +157,20 @@ std::vector<int> CTabGrid::ColumnWidths() const
     return widths;
 }
 
+int CTabGrid::DateColumnWidth() const
+{
+    // The widest stamp the user's formats give: two-digit day and month, and
+    // an afternoon hour where the time has its AM/PM marker.
+    const QDateTime widest(QDate(2026, 12, 28), QTime(23, 58, 58));
+    const QString text = CLocalTimeStampFormat().Format(std::uint64_t(widest.toSecsSinceEpoch()));
+    constexpr int margins = 16;
+    return m_grid->fontMetrics().horizontalAdvance(text) + margins;
+}
+
 void CTabGrid::RebuildGrid(bool resetWidths)
 {
     std::vector<int> widths(kDefaultWidths.begin(), kDefaultWidths.end());
+    widths[DateColumn] = std::max(widths[DateColumn], DateColumnWidth());
     if (!resetWidths && m_grid->GetColumnCount() == ColumnCount) {
         widths = ColumnWidths();
     }

@@ -120,6 +120,9 @@ private:
     void FillDetailRow(int index);
     void FillSummaryTexts(int index, const CLocalTimeStampFormat &stamps);
     void SetSummaryText(int row, int col, const QString &text);
+    // Wide enough for a date and time in the user's formats.
+    int DateColumnWidth() const;
+    static constexpr std::size_t DateColumn = 2;
     // The folder's selected flag of series row/2 from its series cell.
     void StoreRowSelection(int row);
     bool IsSelectedOrFocused(int row, int col) const;

@@ -6,9 +6,11 @@
 #include "grid/GridCellSeries.h"
 #include "grid/GridCtrl.h"
 #include "grid/TabGrid.h"
+#include "platform/LocalTimeStamp.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QDateTime>
 #include <QMainWindow>
 #include <QStatusBar>
 
@@ -75,8 +77,16 @@ TEST(TabGridTest, EmptyFolderShowsTheHeaderAndNoMeasurementsOnTheStatusBar)
     for (int c = 0; c < 9; ++c) {
         EXPECT_EQ(p.grid->GetItemText(0, c), headers[c]);
         EXPECT_EQ(p.grid->GetCell(0, c)->GetTipText(), headers[c] + u'\t');
-        EXPECT_EQ(p.grid->GetColumnWidth(c), widths[static_cast<std::size_t>(c)]);
+        if (c != 2) {
+            EXPECT_EQ(p.grid->GetColumnWidth(c), widths[static_cast<std::size_t>(c)]);
+        }
     }
+    // The date column grows past its default when an afternoon stamp in the
+    // user's formats would not fit.
+    const QDateTime afternoon(QDate(2026, 12, 13), QTime(12, 13, 14));
+    const QString stamp = CLocalTimeStampFormat().Format(std::uint64_t(afternoon.toSecsSinceEpoch()));
+    EXPECT_GE(p.grid->GetColumnWidth(2), 120);
+    EXPECT_LT(p.grid->fontMetrics().horizontalAdvance(stamp), p.grid->GetColumnWidth(2) - 8) << stamp.toStdString();
     EXPECT_EQ(p.grid->GetRowHeight(0), 26);
     // A header click on a folder without series sorts nothing.
     p.grid->onClick(0, 1);
@@ -130,7 +140,7 @@ TEST(TabGridTest, SummaryRowsShowEachSeriesAndDetailRowsHoldItsCell)
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->SeriesIndex(), k);
         EXPECT_EQ(cell->Document(), &p.doc);
-        EXPECT_EQ(p.grid->GetMergedWidth(detail, 1), 180 + 120 + 120 + 80 * 4 + 90);
+        EXPECT_EQ(p.grid->GetMergedWidth(detail, 1), 180 + p.grid->GetColumnWidth(2) + 120 + 80 * 4 + 90);
         EXPECT_EQ(p.grid->GetRowHeight(detail), 0);
     }
     EXPECT_TRUE(p.grid->GetAlternateColors());
