@@ -220,19 +220,26 @@ bool CClassicTextDevice::QueryUpdateIdentity(QString &out)
 
 bool CClassicTextDevice::SwitchToMode2()
 {
-    if (!m_commands || m_linkState != LinkUpdate) {
+    return SwitchLoaderMode(2);
+}
+
+bool CClassicTextDevice::SwitchLoaderMode(std::uint8_t mode)
+{
+    if (!m_commands || m_linkState != LinkUpdate || (mode != 1 && mode != 2)) {
         return false;
     }
-    if (m_loaderMode == 1) {
-        if (!SendModeFrame(ModeFrame('C', 0x01, 0x00), 'G')) {
+    // The loader leaves one mode before it takes the other.
+    const std::uint8_t other = mode == 1 ? 2 : 1;
+    if (m_loaderMode == other) {
+        if (!SendModeFrame(ModeFrame('C', other, 0x00), 'G')) {
             return false;
         }
         m_loaderMode = 0;
     }
-    if (!SendModeFrame(ModeFrame('C', 0x02, 0x02), 'G')) {
+    if (!SendModeFrame(ModeFrame('C', mode, 0x02), 'G')) {
         return false;
     }
-    m_loaderMode = 2;
+    m_loaderMode = mode;
     return true;
 }
 

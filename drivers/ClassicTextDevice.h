@@ -88,6 +88,9 @@ protected:
     // "SC030202F8" answered 'G' (from loader mode 1 after "SC030100FB"
     // answered 'G'), only in update mode; loader mode 2.
     bool SwitchToMode2();
+    // "SC03" mode "02" answered 'G', after leaving the other mode; only in
+    // update mode.
+    bool SwitchLoaderMode(std::uint8_t mode);
     // The first part of the loader update: stream time-outs of at least the
     // loader's, and from application mode the hand-over to the loader.
     NError_code EnterLoader();

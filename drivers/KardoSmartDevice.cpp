@@ -2,7 +2,6 @@
 
 #include "drivers/KardoDataFileText.h"
 
-#include "device/UpdateFrames.h"
 #include "device/ZvCommands.h"
 #include "streams/IoStream.h"
 
@@ -38,20 +37,7 @@ CKardoSmartDevice::CKardoSmartDevice(NTypes type)
 
 bool CKardoSmartDevice::SwitchToMode1()
 {
-    if (!m_commands || m_linkState != LinkUpdate) {
-        return false;
-    }
-    if (m_loaderMode == 2) {
-        if (!SendModeFrame(ModeFrame('C', 0x02, 0x00), 'G')) {
-            return false;
-        }
-        m_loaderMode = 0;
-    }
-    if (!SendModeFrame(ModeFrame('C', 0x01, 0x02), 'G')) {
-        return false;
-    }
-    m_loaderMode = 1;
-    return true;
+    return SwitchLoaderMode(1);
 }
 
 QString CKardoSmartDevice::ExportMeasurements(const TObject &object) const
