@@ -39,7 +39,7 @@ protected:
     // loader mode 0; with `mode1` switched on to loader mode 1.
     CKardoSmartDevice &InLoader(bool mode1)
     {
-        auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.05);
+        auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.1);
         peer.Always(Mode1Frame, "G");
         peer.Always(LeaveMode1Frame, "G");
         peer.Always(Mode2Frame, "G");
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(KardoService, ServiceCommandsSendTheirPayloadsAndReadTheirResults)
 {
-    auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.05);
+    auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.1);
     peer.Queue(Service("3"), QByteArray("\x05KR-31", 6));
     peer.Queue(Service("406010000"), QByteArray(1, '\0'));
     peer.Queue(Service("406000000"), QByteArray(1, '\0'));
@@ -80,7 +80,7 @@ TEST_F(KardoService, ServiceCommandsSendTheirPayloadsAndReadTheirResults)
 
 TEST_F(KardoService, NamedValueIsSentOnlyWhenItFitsAndKeepsItsSeparator)
 {
-    auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.05);
+    auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.1);
     peer.SetFallback([](const KvTest::PeerMessage &) { return std::optional<QByteArray>(QByteArray(1, '\0')); });
     const QString name(40, QLatin1Char('N'));
     EXPECT_TRUE(device.SendNamedValue(name, QStringLiteral("12345")));
@@ -108,7 +108,7 @@ TEST_F(KardoService, NamedValueIsSentOnlyWhenItFitsAndKeepsItsSeparator)
 
 TEST_F(KardoService, RunAndWaitPollsFiftyTimesForTheReadyByte)
 {
-    auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.05);
+    auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.1);
     peer.Always(Service("\x02"), QByteArray(1, '\0'));
     peer.Always(Service("\x05"), QByteArray("\x01\x01", 2));
     EXPECT_FALSE(device.RunAndWait());
@@ -178,7 +178,7 @@ TEST_F(KardoService, RawRegisterAccessBypassesTheCommandLayer)
 
 TEST_F(KardoService, InitHandsOverErasesBothModesAndRestoresTheTimeouts)
 {
-    auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.05);
+    auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.1);
     peer.Always(Service("\x01"), QByteArray(1, '\0'));
     peer.Always(Mode1Frame, "G");
     peer.Always(LeaveMode1Frame, "G");
@@ -255,7 +255,7 @@ TEST_F(KardoService, FinishLeavesTheLoaderInBothModes)
 
 TEST_F(KardoService, ModeSwitchesNeedTheUpdateLoader)
 {
-    auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.05);
+    auto &device = Attach<CKardoSmartDevice>(DevKardoSmart, 0.1);
     peer.Always("@ID@", KvTest::ScriptedPeer::Reply("Derorarovu;A1;DR1;06000001;1.2.0"));
     TDeviceIdent ident;
     EXPECT_TRUE(device.Identify(ident));

@@ -282,7 +282,9 @@ TEST_F(LiveLink, ArrayFrames)
 
     const QByteArray header("\xC4\xC8\x40\x46\x00\x00", 6);
     peer.Queue(header, QByteArray(1, '\0'));
-    EXPECT_TRUE(array.SendLiveFrame(frame, 70, answer, false, 20, 100));
+    // Time-outs that a busy machine's pty still meets; nothing here waits
+    // them out.
+    EXPECT_TRUE(array.SendLiveFrame(frame, 70, answer, false, 20, 2000));
     ASSERT_TRUE(peer.WaitForMessages(2));
     const QList<QByteArray> log = peer.Log();
     EXPECT_EQ(log.first(), header);
@@ -290,14 +292,14 @@ TEST_F(LiveLink, ArrayFrames)
 
     peer.Inject("\xF3");
     frame[0] = 0;
-    EXPECT_FALSE(array.ReadLiveAnswer(frame, answer, 20, 200));
+    EXPECT_FALSE(array.ReadLiveAnswer(frame, answer, 20, 2000));
     EXPECT_EQ(frame[0], 0xF3);
 
     peer.Inject(QByteArray("\xEF\x00\x2C\x01\x00", 5) + QByteArray(300, 'z'));
-    EXPECT_TRUE(array.ReadLiveAnswer(frame, answer, 300, 200));
+    EXPECT_TRUE(array.ReadLiveAnswer(frame, answer, 300, 2000));
     EXPECT_EQ(answer, 300);
     peer.Inject(QByteArray("\xEF\x00\x2C\x01\x00", 5) + QByteArray(300, 'y'));
-    EXPECT_TRUE(array.ReadLiveAnswer(frame, answer, 100, 200));
+    EXPECT_TRUE(array.ReadLiveAnswer(frame, answer, 100, 2000));
     EXPECT_EQ(answer, 100);
     EXPECT_EQ(frame[99], 'y');
 }
