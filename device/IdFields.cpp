@@ -1,5 +1,6 @@
 #include "device/IdFields.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Device {
@@ -44,8 +45,11 @@ IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8
         && out.fields[spec.serialField] == QLatin1String("-")) {
         out.fields[spec.serialField] = spec.serialPlaceholder;
     }
-    if (spec.lastOptional && count > 0 && out.fields.size() == count - 1) {
-        out.fields.append(QString());
+    const int optional = std::max(spec.optionalFields, spec.lastOptional ? 1 : 0);
+    if (out.fields.size() >= count - optional) {
+        while (out.fields.size() < count) {
+            out.fields.append(QString());
+        }
     }
     if (out.fields.size() < count) {
         return IdAnswerResult::MissingFields;

@@ -29,6 +29,9 @@ struct SIdFieldSpec {
     int fieldCount = 5;
     // The last of the fieldCount fields may be missing; it is then empty.
     bool lastOptional = false;
+    // The last n of the fieldCount fields may be missing; they are then
+    // empty. lastOptional is the same with n = 1.
+    int optionalFields = 0;
     // Bit i set: field i must not be empty.
     std::uint32_t requiredMask = 0;
     // The field holding the signature; -1: none, no family check.

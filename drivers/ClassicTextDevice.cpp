@@ -108,17 +108,25 @@ bool CClassicTextDevice::ReadAnswer(QString answer)
     return result == IdAnswerResult::Accepted;
 }
 
-bool CClassicTextDevice::Identify(TDeviceIdent &out)
+bool CClassicTextDevice::AskIdentity(QString &answer)
 {
     if (!m_commands || !IsStreamOpen()) {
         return false;
     }
-    QString answer;
     if (m_commands->QueryId(answer, IdTimeoutMs)) {
         OnApplicationAnswered();
     } else if (m_traits.query != LoaderQuery::None && QueryUpdateIdentity(answer)) {
         m_linkState = LinkUpdate;
     } else {
+        return false;
+    }
+    return true;
+}
+
+bool CClassicTextDevice::Identify(TDeviceIdent &out)
+{
+    QString answer;
+    if (!AskIdentity(answer)) {
         return false;
     }
     if (m_traits.order == FieldOrder::ApplicationFirst && answer.startsWith(QLatin1Char(';'))) {

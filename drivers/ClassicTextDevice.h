@@ -96,6 +96,9 @@ protected:
     NError_code EnterLoader();
     // A mode frame; with an acknowledgement letter, one byte read and compared.
     bool SendModeFrame(const QByteArray &frame, char acknowledge);
+    // The identity text of the application ("@ID@"), or failing that of the
+    // update loader; the link state follows whoever answered.
+    bool AskIdentity(QString &answer);
     // The answer's fields into the stored identity; accepted or not.
     bool ReadAnswer(QString answer);
     // Run after the loader has left: Pullmax checks its calibration.

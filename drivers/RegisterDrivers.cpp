@@ -4,6 +4,7 @@
 #include "drivers/Harvolt3SeDevice.h"
 #include "drivers/HarvoltDIDDevice.h"
 #include "drivers/HumitrackDevice.h"
+#include "drivers/KardoLiveDevice.h"
 #include "drivers/KardoSmartDevice.h"
 #include "drivers/OhmivexDevice.h"
 #include "drivers/PaperRikoschDevice.h"
@@ -58,6 +59,7 @@ void RegisterClassicDrivers()
 void RegisterCoverMeterDrivers()
 {
     RegisterDeviceConstructor(DevKardoSmart, &Construct<CKardoSmartDevice>);
+    RegisterDeviceConstructor(DevKardoLive, &Construct<CKardoLiveDevice>);
 }
 
 } // namespace Device

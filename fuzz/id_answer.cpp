@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     spec.serialPlaceholder = QStringLiteral("XX00-000-0000");
     spec.collapseSeparators = data[1] & 0x40;
     spec.lastOptional = data[1] & 0x80;
+    spec.optionalFields = (data[0] >> 4) & 3;
     const QString rest = answer.mid(2);
     Device::SIdFields fields;
     const Device::IdAnswerResult general = Device::ReadIdFields(rest, spec, 0x1A, fields);
