@@ -59,17 +59,17 @@ QByteArray Records(const QList<QByteArray> &records, int count = -1, int kind = 
     return data;
 }
 
-// An extended answer with a CRC-16 behind the data.
-QByteArray Extended(const QByteArray &data)
+// An extended answer with a checksum of `kind` (2: CRC-16) behind the data.
+QByteArray Extended(const QByteArray &data, std::uint8_t kind = 2)
 {
     QByteArray out;
     out += char(CZvCommands::ExtendedAnswer);
-    out += char(2);
+    out += char(kind);
     out += char(data.size() & 0xFF);
     out += char((data.size() >> 8) & 0xFF);
     out += char((data.size() >> 16) & 0xFF);
     out += data;
-    out += CZvCommands::AnswerChecksum(2, reinterpret_cast<const std::uint8_t *>(data.constData()), std::size_t(data.size()));
+    out += CZvCommands::AnswerChecksum(kind, reinterpret_cast<const std::uint8_t *>(data.constData()), std::size_t(data.size()));
     return out;
 }
 
@@ -240,6 +240,10 @@ TEST_F(KardoDownload, RecordFields)
     CKardoSmartDevice device;
     CKardoSmartDevice::TObject object;
     EXPECT_FALSE(device.ParseRecord(object, nullptr));
+    // Not attached: no exchange at all.
+    CKardoSmartDevice::TObjectList list;
+    EXPECT_FALSE(device.SetBaudRate(115200));
+    EXPECT_FALSE(device.DownloadMeasurements(list, 19200, true));
 
     // Texts that fill their field have no NUL; bytes are Windows-1252.
     QByteArray r = Record(7, 2);
@@ -308,6 +312,24 @@ TEST_F(KardoDownload, TextAnswersThatFail)
         driver.reset();
         peer.ClearLog();
     }
+}
+
+TEST_F(KardoDownload, TextAnswerMayFillTheWholeRequest)
+{
+    auto &device = AttachSmart();
+    // Without a checksum the text can take every byte the request allows;
+    // the closing NUL still has its place.
+    QByteArray answer = TextAnswer({Exported(1)}, "1;1;");
+    answer += QByteArray(5000000 - answer.size(), ' ');
+    peer.Queue(TextKey, Extended(answer, 0));
+    CKardoSmartDevice::TObjectList list;
+    EXPECT_TRUE(device.DownloadMeasurements(list, 19200, false));
+    EXPECT_EQ(list.objects.size(), 1);
+
+    // One byte more does not fit the request.
+    peer.Queue(TextKey, Extended(answer + ' ', 0));
+    EXPECT_FALSE(device.DownloadMeasurements(list, 19200, false));
+    EXPECT_TRUE(list.objects.isEmpty());
 }
 
 TEST_F(KardoDownload, LargestTextAnswerIsRead)
