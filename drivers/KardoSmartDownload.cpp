@@ -8,6 +8,7 @@
 #include "streams/Rs232Stream.h"
 
 #include <QByteArrayView>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,36 +76,20 @@ QString FieldText(const std::uint8_t *p, int size)
     return Ansi::ToUnicode(QByteArrayView(p, length));
 }
 
-// The head of a text answer, read as "%c;%d;" reads it: one character, ";"
-// and a decimal number (blanks before it skipped). False unless both came.
+// The head of a text answer, read as "%c;%d;" reads it: any one character,
+// ";" and a decimal number after optional white space. False unless both
+// came, or for a number beyond int.
 bool ReadTextHead(const QString &text, QChar &kind, int &count)
 {
-    if (text.size() < 2 || text[1] != QLatin1Char(';')) {
+    static const QRegularExpression head(QStringLiteral("^([\\s\\S]);\\s*([+-]?[0-9]+)"));
+    const QRegularExpressionMatch match = head.match(text);
+    if (!match.hasMatch()) {
         return false;
     }
-    kind = text[0];
-    qsizetype pos = 2;
-    while (pos < text.size() && (text[pos] == QLatin1Char(' ') || (text[pos] >= QLatin1Char('\t') && text[pos] <= QLatin1Char('\r')))) {
-        ++pos;
-    }
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
-        negative = text[pos] == QLatin1Char('-');
-        ++pos;
-    }
-    const qsizetype first = pos;
-    // Saturates well above any count we take, so a long number stays out of
-    // range instead of overflowing.
-    long long value = 0;
-    while (pos < text.size() && text[pos].isDigit() && text[pos].unicode() < 0x80) {
-        value = std::min(value * 10 + (text[pos].unicode() - '0'), 1LL << 40);
-        ++pos;
-    }
-    if (pos == first) {
-        return false;
-    }
-    count = int(std::min(negative ? -value : value, 1LL << 30));
-    return true;
+    bool ok = false;
+    count = match.captured(2).toInt(&ok);
+    kind = match.captured(1).front();
+    return ok;
 }
 
 } // namespace

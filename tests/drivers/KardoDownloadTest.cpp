@@ -296,6 +296,8 @@ TEST_F(KardoDownload, TextAnswersThatFail)
         {"count 501", TextAnswer({Exported(1)}, "1;501;"), false, 0},
         {"kind 2", TextAnswer({Exported(1)}, "2;1;"), false, 0},
         {"no count", TextAnswer({Exported(1)}, "1;x;"), false, 0},
+        {"count beyond int", TextAnswer({Exported(1)}, "1;4294967297;"), false, 0},
+        {"blanks before the count", TextAnswer({Exported(1)}, "1; 1;"), true, 1},
         {"bad date refused", TextAnswer({Exported(1), badDate, Exported(2)}, "1;3;"), false, 2},
         {"last end missing", TextAnswer({Exported(1)}, "1;2;") + Ansi::FromUnicode(Exported(2)), false, 1},
         {"fewer objects than counted", TextAnswer({Exported(1)}, "1;2;"), false, 1},
