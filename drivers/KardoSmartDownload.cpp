@@ -150,7 +150,7 @@ bool CKardoSmartDevice::DownloadMeasurements(TObjectList &list, int baud, bool b
         return false;
     }
     SSavedTimeouts saved;
-    SaveTimeouts(saved);
+    const bool timeoutsSaved = SaveTimeouts(saved);
     list.objects.clear();
     SetBaudRate(baud);
 
@@ -164,12 +164,15 @@ bool CKardoSmartDevice::DownloadMeasurements(TObjectList &list, int baud, bool b
                                    form.readTimeoutMs, form.totalMs);
     SetBaudRate(BaseRate);
     // After the rate switch, whose own queries set the time-outs again.
-    RestoreTimeouts(saved);
+    if (timeoutsSaved) {
+        RestoreTimeouts(saved);
+    }
 
     if (result != CZvCommands::ReqOk) {
         // Only a status byte says "nothing stored"; a torn answer does not.
         return received == 0 && buffer[0] == NothingStored;
     }
+    received = std::clamp(received, 0, form.capacity);
     int refused = 0;
     bool wellFormed = false;
     if (binary) {
