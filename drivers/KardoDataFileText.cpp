@@ -225,7 +225,12 @@ int CKardoDataFileText::ParseCoverText(std::uint8_t regional, const QString &tex
         float inches = 0;
         if (!ReadFloat(text, inches) || !(inches <= 10.04f))
             return -1;
-        return static_cast<int>(static_cast<double>(inches) * 25.4 + 0.5);
+        // Whatever truncates below 0 mm is unreadable; checked before the
+        // conversion, which a large negative value would overflow.
+        const double mm = static_cast<double>(inches) * 25.4 + 0.5;
+        if (mm <= -1.0)
+            return -1;
+        return static_cast<int>(mm);
     }
     int mm = 0;
     if (!ReadInt(text, mm) || mm > 255)

@@ -80,6 +80,11 @@ public:
     // Ends the stream at the current position.
     virtual void Truncate() {}
 
+    // The stream that carries the bytes: this one, or for a stream that
+    // passes everything on to another, that one's carrier. Line settings
+    // (a serial port's rate) are changed there.
+    virtual CIoStream &Carrier() { return *this; }
+
     const QString &GetName() const { return m_name; }
     std::uint32_t GetOpenFlags() const { return m_flags; }
     // The stream-table handle; 0 when the table was full.

@@ -244,6 +244,12 @@ TEST_F(KardoDataFileText, ReadingsAreReadUpToTheirLimits)
 
     EXPECT_FALSE(CKardoDataFileText::ImportMeasurements(
         object, InstrumentText("ASTM inch", "-", QStringLiteral(" 1 ;x ;#4 ;12\r\n"))));
+
+    // Below zero in inches: what rounds to 0 mm is 0, anything less is
+    // unreadable, however far below.
+    EXPECT_EQ(CKardoDataFileText::ParseCoverText(1, QStringLiteral("-0.01")), 0);
+    EXPECT_EQ(CKardoDataFileText::ParseCoverText(1, QStringLiteral("-1")), -1);
+    EXPECT_EQ(CKardoDataFileText::ParseCoverText(1, QStringLiteral("-1e20")), -1);
 }
 
 TEST_F(KardoDataFileText, BrokenTextsFailWithoutThrowing)

@@ -41,6 +41,7 @@ public:
     QStringList Log(const QString &prefix) const;
     void ClearLog();
     StreamIO::CIoStream &Inner() { return *m_inner; }
+    StreamIO::CIoStream &Carrier() override { return m_inner->Carrier(); }
 
 private:
     void Note(const QString &entry);
