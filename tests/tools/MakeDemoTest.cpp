@@ -1,5 +1,8 @@
 #include "data/ByteArrayStream.h"
+#include "data/CovermeterData.h"
+#include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
+#include "data/MeasSeries.h"
 #include "device/ConnWizardSettings.h"
 #include "device/DeviceTypes.h"
 #include "streams/StreamTable.h"
@@ -7,6 +10,9 @@
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,6 +52,28 @@ TEST(MakeDemo, ProjectAndCardReadBackThroughTheProgramsReaders)
         CDeviceDoc project;
         ASSERT_TRUE(project.OpenProject(out + QStringLiteral("/Demo.zvm"), false));
         EXPECT_EQ(FolderCounts(project), expected);
+        // The evaluation reads the demo's signals as the bars' covers of about
+        // 35 mm that it was made for.
+        std::vector<double> covers;
+        for (const auto &[key, folder] : project.GetFolders()) {
+            for (int i = 0; i < folder->GetSeriesCount(); ++i) {
+                const TMeasSeries *series = folder->GetSeries(i);
+                if (series->Cover() == nullptr) {
+                    continue;
+                }
+                for (int line = 0; line < 4; ++line) {
+                    for (const auto &entry : series->Cover()->ReadingsOf(line)) {
+                        double value = 0;
+                        if (folder->GetCoverValue(i, line, entry.first, &value, nullptr)) {
+                            covers.push_back(value);
+                        }
+                    }
+                }
+            }
+        }
+        ASSERT_GT(covers.size(), 20u);
+        EXPECT_GE(*std::min_element(covers.begin(), covers.end()), 25.0);
+        EXPECT_LE(*std::max_element(covers.begin(), covers.end()), 50.0);
 
         CDeviceDoc card;
         const QString root = out + QStringLiteral("/card");

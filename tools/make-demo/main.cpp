@@ -10,6 +10,8 @@
 // of $XDG_CONFIG_HOME) point at that loopback address over Ethernet.
 
 #include "data/CorrosionData.h"
+#include "data/CoverCalculator.h"
+#include "data/CoverPhysics.h"
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
@@ -33,8 +35,30 @@ namespace {
 
 constexpr std::uint64_t DemoTime = 1700000000; // 2023-11-14
 
-// A cover-meter scan over a mat of bars 150 mm apart at about 35 mm cover:
-// a reading every 10 mm, the peaks where a bar lies.
+// The mean signal that the series' own evaluation reads as `mm` of cover.
+// The cover falls as the signal grows, so halving the range finds it.
+float SignalForCover(const CCovermeterData &cover, std::uint16_t flags, double mm)
+{
+    CCoverCalculator calc(cover.Settings());
+    const int family = FamilyOfCode(flags & 0xFFu);
+    float weak = FamilyMinSignal(family);
+    float strong = FamilyMaxSignal(family);
+    for (int i = 0; i < 60; ++i) {
+        const float mid = 0.5f * (weak + strong);
+        const double tenths =
+            calc.ComputeCover(flags, cover.Settings().diameterX, 0, false, mid, true, false, true, 0);
+        if (tenths > mm * 10.0) {
+            weak = mid;
+        } else {
+            strong = mid;
+        }
+    }
+    return 0.5f * (weak + strong);
+}
+
+// A cover-meter scan over a mat of bars 150 mm apart at about 35 mm cover,
+// a reading every 10 mm: the signal is strongest over a bar and fades
+// between bars, as a standard probe sees it.
 std::unique_ptr<TMeasSeries> CoverSeries(const QString &name, int lines, int seed)
 {
     auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCover);
@@ -43,17 +67,21 @@ std::unique_ptr<TMeasSeries> CoverSeries(const QString &name, int lines, int see
     CCovermeterData *cover = series->Cover();
     cover->SetMeasurementMode(4);
     cover->SetTimeStamp(series->timeStamp);
+    const auto probe = static_cast<std::uint16_t>(CodeOfFamily(FamilyStandard));
     for (int line = 0; line < lines; ++line) {
         std::vector<std::pair<std::int32_t, TCoverReading>> run;
         for (int position = 0; position <= 1200; position += 10) {
-            const int fromBar = std::abs((position + 25 * line) % 150 - 75);
+            const int shifted = position + 25 * line;
+            // Distance to the nearest bar, which lie at multiples of 150.
+            const int fromBar = std::min(shifted % 150, 150 - shifted % 150);
+            const int nearestBar = shifted - shifted % 150 + (shifted % 150 > 75 ? 150 : 0);
+            const double barCover = 35.0 + 6.0 * std::sin((nearestBar + seed * 97) / 180.0) + line;
+            const double fade = 0.12 + 0.88 * std::exp(-(fromBar * fromBar) / 900.0);
             TCoverReading reading;
-            reading.cover = static_cast<std::uint16_t>(330 + 40 * std::sin((position + seed * 97) / 180.0) + line * 3);
-            reading.signal1 = static_cast<float>(90.0 - fromBar);
+            reading.flags = probe;
+            reading.signal1 = static_cast<float>(SignalForCover(*cover, probe, barCover) * fade);
             reading.signal2 = reading.signal1;
-            if (fromBar == 75 || fromBar == 70) {
-                reading.barState = BarStatePeak;
-            }
+            reading.cover = static_cast<std::uint16_t>(std::lround(barCover * 10.0));
             run.emplace_back(position, reading);
         }
         cover->InsertReadings(line, run);
