@@ -6,6 +6,7 @@
 #include "data/MeasSeries.h"
 #include "grid/CorrMerge.h"
 #include "grid/DlgOverlap.h"
+#include "grid/MergeTurnPicture.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "platform/draw/ColorStatic.h"
@@ -68,13 +69,13 @@ CDlgCorrMergeSetting::CDlgCorrMergeSetting(CDeviceDoc &merged, CDeviceDoc &sourc
         const Turn &turn = turns[i];
         auto *picture = new QToolButton(this);
         picture->setObjectName(QLatin1String(turn.picture));
-        const QPixmap pixmap = ResourcePicture(kr3500 ? turn.kr3500Bitmap : turn.bitmap);
+        QPixmap pixmap = ResourcePicture(kr3500 ? turn.kr3500Bitmap : turn.bitmap);
         if (pixmap.isNull()) {
-            picture->setText(QStringLiteral("%1°").arg(turn.degrees));
-        } else {
-            picture->setIcon(pixmap);
-            picture->setIconSize(pixmap.size());
+            pixmap = MergeTurnPicture(turn.degrees);
         }
+        picture->setIcon(pixmap);
+        picture->setIconSize(pixmap.size());
+        picture->setToolTip(QStringLiteral("%1°").arg(turn.degrees));
         auto *radio = new QRadioButton(QStringLiteral("%1°").arg(turn.degrees), this);
         radio->setObjectName(QLatin1String(turn.radio));
         m_rotationButtons[i] = radio;

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QIcon>
+#include <QImage>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -92,6 +94,19 @@ TEST_F(MergeWindow, SettingsShowTheMergedCornersAndRefuseBadInput)
         EXPECT_EQ(dialog.CornerText(1), u"0.90/0.00"_s);
         EXPECT_EQ(dialog.CornerText(2), u"0.00/0.45"_s);
         EXPECT_EQ(dialog.CornerText(3), u"0.90/0.45"_s);
+
+        // Each quarter turn has a picture of its own.
+        QList<QImage> pictures;
+        for (const QString &name : {u"7010"_s, u"7012"_s, u"7011"_s, u"7013"_s}) {
+            const QIcon icon = dialog.findChild<QToolButton *>(name)->icon();
+            EXPECT_FALSE(icon.isNull()) << name.toStdString();
+            const QImage picture = icon.pixmap(44, 44).toImage();
+            EXPECT_FALSE(pictures.contains(picture)) << name.toStdString();
+            pictures << picture;
+        }
+        if (qEnvironmentVariableIsSet("KV_VIEW_PNG")) {
+            dialog.grab().save(qEnvironmentVariable("KV_VIEW_PNG") + u"/merge-settings.png"_s);
+        }
 
         dialog.findChild<QToolButton *>(u"7011"_s)->click();
         EXPECT_EQ(dialog.Rotation(), 180);
