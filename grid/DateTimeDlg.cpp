@@ -1,19 +1,35 @@
 #include "grid/DateTimeDlg.h"
 
+#include "platform/DateTimePicture.h"
+#include "platform/SettingsGlobals.h"
+
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QTimeEdit>
 
 #include <ctime>
 
 namespace {
 
-const QString kDatePicture = QStringLiteral("dd.MM.yyyy");
-const QString kTimePicture = QStringLiteral("HH:mm:ss");
+// The clock in the user's chosen style, with the seconds that a time shift
+// keeps: a Win32 picture for the texts, Qt's display format for the picker.
+struct SClockPictures {
+    QString text;
+    QString editor;
+};
+
+SClockPictures ClockPictures()
+{
+    const QString chosen = GetTimeFormatText();
+    if (chosen.contains(u't')) {
+        return {QStringLiteral("h:mm:ss tt"), QStringLiteral("h:mm:ss AP")};
+    }
+    const QString hours = chosen.startsWith(QLatin1String("HH")) ? QStringLiteral("HH:mm:ss") : QStringLiteral("H:mm:ss");
+    return {hours, hours};
+}
 
 QDateTime Local(std::int64_t seconds)
 {
@@ -29,9 +45,10 @@ CDateTimeDlg::CDateTimeDlg(QWidget *parent)
     setWindowTitle(QStringLiteral("Adjust time"));
     m_timeText->setReadOnly(true);
     m_dateText->setReadOnly(true);
-    m_datePicker->setDisplayFormat(kDatePicture);
+    // The four date pictures read the same as Qt display formats.
+    m_datePicker->setDisplayFormat(GetDateFormatText());
     m_datePicker->setCalendarPopup(true);
-    m_timePicker->setDisplayFormat(kTimePicture);
+    m_timePicker->setDisplayFormat(ClockPictures().editor);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto *layout = new QFormLayout(this);
     layout->addRow(m_dateText, m_datePicker);
@@ -56,9 +73,8 @@ void CDateTimeDlg::SetNewTime(std::int64_t seconds)
 void CDateTimeDlg::Show()
 {
     const QDateTime reference = Local(m_reference);
-    const QLocale invariant = QLocale::c();
-    m_dateText->setText(invariant.toString(reference.date(), kDatePicture));
-    m_timeText->setText(invariant.toString(reference.time(), kTimePicture));
+    m_dateText->setText(FormatDatePicture(reference.date(), GetDateFormatText()));
+    m_timeText->setText(FormatTimePicture(reference.time(), ClockPictures().text));
     const QDateTime start = Local(m_new);
     m_datePicker->setDate(start.date());
     m_timePicker->setTime(start.time());

@@ -4,6 +4,7 @@
 #include "grid/DateTimeDlg.h"
 #include "grid/GridDialogs.h"
 #include "platform/AppMessages.h"
+#include "platform/SettingsGlobals.h"
 
 #include "../data/DocTestSupport.h"
 
@@ -218,6 +219,39 @@ TEST(DateTimeDlg, WholeDaysAcrossDaylightSavingTime)
         dialog.DatePicker()->setDate(QDate(2024, 1, 15));
         dialog.TimePicker()->setTime(QTime(13, 30, 5));
         EXPECT_EQ(dialog.GetTimeShift(), 3600);
+    });
+}
+
+TEST(DateTimeDlg, ShowsTheUsersDateAndClockStyleWithSeconds)
+{
+    InZone("UTC", [] {
+        const std::uint32_t saved = DateTimeFormat;
+        const std::int64_t stamp = QDateTime(QDate(2024, 1, 15), QTime(12, 30, 5), QTimeZone::utc()).toSecsSinceEpoch();
+        struct Case {
+            std::uint32_t format; // date picture index << 8 | time picture index
+            const char *date;
+            const char *time;
+        };
+        const Case cases[] = {
+            {0x0000, "01/15/2024", "12:30:05 PM"},
+            {0x0302, "15.01.2024", "12:30:05"},
+            {0x0103, "15-01-2024", "12:30:05"},
+        };
+        for (const Case &c : cases) {
+            DateTimeFormat = c.format;
+            CDateTimeDlg dialog;
+            dialog.SetOriginalTime(stamp);
+            dialog.SetNewTime(stamp);
+            QStringList shown;
+            for (const QLineEdit *text : dialog.findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
+                shown << text->text();
+            }
+            EXPECT_TRUE(shown.contains(QString::fromLatin1(c.date))) << shown.join(u'|').toStdString();
+            EXPECT_TRUE(shown.contains(QString::fromLatin1(c.time))) << shown.join(u'|').toStdString();
+            EXPECT_EQ(dialog.DatePicker()->text(), QString::fromLatin1(c.date));
+            EXPECT_EQ(dialog.TimePicker()->text(), QString::fromLatin1(c.time));
+        }
+        DateTimeFormat = saved;
     });
 }
 
