@@ -6,6 +6,7 @@
 // None may read past its input or its buffer, and what they accept must
 // keep their promises.
 #include "FuzzLink.h"
+#include "InstantClock.h"
 
 #include "drivers/GPRLiveDevice.h"
 #include "drivers/GPSLiveDevice.h"
@@ -22,21 +23,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Waits of the drivers take no time here.
-class InstantClock final : public Device::Clock::IClock
-{
-public:
-    std::int64_t NowMs() override { return m_now; }
-    bool Sleep(std::int64_t ms, const std::function<bool()> &) override
-    {
-        m_now += ms;
-        return true;
-    }
-
-private:
-    std::int64_t m_now = 0;
-};
 
 template <class Driver>
 void IdentifyOver(const std::uint8_t *data, std::size_t size, Driver &driver)
