@@ -20,12 +20,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSplitter>
 #include <QTimer>
+#include <QUrl>
 
 using namespace AppTest;
 
@@ -141,7 +144,16 @@ TEST_F(MainFrameTest, DroppedProjectFilesAreAddedAndOthersIgnored)
     ASSERT_TRUE(KvTest::WriteFile(text, "text"));
     CMainFrame *frame = Start(site);
 
-    frame->DropFiles({x, text});
+    // As the desktop delivers a drop: local files and a remote address
+    // that is not a file.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(x), QUrl::fromLocalFile(text), QUrl(QStringLiteral("https://example.org/r.zvm"))});
+    const QPoint at(frame->width() / 2, frame->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &drop);
     EXPECT_EQ(FolderKeys(frame->Document()),
               QStringList({QStringLiteral("\\A\\B\\"), QStringLiteral("\\C\\"), QStringLiteral("\\X\\")}));
     EXPECT_TRUE(m_user.messages.empty()); // no question to save
