@@ -375,7 +375,13 @@ void CLocalTree::Rebuild()
     QTreeWidgetItem *root = GetRootItem();
     root->setExpanded(true);
     if (selectedItems().isEmpty()) {
+        // The folder the tree shows first is no edit of the project: a
+        // project just opened must not ask to be saved.
+        const bool modified = m_doc->IsModified();
         setCurrentItem(root);
+        if (!modified) {
+            m_doc->ClearModified();
+        }
     }
     setUpdatesEnabled(true);
 }

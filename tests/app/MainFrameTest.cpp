@@ -125,6 +125,20 @@ TEST_F(MainFrameTest, ProjectOnTheCommandLineIsOpenedAndNamedInTheCaption)
     EXPECT_EQ(root->child(1)->text(0), QStringLiteral("C"));
 }
 
+TEST_F(MainFrameTest, OpeningAndShowingAProjectLeavesItUnmodified)
+{
+    const QString site = Path(QStringLiteral("site.zvm"));
+    WriteProject(site, {QStringLiteral("\\"), QStringLiteral("\\A\\")}, true);
+    CMainFrame *frame = Start(site);
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    frame->grab();
+    EXPECT_FALSE(frame->Document().IsModified());
+}
+
 TEST_F(MainFrameTest, AMissingProjectOnTheCommandLineLeavesAnEmptyProject)
 {
     CMainFrame *frame = Start(Path(QStringLiteral("gone.zvm")));
