@@ -244,10 +244,10 @@ std::uint64_t CGridCellSeries::SeriesRevision() const
     return corrosion != nullptr ? corrosion->Revision() : 0;
 }
 
-void CGridCellSeries::RefreshCaptionLists(bool force, bool areaView)
+void CGridCellSeries::RefreshCaptionLists(bool force, bool areaView, bool edited)
 {
     TMeasSeries *series = Series();
-    if ((m_settingsChanged || force) && m_document != nullptr) {
+    if ((m_settingsChanged || edited) && m_document != nullptr) {
         m_document->SetModified();
     }
     CDeviceData *folder = Folder();
@@ -308,6 +308,8 @@ bool CGridCellSeries::Draw(Dc *dc, int row, int col, CRect rect, bool, bool prin
     const bool documentChanged = m_document != m_lastDocument;
     const int unit = folder != nullptr && m_seriesIndex >= 0 ? folder->GetUnit(m_seriesIndex) : 4;
     const bool unitChanged = unit != m_lastUnit;
+    // The first draw only meets the unit; a change after it is the user's.
+    const bool unitEdited = unitChanged && m_drawnOnce;
     if (folder != nullptr && m_seriesIndex >= 0) {
         m_statMode = folder->GetStatMode(m_seriesIndex);
     }
@@ -320,8 +322,9 @@ bool CGridCellSeries::Draw(Dc *dc, int row, int col, CRect rect, bool, bool prin
     const bool viewChanged = m_currentView != m_lastDrawnView;
     SetupZoomSelectors(viewChanged);
     const CViewInfo *entry = CurrentEntry();
-    RefreshCaptionLists(unitChanged, entry != nullptr && entry->kind == SeriesViewKind::Area);
+    RefreshCaptionLists(unitChanged, entry != nullptr && entry->kind == SeriesViewKind::Area, unitEdited);
     m_lastUnit = unit;
+    m_drawnOnce = true;
     m_lastDrawnView = m_currentView;
     m_lastDocument = m_document;
 

@@ -69,7 +69,8 @@ public:
     int FullHeight() const { return m_fullHeight; }
 
     void ResetZoom();
-    void RefreshCaptionLists(bool force, bool areaView);
+    // `edited`: a change the user made, which marks the project modified.
+    void RefreshCaptionLists(bool force, bool areaView, bool edited);
     const CSeriesCaptions &Captions() const { return m_captions; }
     void SetSettingsChanged() { m_settingsChanged = true; }
 
@@ -281,6 +282,7 @@ private:
     int m_viewBottom = 300;
     CDeviceDoc *m_lastDocument = nullptr;
     int m_lastUnit = 4;
+    bool m_drawnOnce = false;
     bool m_settingsChanged = false;
     CSeriesCaptions m_captions;
     // What the caption lists were built from; a draw with the same source

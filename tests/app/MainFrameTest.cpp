@@ -137,6 +137,19 @@ TEST_F(MainFrameTest, OpeningAndShowingAProjectLeavesItUnmodified)
     }
     frame->grab();
     EXPECT_FALSE(frame->Document().IsModified());
+
+    // A series stored open is drawn at once; drawing it is no edit either.
+    CDeviceDoc &doc = frame->Document();
+    doc.SetCurrentFolder(doc.LookupFolder(QStringLiteral("\\")), QStringLiteral("\\"), true);
+    ASSERT_GT(doc.GetCurrentFolder()->GetSeriesCount(), 0);
+    doc.GetCurrentFolder()->SetExpanded(0, true);
+    doc.ClearModified();
+    doc.UpdateAllViews(nullptr, -1);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+    frame->grab();
+    EXPECT_FALSE(doc.IsModified());
 }
 
 TEST_F(MainFrameTest, AMissingProjectOnTheCommandLineLeavesAnEmptyProject)
