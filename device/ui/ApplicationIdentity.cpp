@@ -9,8 +9,12 @@ QIcon ApplicationIcon()
     return DrawnIcon(EDrawnIcon::Application);
 }
 
+QString ProgramName()
+{
+    return QStringLiteral("Kardometer Vada");
+}
+
 void ApplyApplicationIdentity()
 {
     QApplication::setWindowIcon(ApplicationIcon());
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Kardometer Vada"));
 }

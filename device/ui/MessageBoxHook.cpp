@@ -1,5 +1,7 @@
 #include "device/ui/MessageBoxHook.h"
 
+#include "device/ui/ApplicationIdentity.h"
+
 #include "platform/UiHooks.h"
 
 #include <QApplication>
@@ -58,7 +60,7 @@ int ShowQtMessageBox(QWidget *parent, const QString &text, const QString &captio
 {
     const std::vector<SButton> buttons = ButtonsOf(flags);
     QMessageBox box(parent);
-    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
+    box.setWindowTitle(caption.isEmpty() ? ProgramName() : caption);
     box.setText(text);
     box.setIcon(IconOf(flags));
     QMessageBox::StandardButtons set;
