@@ -101,13 +101,33 @@ std::pair<QString, QString> CExportTilePage::WrapLabel(const QString &label, int
             return {label.left(i + 1), label.mid(i + 1)};
         }
     }
+    // No blank at or after the count: the line ends at the last blank before
+    // it rather than inside a word; only a label of one word breaks hard.
+    const qsizetype blank = label.lastIndexOf(u' ', perLine - 1);
+    if (blank > 0) {
+        return {label.left(blank + 1), label.mid(blank + 1)};
+    }
     return {label.left(perLine), label.mid(perLine)};
+}
+
+int CExportTilePage::TextWidth(const TGroup &group) const
+{
+    // Wide enough for the group's title in the bold face too: the widths are
+    // set for one font, and a wider one would cut the title.
+    QFont bold = font();
+    bold.setWeight(QFont::ExtraBold);
+    const int title = QFontMetrics(bold).horizontalAdvance(group.title) + 8;
+    return std::max(group.textWidth, title - 4 - GroupPicture(group).width() - 1);
+}
+
+const QImage &CExportTilePage::GroupPicture(const TGroup &group)
+{
+    return group.tiles.empty() ? group.widthPicture : group.tiles.front().picture;
 }
 
 int CExportTilePage::GroupWidth(const TGroup &group) const
 {
-    const QImage &picture = group.tiles.empty() ? group.widthPicture : group.tiles.front().picture;
-    return group.textWidth + 4 + picture.width() + 1;
+    return TextWidth(group) + 4 + GroupPicture(group).width() + 1;
 }
 
 void CExportTilePage::paintEvent(QPaintEvent *)
@@ -127,7 +147,13 @@ void CExportTilePage::paintEvent(QPaintEvent *)
     int x = Left;
     for (std::size_t level = 0; level < m_groups.size(); ++level) {
         const TGroup &group = m_groups[level];
-        const int width = GroupWidth(group);
+        const int textWidth = TextWidth(group);
+        int width = GroupWidth(group);
+        // The preview, last, takes the rest of the page, so that the frames
+        // end where the dialog's buttons do.
+        if (group.tiles.empty() && level + 1 == m_groups.size()) {
+            width = std::max(width, client.width() - x - Left);
+        }
         // The frame: white inside a one-pixel border, under the title and
         // tiles drawn after it.
         const QRect frame(x - 3, FrameTop, width + 6, m_frameBottom - FrameTop);
@@ -146,7 +172,7 @@ void CExportTilePage::paintEvent(QPaintEvent *)
 
         int y = Top + 3 * TileGap + textHeight;
         for (const TTile &tile : group.tiles) {
-            const QRect box(x, y, group.textWidth + 4 + tile.picture.width(), tile.picture.height() + 2 * TileMargin);
+            const QRect box(x, y, textWidth + 4 + tile.picture.width(), tile.picture.height() + 2 * TileMargin);
             m_areas.push_back({box, static_cast<int>(level), tile.id});
             PaintTile(painter, tile, box, m_choice[level] == tile.id, m_hovered == tile.id);
             y += TileGap + 2 * TileMargin + tile.picture.height();

@@ -76,6 +76,8 @@ private:
         int level;
         int id;
     };
+    int TextWidth(const TGroup &group) const;
+    static const QImage &GroupPicture(const TGroup &group);
     int GroupWidth(const TGroup &group) const;
     int HitTest(const QPoint &point, int *level) const;
     void PaintTile(QPainter &painter, const TTile &tile, const QRect &rect, bool chosen, bool hovered) const;

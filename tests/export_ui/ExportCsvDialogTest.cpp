@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -145,7 +147,9 @@ TEST(ExportTilePage, LabelWrapping)
                           Case{"Each object to a separate file", 13, "Each object to ", "a separate file"},
                           Case{"Clipboard", 9, "Clipboard", ""},
                           Case{"Selectiononly", 5, "Selec", "tiononly"},
-                          Case{"All of it", 8, "All of i", "t"}}) { // the last: no space at or after the count
+                          // No blank at or after the count: the last one before it.
+                          Case{"All of it", 8, "All of ", "it"},
+                          Case{"Headers and details", 13, "Headers and ", "details"}}) {
         SCOPED_TRACE(c.label);
         const auto [first, second] = CExportTilePage::WrapLabel(QString::fromUtf8(c.label), c.perLine);
         EXPECT_EQ(first.toStdString(), c.first);
@@ -181,4 +185,27 @@ TEST(ExportTilePage, HoverAndChoiceFillTilesWithTheirGradients)
     QTest::mouseClick(&page, Qt::LeftButton, {}, one.center());
     EXPECT_EQ(clicked, 5);
     EXPECT_EQ(page.Choice(0), 5);
+}
+
+// Widths are given for one font: a title that a wider font makes longer
+// widens its group and tiles instead of being cut, and the preview group
+// takes the rest of the page.
+TEST(ExportTilePage, GroupsFitTheirTitlesAndThePreviewFillsThePage)
+{
+    CExportTilePage page;
+    page.resize(700, 200);
+    QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    const QString title = QStringLiteral("1. What do you want to export?");
+    QRect preview;
+    page.SetGroups({{title, 20, {{5, QStringLiteral("One"), picture}}, {}},
+                    {QStringLiteral("Preview"), 60, {}, picture}});
+    page.SetPreviewPainter([&](QPainter &, const QRect &group) { preview = group; });
+    page.show();
+    page.grab();
+    QFont bold = page.font();
+    bold.setWeight(QFont::ExtraBold);
+    EXPECT_GE(page.TileRect(5).width(), QFontMetrics(bold).horizontalAdvance(title));
+    EXPECT_GT(preview.right(), 650);
+    EXPECT_LT(preview.right(), 700);
 }
