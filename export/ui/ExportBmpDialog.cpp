@@ -1,5 +1,6 @@
 #include "export/ui/ExportBmpDialog.h"
 
+#include "export/ui/DialogUnits.h"
 #include "export/ui/ExportPictures.h"
 #include "export/ui/ExportTilePage.h"
 #include "export/ui/GraphicPictures.h"
@@ -35,15 +36,6 @@ QString AskFileName(QWidget *parent, const QString &defaultName)
                                LoadResString(30314) + QStringLiteral(" (*.jpg)"),
                                LoadResString(30315) + QStringLiteral(" (*)"),
                            });
-}
-
-// Dialog units of the layout, in pixels of the dialog's font.
-QRect Units(const QFont &font, int x, int y, int w, int h)
-{
-    const QFontMetrics metrics(font);
-    const int cx = metrics.averageCharWidth();
-    const int cy = metrics.height();
-    return {x * cx / 4, y * cy / 8, w * cx / 4, h * cy / 8};
 }
 
 } // namespace
@@ -87,7 +79,8 @@ CExportBmpDialog::CExportBmpDialog(const QString &settingsKey, QWidget *parent, 
     registry.ReadBool(QString::fromLatin1(OpenValue), m_open);
 
     setWindowTitle(LoadResString(30001));
-    const QRect client = Units(font(), 0, 0, 617, 234);
+    const CDialogUnits units(font());
+    const QRect client = units.Rect(0, 0, 617, 234);
     setFixedSize(client.size());
 
     std::vector<CExportTilePage::TTile> sources{
@@ -122,14 +115,14 @@ CExportBmpDialog::CExportBmpDialog(const QString &settingsKey, QWidget *parent, 
 
     m_openBox = new QCheckBox(QStringLiteral("Open graphic file(s) after export"), this);
     m_openBox->setObjectName(QStringLiteral("30103"));
-    m_openBox->setGeometry(Units(font(), 9, 217, 281, 10));
+    m_openBox->setGeometry(units.Rect(9, 217, 281, 10));
     m_exportButton = new QPushButton(QStringLiteral("Export"), this);
     m_exportButton->setObjectName(QStringLiteral("IDOK"));
-    m_exportButton->setGeometry(Units(font(), 462, 215, 72, 14));
+    m_exportButton->setGeometry(units.Rect(462, 215, 72, 14));
     m_exportButton->setDefault(true);
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("IDCANCEL"));
-    m_cancelButton->setGeometry(Units(font(), 539, 215, 72, 14));
+    m_cancelButton->setGeometry(units.Rect(539, 215, 72, 14));
 
     QObject::connect(m_exportButton, &QPushButton::clicked, this, [this] { Export(); });
     QObject::connect(m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });

@@ -1,5 +1,6 @@
 #include "export/ui/ExportCsvDialog.h"
 
+#include "export/ui/DialogUnits.h"
 #include "export/ui/ExportPictures.h"
 #include "export/ui/ExportTilePage.h"
 #include "export/ui/SaveFileDialog.h"
@@ -29,25 +30,6 @@ QString AskFileName(QWidget *parent, const QString &defaultName)
     return AskSaveFileName(parent, defaultName, QStringLiteral("csv"),
                            {LoadResString(30318) + QStringLiteral(" (*.csv)"), LoadResString(30315) + QStringLiteral(" (*)")});
 }
-
-// Dialog units of the layout, in pixels of the dialog's font.
-class CDialogUnits
-{
-public:
-    explicit CDialogUnits(const QFont &font)
-    {
-        const QFontMetrics metrics(font);
-        m_x = metrics.averageCharWidth();
-        m_y = metrics.height();
-    }
-    QRect Rect(int x, int y, int w, int h) const { return {X(x), Y(y), X(w), Y(h)}; }
-    int X(int units) const { return units * m_x / 4; }
-    int Y(int units) const { return units * m_y / 8; }
-
-private:
-    int m_x;
-    int m_y;
-};
 
 } // namespace
 
