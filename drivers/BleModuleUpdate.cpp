@@ -6,6 +6,7 @@
 #include "device/Clock.h"
 #include "device/DeviceThread.h"
 #include "device/PackageHeader.h"
+#include "device/SavedTimeouts.h"
 #include "device/UpdateFrames.h"
 #include "device/ZvCommands.h"
 #include "platform/FileException.h"
@@ -24,14 +25,6 @@ enum : unsigned {
 constexpr std::int64_t LoaderTimeoutMs = 3000;
 constexpr std::int64_t EraseTimeoutMs = 15000;
 
-// The stream's two time-outs, put back by Restore.
-struct SSavedTimeouts {
-    std::int32_t read = -1;
-    std::int32_t write = -1;
-
-    bool Save(StreamIO::CIoStream &stream) { return stream.GetTimeouts(read, write); }
-    void Restore(StreamIO::CIoStream &stream) const { stream.SetTimeouts(read, write); }
-};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "device/Clock.h"
 #include "device/DeviceThread.h"
 #include "device/PackageHeader.h"
+#include "device/SavedTimeouts.h"
 #include "device/UpdateFrames.h"
 #include "device/ZvCommands.h"
 #include "platform/StringTable.h"
@@ -27,14 +28,6 @@ constexpr int FirstFailure = 240;
 // Block flag: the block needs no mode change.
 constexpr std::uint8_t NoModeChange = 0x08;
 
-// The stream's two time-outs, put back by Restore.
-struct SSavedTimeouts {
-    std::int32_t read = -1;
-    std::int32_t write = -1;
-
-    bool Save(StreamIO::CIoStream &stream) { return stream.GetTimeouts(read, write); }
-    bool Restore(StreamIO::CIoStream &stream) const { return stream.SetTimeouts(read, write); }
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "device/Clock.h"
 #include "device/IdFields.h"
+#include "device/SavedTimeouts.h"
 #include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "platform/FileException.h"
@@ -221,7 +222,7 @@ bool CKardoLiveDevice::DownloadMeasurements(TObjectList &list, int, bool)
         return false;
     }
     SSavedTimeouts saved;
-    const bool restore = SaveTimeouts(saved);
+    const bool restore = saved.Save(*m_stream);
     list.objects.clear();
     std::vector<std::uint8_t> buffer(DownloadBufferSize, 0);
     std::copy(DownloadPayload.begin(), DownloadPayload.end(), buffer.begin());
@@ -232,7 +233,7 @@ bool CKardoLiveDevice::DownloadMeasurements(TObjectList &list, int, bool)
     const bool complete = result == LinesDone
                           && ReadLines(QByteArrayView(buffer.data(), received), lines, FreshObject(), list);
     if (restore) {
-        RestoreTimeouts(saved);
+        saved.Restore(*m_stream);
     }
     return complete;
 }

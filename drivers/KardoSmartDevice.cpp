@@ -3,7 +3,6 @@
 #include "drivers/KardoDataFileText.h"
 
 #include "device/ZvCommands.h"
-#include "streams/IoStream.h"
 
 namespace Device {
 
@@ -48,16 +47,6 @@ QString CKardoSmartDevice::ExportMeasurements(const TObject &object) const
 bool CKardoSmartDevice::ImportMeasurements(TObject &object, const QString &text) const
 {
     return CKardoDataFileText::ImportMeasurements(object, text);
-}
-
-bool CKardoSmartDevice::SaveTimeouts(SSavedTimeouts &saved) const
-{
-    return m_stream && m_stream->GetTimeouts(saved.read, saved.write);
-}
-
-bool CKardoSmartDevice::RestoreTimeouts(const SSavedTimeouts &saved) const
-{
-    return m_stream && m_stream->SetTimeouts(saved.read, saved.write);
 }
 
 int CKardoSmartDevice::SendServiceCommand(QByteArray payload, int answerSize, int timeoutMs, QByteArray *answer)

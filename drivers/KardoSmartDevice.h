@@ -82,13 +82,6 @@ protected:
 
     // Command 0xD2 with `payload`; the status, or the answer length.
     int SendServiceCommand(QByteArray payload, int answerSize, int timeoutMs, QByteArray *answer = nullptr);
-    // The stream's two time-outs, restored on request.
-    struct SSavedTimeouts {
-        std::int32_t read = -1;
-        std::int32_t write = -1;
-    };
-    bool SaveTimeouts(SSavedTimeouts &saved) const;
-    bool RestoreTimeouts(const SSavedTimeouts &saved) const;
 
 private:
     // Command 0xD2 0x04 written straight to the stream, then the pause the

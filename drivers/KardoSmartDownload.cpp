@@ -1,6 +1,7 @@
 #include "drivers/KardoSmartDevice.h"
 
 #include "device/Clock.h"
+#include "device/SavedTimeouts.h"
 #include "device/ZvCommands.h"
 #include "platform/Ansi.h"
 #include "platform/FileException.h"
@@ -150,7 +151,7 @@ bool CKardoSmartDevice::DownloadMeasurements(TObjectList &list, int baud, bool b
         return false;
     }
     SSavedTimeouts saved;
-    const bool timeoutsSaved = SaveTimeouts(saved);
+    const bool timeoutsSaved = saved.Save(*m_stream);
     list.objects.clear();
     SetBaudRate(baud);
 
@@ -165,7 +166,7 @@ bool CKardoSmartDevice::DownloadMeasurements(TObjectList &list, int baud, bool b
     SetBaudRate(BaseRate);
     // After the rate switch, whose own queries set the time-outs again.
     if (timeoutsSaved) {
-        RestoreTimeouts(saved);
+        saved.Restore(*m_stream);
     }
 
     if (result != CZvCommands::ReqOk) {

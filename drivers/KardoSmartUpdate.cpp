@@ -4,6 +4,7 @@
 
 #include "device/DeviceThread.h"
 #include "device/PackageHeader.h"
+#include "device/SavedTimeouts.h"
 #include "device/UpdateFrames.h"
 #include "device/ZvCommands.h"
 #include "platform/StringTable.h"
@@ -37,7 +38,7 @@ NError_code CKardoSmartDevice::UpdateInit(const CPackageHeader &package)
     ReportProgress(0);
 
     SSavedTimeouts saved;
-    if (!SaveTimeouts(saved)) {
+    if (!saved.Save(*m_stream)) {
         return ErrCommunication;
     }
     if (!SwitchToMode1()) {
@@ -53,7 +54,7 @@ NError_code CKardoSmartDevice::UpdateInit(const CPackageHeader &package)
         ReportProgress(50);
         erased = SwitchToMode2() && SendModeFrame(erase, 'E');
     }
-    const bool restored = RestoreTimeouts(saved);
+    const bool restored = saved.Restore(*m_stream);
     if (!erased || !restored) {
         return ErrCommunication;
     }
