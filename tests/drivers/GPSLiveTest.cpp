@@ -6,7 +6,6 @@
 #include "device/PackageHeader.h"
 #include "device/UpdateFrames.h"
 #include "device/UpdateJob.h"
-#include "streams/Crc.h"
 #include "streams/XorScrambler.h"
 #include "tests/device/MemoryStream.h"
 #include "tests/support/PackageBuilder.h"
@@ -235,18 +234,19 @@ TEST_F(GPSLive, InstrumentUpdateThroughItsBootLoader)
 {
     Identified(Current);
     const QByteArray lines = "abc\r\ndef\r\n";
-    const CCrc32 crc;
-    const std::uint32_t expected = crc.Compute("def\0", crc.Compute("abc\0", 0xFFFFFFFF, 4), 4);
+    // CRC-32/MPEG-2 of the lines' words "abc\0def\0", worked out apart from
+    // the program, as the signed number "FVAL" carries.
+    const QByteArray fval = "FVAL 204478241";
     Answer("ISBL", "0");
     Answer("ISBL", "1");
     Answer("ISBL", "0");
     peer.Queue("FERA", KvTest::ScriptedPeer::Reply(""));
-    peer.SetFallback([expected](const KvTest::PeerMessage &m) -> std::optional<QByteArray> {
+    peer.SetFallback([fval](const KvTest::PeerMessage &m) -> std::optional<QByteArray> {
         if (m.bytes.startsWith("FBLO 1;")) {
             return QByteArray(">K");
         }
         if (m.bytes.startsWith("FVAL ")) {
-            return QByteArray(m.bytes.mid(5).toInt() == std::int32_t(expected) ? ">K" : ">E");
+            return QByteArray(m.bytes == fval ? ">K" : ">E");
         }
         return std::nullopt;
     });
@@ -257,7 +257,7 @@ TEST_F(GPSLive, InstrumentUpdateThroughItsBootLoader)
               recorder);
     EXPECT_EQ(recorder.code, 0);
     const QList<QByteArray> log = peer.Log();
-    const QList<QByteArray> sequence{"ISBL", "GTBL", "ISBL", "FERA", "FBLO 1;7;abcdef", log.value(5), "GTFW", "ISBL"};
+    const QList<QByteArray> sequence{"ISBL", "GTBL", "ISBL", "FERA", "FBLO 1;7;abcdef", fval, "GTFW", "ISBL"};
     EXPECT_EQ(log, sequence);
     const std::vector<std::int64_t> sleeps = clock.Sleeps();
     EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 6000), sleeps.end());

@@ -6,7 +6,6 @@
 #include "device/DeviceJob.h"
 #include "device/PackageHeader.h"
 #include "device/UpdateJob.h"
-#include "streams/Crc.h"
 #include "tests/device/MemoryStream.h"
 #include "tests/support/PackageBuilder.h"
 
@@ -168,22 +167,21 @@ protected:
 
     int Run(const PackageBuilder::Package &package) { return RunUpdate(package, recorder); }
 
-    // The loader: "FERA" echoed alone, flash blocks taken, and "FVAL"
-    // accepted only with the CRC the peer expects.
-    void AnswerLoader(std::uint32_t expectedCrc)
+    // The loader: "FERA" echoed alone, flash blocks taken, and only the
+    // "FVAL" line given accepted.
+    void AnswerLoader(const QByteArray &fval)
     {
         Answer("ISBL", "0");
         Answer("ISBL", "1");
         Answer("ISBL", "0");
         peer.Queue("FERA", KvTest::ScriptedPeer::Reply(""));
         Answer("SWRT 100;0", "ok");
-        peer.SetFallback([expectedCrc](const KvTest::PeerMessage &m) -> std::optional<QByteArray> {
+        peer.SetFallback([fval](const KvTest::PeerMessage &m) -> std::optional<QByteArray> {
             if (m.bytes.startsWith("FBLO 1;")) {
                 return QByteArray(">K");
             }
             if (m.bytes.startsWith("FVAL ")) {
-                const bool match = m.bytes.mid(5).toInt() == std::int32_t(expectedCrc);
-                return QByteArray(match ? ">K" : ">E");
+                return QByteArray(m.bytes == fval ? ">K" : ">E");
             }
             return std::nullopt;
         });
@@ -197,14 +195,15 @@ TEST_F(LoaderUpdate, GlossGoesThroughItsBootLoader)
 {
     Identified(DevGlossLive, Gloss);
     peer.ClearLog();
-    const QByteArray block = "abcdef\r";
-    AnswerLoader(CCrc32().Compute(block.constData(), 0xFFFFFFFF, int(block.size())));
+    // CRC-32/MPEG-2 of the block text sent, "abcdef\r", worked out apart
+    // from the program, as the signed number "FVAL" carries.
+    const QByteArray fval = "FVAL 2074465897";
+    AnswerLoader(fval);
     EXPECT_EQ(Run(Package(0x21000001, {Block(0x60, PackageBuilder::SubHeaderBlock(lines))})), 0);
     const QList<QByteArray> log = peer.Log();
     const QList<QByteArray> expected{"ISBL", "GTBL", "ISBL", "FERA", "FBLO 1;7;abcdef",
-                                     log.value(5), "SWRT 100;0", "GTFW", "ISBL"};
+                                     fval, "SWRT 100;0", "GTFW", "ISBL"};
     EXPECT_EQ(log, expected);
-    EXPECT_TRUE(log.value(5).startsWith("FVAL "));
     const QStringList streamLog = stream->Log();
     EXPECT_LT(streamLog.indexOf(QStringLiteral("close")), streamLog.indexOf(QStringLiteral("reopen")));
     EXPECT_EQ(streamLog.count(QStringLiteral("reopen")), 2);
@@ -213,9 +212,8 @@ TEST_F(LoaderUpdate, GlossGoesThroughItsBootLoader)
 TEST_F(LoaderUpdate, PileIntegrityChecksEachLinesWords)
 {
     Identified(DevPileIntegLive, Pile);
-    const CCrc32 crc;
-    const std::uint32_t expected = crc.Compute("def\0", crc.Compute("abc\0", 0xFFFFFFFF, 4), 4);
-    AnswerLoader(expected);
+    // Over the lines' words "abc\0def\0".
+    AnswerLoader("FVAL 204478241");
     EXPECT_EQ(Run(Package(0x25000001, {Block(0x60, PackageBuilder::SubHeaderBlock(lines))})), 0);
     EXPECT_EQ(peer.Log().count("SWRT 100;0"), 0);
 }

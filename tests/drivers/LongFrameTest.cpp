@@ -194,11 +194,11 @@ TEST_F(LongFrames, BlockUpdateSendsWholeBlocksWithCrc16AndTheKeyAgainOnLeaving)
     EXPECT_EQ(log[1], QByteArray::fromHex("C2F40003"));
     EXPECT_EQ(log[2], QByteArray::fromHex("C2F40103"));
     EXPECT_EQ(log[3], QByteArray::fromHex("C1F800"));
-    EXPECT_EQ(log[4].size(), 130); // the key and a 16-bit check
-    EXPECT_EQ(log[4].left(128), key);
+    // Each followed by its CRC-16/ARC, low byte first (worked out apart from
+    // the program: 0xB8BD for the key, 0x45AC for "blockdata").
+    EXPECT_EQ(log[4], key + QByteArray::fromHex("BDB8"));
     EXPECT_EQ(log[5], QByteArray::fromHex("C6F8010109000000"));
-    EXPECT_EQ(log[6].size(), 11);
-    EXPECT_EQ(log[6].left(9), QByteArray("blockdata"));
+    EXPECT_EQ(log[6], QByteArray("blockdata") + QByteArray::fromHex("AC45"));
     EXPECT_EQ(log[7], QByteArray::fromHex("C1F804"));
     EXPECT_EQ(log[8], QByteArray::fromHex("C1F802"));
     EXPECT_EQ(log[9], QByteArray::fromHex("C1F800"));
