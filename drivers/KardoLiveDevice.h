@@ -33,9 +33,11 @@ public:
     static constexpr int LineStride = 18;
     static constexpr int LineSize = 13;
     static constexpr int MaxRawDiameter = 60;
-    // What the download asks for and holds.
+    // What the download asks for and holds: as many lines as the answer's
+    // one-byte count can announce (an object alone holds up to 99 readings).
     static constexpr std::uint8_t LinesCommand = 0x23;
-    static constexpr int DownloadBufferSize = 1000;
+    static constexpr int MaxLines = 255;
+    static constexpr int DownloadBufferSize = MaxLines * LineStride;
     // RequestLines results.
     enum : int { LinesDone = 0, LinesBadArgs = 1, LinesCommError = 6 };
     static constexpr int MaxLinesPayload = 47;

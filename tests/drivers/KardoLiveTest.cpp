@@ -4,6 +4,7 @@
 #include "drivers/KardoLiveDevice.h"
 
 #include <string>
+#include <vector>
 
 #include <termios.h>
 
@@ -214,6 +215,45 @@ TEST_F(KardoLive, LinesJoinTheObjectOfTheirNumber)
     }
 }
 
+TEST_F(KardoLive, LongObjectsAndTheLongestAnswerArriveWhole)
+{
+    struct Case {
+        const char *what;
+        std::vector<int> readings; // per object, numbered from 1
+    };
+    const Case cases[] = {
+        {"56 readings", {56}},
+        {"99 readings, an object's most", {99}},
+        {"255 lines, the count's most", {99, 99, 57}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto &device = Identified();
+        QByteArray lines;
+        QStringList objects;
+        int count = 0;
+        for (std::size_t o = 0; o < c.readings.size(); ++o) {
+            const auto number = std::uint16_t(0x0100 + o);
+            QStringList readings;
+            for (int r = 1; r <= c.readings[o]; ++r) {
+                // Covers and diameters pass 10 (LF) and 35 ('#').
+                const auto cover = std::uint8_t(r + int(o));
+                const auto raw = std::uint8_t(r % 61);
+                lines += Line(number, std::uint8_t(r), cover, raw);
+                readings << QStringLiteral("%1:%2:%3").arg(r).arg(cover).arg(raw);
+                ++count;
+            }
+            objects << QString::number(number) + QLatin1Char('=') + readings.join(QLatin1Char(','));
+        }
+        AnswerLines(lines, count);
+        CKardoSmartDevice::TObjectList list;
+        ASSERT_TRUE(device.DownloadMeasurements(list, 115200, true));
+        EXPECT_EQ(Objects(list), objects.join(QLatin1Char(' ')).toStdString());
+        driver.reset();
+        peer.ClearLog();
+    }
+}
+
 TEST_F(KardoLive, DownloadedObjectsCarryTheInstrumentAndFixedSettings)
 {
     auto &device = Identified();
@@ -252,12 +292,14 @@ TEST_F(KardoLive, IncompleteAnswersFailWithTheTimeoutsRestored)
         QByteArray lines;
         int announced;
     };
-    QByteArray many;
-    for (int i = 0; i < 60; ++i) {
-        many += Line(1, std::uint8_t(i + 1), 30, 12);
+    // Lines one byte longer than the instrument writes them: 255 of them
+    // are more than the largest answer the count can announce.
+    QByteArray overlong;
+    for (int i = 0; i < 255; ++i) {
+        overlong += Line(1, std::uint8_t(i % 99 + 1), 30, 12).chopped(1) + "Q\n";
     }
     const Case cases[] = {
-        {"more lines than the buffer holds", many, 60},
+        {"more bytes than 255 lines take", overlong, 255},
         {"the instrument falls silent", Line(1, 1, 30, 12) + Line(1, 2, 30, 12), 3},
         {"no answer", QByteArray(), -1},
     };
