@@ -20,6 +20,20 @@ struct TDeviceIdent {
     bool operator==(const TDeviceIdent &) const = default;
 };
 
+// Who an instrument of the maker's other types is: the three texts of a
+// TDeviceIdent, its hardware revision and its signature (the hexadecimal
+// text of a 32-bit value whose top byte is the family code).
+struct TDeviceIdentEx {
+    QString name;
+    QString appVersion;
+    QString serialNumber;
+    QString hwRevision;
+    QString signature;
+
+    TDeviceIdent Ident() const { return {name, appVersion, serialNumber}; }
+    bool operator==(const TDeviceIdentEx &) const = default;
+};
+
 // The last remote login. The password stays here until the driver's logout
 // or deletion (the login check re-sends it); it is never logged or stored.
 struct TDeviceLogin {

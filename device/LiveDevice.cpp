@@ -171,10 +171,10 @@ bool CLiveDevice::IdentifyById(TDeviceIdent &out)
     out.name = m_ident.name;
     out.appVersion = m_ident.appVersion;
     out.serialNumber = m_ident.serialNumber;
-    m_ident.signatureNumber = 0;
+    m_signatureNumber = 0;
     std::uint32_t number = 0;
     if (ReadHex32(m_ident.signature, number)) {
-        m_ident.signatureNumber = number;
+        m_signatureNumber = number;
     }
     m_identified = result == IdAnswerResult::Accepted;
     return m_identified;
@@ -202,7 +202,7 @@ void CLiveDevice::ParseJsonIdentity(const nlohmann::json &object)
                 if (key == name) {
                     *field = JsonText(value);
                     if (field == &m_ident.signature && !field->isEmpty()) {
-                        m_ident.signatureNumber = std::uint32_t(ReadSaturatedHex(*field));
+                        m_signatureNumber = std::uint32_t(ReadSaturatedHex(*field));
                     }
                 }
             }
@@ -269,7 +269,7 @@ bool CLiveDevice::GetIdentity(TDeviceIdent &out)
 std::int32_t CLiveDevice::GetHardwareId()
 {
     EnsureIdentified();
-    return std::int32_t(m_ident.signatureNumber);
+    return std::int32_t(m_signatureNumber);
 }
 
 bool CLiveDevice::GetIdentityEx(TDeviceIdentEx &out)

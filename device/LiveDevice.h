@@ -11,17 +11,6 @@
 
 namespace Device {
 
-// The five identity texts of a live instrument and its signature as a
-// number (top byte: the family code).
-struct TDeviceIdentEx {
-    QString name;
-    QString appVersion;
-    QString serialNumber;
-    QString hwRevision;
-    QString signature;
-    std::uint32_t signatureNumber = 0;
-};
-
 // What a live instrument reports of its battery. The two reserved values
 // stay 0 for this family.
 struct TLiveBatteryInfo {
@@ -102,6 +91,8 @@ public:
 
     const SLiveCommand &GetPendingCommand() const { return m_command; }
     const TDeviceIdentEx &GetStoredIdentity() const { return m_ident; }
+    // The signature text read as hexadecimal; its top byte is the family code.
+    std::uint32_t GetSignatureNumber() const { return m_signatureNumber; }
     bool IsIdentified() const { return m_identified; }
 
 protected:
@@ -128,6 +119,7 @@ protected:
 
     std::int32_t m_transport;
     TDeviceIdentEx m_ident;
+    std::uint32_t m_signatureNumber = 0;
     TLiveBatteryInfo m_battery;
     QString m_infoText;
     SLiveCommand m_command;

@@ -109,7 +109,7 @@ void CUsMcDevice::GetCompactName(QString &out) const
 
 bool CUsMcDevice::HasBareSignature() const
 {
-    return m_ident.signatureNumber == std::uint32_t(GetFamilyCode()) << 24;
+    return m_signatureNumber == std::uint32_t(GetFamilyCode()) << 24;
 }
 
 bool CUsMcDevice::SendTextB(const QString &text)

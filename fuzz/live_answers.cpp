@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case 3: {
         Device::CGPRLiveDevice driver(3);
         IdentifyOver(data, size, driver);
-        if (driver.IsIdentified() && (driver.GetStoredIdentity().signatureNumber >> 24) != driver.GetFamilyCode()) {
+        if (driver.IsIdentified() && (driver.GetSignatureNumber() >> 24) != driver.GetFamilyCode()) {
             std::abort();
         }
         break;

@@ -135,7 +135,7 @@ TEST(LiveDriver, JsonIdentityFillsTheIdentityAndTheBattery)
         "battery_charging_status":"full","battery_capacity":77,"extra":[1,2],"sw_version_x":"no"})"));
     const TDeviceIdentEx &id = gpr.GetStoredIdentity();
     EXPECT_EQ(id.name, QStringLiteral("Zevrak RV3000"));
-    EXPECT_EQ(id.signatureNumber, 0x19000002u);
+    EXPECT_EQ(gpr.GetSignatureNumber(), 0x19000002u);
     EXPECT_EQ(id.appVersion, QStringLiteral("3.2.0"));
     TLiveBatteryInfo battery;
     EXPECT_TRUE(gpr.GetBatteryInfo(battery));
@@ -148,7 +148,7 @@ TEST(LiveDriver, JsonIdentityFillsTheIdentityAndTheBattery)
     // Out-of-range values saturate; wrong kinds are skipped.
     gpr.ParseJsonIdentity(nlohmann::json::parse(
         R"({"device_signature":"FFFFFFFFF","battery_capacity":18446744073709551615,"device_name":5})"));
-    EXPECT_EQ(gpr.GetStoredIdentity().signatureNumber, 0x7FFFFFFFu);
+    EXPECT_EQ(gpr.GetSignatureNumber(), 0x7FFFFFFFu);
     EXPECT_EQ(gpr.GetStoredIdentity().name, QStringLiteral("Zevrak RV3000"));
     EXPECT_TRUE(gpr.GetBatteryInfo(battery));
     EXPECT_EQ(battery.capacity, 0x7FFFFFFF);
@@ -156,7 +156,7 @@ TEST(LiveDriver, JsonIdentityFillsTheIdentityAndTheBattery)
         {"0x19000003", 0x19000003u}, {" 1A2zz", 0x1A2u}, {"zz", 0u}, {"-FFFFFFFFFF", 0x80000000u}};
     for (const auto &[text, number] : signatures) {
         gpr.ParseJsonIdentity(nlohmann::json{{"device_signature", text}});
-        EXPECT_EQ(gpr.GetStoredIdentity().signatureNumber, number) << text;
+        EXPECT_EQ(gpr.GetSignatureNumber(), number) << text;
     }
     gpr.ParseJsonIdentity(nlohmann::json::array());
 }
