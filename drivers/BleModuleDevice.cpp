@@ -1,5 +1,6 @@
 #include "drivers/BleModuleDevice.h"
 
+#include "drivers/FieldText.h"
 #include "drivers/IdentityForms.h"
 #include "drivers/RawModuleLink.h"
 
@@ -76,12 +77,7 @@ bool CBleModuleDevice::AnswersOk(const char *command)
 
 bool CBleModuleDevice::IsWritableText(const QString &text, int limit)
 {
-    if (text.size() > limit) {
-        return false;
-    }
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != QLatin1Char(';');
-    });
+    return IsFieldText(text, limit);
 }
 
 bool CBleModuleDevice::SendWrite(const char *prefix, const QString &text)

@@ -2,6 +2,8 @@
 // the raw register access that bypasses the command layer.
 #include "drivers/KardoSmartDevice.h"
 
+#include "drivers/FieldText.h"
+
 #include "device/Clock.h"
 #include "platform/Ansi.h"
 #include "platform/FileException.h"
@@ -64,14 +66,6 @@ int DecodeHexPairs(std::uint8_t *bytes, int count)
     return out;
 }
 
-// Printable ASCII without the separator: what the instrument can take
-// between its fields.
-bool IsFieldText(const QString &text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != QLatin1Char(';'); });
-}
-
 QByteArray Payload(std::uint8_t sub)
 {
     return QByteArray(1, char(sub));
@@ -103,10 +97,11 @@ bool CKardoSmartDevice::SendCommand2()
 bool CKardoSmartDevice::SendNamedValue(const QString &name, const QString &value)
 {
     // A ';' inside either text would move the instrument's field boundary.
-    if (!IsFieldText(name) || !IsFieldText(value) || 2 + name.size() + value.size() > MaxPayload) {
+    if (!IsFieldText(name, MaxPayload) || !IsFieldText(value, MaxPayload)
+        || 2 + name.size() + value.size() > MaxPayload) {
         return false;
     }
-    const QByteArray payload = Payload(SubNamedValue) + name.toLatin1() + ';' + value.toLatin1();
+    const QByteArray payload = Payload(SubNamedValue) + Ansi::FromUnicode(name) + ';' + Ansi::FromUnicode(value);
     return SendServiceCommand(payload, 1, ServiceTimeoutMs) < FirstFailure;
 }
 

@@ -1,5 +1,8 @@
 #include "drivers/UltrakLabDevice.h"
 
+#include "drivers/FieldText.h"
+#include "platform/Ansi.h"
+
 #include <array>
 
 namespace Device {
@@ -39,16 +42,16 @@ QString CUltrakLabDevice::GetTypeName()
 
 bool CUltrakLabDevice::WriteServiceData(QString first, QString second, QString third)
 {
+    // Selector and NUL leave the rest of a frame's payload to the text.
+    constexpr qsizetype maxText = MaxPayload - 2;
+    if (!IsFieldText(first, maxText) || !IsFieldText(second, maxText) || !IsFieldText(third, maxText)) {
+        return false;
+    }
     auto send = [this](char selector, const QString *text) {
         QByteArray payload(1, selector);
         if (text) {
-            for (const QChar c : *text) {
-                payload += char(c.unicode() & 0xFF);
-            }
+            payload += Ansi::FromUnicode(*text);
             payload += '\0';
-        }
-        if (payload.size() > MaxPayload) {
-            return false;
         }
         return SendBinaryCommand(0x0B, int(payload.size()), reinterpret_cast<std::uint8_t *>(payload.data()),
                                  1, ServiceTimeoutMs)

@@ -29,7 +29,9 @@ public:
         return true;
     }
     // Command 0x0B four times (0x00 alone, then 0x01, 0x03 and 0x02 each
-    // with its text and a NUL), stopping at the first refusal.
+    // with its text and a NUL), stopping at the first refusal. Unless all
+    // three texts are printable ASCII without ';' of 45 characters at most,
+    // nothing is sent.
     bool WriteServiceData(QString first, QString second, QString third);
     // Command 0x07 with 0xFF; true when all four ready flags are set.
     bool QueryControlState(SControlState &out);

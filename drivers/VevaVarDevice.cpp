@@ -1,11 +1,16 @@
 #include "drivers/VevaVarDevice.h"
 
+#include "drivers/FieldText.h"
+#include "platform/Ansi.h"
+
 namespace Device {
 
 namespace {
 
 constexpr int ServiceTimeoutMs = 3000;
 constexpr int FirstFailure = 240;
+constexpr qsizetype MaxFirst = 13;
+constexpr qsizetype MaxSecond = 2;
 
 CClassicTextDevice::STraits Traits()
 {
@@ -40,10 +45,13 @@ bool CVevaVarDevice::GetIdentityRecord(SIdentity &out) const
 
 bool CVevaVarDevice::WriteServiceData(QString first, QString second, QString)
 {
+    if (!IsFieldText(first, MaxFirst) || !IsFieldText(second, MaxSecond)) {
+        return false;
+    }
     QByteArray payload(1, '\x10');
-    payload += first.toLatin1().left(13);
+    payload += Ansi::FromUnicode(first);
     payload += ';';
-    payload += second.toLatin1().left(2);
+    payload += Ansi::FromUnicode(second);
     const int length = int(payload.size());
     return SendBinaryCommand(0xCE, length, reinterpret_cast<std::uint8_t *>(payload.data()), 1, ServiceTimeoutMs)
            < FirstFailure;

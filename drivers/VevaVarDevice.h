@@ -24,7 +24,8 @@ public:
     void GetHardwareRevision(QString &out) const override { out = m_ident.hwRevision; }
     bool GetIdentityRecord(SIdentity &out) const;
     // Command 0xCE: 0x10, the first text (13 characters at most), ';' and
-    // the second (2 at most). The third is not used.
+    // the second (2 at most). The third is not used. Texts that are longer
+    // or hold anything but printable ASCII without ';' are refused unsent.
     bool WriteServiceData(QString first, QString second, QString third);
     using CClassicTextDevice::SwitchToMode2;
 };
