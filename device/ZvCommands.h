@@ -41,6 +41,7 @@ public:
     static constexpr std::uint8_t Cr = 0x0D;
     static constexpr std::uint8_t Lf = 0x0A;
     static constexpr int AnswerBufferSize = 1024;
+    static constexpr int LfGraceMs = 50; // for the LF of a CR LF line end
     // Command lines are built in fixed buffers on the instrument's side too;
     // a line that does not fit (with its terminating NUL) is refused unsent.
     static constexpr int FileCommandBuffer = 512;   // LOAD, REQF, SAVE, DELF
@@ -88,6 +89,12 @@ public:
     int QueryText(QByteArrayView command, QByteArray &answer, int destSize, int timeoutMs,
                   bool raw, bool keepEcho);
     int ReadLine(char *buf, int size);
+    // Up to a line end (CR, LF or CR LF, whatever the line-end mode) or
+    // `maxBytes`, the text without its line end; a LF already there behind
+    // the CR goes with it. When the link falls silent first, what came is
+    // the text. The count of bytes taken, line end included; 0 when none or
+    // on a stream failure.
+    int ReadUntilLineEnd(QByteArray &text, int maxBytes);
     int ReadRaw(char *buf, int size);
     bool SetLineEndMode(bool crlf, bool ask);
     bool SetTransferTimeouts(std::uint32_t bytes, std::uint32_t factor);
@@ -158,6 +165,10 @@ private:
     // The command text and its CR.
     bool SendLine(QByteArrayView command);
     bool RecvByte(std::uint8_t &value);
+    // Puts the byte RecvByte gave last back in front of what it reads next.
+    void Unread(std::uint8_t value);
+    // After a CR: takes the LF that may follow it, waiting LfGraceMs at most.
+    bool TakeLfBehindCr();
     std::uint32_t Recv(void *data, std::uint32_t length);
     bool RecvExact(void *data, std::uint32_t length) { return Recv(data, length) == length; }
     // What one read brings (the read-ahead first); 0 when nothing came.

@@ -139,6 +139,15 @@ bool CZvCommands::RecvByte(std::uint8_t &value)
     return m_stream->Read(&value, 1) == 1;
 }
 
+void CZvCommands::Unread(std::uint8_t value)
+{
+    if (m_readPos > 0 && m_readAhead[m_readPos - 1] == value) {
+        --m_readPos;
+    } else {
+        m_readAhead.insert(m_readAhead.begin() + std::ptrdiff_t(m_readPos), value);
+    }
+}
+
 std::uint32_t CZvCommands::Recv(void *data, std::uint32_t length)
 {
     auto *out = static_cast<std::uint8_t *>(data);

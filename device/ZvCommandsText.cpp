@@ -81,6 +81,57 @@ int CZvCommands::ReadLine(char *buf, int size)
     return ReadIntoBuffer(buf, size, [this](QByteArray &line, int maxBytes) { return ReadLineBytes(line, maxBytes); });
 }
 
+bool CZvCommands::TakeLfBehindCr()
+{
+    std::uint8_t byte = 0;
+    const bool waiting = m_readPos < m_readAhead.size() || m_stream->GetInputCount() > 0;
+    if (!waiting) {
+        // A LF sent with the CR follows within a few characters' time;
+        // waiting the whole read time-out for one that never comes would
+        // cost more than the answer itself.
+        std::int32_t readMs = -1;
+        std::int32_t writeMs = -1;
+        if (!m_stream->GetTimeouts(readMs, writeMs) || !m_stream->SetTimeouts(ScaledMs(LfGraceMs), writeMs)) {
+            return false;
+        }
+        const bool got = RecvByte(byte);
+        m_stream->SetTimeouts(readMs, writeMs);
+        if (!got) {
+            return false;
+        }
+    } else if (!RecvByte(byte)) {
+        return false;
+    }
+    if (byte != Lf) {
+        Unread(byte);
+        return false;
+    }
+    return true;
+}
+
+int CZvCommands::ReadUntilLineEnd(QByteArray &text, int maxBytes)
+{
+    text.clear();
+    return RunGuarded(0, [&] {
+        int taken = 0;
+        std::uint8_t byte = 0;
+        while (taken < maxBytes && RecvByte(byte)) {
+            ++taken;
+            if (byte == Lf) {
+                break;
+            }
+            if (byte == Cr) {
+                if (taken < maxBytes && TakeLfBehindCr()) {
+                    ++taken;
+                }
+                break;
+            }
+            text.append(char(byte));
+        }
+        return taken;
+    });
+}
+
 int CZvCommands::ReadRaw(char *buf, int size)
 {
     return ReadIntoBuffer(buf, size, [this](QByteArray &data, int maxBytes) { return ReadRawBytes(data, maxBytes); });

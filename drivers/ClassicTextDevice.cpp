@@ -19,7 +19,7 @@ enum : unsigned { IdsClassicInfo = 20030 };
 
 constexpr int IdTimeoutMs = 2000;
 // The loader writes its identity text in one go, at most this long.
-constexpr std::uint32_t LoaderIdentityBuffer = 66;
+constexpr int LoaderIdentityBuffer = 66;
 
 } // namespace
 
@@ -208,12 +208,14 @@ bool CClassicTextDevice::QueryUpdateIdentity(QString &out)
         if (!SendModeFrame(ModeFrame('I'), 0)) {
             return false;
         }
-        char text[LoaderIdentityBuffer];
-        const std::uint32_t got = m_stream->Read(text, sizeof text);
-        if (got <= 3) {
+        // The loader ends its text with a line end: reading up to it answers
+        // at once, where a read of the whole buffer would wait out the
+        // time-out on a serial port.
+        QByteArray text;
+        if (m_commands->ReadUntilLineEnd(text, LoaderIdentityBuffer) <= 3) {
             return false;
         }
-        out = Ansi::ToUnicode(QByteArrayView(text, qsizetype(got)));
+        out = Ansi::ToUnicode(text);
         if (switched) {
             if (!SendModeFrame(ModeFrame('C', 0x02, 0x00), 'G')) {
                 return false;

@@ -8,6 +8,8 @@
 #include "platform/Ansi.h"
 #include "streams/Rs232Stream.h"
 
+#include <chrono>
+
 #include <termios.h>
 
 using namespace Device;
@@ -396,4 +398,38 @@ TEST_F(KardoDownload, LoaderModesNeedTheUpdateLink)
     EXPECT_TRUE(loader.SwitchToMode1());
     EXPECT_EQ(loader.GetLoaderMode(), 1);
     EXPECT_EQ(peer.Log(), (QList<QByteArray>{"@ID@", "SC030202F8\r\n", "SI030000FC\r\n", "SC030200FA\r\n", "SC030102F9\r\n"}));
+}
+
+TEST_F(KardoDownload, TheLoaderIdentityEndsAtItsLineEnd)
+{
+    const QByteArray text = "DR+;B2;DR01;06000001;1.2.3";
+    for (const QByteArray &end : {QByteArray("\r"), QByteArray("\r\n"), QByteArray("\n")}) {
+        SCOPED_TRACE(end.toHex().toStdString());
+        // At full time-outs the loader's answer takes a moment; a read that
+        // waited for more than the line would take the whole 4000 ms.
+        auto &device = AttachSmart(1.0);
+        ASSERT_TRUE(stream->SetTimeouts(4000, 4000));
+        peer.Queue("SC030202F8\r\n", "G");
+        peer.Queue("SI030000FC\r\n", text + end);
+        peer.Queue("SC030200FA\r\n", "G");
+        QString identity;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(device.QueryUpdateIdentity(identity));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::milliseconds(2000));
+        EXPECT_EQ(identity, QString::fromLatin1(text));
+        // The LF behind a CR is not taken for the next frame's answer.
+        EXPECT_EQ(device.GetLoaderMode(), 0);
+
+        // Identified through the loader, the version carries no line end.
+        auto &loader = AttachSmart(0.05);
+        peer.Queue("SC030202F8\r\n", "G");
+        peer.Queue("SI030000FC\r\n", text + end);
+        peer.Queue("SC030200FA\r\n", "G");
+        TDeviceIdent ident;
+        EXPECT_TRUE(loader.Identify(ident));
+        EXPECT_EQ(ident.appVersion, QStringLiteral("1.2.3"));
+        driver.reset();
+        peer.ClearLog();
+    }
 }
