@@ -101,8 +101,9 @@ protected:
     bool AskIdentity(QString &answer);
     // The answer's fields into the stored identity; accepted or not.
     bool ReadAnswer(QString answer);
-    // Run after the loader has left: Pullmax checks its calibration.
-    virtual void AfterFinish() {}
+    // Run after the loader has left, before the update is reported done:
+    // Pullmax checks its calibration. False fails the update.
+    virtual bool CheckAfterUpdate() { return true; }
 
     TBootDeviceIdent m_ident;
     std::uint32_t m_signatureValue = 0;

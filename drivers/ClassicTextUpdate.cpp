@@ -199,9 +199,19 @@ NError_code CClassicTextDevice::UpdateFinish()
         return ErrCommunication;
     }
     m_linkState = LinkApplication;
-    const NError_code result = CZvDevice::UpdateFinish();
-    AfterFinish();
-    return result;
+    // The update counts as done only once the instrument passed its check;
+    // after an abort nothing more is asked of it.
+    if (IsDeviceThreadAborted(0)) {
+        return ErrAborted;
+    }
+    const bool checked = CheckAfterUpdate();
+    if (IsDeviceThreadAborted(0)) {
+        return ErrAborted;
+    }
+    if (!checked) {
+        return ErrCommunication;
+    }
+    return CZvDevice::UpdateFinish();
 }
 
 } // namespace Device

@@ -1,6 +1,7 @@
 #include "drivers/PullmaxDevice.h"
 
 #include "device/Clock.h"
+#include "device/DeviceThread.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
@@ -73,17 +74,21 @@ bool CPullmaxDevice::Rewrite(std::uint8_t command)
     return false;
 }
 
-void CPullmaxDevice::AfterFinish()
+bool CPullmaxDevice::CheckAfterUpdate()
 {
     Clock::Sleep(2000);
+    if (IsDeviceThreadAborted(0)) {
+        return false;
+    }
     TDeviceIdent ident;
     if (!Identify(ident)) {
         ShowMessageBox(LoadResString(IdsCalibrationUnverified), {}, MB_OK | MB_ICONERROR);
-        return;
+        return false;
     }
+    // Older applications keep no calibrations to check.
     if (CVersion(ident.appVersion).Value() < CVersion(QStringLiteral("1.6.0")).Value()
         || !CalibrationExchange(QueryCalibrations, 'y')) {
-        return;
+        return true;
     }
     const bool factoryValid = CalibrationExchange(QueryFactory, 'y');
     const bool lastUsedValid = CalibrationExchange(QueryLastUsed, 'y');
@@ -97,7 +102,9 @@ void CPullmaxDevice::AfterFinish()
     if (!errors.isEmpty()) {
         ShowMessageBox(LoadResString(IdsErrors) + errors + LoadResString(IdsRetryAdvice), {},
                        MB_OK | MB_ICONERROR);
+        return false;
     }
+    return true;
 }
 
 } // namespace Device

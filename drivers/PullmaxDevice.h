@@ -23,7 +23,9 @@ public:
     }
 
 protected:
-    void AfterFinish() override;
+    // Invalid calibrations are rewritten; false, with a message box, when
+    // the instrument cannot be identified or a rewrite fails.
+    bool CheckAfterUpdate() override;
 
 private:
     // 0xC4 0xC1 code on the bare stream, then one byte that must be `expected`.

@@ -6,6 +6,7 @@
 #include "drivers/VevaVarDevice.h"
 
 #include "device/DeviceJob.h"
+#include "device/DeviceThread.h"
 #include "device/PackageHeader.h"
 #include "device/UpdateJob.h"
 #include "tests/device/MemoryStream.h"
@@ -219,6 +220,29 @@ QByteArray Calibration(std::uint8_t code)
 
 } // namespace
 
+namespace {
+
+// Notes how many bytes had gone to the instrument when each status text came.
+class WrittenAtMessage : public CCallback
+{
+public:
+    explicit WrittenAtMessage(const ScriptedStream &link)
+        : m_link(link)
+    {
+    }
+    void OnDeviceFound(CZvDevice *) override {}
+    void OnMessage(const QString &text) override { messages.emplace_back(text, m_link.written.size()); }
+    void OnFinished(const QString &, int) override {}
+    void OnProgress(int, int, int) override {}
+
+    std::vector<std::pair<QString, qsizetype>> messages;
+
+private:
+    const ScriptedStream &m_link;
+};
+
+} // namespace
+
 TEST_F(ClassicUpdate, PullmaxChecksItsCalibrationsFromVersion160)
 {
     struct Case {
@@ -226,6 +250,7 @@ TEST_F(ClassicUpdate, PullmaxChecksItsCalibrationsFromVersion160)
         std::vector<ScriptedStream::Step> exchanges;
         QByteArray expectedWrites; // the calibration bytes written
         QString box;
+        NError_code result;
     };
     std::vector<ScriptedStream::Step> failingRewrites{{Calibration(0xE3), "y"}, {Calibration(0xE1), "n"},
                                                       {Calibration(0xE2), "n"}};
@@ -237,24 +262,30 @@ TEST_F(ClassicUpdate, PullmaxChecksItsCalibrationsFromVersion160)
         }
     }
     const Case cases[] = {
-        {"1.5.9", {}, {}, {}},
-        {"1.6.0", {}, Calibration(0xE3), {}},
+        {"1.5.9", {}, {}, {}, ErrOk},
+        {"1.6.0", {}, Calibration(0xE3), {}, ErrOk},
         {"1.6.0",
          {{Calibration(0xE3), "y"}, {Calibration(0xE1), "y"}, {Calibration(0xE2), "n"}, {Calibration(0xD2), "x"},
           {Calibration(0xD2), "g"}},
          Calibration(0xE3) + Calibration(0xE1) + Calibration(0xE2) + Calibration(0xD2) + Calibration(0xD2),
-         {}},
+         {},
+         ErrOk},
+        // The calibrations stay invalid: the update has not succeeded.
         {"1.6.0", failingRewrites, rewrites,
          QStringLiteral("Error(s):\nFailed to overwrite the factory calibration.\nFailed to overwrite the last used "
-                        "calibration.\nPlease retry or contact Zevrak if the problem persists.")},
+                        "calibration.\nPlease retry or contact Zevrak if the problem persists."),
+         ErrCommunication},
     };
+    const QString finished = QStringLiteral("Finished the device update successfully.");
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.version);
+        SCOPED_TRACE(c.version + std::string(" ") + std::to_string(c.exchanges.size()));
         KvTest::MessageBoxRecorder boxes;
         CPullmaxDevice device;
         auto *link = new ScriptedStream(PullmaxFinish(c.version, c.exchanges));
         ASSERT_TRUE(device.Attach(link, PortSerial));
-        EXPECT_EQ(device.UpdateFinish(), ErrOk);
+        WrittenAtMessage messages(*link);
+        ASSERT_TRUE(device.SetCallback(&messages));
+        EXPECT_EQ(device.UpdateFinish(), c.result);
         const QByteArray written = link->written;
         const qsizetype id = written.indexOf("@ID@\r");
         ASSERT_GT(id, 0);
@@ -265,13 +296,39 @@ TEST_F(ClassicUpdate, PullmaxChecksItsCalibrationsFromVersion160)
             ASSERT_EQ(boxes.Boxes().size(), 1u);
             EXPECT_EQ(boxes.Boxes()[0].text, c.box);
         }
+        // Success is told only after the last calibration exchange.
+        if (c.result == ErrOk) {
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].first, finished);
+            EXPECT_EQ(messages.messages[0].second, written.size());
+        } else {
+            EXPECT_TRUE(messages.messages.empty());
+        }
+        device.DetachCallback();
     }
 
     // An instrument that does not identify cannot be checked.
     KvTest::MessageBoxRecorder boxes;
     CPullmaxDevice device;
     ASSERT_TRUE(device.Attach(new ScriptedStream({{SelectFrame, "G"}, {LeaveFrame, "X"}}), PortSerial));
-    EXPECT_EQ(device.UpdateFinish(), ErrOk);
+    EXPECT_EQ(device.UpdateFinish(), ErrCommunication);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(QStringLiteral("Error: Failed to verify calibration validity.")));
+}
+
+TEST_F(ClassicUpdate, PullmaxAbortedLeavesItsLoaderWithoutCheckingOrSuccess)
+{
+    KvTest::MessageBoxRecorder boxes;
+    CPullmaxDevice device;
+    auto *link = new ScriptedStream(PullmaxFinish("1.6.0", {{Calibration(0xE3), "y"}}));
+    ASSERT_TRUE(device.Attach(link, PortSerial));
+    WrittenAtMessage messages(*link);
+    ASSERT_TRUE(device.SetCallback(&messages));
+    AbortDeviceThread(0);
+    EXPECT_EQ(device.UpdateFinish(), ErrAborted);
+    ClearDeviceThreadAbort();
+    EXPECT_EQ(link->written, SelectFrame + LeaveFrame);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
+    device.DetachCallback();
 }
