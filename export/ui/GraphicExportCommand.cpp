@@ -5,6 +5,7 @@
 #include "export/RgbImage.h"
 #include "export/ui/CsvExportCommand.h"
 #include "export/ui/ExportBmpDialog.h"
+#include "export/ui/ExportCursor.h"
 #include "export/ui/ExportFailure.h"
 #include "platform/FileException.h"
 #include "platform/ShellOpen.h"
@@ -61,7 +62,7 @@ QString WithPath(int id, const QString &path)
 
 void ShowError(int id)
 {
-    ShowMessageBox(LoadResString(id), {}, MB_OK | MB_ICONERROR);
+    ShowExportMessage(LoadResString(id), MB_OK | MB_ICONERROR);
 }
 
 int Share(int part, std::int64_t done, std::int64_t count)
@@ -108,7 +109,6 @@ void CGraphicExportCommand::SetEncodeHook(TEncodeHook hook)
 
 int CGraphicExportCommand::RunInteractive(QWidget *parent)
 {
-    CWaitCursorScope wait;
     CExportBmpDialog dialog(QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings"), parent, true);
     dialog.SetFileName(LoadResString(294));
     if (dialog.exec() != QDialog::Accepted) {
@@ -146,7 +146,7 @@ void CGraphicExportCommand::LayOut(const TGraphicExportOptions &options, int onl
 
 void CGraphicExportCommand::Run(const TGraphicExportOptions &options)
 {
-    CWaitCursorScope wait;
+    const CExportBusyCursor busy;
     m_written.clear();
     const bool wasModified = m_grid.IsDocumentModified();
     m_grid.SetEnabled(false);
@@ -276,8 +276,8 @@ void CGraphicExportCommand::DataOnlyLoop(const TGraphicExportOptions &options)
         }
     }
     if (!skipped.isEmpty()) {
-        ShowMessageBox(LoadResString(30325) + QStringLiteral("\n\n") + skipped.join(QStringLiteral("\n")), {},
-                       MB_OK | MB_ICONERROR);
+        ShowExportMessage(LoadResString(30325) + QStringLiteral("\n\n") + skipped.join(QStringLiteral("\n")),
+                          MB_OK | MB_ICONERROR);
     }
 }
 

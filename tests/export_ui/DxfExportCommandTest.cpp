@@ -7,6 +7,7 @@
 #include "export/ui/DxfExportCommand.h"
 #include "export/ui/RowPairDxfSource.h"
 #include "export/ui/SeriesDxf.h"
+#include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "tests/support/TestEnv.h"
 
@@ -65,10 +66,14 @@ public:
     bool IsSelected(int s) const override { return std::isupper(static_cast<unsigned char>(m_kinds[s])) != 0; }
     bool IsCorrosion(int s) const override { return std::tolower(static_cast<unsigned char>(m_kinds[s])) == 'c'; }
     void OpenDetailRows(const std::vector<int> &series) override { opened = series; }
-    int BuildSeriesDxf(int series, const QString &path) override
+    int BuildSeriesDxf(int series, const QString &path, FileException &failure) override
     {
         built.emplace_back(series, path);
-        return failing.contains(path) ? -1 : 0;
+        if (failing.contains(path)) {
+            failure = FileException::FromSystem(EROFS, path);
+            return -1;
+        }
+        return 0;
     }
 
     std::vector<int> opened;
