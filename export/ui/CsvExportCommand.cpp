@@ -194,6 +194,7 @@ void CCsvExportCommand::ToOneFile(const TCsvExportOptions &options, const std::v
 {
     const QString &path = options.fileName;
     FileException failure(FileException::None);
+    bool outOfMemory = false;
     const bool saved = SafeSave::Save(
         path,
         [&](StreamIO::CZVArchive &archive) {
@@ -202,8 +203,13 @@ void CCsvExportCommand::ToOneFile(const TCsvExportOptions &options, const std::v
             bool first = true;
             for (std::size_t done = 0; done < taken.size(); ++done) {
                 m_source.SetProgress(Share(950, done, taken.size()), Creating(path));
-                if (!SeriesText(taken[done], options, text)) {
-                    continue;
+                try {
+                    if (!SeriesText(taken[done], options, text)) {
+                        continue;
+                    }
+                } catch (const std::bad_alloc &) {
+                    outOfMemory = true;
+                    return false;
                 }
                 if (!first) {
                     WriteUtf16(archive, Separator());
@@ -214,6 +220,9 @@ void CCsvExportCommand::ToOneFile(const TCsvExportOptions &options, const std::v
             return true;
         },
         &failure);
+    if (outOfMemory) {
+        throw std::bad_alloc(); // told as for the other targets; the old file stays
+    }
     if (!saved) {
         ShowFailure(path, failure, MB_OK);
         return;
