@@ -3,7 +3,6 @@
 #include "data/SafeSave.h"
 #include "export/ImageEncoder.h"
 #include "export/RgbImage.h"
-#include "export/ui/CsvExportCommand.h"
 #include "export/ui/ExportBmpDialog.h"
 #include "export/ui/ExportCursor.h"
 #include "export/ui/ExportFailure.h"
@@ -105,6 +104,14 @@ void CGraphicExportCommand::SetEncodeHook(TEncodeHook hook)
 {
     std::lock_guard lock(hookMutex);
     encodeHook = std::move(hook);
+}
+
+QString CGraphicExportCommand::NumberedImageName(const QString &chosen, int n)
+{
+    const qsizetype slash = chosen.lastIndexOf(u'/');
+    const qsizetype dot = chosen.lastIndexOf(u'.');
+    const qsizetype cut = dot > slash + 1 ? dot : chosen.size();
+    return chosen.left(cut) + QString::number(n) + chosen.mid(cut);
 }
 
 int CGraphicExportCommand::RunInteractive(QWidget *parent)
@@ -227,7 +234,7 @@ void CGraphicExportCommand::ImageLoop(const TGraphicExportOptions &options, int 
             return;
         }
         if (!oneFile) {
-            const QString path = CCsvExportCommand::NumberedFileName(options.fileName, i + 1);
+            const QString path = NumberedImageName(options.fileName, i + 1);
             m_grid.SetProgress(100 + Share(800, i, images), WithPath(30324, path));
             CRgbImage image;
             if (!ToRgbImage(band, image)) {
@@ -264,7 +271,7 @@ void CGraphicExportCommand::DataOnlyLoop(const TGraphicExportOptions &options)
             continue;
         }
         ++n;
-        const QString path = CCsvExportCommand::NumberedFileName(options.fileName, n);
+        const QString path = NumberedImageName(options.fileName, n);
         m_grid.SetProgress(100 + Share(800, k, static_cast<std::int64_t>(m_states.size())), WithPath(30324, path));
         CRgbImage image;
         if (CDataOnlyImage::Build(*store, palette, format, image) != CDataOnlyImage::Built) {

@@ -47,7 +47,8 @@ protected:
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), static_cast<std::uint32_t>(target));
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SelectionValue), CExportBmpDialog::TileAll);
         registry.WriteBool(QString::fromLatin1(CExportBmpDialog::OpenValue), false);
-        CExportBmpDialog::SetFileDialogHook([path](QWidget *, const QString &) { return path; });
+        CExportBmpDialog::SetFileDialogHook(
+            [path](QWidget *, const QString &) { return CExportBmpDialog::TChosenFile{path, -1}; });
         QTimer::singleShot(0, [] {
             QWidget *dialog = QApplication::activeModalWidget();
             ASSERT_NE(dialog, nullptr);
