@@ -108,6 +108,26 @@ TEST(CsvCovermeter, MultiLineTablesByDetailAndRawFlags)
     EXPECT_TRUE(LinesAfter(raw, QStringLiteral("Cover Data"), 1)[0].startsWith(QStringLiteral("Scan-X\tLine 1\t\t\t\tLine 2")));
 }
 
+TEST(CsvCovermeter, DetailedListWritesEveryCoverButTheNoValueMark)
+{
+    Folder f;
+    TMeasSeries &series = CoverSeries(f, 2);
+    CCovermeterData &store = *series.Cover();
+    store.InsertReading(0, 0, CoverReading(2549));
+    store.InsertReading(0, 1, CoverReading(CoverNoValue));
+    store.InsertReading(0, 2, CoverReading(2600));
+    store.InsertReading(0, 3, CoverReading(65535, false));
+    const QStringList rows = TableRows(Body<CCsvExportCovermeter>(series, true));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("0.000\t254.9\t254.9\t\t\t"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("0.003\t\t\t\t\t"))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("0.005\t260.0\t260.0\t\t\t"))) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].startsWith(QStringLiteral("0.008\t6553.5\t\t\t\t"))) << rows[3].toStdString();
+    // The bar list keeps to covers below 255 mm.
+    EXPECT_EQ(TableRows(Body<CCsvExportCovermeter>(series)).size(), 3);
+    EXPECT_TRUE(TableRows(Body<CCsvExportCovermeter>(series))[2].startsWith(QStringLiteral("0.005\t\t\t")));
+}
+
 TEST(CsvCovermeter, AreaScanGridRowsStartOnTheGridOfLineZero)
 {
     Folder f;
