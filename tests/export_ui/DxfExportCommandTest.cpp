@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -212,4 +213,51 @@ TEST(DxfExportCommand, SeriesDrawingShowsTheMapColoursAndIsReadByEzdxf)
     EXPECT_TRUE(failing.shown[1].text.contains(dir + QStringLiteral("/missing/map.dxf")));
     EXPECT_EQ(BuildSeriesDxf(folder, 0, dir + QStringLiteral("/cover.dxf")), 0);
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/cover.dxf")));
+}
+
+TEST(DxfExportCommand, DamagedGridSpacingsAreDrawnAsTheMapDrawsThem)
+{
+    // The cell at position 2 of the only line; its width is the spacing as
+    // the map uses it: 1 to 65,535 mm, 1 mm when not finite.
+    const struct
+    {
+        double spacing;
+        double cellMetres;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), 0.001}, {0.0, 0.001}, {-5.0, 0.001},
+                 {std::numeric_limits<double>::infinity(), 0.001}, {1e300, 65.535}, {150.0, 0.15}};
+    const QString dir = KvTest::NewTempFolder(QStringLiteral("spacing"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.spacing);
+        CDeviceData folder;
+        auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
+        CCorrosionData &store = *series->Corrosion();
+        TCorrosionParams settings{};
+        store.GetSettings(&settings);
+        settings.gridSpacingX = c.spacing;
+        settings.gridSpacingY = c.spacing;
+        store.SetSettings(settings);
+        auto reading = std::make_unique<TCorrosionReading>();
+        reading->potential = -300;
+        store.AddReading(std::move(reading), 2, false, 0, 0, true, true);
+        folder.AppendSeries(std::move(series));
+
+        const QString path = dir + QStringLiteral("/map.dxf");
+        ASSERT_EQ(BuildSeriesDxf(folder, 0, path), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll().toLower();
+        EXPECT_FALSE(text.contains("nan"));
+        EXPECT_FALSE(text.contains("inf"));
+
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KV_SOURCE_DIR "/tests/export/dxf_read.py"), path});
+        ASSERT_TRUE(reader.waitForFinished(60000));
+        ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+        const QJsonArray corners =
+            QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("first_solid")].toArray();
+        ASSERT_EQ(corners.size(), 4);
+        EXPECT_NEAR(corners[0].toArray()[0].toDouble(), 2 * c.cellMetres, 1e-6);
+        EXPECT_NEAR(corners[3].toArray()[0].toDouble(), 3 * c.cellMetres, 1e-6);
+        EXPECT_NEAR(corners[3].toArray()[1].toDouble(), c.cellMetres, 1e-6);
+    }
 }
