@@ -155,9 +155,11 @@ TEST(DxfExportCommand, DrawingsNotWrittenAreNamedInOneMessage)
     EXPECT_EQ(command.Written(), QStringList{QStringLiteral("/d/b-2.dxf")});
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].id, 30327u);
-    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("/d/b-1.dxf")));
-    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("/d/b-3.dxf")));
-    EXPECT_FALSE(ui.shown[0].text.contains(QStringLiteral("/d/b-2.dxf")));
+    // Each path with the system's own reason, not one that merely shares
+    // its code (a read-only file system is no missing permission).
+    const QString reason = QStringLiteral("This file might have already been opened.\n\nRead-only file system");
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("Failed to export data to /d/b-1.dxf.\n") + reason +
+                                    QStringLiteral("\n\nFailed to export data to /d/b-3.dxf.\n") + reason);
 }
 
 TEST(DxfExportCommand, SeriesDrawingShowsTheMapColoursAndIsReadByEzdxf)
@@ -210,7 +212,9 @@ TEST(DxfExportCommand, SeriesDrawingShowsTheMapColoursAndIsReadByEzdxf)
     CDxfExportCommand again(source);
     again.Run(dir + QStringLiteral("/missing/map.dxf"));
     ASSERT_EQ(Ids(failing), (std::vector<unsigned>{56, 30327}));
-    EXPECT_TRUE(failing.shown[1].text.contains(dir + QStringLiteral("/missing/map.dxf")));
+    EXPECT_EQ(failing.shown[1].text, QStringLiteral("Failed to export data to %1.\nThis file might have already been "
+                                                    "opened.\n\nNo such file or directory")
+                                         .arg(dir + QStringLiteral("/missing/map.dxf")));
     EXPECT_EQ(BuildSeriesDxf(folder, 0, dir + QStringLiteral("/cover.dxf")), 0);
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/cover.dxf")));
 }
