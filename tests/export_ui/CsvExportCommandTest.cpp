@@ -191,7 +191,8 @@ TEST_F(CsvExportCommandTest, IgnoreSkipsTheNumberOfAFileThatCannotBeWritten)
     KvTest::MessageBoxRecorder boxes(IDIGNORE);
     Run(TCsvExportOptions::SeparateFiles, {}, true, true);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(FailureText(QStringLiteral("Data2.csv"))));
+    // The system's own reason, not the "Permission denied" its code shares.
+    EXPECT_EQ(boxes.Boxes()[0].text, FailureText(QStringLiteral("Data2.csv")) + QStringLiteral("\n\nIs a directory"));
     EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{MB_ABORTRETRYIGNORE | MB_ICONERROR});
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Data1.csv"))), Bom + Utf16Le(Text(0)));
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Data3.csv"))), Bom + Utf16Le(Text(2)));
