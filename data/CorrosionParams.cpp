@@ -1,5 +1,6 @@
 #include "data/CorrosionParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -66,4 +67,12 @@ double TCorrosionParams::SanitizeResolution(double resolution)
 int TCorrosionParams::SanitizeClassWidth(int width)
 {
     return width >= 1 ? width : static_cast<int>(DefaultResolution);
+}
+
+double UsableGridSpacing(double spacingMm)
+{
+    if (!std::isfinite(spacingMm)) {
+        return 1.0;
+    }
+    return std::clamp(spacingMm, 1.0, 65535.0);
 }

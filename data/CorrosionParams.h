@@ -55,3 +55,7 @@ struct TCorrosionParams
     bool extraFlag3;
     bool metric; // false imperial
 };
+
+// A grid spacing as the map and the drawing use it: 1..65,535 mm, 1 mm when
+// not finite. A damaged file may hold any value here.
+double UsableGridSpacing(double spacingMm);

@@ -49,8 +49,8 @@ bool ImageEncoder::EncodeBmp(const CRgbImage &image, std::vector<std::uint8_t> &
     Put16(h + 26, 1);
     Put16(h + 28, 24);
     Put32(h + 34, static_cast<std::uint32_t>(pixelBytes));
-    Put32(h + 38, 2835);
-    Put32(h + 42, 2835);
+    Put32(h + 38, ImageEncoder::PixelsPerMetre);
+    Put32(h + 42, ImageEncoder::PixelsPerMetre);
     std::uint8_t *row = h + HeaderSize;
     const std::size_t width = static_cast<std::size_t>(image.Width());
     for (int y = image.Height() - 1; y >= 0; --y, row += rowBytes) {

@@ -29,9 +29,11 @@ void CorrosionDxfLayout::AddTo(ZevrakDXFExporter &writer) const
     const double dx = spacingXmm * f;
     const double dy = spacingYmm * f;
     const bool empty = lastLine < 0 || lastPosition < firstPosition;
-    const double x0 = empty ? 0.0 : firstPosition * dx;
-    const double x1 = empty ? dx : (lastPosition + 1) * dx;
-    const double h = (lastLine + 1) * dy;
+    // In reals: the cell after the largest position lies beyond any integer
+    // type of the store.
+    const double x0 = empty ? 0.0 : static_cast<double>(firstPosition) * dx;
+    const double x1 = empty ? dx : (static_cast<double>(lastPosition) + 1.0) * dx;
+    const double h = (lastLine + 1.0) * dy;
     const double yTop = lineZeroAtBottom ? h : 0.0;
     const double yBottom = lineZeroAtBottom ? 0.0 : h;
 
@@ -47,10 +49,10 @@ void CorrosionDxfLayout::AddTo(ZevrakDXFExporter &writer) const
 
     for (const Cell &cell : cells) {
         const int row = lineZeroAtBottom ? cell.line : lastLine - cell.line;
-        const double left = cell.position * dx;
-        const double right = (cell.position + 1) * dx;
+        const double left = static_cast<double>(cell.position) * dx;
+        const double right = (static_cast<double>(cell.position) + 1.0) * dx;
         const double bottom = row * dy;
-        const double top = (row + 1) * dy;
+        const double top = (row + 1.0) * dy;
         const std::array<DxfPoint, 4> corners{DxfPoint(left, bottom, 0.0), DxfPoint(left, top, 0.0),
                                               DxfPoint(right, top, 0.0), DxfPoint(right, bottom, 0.0)};
         writer.AddQuad(corners, cell.text, "Data", ColourText(cell.colorRef));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,18 +16,23 @@ struct CorrosionDxfLayout
     struct Cell
     {
         int line = 0;
-        int position = 0;
+        std::int64_t position = 0; // a stored position may be the largest 32-bit number
         std::string text;     // the reading's label in the cell; may be empty
         uint32_t colorRef = 0; // Windows colour value: red in the low byte
     };
+
+    // Grid spacings as the map draws them (UsableGridSpacing).
+    // The most cells a drawing is made of: each costs some hundred bytes
+    // in memory and in the file, and a CAD program would not open more.
+    static constexpr std::size_t MaxCells = std::size_t{1} << 19;
 
     double spacingXmm = 0.0;
     double spacingYmm = 0.0;
     bool feet = false;   // unit system 2
     bool lineZeroAtBottom = false; // data of the KR3500 instrument
     int lastLine = -1;   // last line holding readings; -1 when none
-    int firstPosition = 0;
-    int lastPosition = -1; // no readings: the labels span one cell width from 0
+    std::int64_t firstPosition = 0;
+    std::int64_t lastPosition = -1; // no readings: the labels span one cell width from 0
     std::vector<Cell> cells;
 
     // The length of one millimetre in the drawing's unit.

@@ -32,6 +32,9 @@ struct TRange
     int last = -1;
 };
 
+// Columns of a row of the readings list.
+constexpr std::uint64_t ListColumns = 5;
+
 TRange MatrixRange(const CCorrosionData &store)
 {
     TRange range;
@@ -52,6 +55,36 @@ void AppendCell(std::string &row, const TCorrosionReading *reading)
     } else {
         AppendInt(row, reading->potential);
     }
+}
+
+// Calls visit(p, reading or null) for every position p of line l from first
+// to last. The line's readings are walked in order and the gaps between
+// them passed as they come, so no position is looked up on its own.
+template <typename F>
+void WalkLine(const CCorrosionData &store, int l, std::int64_t first, std::int64_t last, F &&visit)
+{
+    std::int64_t next = first;
+    const auto gapsUpTo = [&](std::int64_t end) {
+        for (; next < end; ++next) {
+            visit(next, nullptr);
+        }
+    };
+    store.Lock();
+    try {
+        if (const CCorrosionData::TLine *map = store.GetLine(l)) {
+            for (auto it = map->lower_bound(static_cast<std::int32_t>(first)); it != map->end() && it->first <= last;
+                 ++it) {
+                gapsUpTo(it->first);
+                visit(std::int64_t{it->first}, &it->second);
+                next = std::int64_t{it->first} + 1;
+            }
+        }
+        gapsUpTo(last + 1);
+    } catch (...) {
+        store.Unlock();
+        throw;
+    }
+    store.Unlock();
 }
 
 CColData Row(unsigned labelId, const QString &value, const QString &unit = {})
@@ -76,8 +109,18 @@ std::uint64_t CCsvExportCorrosion::LargestTableCells() const
     if (range.lastLine < 0 || range.last < range.first) {
         return 0;
     }
-    return static_cast<std::uint64_t>(range.lastLine + 1) *
-           static_cast<std::uint64_t>(static_cast<std::int64_t>(range.last) - range.first + 1);
+    // Counted from the extents alone: a damaged file may claim positions
+    // billions apart, whose tables are refused before any text is built.
+    const auto lines = static_cast<std::uint64_t>(range.lastLine) + 1;
+    const std::uint64_t matrix = lines * static_cast<std::uint64_t>(std::int64_t{range.last} - range.first + 1);
+    std::uint64_t listRows = 0;
+    for (int l = 0; l <= range.lastLine; ++l) {
+        int first = 0;
+        int last = 0;
+        store->GetLineRange(&first, &last, nullptr, nullptr, l);
+        listRows += static_cast<std::uint64_t>(std::int64_t{last} - first + 1);
+    }
+    return matrix + ListColumns * listRows;
 }
 
 void CCsvExportCorrosion::WriteData(QString &out)
@@ -147,7 +190,9 @@ void CCsvExportCorrosion::WriteData(QString &out)
     // 3. Matrix.
     const double spacingX = settings.GetGridSpacing(0);
     const double spacingY = settings.GetGridSpacing(1);
-    const auto xDistance = [&](std::string &row, int p) { AppendFixed(row, p * spacingX * distance.factor, distance.decimals); };
+    const auto xDistance = [&](std::string &row, std::int64_t p) {
+        AppendFixed(row, static_cast<double>(p) * spacingX * distance.factor, distance.decimals);
+    };
     const auto yDistance = [&](std::string &row, int l) { AppendFixed(row, l * spacingY * distance.factor, distance.decimals); };
     const QString corrosionData = LoadResString(34);
     const QString distanceTitle = LoadResString(4066) + u'(' + QLatin1StringView(distance.text) + u')';
@@ -156,15 +201,16 @@ void CCsvExportCorrosion::WriteData(QString &out)
     out += corrosionData + QStringLiteral(" (") + mV + QStringLiteral(") - [X/Y]\r\n");
     std::string row = "\tX\t";
     out += LoadResString(4049);
-    for (int p = range.first; range.lastLine >= 0 && p <= range.last; ++p) {
-        AppendInt(row, static_cast<std::int64_t>(p) + 1);
+    // Positions in 64 bits: the last may be the largest 32-bit number.
+    for (std::int64_t p = range.first; range.lastLine >= 0 && p <= range.last; ++p) {
+        AppendInt(row, p + 1);
         row += '\t';
     }
     row += "\r\n";
     AppendAscii(out, row);
     out += QStringLiteral("Y\t") + distanceTitle + u'\t';
     row.clear();
-    for (int p = range.first; range.lastLine >= 0 && p <= range.last; ++p) {
+    for (std::int64_t p = range.first; range.lastLine >= 0 && p <= range.last; ++p) {
         xDistance(row, p);
         row += '\t';
     }
@@ -176,10 +222,10 @@ void CCsvExportCorrosion::WriteData(QString &out)
         row += '\t';
         yDistance(row, l);
         row += '\t';
-        for (int p = range.first; p <= range.last; ++p) {
-            AppendCell(row, store->GetReading(p, l));
+        WalkLine(*store, l, range.first, range.last, [&](std::int64_t, const TCorrosionReading *reading) {
+            AppendCell(row, reading);
             row += '\t';
-        }
+        });
         row += "\r\n";
         AppendAscii(out, row);
     }
@@ -193,9 +239,9 @@ void CCsvExportCorrosion::WriteData(QString &out)
         int first = 0;
         int last = 0;
         store->GetLineRange(&first, &last, nullptr, nullptr, l);
-        for (int p = first; p <= last; ++p) {
+        WalkLine(*store, l, first, last, [&](std::int64_t p, const TCorrosionReading *reading) {
             row.clear();
-            AppendInt(row, static_cast<std::int64_t>(p) + 1);
+            AppendInt(row, p + 1);
             row += '\t';
             AppendInt(row, l + 1);
             row += '\t';
@@ -203,10 +249,10 @@ void CCsvExportCorrosion::WriteData(QString &out)
             row += '\t';
             yDistance(row, l);
             row += '\t';
-            AppendCell(row, store->GetReading(p, l));
+            AppendCell(row, reading);
             row += "\r\n";
             AppendAscii(out, row);
-        }
+        });
     }
 
     // 5. Total distance.

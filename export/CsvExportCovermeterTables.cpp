@@ -247,7 +247,9 @@ void CCsvExportCovermeter::WriteCoverTables(QString &out, const CCovermeterData 
                         row.Signal(reading->signal1);
                         row.Signal(reading->signal2);
                     }
-                    if (!IsCoverValue(reading->cover)) {
+                    // Only the no-value mark is left out here: a cover above
+                    // it is a value, as large as it is.
+                    if (reading->cover == CoverNoValue) {
                         row.Tabs(2);
                         continue;
                     }

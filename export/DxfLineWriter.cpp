@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -9,6 +10,13 @@ namespace {
 constexpr std::size_t kBlock = 1 << 16;
 // The longest number line: a double in fixed notation needs some 320 bytes.
 constexpr std::size_t kNumberRoom = 400;
+
+// A drawing holds no "nan" or "inf": such a value (damaged settings) is
+// drawn at 0, where a reader of the file can still open it.
+double Finite(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
 
 } // namespace
 
@@ -61,7 +69,7 @@ void DxfLineWriter::TextLine(std::string_view text)
 void DxfLineWriter::RealLine(double value)
 {
     char *at = Room(kNumberRoom);
-    char *end = std::to_chars(at, at + kNumberRoom - 2, value, std::chars_format::fixed, 6).ptr;
+    char *end = std::to_chars(at, at + kNumberRoom - 2, Finite(value), std::chars_format::fixed, 6).ptr;
     *end++ = '\r';
     *end++ = '\n';
     m_used = static_cast<std::size_t>(end - m_block.get());
@@ -95,6 +103,6 @@ void DxfLineWriter::Finish()
 std::string DxfFixed(double value, int decimals)
 {
     char digits[kNumberRoom];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    const auto result = std::to_chars(digits, digits + sizeof digits, Finite(value), std::chars_format::fixed, decimals);
     return std::string(digits, result.ptr);
 }

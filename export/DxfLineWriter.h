@@ -10,7 +10,8 @@
 // Writes the lines of a DXF file, each ended with CR LF, into a stream.
 // Lines are gathered in a buffer and handed to the stream in large blocks;
 // any failure of the stream raises DxfWriteError. Numbers never depend on the
-// locale: reals are fixed with 6 decimals and a full stop.
+// locale: reals are fixed with 6 decimals and a full stop; a value that is
+// not finite is written as 0.
 class DxfLineWriter
 {
 public:

@@ -34,7 +34,7 @@ bool Encode(const CRgbImage &image, int format, int jpegQuality, std::vector<std
     switch (format) {
     case Bmp: return EncodeBmp(image, out);
     case Jpeg: return EncodeJpeg(image, jpegQuality, out);
-    case Tiff: return EncodeTiff(image, jpegQuality, out);
+    case Tiff: return EncodeTiff(image, out);
     default: return EncodePng(image, out);
     }
 }

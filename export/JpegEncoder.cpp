@@ -91,6 +91,9 @@ bool Compress(jpeg_compress_struct &cinfo, TErrorManager &errors, TVectorDestina
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+    cinfo.density_unit = 1; // dots per inch
+    cinfo.X_density = static_cast<UINT16>(ImageEncoder::DotsPerInch);
+    cinfo.Y_density = static_cast<UINT16>(ImageEncoder::DotsPerInch);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image.Row(static_cast<int>(cinfo.next_scanline)));

@@ -34,6 +34,7 @@ bool WriteRows(png_structp png, png_infop info, const CRgbImage &image)
     // bands of a rendered list into rows of zeros.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_compression_level(png, 6);
+    png_set_pHYs(png, info, ImageEncoder::PixelsPerMetre, ImageEncoder::PixelsPerMetre, PNG_RESOLUTION_METER);
     png_write_info(png, info);
     for (int y = 0; y < image.Height(); ++y) {
         png_write_row(png, const_cast<png_bytep>(image.Row(y)));

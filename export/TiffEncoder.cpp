@@ -79,7 +79,7 @@ void UnmapProc(thandle_t, void *, toff_t) {}
 
 } // namespace
 
-bool ImageEncoder::EncodeTiff(const CRgbImage &image, int quality, std::vector<std::uint8_t> &out)
+bool ImageEncoder::EncodeTiff(const CRgbImage &image, std::vector<std::uint8_t> &out)
 {
     out.clear();
     if (!image.IsValid()) {
@@ -92,15 +92,18 @@ bool ImageEncoder::EncodeTiff(const CRgbImage &image, int quality, std::vector<s
         out.clear();
         return false;
     }
-    // JPEG strips must be a multiple of 8 rows high (16 with subsampling).
-    constexpr std::uint32_t RowsPerStrip = 16;
+    // Strips of some 64 KiB each, so a reader never needs the whole image.
+    const std::uint32_t RowsPerStrip = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(65536 / image.Stride()));
     bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.Width())) == 1 &&
               TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.Height())) == 1 &&
               TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) == 1 && TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3) == 1 &&
               TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
               TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1 &&
-              TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG) == 1 &&
-              TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, std::clamp(quality, 1, 100)) == 1 &&
+              TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW) == 1 &&
+              TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) == 1 &&
+              TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(DotsPerInch)) == 1 &&
+              TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(DotsPerInch)) == 1 &&
+              TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) == 1 &&
               TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, RowsPerStrip) == 1 &&
               TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1;
     for (int y = 0; ok && y < image.Height(); ++y) {

@@ -1,20 +1,21 @@
 #include "export/ZevrakDXFExporter.h"
 
+#include "data/SafeSave.h"
 #include "export/DxfBuildStamp.h"
 #include "export/DxfLineWriter.h"
+#include "streams/ZVArchive.h"
+
+#include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <locale>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include <streambuf>
 
 namespace {
 
@@ -302,56 +303,81 @@ std::string DrawingPath(const std::string &path)
     return path;
 }
 
-// A new, empty file beside the target, with the permissions a newly created
-// target would get.
-std::string CreateTemporaryBeside(const std::string &target, int &error)
+// Hands the drawing's bytes to the archive of a safe save. A stream only
+// learns that writing failed; the archive's own failure (a full disk, say)
+// is kept here so that the report can name it.
+class ArchiveBuffer : public std::streambuf
 {
-    std::string name = target + ".~XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = errno;
-        return {};
+public:
+    explicit ArchiveBuffer(StreamIO::CZVArchive &archive) : m_archive(archive) {}
+
+    void RethrowFailure() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return name;
-}
+
+protected:
+    std::streamsize xsputn(const char *bytes, std::streamsize count) override
+    {
+        if (m_failure)
+            return 0;
+        try {
+            constexpr std::streamsize Piece = std::streamsize{1} << 30;
+            for (std::streamsize at = 0; at < count; at += Piece)
+                m_archive.WriteBytes(bytes + at, static_cast<std::uint32_t>(std::min(Piece, count - at)));
+        } catch (...) {
+            m_failure = std::current_exception();
+            return 0;
+        }
+        return count;
+    }
+
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    StreamIO::CZVArchive &m_archive;
+    std::exception_ptr m_failure;
+};
 
 } // namespace
 
-int ZevrakDXFExporter::Save(const std::string &path, bool imperial, const std::string &comment, bool tubes)
+int ZevrakDXFExporter::Save(const std::string &path, bool imperial, const std::string &comment, bool tubes,
+                            FileException *failure)
 {
     const std::string target = DrawingPath(path);
     PrepareSave(tubes);
+    SaveRasterImage(target);
+    CopyRasterImage(target);
 
-    int error = 0;
-    const std::string temporary = CreateTemporaryBeside(target, error);
-    if (temporary.empty()) {
-        std::cerr << std::strerror(error) << std::endl;
-        return -1;
-    }
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.imbue(std::locale::classic());
-    if (!file) {
-        std::cerr << std::strerror(errno) << std::endl;
-        std::remove(temporary.c_str());
-        return -1;
-    }
-    try {
-        SaveRasterImage(target);
-        CopyRasterImage(target);
-        WriteDrawing(file, imperial, comment);
-        file.close();
-        if (file.fail())
-            throw DxfWriteError();
-        if (std::rename(temporary.c_str(), target.c_str()) != 0)
-            throw DxfWriteError();
-    } catch (const std::exception &) {
-        std::cerr << "Error saving DXF content!" << std::endl;
-        std::remove(temporary.c_str());
-        return -2;
-    }
-    return 0;
+    // The one safe way of saving: an old file stays until the drawing is
+    // complete, a link keeps pointing at the drawing, and a killed save
+    // leaves nothing behind for long.
+    bool started = false;
+    const bool saved = SafeSave::Save(
+        QFile::decodeName(QByteArray::fromStdString(target)),
+        [&](StreamIO::CZVArchive &archive) {
+            started = true;
+            ArchiveBuffer buffer(archive);
+            std::ostream out(&buffer);
+            out.imbue(std::locale::classic());
+            try {
+                WriteDrawing(out, imperial, comment);
+            } catch (const DxfWriteError &) {
+                buffer.RethrowFailure();
+                throw;
+            }
+            return true;
+        },
+        failure);
+    if (saved)
+        return 0;
+    std::cerr << "Error saving DXF content!" << std::endl;
+    return started ? -2 : -1;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class DxfLineWriter;
+class FileException;
 
 // Collects the items of one drawing in memory and writes them as an ASCII DXF
 // file of release 2013 ("AC1027"). A writer is built, filled, saved once and
@@ -32,11 +33,13 @@ public:
     std::string GetLayerColorText(const std::string &name);
 
     // Writes the drawing to path: 0 when written, -1 when the file cannot be
-    // made, -2 when writing fails. The drawing goes to a temporary file beside
-    // the target that replaces it only when complete, so a failure leaves an
-    // earlier file at the path as it was. A path naming a folder, or ending
-    // in '/', gets "export.dxf" appended.
-    int Save(const std::string &path, bool imperial, const std::string &comment, bool tubes);
+    // made, -2 when writing fails; `failure` (when given) receives why. The
+    // drawing is saved as every file of the program is (SafeSave): an
+    // earlier file at the path stays as it was until the drawing is
+    // complete. A path naming a folder, or ending in '/', gets "export.dxf"
+    // appended.
+    int Save(const std::string &path, bool imperial, const std::string &comment, bool tubes,
+             FileException *failure = nullptr);
     // The same drawing into any stream: 0, or -2 when the stream fails.
     int Save(std::ostream &out, bool imperial, const std::string &comment, bool tubes);
 

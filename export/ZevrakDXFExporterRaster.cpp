@@ -1,10 +1,15 @@
+#include "data/SafeSave.h"
 #include "export/DxfLineWriter.h"
 #include "export/ZevrakDXFExporter.h"
+#include "streams/ZVArchive.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -44,6 +49,19 @@ std::string WorldFilePath(std::string imagePath)
     return imagePath;
 }
 
+// Writes through the program's one safe way of saving a file.
+bool SaveSafely(const std::string &path, const std::function<bool(StreamIO::CZVArchive &)> &write)
+{
+    return SafeSave::Save(QFile::decodeName(QByteArray::fromStdString(path)), write);
+}
+
+void WriteAll(StreamIO::CZVArchive &archive, const char *bytes, std::size_t count)
+{
+    constexpr std::size_t Piece = std::size_t{1} << 30;
+    for (std::size_t at = 0; at < count; at += Piece)
+        archive.WriteBytes(bytes + at, static_cast<std::uint32_t>(std::min(Piece, count - at)));
+}
+
 bool Readable(const std::string &path)
 {
     std::ifstream probe(path, std::ios::binary);
@@ -69,7 +87,8 @@ std::string GetFileBaseName(const std::string &path)
 bool CopyFileStream(const std::string &sourcePath, const std::string &destinationPath)
 {
     std::ifstream source(sourcePath, std::ios::binary);
-    std::ofstream destination(destinationPath, std::ios::binary | std::ios::trunc);
+    if (!source)
+        return false;
     std::size_t size = 1 << 20;
     std::unique_ptr<char[]> buffer;
     while (!buffer && size > 0) {
@@ -79,12 +98,13 @@ bool CopyFileStream(const std::string &sourcePath, const std::string &destinatio
     }
     if (!buffer)
         return false;
-    while (source.good() && !destination.fail() && !destination.bad()) {
-        source.read(buffer.get(), static_cast<std::streamsize>(size));
-        destination.write(buffer.get(), source.gcount());
-    }
-    destination.close();
-    return !destination.fail() && source.eof();
+    return SaveSafely(destinationPath, [&](StreamIO::CZVArchive &archive) {
+        while (source.good()) {
+            source.read(buffer.get(), static_cast<std::streamsize>(size));
+            WriteAll(archive, buffer.get(), static_cast<std::size_t>(source.gcount()));
+        }
+        return source.eof();
+    });
 }
 
 std::string DxfWorldFileText(const DxfRasterPlacement &placement)
@@ -101,8 +121,11 @@ std::string DxfWorldFileText(const DxfRasterPlacement &placement)
 
 void ZevrakDXFExporter::WriteWorldFile(const std::string &imagePath, const DxfRasterPlacement &placement) const
 {
-    std::ofstream world(WorldFilePath(imagePath), std::ios::binary | std::ios::trunc);
-    world << DxfWorldFileText(placement);
+    const std::string text = DxfWorldFileText(placement);
+    SaveSafely(WorldFilePath(imagePath), [&](StreamIO::CZVArchive &archive) {
+        WriteAll(archive, text.data(), text.size());
+        return true;
+    });
 }
 
 void ZevrakDXFExporter::SaveRasterImage(const std::string &drawingPath)
@@ -114,11 +137,10 @@ void ZevrakDXFExporter::SaveRasterImage(const std::string &drawingPath)
         return;
     const std::string imagePath = ImagePath(drawingPath, fileName);
     std::printf("Saving image at path: %s\n", imagePath.c_str());
-    {
-        std::ofstream image(imagePath, std::ios::binary | std::ios::trunc);
-        if (image)
-            image.write(rasterImage.bytes.data(), static_cast<std::streamsize>(rasterImage.bytes.size()));
-    }
+    SaveSafely(imagePath, [&](StreamIO::CZVArchive &archive) {
+        WriteAll(archive, rasterImage.bytes.data(), rasterImage.bytes.size());
+        return true;
+    });
     WriteWorldFile(imagePath, rasterImage);
 }
 

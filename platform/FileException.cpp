@@ -11,6 +11,13 @@ FileException::FileException(std::uint32_t code, QString name)
     }
 }
 
+FileException FileException::FromSystem(int err, QString name)
+{
+    FileException failure(FromErrno(err), std::move(name));
+    failure.m_systemError = err;
+    return failure;
+}
+
 void FileException::ThrowIf(std::uint32_t code, const QString &name)
 {
     if (code != 0) {

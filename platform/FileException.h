@@ -38,8 +38,15 @@ public:
 
     FileException(std::uint32_t code, QString name = {});
 
+    // The failure of a system call: the code that stands for `err`, which is
+    // kept as well, since several errors share one code (a read-only file
+    // system and a missing permission both read as AccessDenied).
+    static FileException FromSystem(int err, QString name = {});
+
     std::uint32_t code() const noexcept { return m_code; }
     const QString &name() const noexcept { return m_name; }
+    // The POSIX error behind the code; 0 when not known.
+    int systemError() const noexcept { return m_systemError; }
     const char *what() const noexcept override { return m_what.c_str(); }
 
     // Throws FileException(code, name) unless code is 0.
@@ -51,5 +58,6 @@ public:
 private:
     std::uint32_t m_code;
     QString m_name;
+    int m_systemError = 0;
     std::string m_what;
 };

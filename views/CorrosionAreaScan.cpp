@@ -48,10 +48,7 @@ QString Distance(double mm, bool metric, int decimals, const QString &unit)
 
 double CorrosionAreaScan::UsableSpacing(double spacing)
 {
-    if (!std::isfinite(spacing)) {
-        return 1.0;
-    }
-    return std::clamp(spacing, 1.0, 65535.0);
+    return UsableGridSpacing(spacing);
 }
 
 CorrosionAreaScan::CorrosionAreaScan(CCorrosionData *store) : m_store(store)

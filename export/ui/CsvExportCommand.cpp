@@ -2,6 +2,7 @@
 
 #include "data/SafeSave.h"
 #include "export/ui/ExportCsvDialog.h"
+#include "export/ui/ExportCursor.h"
 #include "export/ui/ExportFailure.h"
 #include "platform/FileException.h"
 #include "platform/ShellOpen.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <bit>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -113,6 +116,7 @@ std::vector<int> CCsvExportCommand::TakenSeries(bool all) const
 bool CCsvExportCommand::SeriesText(int series, const TCsvExportOptions &options, QString &text)
 {
     text.clear();
+    m_current = m_source.SeriesName(series);
     if (m_source.AppendSeriesText(series, text, options.detailed, options.raw) == ESeriesCsvResult::TooLarge) {
         if (!m_tooLarge.contains(m_source.SeriesName(series))) {
             m_tooLarge << m_source.SeriesName(series);
@@ -143,10 +147,11 @@ int CCsvExportCommand::RunInteractive(QWidget *parent)
 
 void CCsvExportCommand::Run(const TCsvExportOptions &options)
 {
-    CWaitCursorScope wait;
+    const CExportBusyCursor busy;
     m_written.clear();
     m_tooLarge.clear();
     m_source.SetProgress(0, LoadResString(30321));
+    bool outOfMemory = false;
     try {
         const std::vector<int> taken = TakenSeries(options.all);
         switch (options.target) {
@@ -160,14 +165,21 @@ void CCsvExportCommand::Run(const TCsvExportOptions &options)
             ToSeparateFiles(options, taken);
             break;
         }
-    } catch (const std::exception &) {
-        // Out of memory while building a text: stop, open nothing.
-        return;
+    } catch (const std::bad_alloc &) {
+        outOfMemory = true;
+    } catch (const std::length_error &) {
+        outOfMemory = true; // a text longer than a string can hold
     }
     if (!m_tooLarge.isEmpty()) {
         QString text = LoadResString(30337);
-        ShowMessageBox(text.replace(QStringLiteral("%s"), m_tooLarge.join(QStringLiteral(", "))), {},
-                       MB_OK | MB_ICONWARNING);
+        ShowExportMessage(text.replace(QStringLiteral("%s"), m_tooLarge.join(QStringLiteral(", "))),
+                          MB_OK | MB_ICONWARNING);
+    }
+    if (outOfMemory) {
+        // Stop, open nothing; the files already written stay.
+        QString text = LoadResString(30342);
+        ShowExportMessage(text.replace(QStringLiteral("%s"), m_current), MB_OK | MB_ICONERROR);
+        return;
     }
     m_source.SetProgress(1000, {});
     QThread::msleep(300); // the finished bar stays in view for a moment
@@ -182,6 +194,7 @@ void CCsvExportCommand::ToOneFile(const TCsvExportOptions &options, const std::v
 {
     const QString &path = options.fileName;
     FileException failure(FileException::None);
+    bool outOfMemory = false;
     const bool saved = SafeSave::Save(
         path,
         [&](StreamIO::CZVArchive &archive) {
@@ -190,8 +203,13 @@ void CCsvExportCommand::ToOneFile(const TCsvExportOptions &options, const std::v
             bool first = true;
             for (std::size_t done = 0; done < taken.size(); ++done) {
                 m_source.SetProgress(Share(950, done, taken.size()), Creating(path));
-                if (!SeriesText(taken[done], options, text)) {
-                    continue;
+                try {
+                    if (!SeriesText(taken[done], options, text)) {
+                        continue;
+                    }
+                } catch (const std::bad_alloc &) {
+                    outOfMemory = true;
+                    return false;
                 }
                 if (!first) {
                     WriteUtf16(archive, Separator());
@@ -202,6 +220,9 @@ void CCsvExportCommand::ToOneFile(const TCsvExportOptions &options, const std::v
             return true;
         },
         &failure);
+    if (outOfMemory) {
+        throw std::bad_alloc(); // told as for the other targets; the old file stays
+    }
     if (!saved) {
         ShowFailure(path, failure, MB_OK);
         return;
@@ -249,28 +270,26 @@ void CCsvExportCommand::ToSeparateFiles(const TCsvExportOptions &options, const 
 
 void CCsvExportCommand::ToClipboard(const TCsvExportOptions &options, const std::vector<int> &taken)
 {
+    // Each series' text is built once, straight into the one text; the
+    // sizes are checked first, so a series too large is never built.
     m_source.SetProgress(0, Creating(options.fileName));
-    // Measure first, so that the whole text is never copied while it grows.
-    qsizetype total = 0;
-    QString text;
-    std::vector<int> fitting;
-    for (std::size_t done = 0; done < taken.size(); ++done) {
-        m_source.SetProgress(Share(400, done, taken.size()), Creating(options.fileName));
-        if (SeriesText(taken[done], options, text)) {
-            total += text.size() + (fitting.empty() ? 0 : Separator().size());
-            fitting.push_back(taken[done]);
-        }
-    }
-    text.clear();
-    text.squeeze();
     QString all;
-    all.reserve(total);
-    for (std::size_t done = 0; done < fitting.size(); ++done) {
-        m_source.SetProgress(400 + Share(600, done, fitting.size()), Creating(options.fileName));
-        if (done > 0) {
+    bool first = true;
+    for (std::size_t done = 0; done < taken.size(); ++done) {
+        m_source.SetProgress(Share(1000, done, taken.size()), Creating(options.fileName));
+        const qsizetype before = all.size();
+        if (!first) {
             all += Separator();
         }
-        m_source.AppendSeriesText(fitting[done], all, options.detailed, options.raw);
+        m_current = m_source.SeriesName(taken[done]);
+        if (m_source.AppendSeriesText(taken[done], all, options.detailed, options.raw) == ESeriesCsvResult::TooLarge) {
+            all.truncate(before);
+            if (!m_tooLarge.contains(m_current)) {
+                m_tooLarge << m_current;
+            }
+            continue;
+        }
+        first = false;
     }
     all.replace(u';', u'\t');
     PutOnClipboard(all);

@@ -75,4 +75,5 @@ private:
     ICsvExportSource &m_source;
     QStringList m_written;
     QStringList m_tooLarge;
+    QString m_current; // the series being built, for the out-of-memory message
 };

@@ -1,6 +1,10 @@
 #include "export/ui/DxfExportCommand.h"
 
 #include "data/DocumentHooks.h"
+#include "export/ui/ExportCursor.h"
+#include "export/ui/ExportFailure.h"
+#include "export/ui/SeriesDxf.h"
+#include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 
@@ -8,9 +12,15 @@
 
 namespace {
 
+void Tell(unsigned id, const QString &text, unsigned flags)
+{
+    const CNormalCursorScope normal;
+    DocumentUi::Message(id, text, flags);
+}
+
 void Tell(unsigned id)
 {
-    DocumentUi::Message(id, LoadResString(id), MB_OK);
+    Tell(id, LoadResString(id), MB_OK);
 }
 
 } // namespace
@@ -72,23 +82,36 @@ void CDxfExportCommand::Run(const QString &chosenPath)
 
 void CDxfExportCommand::Write(const std::vector<int> &taken, const QString &chosenPath)
 {
-    const QString base = BaseName(chosenPath);
-    const int n = static_cast<int>(taken.size());
-    m_source.SetProgress(0, LoadResString(30321));
-    for (int k = 1; k <= n; ++k) {
-        m_source.SetProgress(static_cast<int>(std::lround(100.0 / n * k)), {});
-        const QString path = FileName(base, k, n);
-        if (m_source.BuildSeriesDxf(taken[static_cast<std::size_t>(k - 1)], path) == 0)
-            m_written << path;
-        else
-            m_failed << path;
+    m_written.clear();
+    m_failed.clear();
+    QStringList failures;
+    QStringList tooLarge;
+    {
+        const CExportBusyCursor busy;
+        const QString base = BaseName(chosenPath);
+        const int n = static_cast<int>(taken.size());
+        m_source.SetProgress(0, LoadResString(30321));
+        for (int k = 1; k <= n; ++k) {
+            m_source.SetProgress(static_cast<int>(std::lround(100.0 / n * k)), {});
+            const QString path = FileName(base, k, n);
+            FileException failure(FileException::None);
+            const int result = m_source.BuildSeriesDxf(taken[static_cast<std::size_t>(k - 1)], path, failure);
+            if (result == 0) {
+                m_written << path;
+            } else if (result == SeriesDxfTooLarge) {
+                tooLarge << path;
+            } else {
+                m_failed << path;
+                failures << ExportFailureText(path, failure);
+            }
+        }
+        m_source.FinishProgress();
     }
-    m_source.FinishProgress();
 
-    if (!m_failed.isEmpty()) {
-        QStringList texts;
-        for (const QString &path : m_failed)
-            texts << LoadResString(30327).replace(QStringLiteral("%s"), path);
-        DocumentUi::Message(30327, texts.join(QStringLiteral("\n\n")), MB_OK | MB_ICONERROR);
+    if (!tooLarge.isEmpty()) {
+        QString text = LoadResString(30340);
+        Tell(30340, text.replace(QStringLiteral("%s"), tooLarge.join(QStringLiteral(", "))), MB_OK | MB_ICONWARNING);
     }
+    if (!m_failed.isEmpty())
+        Tell(30327, failures.join(QStringLiteral("\n\n")), MB_OK | MB_ICONERROR);
 }

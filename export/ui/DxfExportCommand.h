@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class FileException;
+
 // What the DXF export command works on: the series of the current folder of
 // the measurement list, in list order, with the list's selection.
 class IDxfExportSource
@@ -18,8 +20,10 @@ public:
     // Opens the detail rows of these series (they stay open after the
     // export) and repaints the list.
     virtual void OpenDetailRows(const std::vector<int> & /*series*/) {}
-    // Writes the series' drawing: 0 when written, negative when not.
-    virtual int BuildSeriesDxf(int series, const QString &path) = 0;
+    // Writes the series' drawing: 0 when written, SeriesDxfTooLarge (-3)
+    // when the series is too large to be drawn, else negative with
+    // `failure` saying why.
+    virtual int BuildSeriesDxf(int series, const QString &path, FileException &failure) = 0;
     // The progress window: position 0..1000 and its text; shown on the
     // first call, closed by Finish.
     virtual void SetProgress(int /*position*/, const QString & /*text*/) {}
@@ -29,8 +33,9 @@ public:
 // Writes each selected corrosion series as a DXF drawing of its potential
 // map: one series under the chosen name, several as "<base>-1.dxf",
 // "<base>-2.dxf" ... in list order. Other series are left out with a
-// message; the drawings that could not be written are named in one message
-// at the end.
+// message; the drawings too large to be made, and those that could not be
+// written (each with the system's reason), are named in one message at the
+// end. The wait cursor shows only while the drawings are written.
 class CDxfExportCommand
 {
 public:
@@ -59,4 +64,5 @@ private:
     IDxfExportSource &m_source;
     QStringList m_written;
     QStringList m_failed;
+    QStringList m_failures; // the text of each failed path
 };

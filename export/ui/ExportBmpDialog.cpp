@@ -13,14 +13,21 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <iterator>
 #include <mutex>
+#include <utility>
 
 namespace {
 
 std::mutex hookMutex;
 CExportBmpDialog::TFileDialogHook fileDialogHook;
 
-QString AskFileName(QWidget *parent, const QString &defaultName)
+// The file types in the order the save question offers them; "All files"
+// follows them.
+constexpr CExportBmpDialog::EFileType OfferedTypes[] = {CExportBmpDialog::Png, CExportBmpDialog::Bmp,
+                                                        CExportBmpDialog::Tiff, CExportBmpDialog::Jpeg};
+
+CExportBmpDialog::TChosenFile AskFileName(QWidget *parent, const QString &defaultName)
 {
     {
         std::lock_guard lock(hookMutex);
@@ -28,14 +35,23 @@ QString AskFileName(QWidget *parent, const QString &defaultName)
             return fileDialogHook(parent, defaultName);
         }
     }
-    return AskSaveFileName(parent, defaultName, QStringLiteral("png"),
-                           {
-                               LoadResString(30312) + QStringLiteral(" (*.png)"),
-                               LoadResString(30313) + QStringLiteral(" (*.bmp)"),
-                               LoadResString(30329) + QStringLiteral(" (*.tif)"),
-                               LoadResString(30314) + QStringLiteral(" (*.jpg)"),
-                               LoadResString(30315) + QStringLiteral(" (*)"),
-                           });
+    const QStringList filters{
+        LoadResString(30312) + QStringLiteral(" (*.png)"),
+        LoadResString(30313) + QStringLiteral(" (*.bmp)"),
+        LoadResString(30329) + QStringLiteral(" (*.tif *.tiff)"),
+        LoadResString(30314) + QStringLiteral(" (*.jpg *.jpeg)"),
+        LoadResString(30315) + QStringLiteral(" (*)"),
+    };
+    QStringList suffixes;
+    for (const auto type : OfferedTypes) {
+        suffixes << CExportBmpDialog::SuffixOfType(type).mid(1);
+    }
+    suffixes << QStringLiteral("png"); // a bare name under "All files" has always been a PNG file
+    int filter = -1;
+    CExportBmpDialog::TChosenFile chosen;
+    chosen.path = AskTypedSaveFileName(parent, defaultName, filters, suffixes, &filter);
+    chosen.fileType = filter >= 0 && filter < static_cast<int>(std::size(OfferedTypes)) ? OfferedTypes[filter] : -1;
+    return chosen;
 }
 
 } // namespace
@@ -48,18 +64,27 @@ void CExportBmpDialog::SetFileDialogHook(TFileDialogHook hook)
 
 int CExportBmpDialog::FileTypeOfName(const QString &path)
 {
-    if (path.size() <= 5) {
-        return -1;
-    }
-    static const QString extensions[] = {QStringLiteral(".bmp"), QStringLiteral(".png"), QStringLiteral(".jpg"),
-                                         QStringLiteral(".tif")};
-    const QString tail = path.right(4);
-    for (int type = Bmp; type <= Tiff; ++type) {
-        if (tail.compare(extensions[type], Qt::CaseInsensitive) == 0) {
+    static const std::pair<QString, int> suffixes[] = {
+        {QStringLiteral(".bmp"), Bmp},  {QStringLiteral(".png"), Png},   {QStringLiteral(".jpg"), Jpeg},
+        {QStringLiteral(".jpeg"), Jpeg}, {QStringLiteral(".tif"), Tiff}, {QStringLiteral(".tiff"), Tiff},
+    };
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    for (const auto &[suffix, type] : suffixes) {
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive)) {
             return type;
         }
     }
     return -1;
+}
+
+QString CExportBmpDialog::SuffixOfType(int type)
+{
+    switch (type) {
+    case Bmp: return QStringLiteral(".bmp");
+    case Jpeg: return QStringLiteral(".jpg");
+    case Tiff: return QStringLiteral(".tif");
+    default: return QStringLiteral(".png");
+    }
 }
 
 CExportBmpDialog::CExportBmpDialog(const QString &settingsKey, QWidget *parent, bool offerDataOnly)
@@ -113,14 +138,14 @@ CExportBmpDialog::CExportBmpDialog(const QString &settingsKey, QWidget *parent, 
     m_page->SetClickHandler([this](int level, int id) { OnChoice(level, id); });
     OnChoice(-1, -1);
 
-    m_openBox = new QCheckBox(QStringLiteral("Open graphic file(s) after export"), this);
+    m_openBox = new QCheckBox(LoadResString(30341), this);
     m_openBox->setObjectName(QStringLiteral("30103"));
     m_openBox->setGeometry(units.Rect(9, 217, 281, 10));
-    m_exportButton = new QPushButton(QStringLiteral("Export"), this);
+    m_exportButton = new QPushButton(LoadResString(4136), this);
     m_exportButton->setObjectName(QStringLiteral("IDOK"));
     m_exportButton->setGeometry(units.Rect(462, 215, 72, 14));
     m_exportButton->setDefault(true);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(LoadResString(4024), this);
     m_cancelButton->setObjectName(QStringLiteral("IDCANCEL"));
     m_cancelButton->setGeometry(units.Rect(539, 215, 72, 14));
 
@@ -188,12 +213,18 @@ void CExportBmpDialog::Export()
         accept();
         return;
     }
-    const QString chosen = AskFileName(this, m_fileName.isEmpty() ? LoadResString(30316) : m_fileName);
-    if (chosen.isEmpty()) {
+    const TChosenFile chosen = AskFileName(this, m_fileName.isEmpty() ? LoadResString(30316) : m_fileName);
+    if (chosen.path.isEmpty()) {
         return;
     }
-    m_fileName = chosen;
-    const int type = FileTypeOfName(m_fileName);
+    // A typed suffix of a known type wins; else the type chosen in the
+    // question decides, and its suffix is added.
+    m_fileName = chosen.path;
+    int type = FileTypeOfName(m_fileName);
+    if (type < 0 && chosen.fileType >= 0) {
+        type = chosen.fileType;
+        m_fileName += SuffixOfType(type);
+    }
     if (type >= 0) {
         m_fileType = type;
         accept();

@@ -15,8 +15,8 @@ class QPushButton;
 // plain image), the target (one file, a file per series, the clipboard),
 // all or selected series, and opening the files afterwards. The choices
 // persist in the settings under the key given; Export asks for the file
-// name unless the clipboard is the target, and the graphic type follows
-// from its extension.
+// name unless the clipboard is the target. The graphic type is that of a
+// typed suffix, else the one chosen in the question, whose suffix is added.
 class CExportBmpDialog : public QDialog
 {
 public:
@@ -48,14 +48,23 @@ public:
 
     CExportTilePage *Page() const { return m_page; }
 
-    // The file type of a chosen path (".bmp", ".png", ".jpg", ".tif" in any
-    // case, after at least two more characters); -1 for any other name.
+    // The file type of a chosen path by its suffix (".bmp", ".png", ".jpg",
+    // ".jpeg", ".tif", ".tiff" in any case, after a name); -1 for any other.
     static int FileTypeOfName(const QString &path);
+    // The suffix the dialog adds for a type: ".bmp", ".png", ".jpg", ".tif".
+    static QString SuffixOfType(int type);
 
-    // Asks for the file to write: gets the default name, returns the chosen
-    // path or an empty text after Cancel. Tests replace it; an empty
-    // function restores the file-save dialog.
-    using TFileDialogHook = std::function<QString(QWidget *parent, const QString &defaultName)>;
+    // The answer of the file-save question: the path (empty after Cancel)
+    // and the type of the file filter chosen, -1 for "All files".
+    struct TChosenFile
+    {
+        QString path;
+        int fileType = -1;
+    };
+    // Asks for the file to write: gets the default name, returns the
+    // answer. Tests replace it; an empty function restores the file-save
+    // dialog.
+    using TFileDialogHook = std::function<TChosenFile(QWidget *parent, const QString &defaultName)>;
     static void SetFileDialogHook(TFileDialogHook hook);
 
     static constexpr const char *SourceValue = "ImgExpSource";

@@ -92,11 +92,11 @@ CExportCsvDialog::CExportCsvDialog(const QString &settingsKey, QWidget *parent)
     m_rawBox = new QCheckBox(LoadResString(30104), this);
     m_rawBox->setObjectName(QStringLiteral("30104"));
     m_rawBox->setGeometry(units.Rect(25, 211, 268, 10));
-    m_exportButton = new QPushButton(QStringLiteral("Export"), this);
+    m_exportButton = new QPushButton(LoadResString(4136), this);
     m_exportButton->setObjectName(QStringLiteral("IDOK"));
     m_exportButton->setGeometry(units.Rect(304, 208, 72, 14));
     m_exportButton->setDefault(true);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(LoadResString(4024), this);
     m_cancelButton->setObjectName(QStringLiteral("IDCANCEL"));
     m_cancelButton->setGeometry(units.Rect(382, 208, 72, 14));
 

@@ -1,5 +1,6 @@
 #include "export/ui/ExportFailure.h"
 
+#include "export/ui/ExportCursor.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
@@ -30,10 +31,15 @@ int ErrnoOf(std::uint32_t code)
 
 } // namespace
 
-int ShowExportFailure(const QString &path, const FileException &failure, unsigned buttons)
+QString ExportFailureText(const QString &path, const FileException &failure)
 {
     QString text = LoadResString(30327);
     text.replace(QStringLiteral("%s"), path);
-    text += QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(ErrnoOf(failure.code())));
-    return ShowMessageBox(text, {}, buttons | MB_ICONERROR);
+    const int err = failure.systemError() != 0 ? failure.systemError() : ErrnoOf(failure.code());
+    return text + QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(err));
+}
+
+int ShowExportFailure(const QString &path, const FileException &failure, unsigned buttons)
+{
+    return ShowExportMessage(ExportFailureText(path, failure), buttons | MB_ICONERROR);
 }

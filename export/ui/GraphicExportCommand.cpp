@@ -3,8 +3,8 @@
 #include "data/SafeSave.h"
 #include "export/ImageEncoder.h"
 #include "export/RgbImage.h"
-#include "export/ui/CsvExportCommand.h"
 #include "export/ui/ExportBmpDialog.h"
+#include "export/ui/ExportCursor.h"
 #include "export/ui/ExportFailure.h"
 #include "platform/FileException.h"
 #include "platform/ShellOpen.h"
@@ -61,7 +61,7 @@ QString WithPath(int id, const QString &path)
 
 void ShowError(int id)
 {
-    ShowMessageBox(LoadResString(id), {}, MB_OK | MB_ICONERROR);
+    ShowExportMessage(LoadResString(id), MB_OK | MB_ICONERROR);
 }
 
 int Share(int part, std::int64_t done, std::int64_t count)
@@ -106,9 +106,16 @@ void CGraphicExportCommand::SetEncodeHook(TEncodeHook hook)
     encodeHook = std::move(hook);
 }
 
+QString CGraphicExportCommand::NumberedImageName(const QString &chosen, int n)
+{
+    const qsizetype slash = chosen.lastIndexOf(u'/');
+    const qsizetype dot = chosen.lastIndexOf(u'.');
+    const qsizetype cut = dot > slash + 1 ? dot : chosen.size();
+    return chosen.left(cut) + QString::number(n) + chosen.mid(cut);
+}
+
 int CGraphicExportCommand::RunInteractive(QWidget *parent)
 {
-    CWaitCursorScope wait;
     CExportBmpDialog dialog(QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings"), parent, true);
     dialog.SetFileName(LoadResString(294));
     if (dialog.exec() != QDialog::Accepted) {
@@ -146,7 +153,7 @@ void CGraphicExportCommand::LayOut(const TGraphicExportOptions &options, int onl
 
 void CGraphicExportCommand::Run(const TGraphicExportOptions &options)
 {
-    CWaitCursorScope wait;
+    const CExportBusyCursor busy;
     m_written.clear();
     const bool wasModified = m_grid.IsDocumentModified();
     m_grid.SetEnabled(false);
@@ -227,7 +234,7 @@ void CGraphicExportCommand::ImageLoop(const TGraphicExportOptions &options, int 
             return;
         }
         if (!oneFile) {
-            const QString path = CCsvExportCommand::NumberedFileName(options.fileName, i + 1);
+            const QString path = NumberedImageName(options.fileName, i + 1);
             m_grid.SetProgress(100 + Share(800, i, images), WithPath(30324, path));
             CRgbImage image;
             if (!ToRgbImage(band, image)) {
@@ -264,7 +271,7 @@ void CGraphicExportCommand::DataOnlyLoop(const TGraphicExportOptions &options)
             continue;
         }
         ++n;
-        const QString path = CCsvExportCommand::NumberedFileName(options.fileName, n);
+        const QString path = NumberedImageName(options.fileName, n);
         m_grid.SetProgress(100 + Share(800, k, static_cast<std::int64_t>(m_states.size())), WithPath(30324, path));
         CRgbImage image;
         if (CDataOnlyImage::Build(*store, palette, format, image) != CDataOnlyImage::Built) {
@@ -276,8 +283,8 @@ void CGraphicExportCommand::DataOnlyLoop(const TGraphicExportOptions &options)
         }
     }
     if (!skipped.isEmpty()) {
-        ShowMessageBox(LoadResString(30325) + QStringLiteral("\n\n") + skipped.join(QStringLiteral("\n")), {},
-                       MB_OK | MB_ICONERROR);
+        ShowExportMessage(LoadResString(30325) + QStringLiteral("\n\n") + skipped.join(QStringLiteral("\n")),
+                          MB_OK | MB_ICONERROR);
     }
 }
 

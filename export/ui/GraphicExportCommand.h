@@ -81,6 +81,10 @@ public:
 
     const QStringList &WrittenFiles() const { return m_written; }
 
+    // The file of image n of several: n before the chosen name's suffix
+    // ("plan.jpeg" gives "plan1.jpeg"), or after a name without one.
+    static QString NumberedImageName(const QString &chosen, int n);
+
     // Places the image on the clipboard; false when that failed. Tests
     // replace it; an empty function restores the application's clipboard.
     using TClipboardHook = std::function<bool(const QImage &image)>;

@@ -32,9 +32,9 @@ void CRowPairDxfSource::OpenDetailRows(const std::vector<int> &series)
         m_openRows(series);
 }
 
-int CRowPairDxfSource::BuildSeriesDxf(int series, const QString &path)
+int CRowPairDxfSource::BuildSeriesDxf(int series, const QString &path, FileException &failure)
 {
-    return ::BuildSeriesDxf(m_folder, series, path);
+    return ::BuildSeriesDxf(m_folder, series, path, &failure);
 }
 
 void CRowPairDxfSource::SetProgress(int position, const QString &text)

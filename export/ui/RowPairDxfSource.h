@@ -24,7 +24,7 @@ public:
     bool IsSelected(int series) const override;
     bool IsCorrosion(int series) const override;
     void OpenDetailRows(const std::vector<int> &series) override;
-    int BuildSeriesDxf(int series, const QString &path) override;
+    int BuildSeriesDxf(int series, const QString &path, FileException &failure) override;
     void SetProgress(int position, const QString &text) override;
     void FinishProgress() override;
 

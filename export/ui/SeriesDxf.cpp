@@ -8,6 +8,7 @@
 #include "export/CorrosionDxfLayout.h"
 #include "export/ZevrakDXFExporter.h"
 #include "platform/Ansi.h"
+#include "platform/FileException.h"
 #include "views/CorrosionCellStyle.h"
 #include "views/Kardo6Scheme.h"
 
@@ -23,7 +24,7 @@ std::string AnsiText(const QString &text)
 
 } // namespace
 
-int BuildSeriesDxf(const CDeviceData &folder, int index, const QString &path)
+int BuildSeriesDxf(const CDeviceData &folder, int index, const QString &path, FileException *failure)
 {
     const TMeasSeries *series = folder.GetSeries(index);
     const CCorrosionData *store = series != nullptr ? series->Corrosion() : nullptr;
@@ -33,8 +34,8 @@ int BuildSeriesDxf(const CDeviceData &folder, int index, const QString &path)
     TCorrosionParams settings{};
     store->GetSettings(&settings);
     CorrosionDxfLayout layout;
-    layout.spacingXmm = settings.gridSpacingX;
-    layout.spacingYmm = settings.gridSpacingY;
+    layout.spacingXmm = UsableGridSpacing(settings.gridSpacingX);
+    layout.spacingYmm = UsableGridSpacing(settings.gridSpacingY);
     layout.feet = series->GetUnit() == 2;
     layout.lineZeroAtBottom = store->IsKR3500();
     int lastLine = -1;
@@ -48,31 +49,47 @@ int BuildSeriesDxf(const CDeviceData &folder, int index, const QString &path)
 
     // The cells look as the continuous map draws them, whatever the last
     // paint left; screen states (selection, comments) are not exported.
+    // Only the readings that exist are visited: positions far apart (a
+    // damaged file) cost nothing between them.
     const CCorrosionClasses classes(settings, CorrosionColouring::Continuous);
     const COLORREF noValue = GetColorScheme()->backgroundColor & 0xFFFFFFu;
+    store->Lock();
+    std::size_t readings = 0;
     for (int line = 0; line <= lastLine; ++line) {
-        int from = 0, to = -1, lo = 0, hi = 0;
-        if (!store->GetLineRange(&from, &to, &lo, &hi, line))
-            continue;
-        for (int position = from; position <= to; ++position) {
-            const TCorrosionReading *reading = store->GetReading(position, line);
-            if (reading == nullptr)
-                continue;
-            const TCorrosionCellStyle style = CorrosionCellStyle(reading, classes, layout.lineZeroAtBottom);
-            CorrosionDxfLayout::Cell cell;
-            cell.line = line;
-            cell.position = position;
-            if (style.kind == CorrosionCellKind::Value) {
-                cell.colorRef = style.colour;
-                cell.text = AnsiText(style.Text());
-            } else {
-                cell.colorRef = noValue;
-            }
-            layout.cells.push_back(std::move(cell));
-        }
+        if (const CCorrosionData::TLine *map = store->GetLine(line))
+            readings += map->size();
     }
+    if (readings > CorrosionDxfLayout::MaxCells) {
+        store->Unlock();
+        return SeriesDxfTooLarge;
+    }
+    try {
+        layout.cells.reserve(readings);
+        for (int line = 0; line <= lastLine; ++line) {
+            const CCorrosionData::TLine *map = store->GetLine(line);
+            if (map == nullptr)
+                continue;
+            for (const auto &[position, reading] : *map) {
+                const TCorrosionCellStyle style = CorrosionCellStyle(&reading, classes, layout.lineZeroAtBottom);
+                CorrosionDxfLayout::Cell cell;
+                cell.line = line;
+                cell.position = position;
+                if (style.kind == CorrosionCellKind::Value) {
+                    cell.colorRef = style.colour;
+                    cell.text = AnsiText(style.Text());
+                } else {
+                    cell.colorRef = noValue;
+                }
+                layout.cells.push_back(std::move(cell));
+            }
+        }
+    } catch (...) {
+        store->Unlock();
+        throw;
+    }
+    store->Unlock();
 
     ZevrakDXFExporter writer(0);
     layout.AddTo(writer);
-    return writer.Save(QFile::encodeName(path).toStdString(), layout.feet, "", false);
+    return writer.Save(QFile::encodeName(path).toStdString(), layout.feet, "", false, failure);
 }

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -47,7 +48,8 @@ protected:
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), static_cast<std::uint32_t>(target));
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SelectionValue), CExportBmpDialog::TileAll);
         registry.WriteBool(QString::fromLatin1(CExportBmpDialog::OpenValue), false);
-        CExportBmpDialog::SetFileDialogHook([path](QWidget *, const QString &) { return path; });
+        CExportBmpDialog::SetFileDialogHook(
+            [path](QWidget *, const QString &) { return CExportBmpDialog::TChosenFile{path, -1}; });
         QTimer::singleShot(0, [] {
             QWidget *dialog = QApplication::activeModalWidget();
             ASSERT_NE(dialog, nullptr);
@@ -113,4 +115,42 @@ TEST_F(GraphicExportWiring, ListRowsBecomeOneImageAndTheListLooksAsBefore)
     }
     EXPECT_EQ(RowHeights(), before);
     EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(GraphicExportWiring, SelectionOnlyTakesTheSeriesTheUserPicked)
+{
+    page->show();
+    page->Grid()->SetRowHeight(0, 26);
+    doc.GetCurrentFolder()->SetExpanded(1, true);
+    doc.UpdateAllViews(nullptr, -1);
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers = {}) {
+        CRect rect;
+        ASSERT_TRUE(page->Grid()->GetCellRect(row, 4, &rect)) << row;
+        QTest::mouseClick(page->Grid()->viewport(), Qt::LeftButton, modifiers,
+                          QPoint((rect.left + rect.right) / 2, rect.top + 5));
+    };
+    const auto exportedHeight = [&](const QString &name) {
+        const CRegistry registry(Key);
+        registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SourceValue), CExportBmpDialog::TileHeadersOnly);
+        registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), CExportBmpDialog::TileOneFile);
+        registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SelectionValue), CExportBmpDialog::TileSelection);
+        const QString path = KvTest::NewTempFolder(QStringLiteral("chosen")) + u'/' + name;
+        CExportBmpDialog::SetFileDialogHook(
+            [path](QWidget *, const QString &) { return CExportBmpDialog::TChosenFile{path, -1}; });
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("IDOK"))->click(); });
+        page->OnExportGraphic();
+        return ImageReader::Decode(path).height;
+    };
+    KvTest::MessageBoxRecorder boxes;
+
+    // The first series' summary row: the header and one row.
+    click(1);
+    EXPECT_EQ(exportedHeight(QStringLiteral("one.png")), 26 + 22);
+    // With Ctrl the selection reaches the second series' summary row.
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(exportedHeight(QStringLiteral("two.png")), 26 + 2 * 22);
+    // A plain click on the third series leaves it alone.
+    click(5);
+    EXPECT_EQ(exportedHeight(QStringLiteral("third.png")), 26 + 22);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }

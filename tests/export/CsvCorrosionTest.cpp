@@ -85,3 +85,41 @@ TEST(CsvCorrosion, OffsetColumnsAndNoReadings)
     EXPECT_EQ(LinesAfter(empty, QStringLiteral("Corrosion Data (mV) - [X,Y,Z]"), 3),
               L({"X\tY\tX-Distance(m)\tY-Distance(m)\tPotential(mV)", "", "Total Distance (m)\t0.00"}));
 }
+
+TEST(CsvCorrosion, SettingsRowsInTheirOrderWithTheirUnits)
+{
+    Folder f;
+    TMeasSeries &series = f.Add(TMeasSeries::KindCorrosion);
+    CCorrosionData &store = *series.Corrosion();
+    TCorrosionParams p;
+    store.GetSettings(&p);
+    p.gridLimitsOn = true;
+    p.gridLimitX = 12.5;
+    p.gridLimitY = 7.25;
+    p.orientation = 1;
+    p.coarseGridFactor = 5;
+    p.autoSave = false;
+    p.highestThreshold = 100;
+    p.lowestThreshold = -600;
+    p.palette = 3;
+    p.distributionResolution = 10;
+    p.minPassiveLimit = -100.4;
+    p.maxActiveLimit = -400.6;
+    store.SetSettings(p);
+    AddPotential(store, 0, 0, -100);
+
+    const QStringList metric = Lines(Body<CCsvExportCorrosion>(series)).mid(3, 12);
+    EXPECT_EQ(metric, L({"Enable Grid Limits \t☑", "Grid Limit X (m)\t12.50", "Grid Limit Y (m)\t7.25",
+                         "Measurement Orientation \tLeft", "Coarse Grid Factor \t5 x", "Auto Save \t☐",
+                         "Potential Max Threshold (Highest) (mV)\t100", "Potential Min Threshold (Lowest) (mV)\t-600",
+                         "Potential Range Palette \tRed", "Distribution Resolution (mV)\t10",
+                         "Minimum Passive Limit (mV)\t-100", "Maximum Active Limit (mV)\t-401"}));
+
+    p.metric = false;
+    p.gridLimitsOn = false;
+    p.orientation = 7;
+    store.SetSettings(p);
+    const QStringList imperial = Lines(Body<CCsvExportCorrosion>(series)).mid(3, 4);
+    EXPECT_EQ(imperial, L({"Enable Grid Limits \t☐", "Grid Limit X (ft)\t41.01", "Grid Limit Y (ft)\t23.79",
+                           "Measurement Orientation \tUnknown"}));
+}

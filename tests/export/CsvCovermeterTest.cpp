@@ -108,6 +108,26 @@ TEST(CsvCovermeter, MultiLineTablesByDetailAndRawFlags)
     EXPECT_TRUE(LinesAfter(raw, QStringLiteral("Cover Data"), 1)[0].startsWith(QStringLiteral("Scan-X\tLine 1\t\t\t\tLine 2")));
 }
 
+TEST(CsvCovermeter, DetailedListWritesEveryCoverButTheNoValueMark)
+{
+    Folder f;
+    TMeasSeries &series = CoverSeries(f, 2);
+    CCovermeterData &store = *series.Cover();
+    store.InsertReading(0, 0, CoverReading(2549));
+    store.InsertReading(0, 1, CoverReading(CoverNoValue));
+    store.InsertReading(0, 2, CoverReading(2600));
+    store.InsertReading(0, 3, CoverReading(65535, false));
+    const QStringList rows = TableRows(Body<CCsvExportCovermeter>(series, true));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("0.000\t254.9\t254.9\t\t\t"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("0.003\t\t\t\t\t"))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("0.005\t260.0\t260.0\t\t\t"))) << rows[2].toStdString();
+    EXPECT_TRUE(rows[3].startsWith(QStringLiteral("0.008\t6553.5\t\t\t\t"))) << rows[3].toStdString();
+    // The bar list keeps to covers below 255 mm.
+    EXPECT_EQ(TableRows(Body<CCsvExportCovermeter>(series)).size(), 3);
+    EXPECT_TRUE(TableRows(Body<CCsvExportCovermeter>(series))[2].startsWith(QStringLiteral("0.005\t\t\t")));
+}
+
 TEST(CsvCovermeter, AreaScanGridRowsStartOnTheGridOfLineZero)
 {
     Folder f;
@@ -199,4 +219,75 @@ TEST(CsvCovermeter, NeighbourCorrectionRowsAndImperialSnapshots)
     EXPECT_TRUE(snapshots[1].startsWith(QStringLiteral("1\t11\t0.98\t"))) << snapshots[1].toStdString();
     EXPECT_TRUE(snapshots[1].endsWith(u'\t'));
     EXPECT_EQ(snapshots[2], QString());
+}
+
+TEST(CsvCovermeter, CrossLineSettingsAndStatisticsOfBothAxes)
+{
+    Folder f;
+    TMeasSeries &series = CoverSeries(f, 4);
+    TCoverEvalSettings &s = series.Cover()->Settings();
+    s.neighbourCorrection = true; // rebar correction on: with Cross-Line the second axis counts
+    s.diameterX = 16;
+    s.spacingX = 150;
+    s.diameterY = 12;
+    s.spacingY = 200;
+    s.signalGain = 0.756;
+    s.signalOffset = 0.125;
+    s.sharpening = true;
+    s.minLimit = 25;
+    CCovermeterData &store = *series.Cover();
+    // 25 bars of 30 mm on the second X line, 25 of 20 mm on the second Y
+    // line: equal covers make both quantiles the cover itself.
+    for (int p = 0; p < 25; ++p) {
+        store.InsertReading(1, 10 + 10 * p, CoverReading(300));
+        store.InsertReading(63, 10 + 10 * p, CoverReading(200));
+    }
+    const QString text = Body<CCsvExportCovermeter>(series);
+    const QStringList lines = Lines(text);
+    EXPECT_EQ(lines.mid(1, 5), L({"Rebar Diameter Ø1 Scan-X (mm)\t16", "Rebar Diameter Ø2 Scan-Y (mm)\t12",
+                                  "Rebar Correction \t☑", "Rebar Spacing a1 Scan-X (cm)\t15",
+                                  "Rebar Spacing a2 Scan-Y (cm)\t20"}));
+    EXPECT_EQ(lines.mid(21, 3), L({"Signal Strength: Gain \t0.76", "Signal Strength: Offset \t0.12",
+                                   "Signal Strength: Sharpening \t☑"}));
+    EXPECT_EQ(LinesAfter(text, QStringLiteral("Statistical Data (mm)\t\tScan-X\tScan-Y"), 8),
+              L({"\tSnapshots\tCover over Rebars\tCover over Rebars", "No. of Readings\t0\t25\t25",
+                 "Median\t-\t30.0\t20.0", "Mean\t-\t30.0\t20.0", "Standard Deviation\t-\t0.0\t0.0",
+                 "Lowest\t-\t30\t20", "Highest\t-\t30\t20", ""}));
+    // Each axis takes a value and a verdict column; 30 mm passes the 25 mm
+    // minimum, 20 mm does not.
+    EXPECT_EQ(LinesAfter(text, QStringLiteral("DBV Statistical Data (mm)\tScan-X\t\tScan-Y"), 8),
+              L({"\tCover over Rebars\t\tCover over Rebars", "No. of Readings\t25\t\t25", "Median\t30.0\t\t20.0",
+                 "Mean\t30.0\t\t20.0", "F(Cmin)\t0.0%\t\t100.0%", "C(5%)\t30\tAccepted\t20\tNot Accepted",
+                 "C(10%)\t30\tAccepted\t20\tNot Accepted", ""}));
+
+    // Without rebar correction the second axis shows dashes.
+    s.neighbourCorrection = false;
+    const QStringList off = Lines(Body<CCsvExportCovermeter>(series));
+    EXPECT_EQ(off.mid(2, 4), L({"Rebar Diameter Ø2 Scan-Y \t-", "Rebar Correction \t☐", "Rebar Spacing a1 Scan-X \t-",
+                                "Rebar Spacing a2 Scan-Y \t-"}));
+}
+
+TEST(CsvCovermeter, TotalDistanceOfTheScannedLines)
+{
+    // Two lines spanning 400 positions of 2.5 mm each: 2000 mm scanned; a
+    // line of two readings does not count.
+    const struct
+    {
+        int unitSystem;
+        const char *line;
+    } cases[] = {{0, "Total Distance (m)\t2.000"}, {2, "Total Distance (ft)\t6.56"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.unitSystem);
+        Folder f;
+        TMeasSeries &series = CoverSeries(f, 2, c.unitSystem);
+        CCovermeterData &store = *series.Cover();
+        store.SetPositionScale(2.5);
+        for (int p : {0, 200, 400}) {
+            store.InsertReading(0, p, CoverReading(300));
+            store.InsertReading(1, p + 100, CoverReading(300));
+        }
+        store.InsertReading(2, 0, CoverReading(300));
+        store.InsertReading(2, 1000, CoverReading(300));
+        EXPECT_EQ(Lines(Body<CCsvExportCovermeter>(series)).back(), QString::fromUtf8(c.line));
+    }
 }

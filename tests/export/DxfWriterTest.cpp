@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <streambuf>
@@ -237,6 +238,22 @@ TEST(DxfWriter, LayersNumbersAndEstimate)
     EXPECT_EQ(FormatFixed3(2), "2.000");
     EXPECT_EQ(FormatFixed3(-0.5), "-0.500");
     EXPECT_EQ(FormatFixed3(1234.5678), "1234.568");
+}
+
+TEST(DxfWriter, NumbersThatAreNotFiniteAreWrittenAsZero)
+{
+    ZevrakDXFExporter writer;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    writer.AddText(nan, -inf, "", "x", "Markers");
+    writer.AddQuad({DxfPoint(inf, 0, 0), DxfPoint(0, nan, 0), DxfPoint(1, 1, 0), DxfPoint(1, 0, 0)}, "", "Data", "");
+    std::ostringstream out;
+    ASSERT_EQ(writer.Save(out, false, "", false), 0);
+    const std::string text = out.str();
+    for (const char *word : {"nan", "inf", "NAN", "INF"})
+        EXPECT_EQ(text.find(word), std::string::npos) << word;
+    EXPECT_EQ(FormatFixed3(nan), "0.000");
+    EXPECT_EQ(FormatFixed3(-inf), "0.000");
 }
 
 TEST(DxfWriter, QuadsWithoutTextOrColourAndEmptyWriter)

@@ -123,20 +123,24 @@ TEST(ImageKit, PotentialClassesIncludeTheirLowerBound)
     }
 }
 
-TEST(ImageKit, DataOnlyImageReadsBackPixelExactAsPngAndBmp)
+TEST(ImageKit, DataOnlyImageReadsBackPixelExactAsPngBmpAndTiff)
 {
     const auto store = SiteStore();
-    for (const int format : {ImageEncoder::Png, ImageEncoder::Bmp}) {
+    const struct
+    {
+        int format;
+        const char *file;
+        const char *info;
+    } cases[] = {{ImageEncoder::Png, "d.png", "PNG RGB"}, {ImageEncoder::Bmp, "d.bmp", "BMP RGB"},
+                 {ImageEncoder::Tiff, "d.tif", "TIFF RGB"}};
+    for (const auto &[format, file, info] : cases) {
         CRgbImage image;
         ASSERT_EQ(CDataOnlyImage::Build(*store, Scale, format, image), CDataOnlyImage::Built);
         std::vector<std::uint8_t> bytes;
         ASSERT_TRUE(ImageEncoder::Encode(image, format, 90, bytes));
-        const auto decoded = ImageReader::Decode(WriteFile(format == ImageEncoder::Png ? QStringLiteral("d.png")
-                                                                                        : QStringLiteral("d.bmp"),
-                                                           bytes));
+        const auto decoded = ImageReader::Decode(WriteFile(QString::fromLatin1(file), bytes));
         ASSERT_TRUE(decoded.ok) << format;
-        EXPECT_TRUE(decoded.info.startsWith(format == ImageEncoder::Png ? QStringLiteral("PNG RGB")
-                                                                       : QStringLiteral("BMP RGB")));
+        EXPECT_TRUE(decoded.info.startsWith(QString::fromLatin1(info))) << decoded.info.toStdString();
         ASSERT_EQ(decoded.width, 110);
         ASSERT_EQ(decoded.height, 50);
         for (int y = 0; y < 50; ++y) {
@@ -148,7 +152,7 @@ TEST(ImageKit, DataOnlyImageReadsBackPixelExactAsPngAndBmp)
     }
 }
 
-TEST(ImageKit, JpegAndTiffAreQualityNinetyAndKeepEveryBlocksColour)
+TEST(ImageKit, JpegIsQualityNinetyAndTiffLosslessAndKeepEveryBlocksColour)
 {
     const auto store = SiteStore();
     CRgbImage image;
@@ -176,7 +180,8 @@ TEST(ImageKit, JpegAndTiffAreQualityNinetyAndKeepEveryBlocksColour)
             EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 110 Image Length: 50"))) << info.toStdString();
             EXPECT_TRUE(info.contains(QStringLiteral("Bits/Sample: 8"))) << info.toStdString();
             EXPECT_TRUE(info.contains(QStringLiteral("Samples/Pixel: 3"))) << info.toStdString();
-            EXPECT_TRUE(info.contains(QStringLiteral("Compression Scheme: JPEG"))) << info.toStdString();
+            EXPECT_TRUE(info.contains(QStringLiteral("Compression Scheme: LZW"))) << info.toStdString();
+            EXPECT_TRUE(info.contains(QStringLiteral("Resolution: 72, 72 pixels/inch"))) << info.toStdString();
         }
         for (int line = 0; line < 5; ++line) {
             for (int p = -3; p <= 7; ++p) {

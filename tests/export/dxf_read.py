@@ -19,6 +19,7 @@ result = {
     "handseed": doc.header.get("$HANDSEED"),
     "layers": [layer.dxf.name for layer in doc.layers],
     "first_solid": [list(solids[0].dxf.get(f"vtx{i}"))[:2] for i in range(4)] if solids else [],
+    "last_solid": [list(solids[-1].dxf.get(f"vtx{i}"))[:2] for i in range(4)] if solids else [],
     "solid_colours": [solids[i].dxf.get("true_color", -1) for i in range(len(solids))],
     "labels": [e.text for e in msp if e.dxftype() == "MTEXT" and e.dxf.layer == "Markers"],
 }

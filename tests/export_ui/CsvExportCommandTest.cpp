@@ -21,7 +21,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -46,6 +48,30 @@ QByteArray ReadAll(const QString &path)
 }
 
 using KvTest::CFailingFileStream;
+
+// The folder's series, counting how often each text is built; the text of
+// series `exhausting` cannot be built for want of memory.
+class CCountingSource : public CFolderCsvSource
+{
+public:
+    CCountingSource(const CDeviceData &folder, int exhausting = -1)
+        : CFolderCsvSource(folder, {}), m_exhausting(exhausting)
+    {
+    }
+    ESeriesCsvResult AppendSeriesText(int series, QString &text, bool detailed, bool raw) override
+    {
+        ++built[series];
+        if (series == m_exhausting) {
+            throw std::bad_alloc();
+        }
+        return CFolderCsvSource::AppendSeriesText(series, text, detailed, raw);
+    }
+
+    std::map<int, int> built;
+
+private:
+    int m_exhausting;
+};
 
 class CsvExportCommandTest : public ::testing::Test
 {
@@ -165,7 +191,8 @@ TEST_F(CsvExportCommandTest, IgnoreSkipsTheNumberOfAFileThatCannotBeWritten)
     KvTest::MessageBoxRecorder boxes(IDIGNORE);
     Run(TCsvExportOptions::SeparateFiles, {}, true, true);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(FailureText(QStringLiteral("Data2.csv"))));
+    // The system's own reason, not the "Permission denied" its code shares.
+    EXPECT_EQ(boxes.Boxes()[0].text, FailureText(QStringLiteral("Data2.csv")) + QStringLiteral("\n\nIs a directory"));
     EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{MB_ABORTRETRYIGNORE | MB_ICONERROR});
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Data1.csv"))), Bom + Utf16Le(Text(0)));
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Data3.csv"))), Bom + Utf16Le(Text(2)));
@@ -269,4 +296,45 @@ TEST_F(CsvExportCommandTest, ListRowsTakeASeriesSelectedInEitherRow)
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Data1.csv"))), Bom + Utf16Le(Text(1)));
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Data2.csv"))), Bom + Utf16Le(Text(3)));
     EXPECT_EQ(positions, (std::vector<int>{0, 0, 495, 1000}));
+}
+
+TEST_F(CsvExportCommandTest, ClipboardBuildsEachSeriesTextOnce)
+{
+    CCountingSource source(folder);
+    CCsvExportCommand command(source);
+    TCsvExportOptions options;
+    options.target = TCsvExportOptions::Clipboard;
+    options.all = true;
+    command.Run(options);
+    EXPECT_EQ(source.built, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(clipboard, QString(Text(0) + CCsvExportCommand::Separator() + Text(1) + CCsvExportCommand::Separator() +
+                                 Text(2) + CCsvExportCommand::Separator() + Text(3) + CCsvExportCommand::Separator() +
+                                 Text(4))
+                             .replace(u';', u'\t'));
+}
+
+TEST_F(CsvExportCommandTest, RunningOutOfMemoryIsToldOnEveryTargetAndOpensNothing)
+{
+    for (const int target : {TCsvExportOptions::OneFile, TCsvExportOptions::SeparateFiles, TCsvExportOptions::Clipboard}) {
+        SCOPED_TRACE(target);
+        clipboardCalls = 0;
+        KvTest::MessageBoxRecorder boxes;
+        CCountingSource source(folder, 2);
+        CCsvExportCommand command(source);
+        TCsvExportOptions options;
+        options.target = target;
+        options.all = true;
+        options.openAfterExport = true;
+        options.fileName = Path(QStringLiteral("Data.csv"));
+        command.Run(options);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("There is not enough memory to export Series 3."));
+        EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{MB_OK | MB_ICONERROR});
+        EXPECT_EQ(source.built.count(3), 0u) << "the export stops at the series";
+        EXPECT_EQ(clipboardCalls, 0);
+    }
+    // The numbered files written before stay; nothing is opened, and the
+    // one file was never replaced.
+    EXPECT_EQ(Files(), QStringList({QStringLiteral("Data1.csv"), QStringLiteral("Data2.csv")}));
+    EXPECT_TRUE(opened.isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "export/ui/DxfExportCommand.h"
 #include "export/ui/RowPairDxfSource.h"
 #include "export/ui/SeriesDxf.h"
+#include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "tests/support/TestEnv.h"
 
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -65,10 +67,14 @@ public:
     bool IsSelected(int s) const override { return std::isupper(static_cast<unsigned char>(m_kinds[s])) != 0; }
     bool IsCorrosion(int s) const override { return std::tolower(static_cast<unsigned char>(m_kinds[s])) == 'c'; }
     void OpenDetailRows(const std::vector<int> &series) override { opened = series; }
-    int BuildSeriesDxf(int series, const QString &path) override
+    int BuildSeriesDxf(int series, const QString &path, FileException &failure) override
     {
         built.emplace_back(series, path);
-        return failing.contains(path) ? -1 : 0;
+        if (failing.contains(path)) {
+            failure = FileException::FromSystem(EROFS, path);
+            return -1;
+        }
+        return 0;
     }
 
     std::vector<int> opened;
@@ -149,9 +155,11 @@ TEST(DxfExportCommand, DrawingsNotWrittenAreNamedInOneMessage)
     EXPECT_EQ(command.Written(), QStringList{QStringLiteral("/d/b-2.dxf")});
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].id, 30327u);
-    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("/d/b-1.dxf")));
-    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("/d/b-3.dxf")));
-    EXPECT_FALSE(ui.shown[0].text.contains(QStringLiteral("/d/b-2.dxf")));
+    // Each path with the system's own reason, not one that merely shares
+    // its code (a read-only file system is no missing permission).
+    const QString reason = QStringLiteral("This file might have already been opened.\n\nRead-only file system");
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("Failed to export data to /d/b-1.dxf.\n") + reason +
+                                    QStringLiteral("\n\nFailed to export data to /d/b-3.dxf.\n") + reason);
 }
 
 TEST(DxfExportCommand, SeriesDrawingShowsTheMapColoursAndIsReadByEzdxf)
@@ -204,7 +212,56 @@ TEST(DxfExportCommand, SeriesDrawingShowsTheMapColoursAndIsReadByEzdxf)
     CDxfExportCommand again(source);
     again.Run(dir + QStringLiteral("/missing/map.dxf"));
     ASSERT_EQ(Ids(failing), (std::vector<unsigned>{56, 30327}));
-    EXPECT_TRUE(failing.shown[1].text.contains(dir + QStringLiteral("/missing/map.dxf")));
+    EXPECT_EQ(failing.shown[1].text, QStringLiteral("Failed to export data to %1.\nThis file might have already been "
+                                                    "opened.\n\nNo such file or directory")
+                                         .arg(dir + QStringLiteral("/missing/map.dxf")));
     EXPECT_EQ(BuildSeriesDxf(folder, 0, dir + QStringLiteral("/cover.dxf")), 0);
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/cover.dxf")));
+}
+
+TEST(DxfExportCommand, DamagedGridSpacingsAreDrawnAsTheMapDrawsThem)
+{
+    // The cell at position 2 of the only line; its width is the spacing as
+    // the map uses it: 1 to 65,535 mm, 1 mm when not finite.
+    const struct
+    {
+        double spacing;
+        double cellMetres;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), 0.001}, {0.0, 0.001}, {-5.0, 0.001},
+                 {std::numeric_limits<double>::infinity(), 0.001}, {1e300, 65.535}, {150.0, 0.15}};
+    const QString dir = KvTest::NewTempFolder(QStringLiteral("spacing"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.spacing);
+        CDeviceData folder;
+        auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
+        CCorrosionData &store = *series->Corrosion();
+        TCorrosionParams settings{};
+        store.GetSettings(&settings);
+        settings.gridSpacingX = c.spacing;
+        settings.gridSpacingY = c.spacing;
+        store.SetSettings(settings);
+        auto reading = std::make_unique<TCorrosionReading>();
+        reading->potential = -300;
+        store.AddReading(std::move(reading), 2, false, 0, 0, true, true);
+        folder.AppendSeries(std::move(series));
+
+        const QString path = dir + QStringLiteral("/map.dxf");
+        ASSERT_EQ(BuildSeriesDxf(folder, 0, path), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll().toLower();
+        EXPECT_FALSE(text.contains("nan"));
+        EXPECT_FALSE(text.contains("inf"));
+
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KV_SOURCE_DIR "/tests/export/dxf_read.py"), path});
+        ASSERT_TRUE(reader.waitForFinished(60000));
+        ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+        const QJsonArray corners =
+            QJsonDocument::fromJson(reader.readAllStandardOutput()).object()[QStringLiteral("first_solid")].toArray();
+        ASSERT_EQ(corners.size(), 4);
+        EXPECT_NEAR(corners[0].toArray()[0].toDouble(), 2 * c.cellMetres, 1e-6);
+        EXPECT_NEAR(corners[3].toArray()[0].toDouble(), 3 * c.cellMetres, 1e-6);
+        EXPECT_NEAR(corners[3].toArray()[1].toDouble(), c.cellMetres, 1e-6);
+    }
 }

@@ -23,7 +23,7 @@ protected:
         QFile::remove(location->file);
         CExportBmpDialog::SetFileDialogHook([this](QWidget *, const QString &defaultName) {
             asked << defaultName;
-            return answer;
+            return CExportBmpDialog::TChosenFile{answer, answerType};
         });
     }
     void TearDown() override { CExportBmpDialog::SetFileDialogHook({}); }
@@ -48,6 +48,7 @@ protected:
 
     QStringList asked;
     QString answer;
+    int answerType = -1; // "All files"
 };
 
 } // namespace
@@ -62,15 +63,15 @@ TEST_F(ExportBmpDialogTest, DefaultsAreStoredAndTheExtensionGivesTheType)
     EXPECT_FALSE(dialog.IsAllData());
     EXPECT_EQ(dialog.GetFileType(), CExportBmpDialog::Png);
 
-    // Only the four short extensions are taken; a refused name stays the
-    // default of the next question.
-    answer = QStringLiteral("/site/plan.jpeg");
+    // Under "All files" a name without a graphic suffix is refused and
+    // stays the default of the next question.
+    answer = QStringLiteral("/site/plan.txt");
     ClickExport(dialog);
     EXPECT_TRUE(dialog.isVisible());
     answer = QStringLiteral("/site/plan.TIF");
     ClickExport(dialog);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("Kardometer Vada Graphic"), QStringLiteral("/site/plan.jpeg")}));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Kardometer Vada Graphic"), QStringLiteral("/site/plan.txt")}));
     EXPECT_EQ(dialog.GetFileType(), CExportBmpDialog::Tiff);
     EXPECT_EQ(dialog.GetFileName(), QStringLiteral("/site/plan.TIF"));
     EXPECT_EQ(Stored(CExportBmpDialog::SourceValue), 2u);
@@ -81,8 +82,9 @@ TEST_F(ExportBmpDialogTest, DefaultsAreStoredAndTheExtensionGivesTheType)
 
 TEST_F(ExportBmpDialogTest, FileTypesOfNames)
 {
-    const std::pair<const char *, int> cases[] = {{"/a/p.bmp", 0}, {"/a/p.PNG", 1}, {"/a/p.Jpg", 2}, {"/a/p.tif", 3},
-                                                  {"/a/p.tiff", -1}, {"/a/p.jpeg", -1}, {"a.png", -1}, {"ab.png", 1}};
+    const std::pair<const char *, int> cases[] = {
+        {"/a/p.bmp", 0}, {"/a/p.PNG", 1}, {"/a/p.Jpg", 2}, {"/a/p.tif", 3}, {"/a/p.tiff", 3}, {"/a/p.JPEG", 2},
+        {"a.png", 1},    {"/a/.png", -1}, {"/a/png", -1},  {"/a/p.gif", -1}, {"/a.png/p", -1}};
     for (const auto &[name, type] : cases) {
         EXPECT_EQ(CExportBmpDialog::FileTypeOfName(QString::fromLatin1(name)), type) << name;
     }
