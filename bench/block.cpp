@@ -268,7 +268,11 @@ BENCHMARK(BM_StoreLargestCoverSeries)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    HeapRelease::KeepFreedMemory();
+    // KV_BENCH_GLIBC_DEFAULTS=1: glibc's own trimming, to show what the
+    // program's policy changes.
+    if (qEnvironmentVariableIsEmpty("KV_BENCH_GLIBC_DEFAULTS")) {
+        HeapRelease::KeepFreedMemory();
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
