@@ -113,6 +113,11 @@ void BM_LoadLargestCoverSeries(benchmark::State &state)
         state.counters["heap_per_reading"] =
             static_cast<double>(HeapInUse() - before) / (static_cast<double>(Lines) * ReadingsPerLine);
     }
+    // Warm: the first loads of a process fault their memory in.
+    for (int i = 0; i < 2; ++i) {
+        CCovermeterData store;
+        Load(store, file);
+    }
     std::vector<std::uint8_t> target(file.bytes.size());
     double copy = 0.0;
     double load = 0.0;
@@ -143,6 +148,7 @@ void BM_LoadLargestCoverSeries(benchmark::State &state)
                             static_cast<std::int64_t>(file.bytes.size()));
 }
 BENCHMARK(BM_LoadLargestCoverSeries)
+    ->MinTime(1.0)
     ->ArgNames({"field", "align"})
     ->Args({1, 1})
     ->Args({1, 0})

@@ -4,10 +4,11 @@
 // to show that opening grows linearly with the project. "heap_mb" is the
 // heap the open project holds.
 //
-// Two inputs: "field" (FieldLikeBytes.h: series of mixed sizes shaped like
-// field data, each its own), on which the speed goals are judged, and
-// "clean" (one small cover series with a bar every 60 readings and one
-// corrosion grid, repeated).
+// Inputs: "field:1" (FieldLikeBytes.h: series of mixed sizes shaped like
+// field data, each its own), on which the speed goals are judged;
+// "field:2" the same of corrosion grids only; "field:0" clean (one small
+// cover series with a bar every 60 readings and one corrosion grid,
+// repeated).
 //
 // BM_OpenAfterClose, as the program keeps and gives back memory
 // (HeapRelease.h): in each round the bytes read (baseline); an open after
@@ -91,14 +92,14 @@ struct TProjectFiles
         SetDocumentHooks(std::move(quiet));
     }
 
-    const QString &PathFor(int seriesCount, bool field)
+    const QString &PathFor(int seriesCount, bool field, bool corrosionOnly = false)
     {
-        const int key = field ? seriesCount : -seriesCount;
+        const int key = (field ? seriesCount : -seriesCount) + (corrosionOnly ? 1000000 : 0);
         auto it = paths.find(key);
         if (it == paths.end()) {
-            const auto bytes = field ? FieldLike::Project(seriesCount) : Project(seriesCount);
+            const auto bytes = field ? FieldLike::Project(seriesCount, corrosionOnly) : Project(seriesCount);
             const QString path =
-                dir.path() + QStringLiteral("/project-%1-%2.zvm").arg(field ? u"field" : u"clean").arg(seriesCount);
+                dir.path() + QStringLiteral("/project-%1-%2.zvm").arg(field ? (corrosionOnly ? u"corrosion" : u"field") : u"clean").arg(seriesCount);
             QFile file(path);
             file.open(QIODevice::WriteOnly);
             file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
@@ -146,7 +147,7 @@ void ReadBytes(const QByteArray &nativePath, std::vector<char> &buffer)
 void BM_OpenProject(benchmark::State &state)
 {
     const auto count = static_cast<int>(state.range(1));
-    const QString &path = Files().PathFor(count, state.range(0) != 0);
+    const QString &path = Files().PathFor(count, state.range(0) != 0, state.range(0) == 2);
     {
         const std::int64_t before = HeapInUse();
         auto doc = std::make_unique<CDeviceDoc>();
@@ -155,6 +156,10 @@ void BM_OpenProject(benchmark::State &state)
             return;
         }
         state.counters["heap_mb"] = static_cast<double>(HeapInUse() - before) / (1024.0 * 1024.0);
+        doc.reset();
+        // Warm: the first opens of a process fault their memory in.
+        CDeviceDoc warm;
+        warm.OpenProject(path, false);
     }
     const QByteArray nativePath = QFile::encodeName(path);
     std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
@@ -190,6 +195,7 @@ BENCHMARK(BM_OpenProject)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenProject)
     ->ArgNames({"field", "series"})
+    ->Args({2, 100})
     ->Args({0, 100})
     ->MinTime(1.0)
     ->UseManualTime()

@@ -175,9 +175,10 @@ inline std::vector<std::uint8_t> CorrosionBlock(int lines, int positions, std::u
 }
 
 // A project of `seriesCount` series in five folders, three cover-meter
-// series to two corrosion grids, each series of its own size and data.
-// The first n series of a larger project are those of the project of n.
-inline std::vector<std::uint8_t> Project(int seriesCount)
+// series to two corrosion grids (or corrosion grids only), each series of
+// its own size and data. The first n series of a larger project are those
+// of the project of n.
+inline std::vector<std::uint8_t> Project(int seriesCount, bool corrosionOnly = false)
 {
     ProjectBytes::TProjectBytes p;
     for (int f = 0; f < 5; ++f) {
@@ -187,7 +188,7 @@ inline std::vector<std::uint8_t> Project(int seriesCount)
     }
     for (int i = 0; i < seriesCount; ++i) {
         CRandom sizes(0x5E0000 + static_cast<std::uint64_t>(i));
-        const bool isCover = i % 5 < 3;
+        const bool isCover = !corrosionOnly && i % 5 < 3;
         std::vector<std::uint8_t> block =
             isCover ? CoverBlock(sizes.Between(2, 16), sizes.Between(300, 1800), 0xC0000 + static_cast<std::uint64_t>(i))
                     : CorrosionBlock(sizes.Between(10, 60), sizes.Between(20, 80), 0xA0000 + static_cast<std::uint64_t>(i));
