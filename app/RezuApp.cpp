@@ -5,6 +5,7 @@
 #include "app/CommandIds.h"
 #include "app/FirmwareUpdateCheck.h"
 #include "app/MainFrame.h"
+#include "data/HeapRelease.h"
 #include "device/DeviceThread.h"
 #include "drivers/GPSLiveDevice.h"
 #include "drivers/RegisterDrivers.h"
@@ -96,6 +97,7 @@ bool CRezuApp::InitApplication()
 bool CRezuApp::InitInstance(const QString &project)
 {
     InitApplication();
+    HeapRelease::KeepFreedMemory();
     ExeFolder = QFileInfo(m_exePath).absolutePath();
     LoadSettings();
     LoadLanguageDll();

@@ -2,16 +2,34 @@
 // does, against reading the same file's bytes into a reused buffer timed in
 // the same loop ("x_read"); and the same project doubled and doubled again,
 // to show that opening grows linearly with the project. "heap_mb" is the
-// heap the open project holds; BM_CloseProject shows what closing keeps.
+// heap the open project holds.
+//
+// Inputs: "field:1" (FieldLikeBytes.h: series of mixed sizes shaped like
+// field data, each its own), on which the speed goals are judged;
+// "field:2" the same of corrosion grids only; "field:0" clean (one small
+// cover series with a bar every 60 readings and one corrosion grid,
+// repeated).
+//
+// BM_OpenAfterClose, as the program keeps and gives back memory
+// (HeapRelease.h): in each round the bytes read (baseline); an open after
+// the memory was given back ("x_read_after_give_back"); a warm open, after
+// the close inside opening another project ("x_read_warm"); an open soon
+// after the user's close ("x_read_after_close"); then the user's close and
+// its give-back. "after_close_x_warm" and "after_give_back_x_warm" are the
+// opens against the warm one, "rss_after_give_back_mb" the resident memory
+// after the give-back against before the round, "give_back_ms" its time.
 #include "data/DeviceDoc.h"
 #include "data/DocumentHooks.h"
+#include "data/HeapRelease.h"
 #include "streams/StreamTable.h"
+#include "tests/data/FieldLikeBytes.h"
 #include "tests/data/ProjectBytes.h"
 
 #include "HeapInUse.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -74,16 +92,18 @@ struct TProjectFiles
         SetDocumentHooks(std::move(quiet));
     }
 
-    const QString &PathFor(int seriesCount)
+    const QString &PathFor(int seriesCount, bool field, bool corrosionOnly = false)
     {
-        auto it = paths.find(seriesCount);
+        const int key = (field ? seriesCount : -seriesCount) + (corrosionOnly ? 1000000 : 0);
+        auto it = paths.find(key);
         if (it == paths.end()) {
-            const auto bytes = Project(seriesCount);
-            const QString path = dir.path() + QStringLiteral("/project-%1.zvm").arg(seriesCount);
+            const auto bytes = field ? FieldLike::Project(seriesCount, corrosionOnly) : Project(seriesCount);
+            const QString path =
+                dir.path() + QStringLiteral("/project-%1-%2.zvm").arg(field ? (corrosionOnly ? u"corrosion" : u"field") : u"clean").arg(seriesCount);
             QFile file(path);
             file.open(QIODevice::WriteOnly);
             file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
-            it = paths.emplace(seriesCount, path).first;
+            it = paths.emplace(key, path).first;
         }
         return it->second;
     }
@@ -105,10 +125,29 @@ double Seconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double>(to - from).count();
 }
 
+// Reads the whole file into the buffer, as plainly as the system allows.
+void ReadBytes(const QByteArray &nativePath, std::vector<char> &buffer)
+{
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    std::size_t done = 0;
+    while (fd >= 0 && done < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+}
+
 void BM_OpenProject(benchmark::State &state)
 {
-    const auto count = static_cast<int>(state.range(0));
-    const QString &path = Files().PathFor(count);
+    const auto count = static_cast<int>(state.range(1));
+    const QString &path = Files().PathFor(count, state.range(0) != 0, state.range(0) == 2);
     {
         const std::int64_t before = HeapInUse();
         auto doc = std::make_unique<CDeviceDoc>();
@@ -117,6 +156,10 @@ void BM_OpenProject(benchmark::State &state)
             return;
         }
         state.counters["heap_mb"] = static_cast<double>(HeapInUse() - before) / (1024.0 * 1024.0);
+        doc.reset();
+        // Warm: the first opens of a process fault their memory in.
+        CDeviceDoc warm;
+        warm.OpenProject(path, false);
     }
     const QByteArray nativePath = QFile::encodeName(path);
     std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
@@ -125,22 +168,7 @@ void BM_OpenProject(benchmark::State &state)
     for (auto _ : state) {
         auto doc = std::make_unique<CDeviceDoc>();
         const auto t0 = Clock::now();
-        {
-            const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
-            std::size_t done = 0;
-            while (fd >= 0 && done < buffer.size()) {
-                const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
-                if (n <= 0) {
-                    break;
-                }
-                done += static_cast<std::size_t>(n);
-            }
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            benchmark::DoNotOptimize(buffer.data());
-            benchmark::ClobberMemory();
-        }
+        ReadBytes(nativePath, buffer);
         const auto t1 = Clock::now();
         if (!doc->OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
@@ -157,57 +185,116 @@ void BM_OpenProject(benchmark::State &state)
     state.SetComplexityN(count);
 }
 BENCHMARK(BM_OpenProject)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(400)
+    ->ArgNames({"field", "series"})
+    ->Args({1, 100})
+    ->Args({1, 200})
+    ->Args({1, 400})
     ->Complexity(benchmark::oN)
     ->MinTime(1.0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)
+    ->ArgNames({"field", "series"})
+    ->Args({2, 100})
+    ->Args({0, 100})
+    ->MinTime(1.0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-// The bytes read on their own, a fresh buffer each time, in a loop of
-// its own (the file stays in the caches).
-void BM_ReadProjectBytes(benchmark::State &state)
+bool WaitForGiveBack()
 {
-    const QString &path = Files().PathFor(static_cast<int>(state.range(0)));
-    qint64 size = 0;
-    for (auto _ : state) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        size = bytes.size();
-        benchmark::DoNotOptimize(bytes.constData());
+    while (HeapRelease::Pending()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
+    return true;
 }
-BENCHMARK(BM_ReadProjectBytes)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// Closing a project gives its memory back: the resident memory after the
-// close against before the open, and the time of the close. Registered last, since giving memory back
-// makes the process fault it in again afterwards.
-void BM_CloseProject(benchmark::State &state)
+void BM_OpenAfterClose(benchmark::State &state)
 {
-    const QString &path = Files().PathFor(static_cast<int>(state.range(0)));
+    const QString &path = Files().PathFor(static_cast<int>(state.range(0)), true);
+    const QByteArray nativePath = QFile::encodeName(path);
+    std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
+    HeapRelease::SetDelay(std::chrono::milliseconds(1));
+    double read = 0.0;
+    double afterGiveBack = 0.0;
+    double warm = 0.0;
+    double afterClose = 0.0;
+    double giveBack = 0.0;
     double kept = 0.0;
     double held = 0.0;
-    for (auto _ : state) {
-        const std::int64_t before = ResidentBytes();
-        auto doc = std::make_unique<CDeviceDoc>();
-        if (!doc->OpenProject(path, false)) {
+    CDeviceDoc doc;
+    auto open = [&] {
+        if (!doc.OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
+            return false;
+        }
+        return true;
+    };
+    for (auto _ : state) {
+        // The round before ended with the user's close and its give-back.
+        const std::int64_t before = ResidentBytes();
+        const auto t0 = Clock::now();
+        ReadBytes(nativePath, buffer);
+        const auto t1 = Clock::now();
+        if (!open()) {
             break;
         }
-        held = static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
-        const auto t0 = Clock::now();
-        doc->CloseProject();
-        state.SetIterationTime(Seconds(t0, Clock::now()));
-        kept = static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
+        const auto t2 = Clock::now();
+        doc.CloseProject(false); // as opening another project closes
+        const auto t3 = Clock::now();
+        if (!open()) {
+            break;
+        }
+        const auto t4 = Clock::now();
+        held += static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
+        doc.CloseProject(); // the user's close, then an open within the delay
+        const auto t5 = Clock::now();
+        if (!open()) {
+            break;
+        }
+        const auto t6 = Clock::now();
+        doc.CloseProject();
+        const auto t7 = Clock::now();
+        WaitForGiveBack();
+        const auto t8 = Clock::now();
+        kept += static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
+        state.SetIterationTime(Seconds(t5, t6));
+        read += Seconds(t0, t1);
+        afterGiveBack += Seconds(t1, t2);
+        warm += Seconds(t3, t4);
+        afterClose += Seconds(t5, t6);
+        giveBack += Seconds(t7, t8);
     }
-    state.counters["rss_open_mb"] = held;
-    state.counters["rss_kept_after_close_mb"] = kept;
+    HeapRelease::SetDelay(std::chrono::milliseconds(30000));
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["x_read_warm"] = warm / read;
+    state.counters["x_read_after_close"] = afterClose / read;
+    state.counters["after_close_x_warm"] = afterClose / warm;
+    state.counters["x_read_after_give_back"] = afterGiveBack / read;
+    state.counters["after_give_back_x_warm"] = afterGiveBack / warm;
+    state.counters["rss_open_mb"] = held / n;
+    state.counters["rss_after_give_back_mb"] = kept / n;
+    state.counters["give_back_ms"] = giveBack * 1000.0 / n;
 }
-BENCHMARK(BM_CloseProject)->Arg(100)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAfterClose)->ArgName("series")->Arg(100)->MinTime(2.0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The program's application object and heap policy: a give-back waits on
+// the event loop.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // KV_BENCH_GLIBC_DEFAULTS=1: glibc's own trimming, to show what the
+    // program's policy changes.
+    if (qEnvironmentVariableIsEmpty("KV_BENCH_GLIBC_DEFAULTS")) {
+        HeapRelease::KeepFreedMemory();
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -274,9 +275,37 @@ void WriteLiveState(CZVArchive &ar, const TCoverLiveState &live, int currentLine
     ar.Write(static_cast<std::uint32_t>(mode));
 }
 
+template <typename T>
+T Decode(const std::uint8_t *&at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    at += sizeof(T);
+    return value;
+}
+
 TCoverReading ReadReading(CZVArchive &ar, unsigned v, std::int32_t &position)
 {
     TCoverReading r;
+    // Nearly every reading lies whole in the archive's buffer.
+    constexpr std::uint32_t Size = 4 + 2 + 2 + 1 + 1 + 1 + 2 + 1 + 1 + 4 + 4 + 1;
+    const std::uint32_t size = v >= 18 ? Size : Size - 2; // the extra offset came with version 18
+    if (const std::uint8_t *at = ar.Buffered(size)) {
+        position = Decode<std::int32_t>(at);
+        r.cover = Decode<std::uint16_t>(at);
+        r.extraOffset = v >= 18 ? Decode<std::uint16_t>(at) : 0;
+        r.barState = Decode<std::uint8_t>(at);
+        r.reserved = Decode<std::uint8_t>(at);
+        r.link = Decode<std::uint8_t>(at);
+        r.flags = Decode<std::uint16_t>(at);
+        r.marks = Decode<std::uint8_t>(at);
+        r.ownDiameter = Decode<std::uint8_t>(at);
+        r.signal1 = CleanSignal(Decode<float>(at));
+        r.signal2 = CleanSignal(Decode<float>(at));
+        r.spare = Decode<std::uint8_t>(at);
+        ar.Skip(size);
+        return r;
+    }
     ar.Read(position);
     ar.Read(r.cover);
     r.extraOffset = v >= 18 ? ar.Read<std::uint16_t>() : 0;
@@ -357,10 +386,11 @@ std::uint32_t ReadLines(CZVArchive &ar, unsigned v, bool oldYNumbering, TStagedB
         // guess that spares regrowing a long line.
         MeasBlock::ReadEntries(ar, MeasBlock::ReadingMarker, MeasBlock::LineEnd, line.readings,
                                body.lines.empty() ? 0 : body.lines.back().readings.size(),
-                               [&](std::int32_t &position) { return ReadReading(ar, v, position); });
-        for (const auto &entry : line.readings) {
-            line.signalSum += entry.second.MeanSignal();
-        }
+                               [&](std::int32_t &position) {
+                                   TCoverReading r = ReadReading(ar, v, position);
+                                   line.signalSum += r.MeanSignal();
+                                   return r;
+                               });
         line.count = static_cast<std::int32_t>(line.readings.size());
         if (!line.readings.empty()) {
             anyReading = true;

@@ -147,8 +147,9 @@ public:
     // folders; Cancel, or Yes with a failed save, keeps everything and
     // gives false. Otherwise empties the document, forgets the path, clears
     // the flag and updates the views (DeviceDocClose.cpp).
-    // giveBackMemory: return the freed heap to the system (not when another
-    // project is opened at once and would take it again).
+    // giveBackMemory: return the freed heap to the system, a while later
+    // unless a project is opened first (HeapRelease.h); not when another
+    // project is opened at once and would take it again.
     bool CloseProject(bool giveBackMemory = true);
 
     // Editors of a corrosion series' settings ----------------------------------

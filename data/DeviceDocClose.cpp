@@ -1,12 +1,9 @@
 #include "data/DeviceDoc.h"
 
 #include "data/DocumentHooks.h"
+#include "data/HeapRelease.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 // Apart from the rest of the document because it saves, which lives with
 // the project file.
@@ -27,12 +24,10 @@ bool CDeviceDoc::CloseProject(bool giveBackMemory)
     m_projectPath.clear();
     m_modified = false;
     UpdateAllViews(nullptr, -1);
-#ifdef __GLIBC__
-    // A large project leaves its freed blocks scattered over the heap, where
-    // glibc keeps them for the process; give them back to the system.
+    // Not at once: a user who opens the next project soon takes the memory
+    // again, and memory given back would have to be faulted in again.
     if (giveBackMemory && hadProject) {
-        malloc_trim(0);
+        HeapRelease::GiveBackLater();
     }
-#endif
     return true;
 }

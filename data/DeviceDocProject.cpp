@@ -1,6 +1,7 @@
 #include "data/DeviceDoc.h"
 
 #include "data/DocumentHooks.h"
+#include "data/HeapRelease.h"
 #include "data/InstrumentFiles.h"
 #include "data/ProjectFile.h"
 #include "data/SafeSave.h"
@@ -138,6 +139,8 @@ bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
 
 bool CDeviceDoc::OpenProject(const QString &path, bool add)
 {
+    // The memory a close freed is about to be used again.
+    HeapRelease::Cancel();
     if (!add && !CloseProject(false)) {
         return false;
     }

@@ -110,6 +110,15 @@ private:
 
     std::size_t LowerIndex(std::int32_t position) const
     {
+        // A scan records one reading per count, so most lines are dense:
+        // where the position would lie in a dense line is tried first.
+        if (!m_entries.empty()) {
+            const std::int64_t guess = static_cast<std::int64_t>(position) - m_entries.front().first;
+            if (guess >= 0 && static_cast<std::uint64_t>(guess) < m_entries.size() &&
+                m_entries[static_cast<std::size_t>(guess)].first == position) {
+                return static_cast<std::size_t>(guess);
+            }
+        }
         auto it = std::lower_bound(m_entries.begin(), m_entries.end(), position,
                                    [](const value_type &e, std::int32_t p) { return e.first < p; });
         return static_cast<std::size_t>(it - m_entries.begin());

@@ -69,8 +69,10 @@ public:
     }
     bool MayHoldBar(const double *values, int i) const
     {
+        // A candidate needs its falls after it inside the window, so its
+        // rises, all records, lie among the values before the last falls.
         return i >= BarWindow - 1 && m_descents >= BarFalls &&
-               CountRecords(values + i - (BarWindow - 1), BarWindow) >= BarMinRises;
+               CountRecords(values + i - (BarWindow - 1), BarWindow - BarFalls) >= BarMinRises;
     }
 
 private:

@@ -100,6 +100,16 @@ public:
         m_cur += sizeof(T);
     }
 
+    // Loading: the next `count` bytes where they lie in the buffer, for a
+    // reader that decodes a whole record at once; null when fewer are
+    // buffered, or when values need swapping, and then the reader takes
+    // them value by value. Skip passes over what it decoded.
+    const std::uint8_t *Buffered(std::uint32_t count) const
+    {
+        return !m_swap && m_readEnd - m_cur >= static_cast<std::ptrdiff_t>(count) ? m_cur : nullptr;
+    }
+    void Skip(std::uint32_t count) { m_cur += count; }
+
     void ReadByte(std::uint8_t &value) { Read(value); }
     void ReadWord(std::uint16_t &value) { Read(value); }
     void ReadDword(std::uint32_t &value) { Read(value); }

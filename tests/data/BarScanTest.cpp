@@ -41,7 +41,8 @@ TEST(BarScan, PeakAtTheFourthFallAfterFiveRises)
 }
 
 // The record count is a bound that the scan relies on to skip windows: a
-// window with a candidate always has five records or more.
+// window with a candidate always has five records or more, and already
+// among the values before its last four.
 TEST(BarScan, RecordCountBoundsTheRises)
 {
     std::mt19937 random(7);
@@ -65,6 +66,8 @@ TEST(BarScan, RecordCountBoundsTheRises)
         if (Scan(window) >= 0) {
             ++candidates;
             ASSERT_GE(records, BarMinRises);
+            // The falls follow the candidate: its rises lie before them.
+            ASSERT_GE(CountRecords(window.data(), BarWindow - BarFalls), BarMinRises) << i;
         }
     }
     EXPECT_GT(candidates, 100);
