@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString kFolder = QStringLiteral("ZvUpgrade/Kardometer Vada/");
@@ -341,6 +343,44 @@ TEST_F(AutoUpdateTest, WizardShowsWhyItCannotConnect)
     EXPECT_TRUE(message.startsWith(QStringLiteral("It is not possible to run Kardometer Vada with a broken FTP")));
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(closeRequests, 1); // Finish in a required update ends the program
+}
+
+// A server that lists without end, at full speed or at a trickle: the
+// search ends with a failure the page shows, within the listing's time
+// limit, and the listing never piles up in memory.
+TEST_F(AutoUpdateTest, SearchEndsAHugeOrTricklingListingWithItsFailure)
+{
+    const char *const tooLong = "The list of files on the update server is too long to be an update folder.";
+    const struct {
+        QStringList options;
+        int seconds;
+        const char *status;
+    } cases[] = {
+        {{QStringLiteral("--listing-bytes"), QStringLiteral("67108864")}, 120, tooLong},
+        {{QStringLiteral("--listing-bytes"), QStringLiteral("67108864"), QStringLiteral("--no-mlsd")}, 120, tooLong},
+        {{QStringLiteral("--throttle"), QStringLiteral("2")}, 2, "Operation timed out"},
+    };
+    for (const auto &c : cases) {
+        FtpServer hostile(c.options);
+        ASSERT_TRUE(hostile.Running());
+        hostile.Put(kFolder + QStringLiteral("Setup_V_2_5_0.exe"), Pattern(100)); // what the trickle lists
+        SUpdateSettings settings = hostile.Settings();
+        settings.listingSeconds = c.seconds;
+        KvTest::MessageBoxRecorder boxes;
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        auto update = NewUpdate(settings);
+        QString status;
+        EXPECT_FALSE(RunScripted(*update, false, {{SearchDone, [&](CAutoUpdate &u) {
+                                                       status = u.SearchPage()->StatusText();
+                                                       u.reject();
+                                                   }}}));
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_TRUE(status.startsWith(QLatin1String(c.status))) << status.toStdString();
+        EXPECT_EQ(update->SearchResult().outcome, SSearchResult::ListFailed);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kB more at the peak";
+    }
 }
 
 } // namespace
