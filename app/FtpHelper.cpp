@@ -9,6 +9,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -285,6 +287,10 @@ bool CFtpHelper::ListMlsd(const QString &pattern, std::vector<SFtpEntry> &entrie
 
 bool CFtpHelper::ListNlst(const QString &pattern, std::vector<SFtpEntry> &entries)
 {
+    // The names and their sizes together end within the listing time: a
+    // server with many names or slow answers cannot stretch the check.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::max(m_settings.listingSeconds, 0));
     QStringList names;
     const bool listed = TransferListing(true, [&](QByteArrayView line) {
         const QString name = ParseNlstLine(line);
@@ -299,6 +305,16 @@ bool CFtpHelper::ListNlst(const QString &pattern, std::vector<SFtpEntry> &entrie
         // SIZE answers for files only, which leaves folders out.
         Prepare(FileUrl(name));
         curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        if (m_settings.listingSeconds > 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                m_lastCode = CURLE_OPERATION_TIMEDOUT;
+                m_lastError = QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+                return false;
+            }
+            curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, long(left.count()));
+        }
         if (Perform() != CURLE_OK) {
             if (m_lastCode == CURLE_ABORTED_BY_CALLBACK) {
                 return false;

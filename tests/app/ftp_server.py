@@ -17,6 +17,7 @@ def main():
     parser.add_argument("--no-mlsd", action="store_true")
     parser.add_argument("--no-pwd", action="store_true")
     parser.add_argument("--throttle", type=int, default=0, help="bytes a second sent")
+    parser.add_argument("--size-delay", type=float, default=0, help="seconds before each SIZE answer")
     parser.add_argument("--listing-bytes", type=int, default=0,
                         help="MLSD and NLST answer this many bytes of made-up files, made as they are sent")
     args = parser.parse_args()
@@ -58,6 +59,10 @@ def main():
 
         Handler.ftp_MLSD = listing(True, "MLSD")
         Handler.ftp_NLST = listing(False, "NLST")
+    if args.size_delay:
+        def slow_size(self, path):
+            self.ioloop.call_later(args.size_delay, lambda: FTPHandler.ftp_SIZE(self, path))
+        Handler.ftp_SIZE = slow_size
     if args.throttle:
         dtp = ThrottledDTPHandler
         dtp.write_limit = args.throttle

@@ -162,11 +162,9 @@ TEST_F(ServerLoginDlgTest, SignInSendsTheTwoEventsAndSetsTheWorkspaceLogin)
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(requests[i + 1].value(QStringLiteral("path")).toString(), QStringLiteral("/api/events/"));
         EXPECT_EQ(requests[i + 1].value(QStringLiteral("authorization")).toString(), QStringLiteral("Bearer t0k"));
-        const QJsonObject event = QJsonDocument::fromJson(requests[i + 1].value(QStringLiteral("body")).toString().toUtf8())
-                                      .object()
-                                      .value(QStringLiteral("events"))
-                                      .toArray()[0]
-                                      .toObject();
+        const QByteArray body = requests[i + 1].value(QStringLiteral("body")).toString().toUtf8();
+        const QJsonObject event =
+            QJsonDocument::fromJson(body).object().value(QStringLiteral("events")).toArray()[0].toObject();
         EXPECT_EQ(event.value(QStringLiteral("type")).toString(), QLatin1String(events[i].first));
         EXPECT_EQ(event.value(QStringLiteral("trigger")).toString(), QLatin1String(events[i].second));
     }
@@ -243,7 +241,8 @@ TEST_F(ServerLoginDlgTest, CancelEndsASignInTheServiceNeverAnswers)
             EXPECT_FALSE(dialog.TryStoredLogin());
             EXPECT_EQ(dialog.ShowLoginError(), IDCANCEL);
         } else {
-            RunWhenShown<CServerLoginDlg>([](CServerLoginDlg *shown) { QTest::mouseClick(shown->SignInButton(), Qt::LeftButton); });
+            RunWhenShown<CServerLoginDlg>(
+                [](CServerLoginDlg *shown) { QTest::mouseClick(shown->SignInButton(), Qt::LeftButton); });
             EXPECT_EQ(dialog.DoModal(), IDCANCEL);
         }
         ASSERT_TRUE(sinceCancel.isValid()) << "no repaint while signing in";
