@@ -66,12 +66,7 @@ CServerLoginDlg::CServerLoginDlg(Device::CZvDevice *device, const QString &email
     layout->addWidget(m_register);
 }
 
-CServerLoginDlg::~CServerLoginDlg()
-{
-    if (m_abort) {
-        m_abort->Abort();
-    }
-}
+CServerLoginDlg::~CServerLoginDlg() = default;
 
 int CServerLoginDlg::DoModal()
 {
