@@ -9,6 +9,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -19,6 +21,8 @@ constexpr long LowSpeedSeconds = 30;
 constexpr long ResponseTimeoutSeconds = 30;
 
 const QString kUpdateRoot = QStringLiteral("./ZvUpgrade/");
+
+enum : unsigned { IdsListingTooLarge = 4491 };
 
 void InitCurlOnce()
 {
@@ -109,6 +113,11 @@ void CFtpHelper::Prepare(const QString &url)
     curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, ResponseTimeoutSeconds);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, LowSpeedSeconds);
+    // Short requests (log-in, SIZE) end like a listing, whatever the pace of
+    // the server's answers; a transfer sets its own limit.
+    if (m_settings.listingSeconds > 0) {
+        curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, long(m_settings.listingSeconds));
+    }
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CFtpHelper::ProgressCallback);
@@ -222,7 +231,8 @@ void CFtpHelper::Disconnect()
     m_connected = false;
 }
 
-bool CFtpHelper::Transfer(const QString &url, bool dirListOnly, const char *customRequest, const Sink &sink)
+bool CFtpHelper::Transfer(const QString &url, bool dirListOnly, const char *customRequest, const Sink &sink,
+                          int timeLimitSeconds)
 {
     if (!m_connected || !m_curl) {
         m_lastCode = CURLE_FAILED_INIT;
@@ -236,47 +246,75 @@ bool CFtpHelper::Transfer(const QString &url, bool dirListOnly, const char *cust
     if (customRequest) {
         curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, customRequest);
     }
+    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, long(std::max(timeLimitSeconds, 0)));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CFtpHelper::WriteCallback);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
     return Perform() == CURLE_OK;
 }
 
+bool CFtpHelper::TransferListing(bool names, const CListingLines::LineFn &line)
+{
+    CListingLines lines(MaxListingBytes, line);
+    const Sink feed = [&lines](const char *data, std::size_t size) {
+        return lines.Add(QByteArrayView(data, qsizetype(size)));
+    };
+    if (!Transfer(FolderUrl(), names, names ? nullptr : "MLSD", feed, m_settings.listingSeconds)) {
+        if (lines.Overflowed()) {
+            m_lastError = LoadResString(IdsListingTooLarge);
+        }
+        return false;
+    }
+    lines.Finish();
+    return true;
+}
+
 bool CFtpHelper::ListMlsd(const QString &pattern, std::vector<SFtpEntry> &entries, bool &unsupported)
 {
-    QByteArray answer;
-    const Sink collect = [&answer](const char *data, std::size_t size) {
-        answer.append(data, qsizetype(size));
-        return true;
-    };
-    if (!Transfer(FolderUrl(), false, "MLSD", collect)) {
+    std::vector<SFtpEntry> found;
+    const bool listed = TransferListing(false, [&](QByteArrayView line) {
+        std::optional<SFtpEntry> entry = ParseMlsdLine(line);
+        if (entry && IsPlainFileName(entry->name) && MatchesPattern(entry->name, pattern)) {
+            found.push_back(std::move(*entry));
+        }
+    });
+    if (!listed) {
         unsupported = m_lastCode == CURLE_FTP_COULDNT_RETR_FILE;
         return false;
     }
-    for (SFtpEntry &entry : ParseMlsdListing(answer)) {
-        if (IsPlainFileName(entry.name) && MatchesPattern(entry.name, pattern)) {
-            entries.push_back(std::move(entry));
-        }
-    }
+    entries = std::move(found);
     return true;
 }
 
 bool CFtpHelper::ListNlst(const QString &pattern, std::vector<SFtpEntry> &entries)
 {
-    QByteArray answer;
-    const Sink collect = [&answer](const char *data, std::size_t size) {
-        answer.append(data, qsizetype(size));
-        return true;
-    };
-    if (!Transfer(FolderUrl(), true, nullptr, collect)) {
+    // The names and their sizes together end within the listing time: a
+    // server with many names or slow answers cannot stretch the check.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::max(m_settings.listingSeconds, 0));
+    QStringList names;
+    const bool listed = TransferListing(true, [&](QByteArrayView line) {
+        const QString name = ParseNlstLine(line);
+        if (!name.isEmpty() && IsPlainFileName(name) && MatchesPattern(name, pattern)) {
+            names << name;
+        }
+    });
+    if (!listed) {
         return false;
     }
-    for (const QString &name : ParseNlstListing(answer)) {
-        if (!IsPlainFileName(name) || !MatchesPattern(name, pattern)) {
-            continue;
-        }
+    for (const QString &name : names) {
         // SIZE answers for files only, which leaves folders out.
         Prepare(FileUrl(name));
         curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        if (m_settings.listingSeconds > 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                m_lastCode = CURLE_OPERATION_TIMEDOUT;
+                m_lastError = QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+                return false;
+            }
+            curl_easy_setopt(m_curl, CURLOPT_TIMEOUT_MS, long(left.count()));
+        }
         if (Perform() != CURLE_OK) {
             if (m_lastCode == CURLE_ABORTED_BY_CALLBACK) {
                 return false;
@@ -311,12 +349,17 @@ bool CFtpHelper::List(const QString &pattern, std::vector<SFtpEntry> &entries)
 
 bool CFtpHelper::Read(const QString &name, const Sink &sink)
 {
+    return ReadWithin(name, sink, m_settings.downloadSeconds);
+}
+
+bool CFtpHelper::ReadWithin(const QString &name, const Sink &sink, int timeLimitSeconds)
+{
     if (!IsPlainFileName(name)) {
         m_lastCode = CURLE_URL_MALFORMAT;
         m_lastError = QString::fromUtf8(curl_easy_strerror(CURLE_URL_MALFORMAT));
         return false;
     }
-    return Transfer(FileUrl(name), false, nullptr, sink);
+    return Transfer(FileUrl(name), false, nullptr, sink, timeLimitSeconds);
 }
 
 bool CFtpHelper::ReadSmall(const QString &name, qsizetype limit, QByteArray &bytes)
@@ -329,5 +372,5 @@ bool CFtpHelper::ReadSmall(const QString &name, qsizetype limit, QByteArray &byt
         full = qsizetype(size) >= room;
         return !full;
     };
-    return Read(name, collect) || (full && m_lastCode == CURLE_WRITE_ERROR);
+    return ReadWithin(name, collect, m_settings.listingSeconds) || (full && m_lastCode == CURLE_WRITE_ERROR);
 }

@@ -54,16 +54,23 @@ public:
     NFailure LastFailure() const { return m_failure; }
     QString Folder() const { return m_folder; }
 
+    // A listing longer than this is no update folder's: its reading ends
+    // with a failure.
+    static constexpr qsizetype MaxListingBytes = 8 * 1024 * 1024;
+
     // The files of the current folder whose names match `pattern` (exact
-    // case), by MLSD, or NLST and SIZE where the server lacks MLSD.
+    // case), by MLSD, or NLST and SIZE where the server lacks MLSD. The
+    // listing is read line by line as it arrives, within the settings'
+    // listing time.
     bool List(const QString &pattern, std::vector<SFtpEntry> &entries);
 
     // Reads a file of the current folder in binary mode, handing each piece
     // to `sink`; a sink returning false stops the transfer. `name` must be
-    // a plain file name.
+    // a plain file name. It ends after the settings' download time.
     using Sink = std::function<bool(const char *data, std::size_t size)>;
     bool Read(const QString &name, const Sink &sink);
-    // Reads at most `limit` bytes of a file; what is beyond is not fetched.
+    // Reads at most `limit` bytes of a file, within the listing time; what
+    // is beyond is not fetched.
     bool ReadSmall(const QString &name, qsizetype limit, QByteArray &bytes);
 
     // After a failed List or Read: curl's code and text, and whether the
@@ -84,7 +91,12 @@ private:
     bool Fail(NFailure failure, const QString &text);
     bool ListMlsd(const QString &pattern, std::vector<SFtpEntry> &entries, bool &unsupported);
     bool ListNlst(const QString &pattern, std::vector<SFtpEntry> &entries);
-    bool Transfer(const QString &url, bool dirListOnly, const char *customRequest, const Sink &sink);
+    // A time limit of 0 leaves only the low-speed limit.
+    bool Transfer(const QString &url, bool dirListOnly, const char *customRequest, const Sink &sink,
+                  int timeLimitSeconds);
+    // The folder's MLSD answer, or its NLST answer (`names`), line by line.
+    bool TransferListing(bool names, const CListingLines::LineFn &line);
+    bool ReadWithin(const QString &name, const Sink &sink, int timeLimitSeconds);
 
     static int ProgressCallback(void *self, long long, long long, long long, long long);
     static std::size_t DiscardCallback(char *data, std::size_t size, std::size_t count, void *);

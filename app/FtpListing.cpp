@@ -1,26 +1,8 @@
 #include "app/FtpListing.h"
 
-namespace {
+#include <limits>
 
-// The lines of a listing without their CR LF or LF.
-QList<QByteArrayView> Lines(QByteArrayView bytes)
-{
-    QList<QByteArrayView> lines;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) {
-            end = bytes.size();
-        }
-        QByteArrayView line = bytes.sliced(start, end - start);
-        if (line.endsWith('\r')) {
-            line.chop(1);
-        }
-        lines << line;
-        start = end + 1;
-    }
-    return lines;
-}
+namespace {
 
 bool ParseSize(QByteArrayView text, std::uint64_t &size)
 {
@@ -42,51 +24,122 @@ bool ParseSize(QByteArrayView text, std::uint64_t &size)
     return true;
 }
 
+// Every line of a listing that is already complete.
+void ForEachLine(QByteArrayView bytes, const CListingLines::LineFn &line)
+{
+    CListingLines lines(std::numeric_limits<qsizetype>::max(), line);
+    lines.Add(bytes);
+    lines.Finish();
+}
+
 } // namespace
+
+CListingLines::CListingLines(qsizetype limit, LineFn line) : m_limit(limit), m_line(std::move(line)) {}
+
+bool CListingLines::Add(QByteArrayView piece)
+{
+    if (m_overflowed) {
+        return false;
+    }
+    if (piece.size() > m_limit - m_total) {
+        m_overflowed = true;
+        m_partial.clear();
+        return false;
+    }
+    m_total += piece.size();
+    qsizetype start = 0;
+    for (qsizetype end = piece.indexOf('\n'); end >= 0; end = piece.indexOf('\n', start)) {
+        QByteArrayView line = piece.sliced(start, end - start);
+        if (!m_partial.isEmpty()) {
+            m_partial.append(line);
+            line = m_partial;
+        }
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        m_line(line);
+        m_partial.clear();
+        start = end + 1;
+    }
+    m_partial.append(piece.sliced(start));
+    return true;
+}
+
+void CListingLines::Finish()
+{
+    if (m_overflowed || m_partial.isEmpty()) {
+        return;
+    }
+    QByteArrayView line = m_partial;
+    if (line.endsWith('\r')) {
+        line.chop(1);
+    }
+    m_line(line);
+    m_partial.clear();
+}
+
+std::optional<SFtpEntry> ParseMlsdLine(QByteArrayView line)
+{
+    // The facts end at the first blank; the name is everything after it.
+    // Read in place: a listing has many lines, and only names are kept.
+    const qsizetype blank = line.indexOf(' ');
+    if (blank < 0 || blank + 1 >= line.size()) {
+        return std::nullopt;
+    }
+    bool isFile = false;
+    bool hasSize = false;
+    std::uint64_t size = 0;
+    QByteArrayView facts = line.first(blank);
+    while (!facts.isEmpty()) {
+        const qsizetype semicolon = facts.indexOf(';');
+        const QByteArrayView fact = semicolon < 0 ? facts : facts.first(semicolon);
+        facts = semicolon < 0 ? QByteArrayView() : facts.sliced(semicolon + 1);
+        const qsizetype eq = fact.indexOf('=');
+        if (eq <= 0) {
+            continue;
+        }
+        const QByteArrayView key = fact.first(eq);
+        const QByteArrayView value = fact.sliced(eq + 1);
+        if (key.compare("type", Qt::CaseInsensitive) == 0) {
+            isFile = value.compare("file", Qt::CaseInsensitive) == 0;
+        } else if (key.compare("size", Qt::CaseInsensitive) == 0) {
+            hasSize = ParseSize(value, size);
+        }
+    }
+    if (!isFile || !hasSize) {
+        return std::nullopt;
+    }
+    return SFtpEntry{QString::fromUtf8(line.sliced(blank + 1)), size};
+}
+
+QString ParseNlstLine(QByteArrayView line)
+{
+    const qsizetype slash = line.lastIndexOf('/');
+    if (slash >= 0) {
+        line = line.sliced(slash + 1);
+    }
+    return QString::fromUtf8(line);
+}
 
 std::vector<SFtpEntry> ParseMlsdListing(QByteArrayView bytes)
 {
     std::vector<SFtpEntry> entries;
-    for (const QByteArrayView line : Lines(bytes)) {
-        // The facts end at the first blank; the name is everything after it.
-        const qsizetype blank = line.indexOf(' ');
-        if (blank < 0 || blank + 1 >= line.size()) {
-            continue;
+    ForEachLine(bytes, [&entries](QByteArrayView line) {
+        if (std::optional<SFtpEntry> entry = ParseMlsdLine(line)) {
+            entries.push_back(std::move(*entry));
         }
-        bool isFile = false;
-        bool hasSize = false;
-        std::uint64_t size = 0;
-        for (const QByteArrayView fact : QByteArrayView(line.first(blank)).toByteArray().split(';')) {
-            const qsizetype eq = fact.indexOf('=');
-            if (eq <= 0) {
-                continue;
-            }
-            const QByteArray key = fact.first(eq).toByteArray().toLower();
-            const QByteArrayView value = fact.sliced(eq + 1);
-            if (key == "type") {
-                isFile = value.toByteArray().toLower() == "file";
-            } else if (key == "size") {
-                hasSize = ParseSize(value, size);
-            }
-        }
-        if (isFile && hasSize) {
-            entries.push_back({QString::fromUtf8(line.sliced(blank + 1)), size});
-        }
-    }
+    });
     return entries;
 }
 
 QStringList ParseNlstListing(QByteArrayView bytes)
 {
     QStringList names;
-    for (QByteArrayView line : Lines(bytes)) {
-        const qsizetype slash = line.lastIndexOf('/');
-        if (slash >= 0) {
-            line = line.sliced(slash + 1);
+    ForEachLine(bytes, [&names](QByteArrayView line) {
+        const QString name = ParseNlstLine(line);
+        if (!name.isEmpty()) {
+            names << name;
         }
-        if (!line.isEmpty()) {
-            names << QString::fromUtf8(line);
-        }
-    }
+    });
     return names;
 }

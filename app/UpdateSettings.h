@@ -17,6 +17,11 @@ struct SUpdateSettings {
     QString webHost;     // the maker's web site
     QString dnsDomain;   // the maker's own computers skip the required update
     QString upgradeTool; // the instrument's upgrade tool; relative: beside the executable
+    // The longest a listing or a small file, and an installer download, may
+    // take in all, whatever the server's pace, so that an unattended check
+    // always ends. Not settings of the user's; tests shorten them.
+    int listingSeconds = 120;
+    int downloadSeconds = 4 * 3600;
 
     static SUpdateSettings Load();
     // The built-in defaults alone.

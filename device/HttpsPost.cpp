@@ -31,10 +31,90 @@ struct CurlFree {
 struct SlistFree {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
+struct MultiFree {
+    void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
+};
 
 } // namespace
 
-SHttpsReply HttpsPost(const QString &url, const QByteArray &body, const QStringList &headers, const QString &caFile)
+// Makes a running request known to its abort for as long as it waits.
+class CHttpsAbortWatch
+{
+public:
+    CHttpsAbortWatch(CHttpsAbort *abort, CURLM *multi) : m_abort(abort)
+    {
+        if (m_abort) {
+            const std::lock_guard lock(m_abort->m_mutex);
+            m_abort->m_waiting = multi;
+        }
+    }
+    ~CHttpsAbortWatch()
+    {
+        if (m_abort) {
+            const std::lock_guard lock(m_abort->m_mutex);
+            m_abort->m_waiting = nullptr;
+        }
+    }
+    CHttpsAbortWatch(const CHttpsAbortWatch &) = delete;
+    CHttpsAbortWatch &operator=(const CHttpsAbortWatch &) = delete;
+
+private:
+    CHttpsAbort *m_abort;
+};
+
+void CHttpsAbort::Abort()
+{
+    m_aborted = true;
+    const std::lock_guard lock(m_mutex);
+    if (m_waiting) {
+        curl_multi_wakeup(static_cast<CURLM *>(m_waiting));
+    }
+}
+
+namespace {
+
+// Runs the transfer on a multi handle, so that an abort from another thread
+// wakes its wait instead of waiting for curl's next progress call.
+CURLcode Perform(CURL *curl, CHttpsAbort *abort)
+{
+    const std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) {
+        return CURLE_FAILED_INIT;
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    {
+        const CHttpsAbortWatch watch(abort, multi.get());
+        for (;;) {
+            if (abort && abort->Aborted()) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            int running = 0;
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                while (const CURLMsg *message = curl_multi_info_read(multi.get(), &left)) {
+                    if (message->msg == CURLMSG_DONE) {
+                        result = message->data.result;
+                    }
+                }
+                break;
+            }
+            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                break;
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return result;
+}
+
+} // namespace
+
+SHttpsReply HttpsPost(const QString &url, const QByteArray &body, const QStringList &headers, const QString &caFile,
+                      CHttpsAbort *abort)
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -76,7 +156,7 @@ SHttpsReply HttpsPost(const QString &url, const QByteArray &body, const QStringL
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
-    if (curl_easy_perform(c) != CURLE_OK) {
+    if (Perform(c, abort) != CURLE_OK) {
         reply.body.clear();
         return reply;
     }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <mutex>
+
 namespace Device {
 
 // One synchronous HTTPS POST. Certificates and host names are always
@@ -15,9 +18,25 @@ struct SHttpsReply {
     QByteArray body;
 };
 
+// Ends the requests that watch it, from any thread, at once: a request
+// waiting for the network is woken, and later ones do not start.
+class CHttpsAbort
+{
+public:
+    void Abort();
+    bool Aborted() const { return m_aborted.load(); }
+
+private:
+    friend class CHttpsAbortWatch;
+    std::atomic<bool> m_aborted{false};
+    std::mutex m_mutex;
+    void *m_waiting = nullptr; // the request waiting now
+};
+
 // headers: "Name: value" lines. caFile: the certificate authorities to
-// trust, empty for the system's.
+// trust, empty for the system's. abort: when given, ends the request (no
+// reply) once raised.
 SHttpsReply HttpsPost(const QString &url, const QByteArray &body, const QStringList &headers,
-                      const QString &caFile = {});
+                      const QString &caFile = {}, CHttpsAbort *abort = nullptr);
 
 } // namespace Device

@@ -4,7 +4,6 @@
 #include "device/ServerReplies.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
-#include "platform/UiHooks.h"
 #include "streams/FileVersionInfo.h"
 #include "streams/MachineIdentity.h"
 
@@ -28,6 +27,7 @@ enum : unsigned {
     IdsNotVerified = 21026,
     IdsInvalidDeviceName = 21027,
     IdsException = 21028,
+    IdsUnreadableReply = 4490,
 };
 
 const QString kDefaultBase = QStringLiteral("https://workspace.zevrak.com");
@@ -137,7 +137,6 @@ bool CServerClient::Login(const QString &email, const QString &password, const Q
 
 bool CServerClient::RequestToken()
 {
-    const CWaitCursorScope wait;
     m_lastError.clear();
     nlohmann::ordered_json body;
     body["username"] = Utf8(m_email);
@@ -150,6 +149,7 @@ bool CServerClient::RequestToken()
     }
     const std::optional<QString> token = ReadTokenReply(*reply);
     if (!token) {
+        m_lastError = LoadResString(IdsUnreadableReply);
         return false;
     }
     m_authorization = QLatin1String("Bearer ") + *token;
@@ -232,7 +232,6 @@ bool CServerClient::SendEvent(int type, int trigger)
         return false;
     }
     const QByteArray body = EventBody(type, trigger);
-    const CWaitCursorScope wait;
     if (!m_loggedIn) {
         return false;
     }
@@ -243,7 +242,7 @@ bool CServerClient::SendEvent(int type, int trigger)
 std::optional<QByteArray> CServerClient::Post(const QString &path, const QByteArray &body, QStringList headers)
 {
     headers.prepend(QStringLiteral("Content-Type: application/json"));
-    const SHttpsReply reply = HttpsPost(m_baseAddress + path, body, headers, m_caFile);
+    const SHttpsReply reply = HttpsPost(m_baseAddress + path, body, headers, m_caFile, m_abort);
     if (!reply.ok) {
         m_lastError = LoadResString(IdsException);
         return std::nullopt;

@@ -11,11 +11,13 @@
 
 namespace Device {
 
+class CHttpsAbort;
+
 // The client of the maker's workspace service: signs the user in (an access
 // token for e-mail and password) and posts usage events, as JSON over HTTPS.
 // One per process (Instance); tests make their own. Requests are synchronous
-// and show the wait cursor; failures come back as false and LastError(),
-// never as exceptions.
+// and show nothing: the caller runs them where they do not hold up the
+// window. Failures come back as false and LastError(), never as exceptions.
 class CServerClient
 {
 public:
@@ -59,6 +61,9 @@ public:
     void SetFactsRoot(const QString &root) { m_factsRoot = root; }
     // The certificate authorities to trust; empty for the system's.
     void SetTrustedCaFile(const QString &path) { m_caFile = path; }
+    // Raising it ends the request running and fails the later ones; null
+    // for none. It must outlive the requests.
+    void SetAbort(CHttpsAbort *abort) { m_abort = abort; }
 
     // "<vendor>-<model>-" and the first 16 bytes of the SHA-256 digest of
     // the computer name followed by the machine GUID, in upper-case hex.
@@ -108,6 +113,7 @@ private:
     QString m_clientId;
     QString m_factsRoot = QStringLiteral("/");
     QString m_caFile;
+    CHttpsAbort *m_abort = nullptr;
 };
 
 } // namespace Device

@@ -1,1 +1,3 @@
-kv_fuzz(clipboard ${CMAKE_CURRENT_SOURCE_DIR}/clipboard.cpp DEPS kv_data)
+# Room for a string at the archive's longest (65,535 UTF-16 units) and the
+# records around it.
+kv_fuzz(clipboard ${CMAKE_CURRENT_SOURCE_DIR}/clipboard.cpp MAX_LEN 262144 DEPS kv_data)

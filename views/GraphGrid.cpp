@@ -588,7 +588,7 @@ void CGraphGrid::DrawSide(Dc *dc, Axis axis, const DcPen &startPen)
         }
         dc->TextOut(x, y, text);
         if (!visible.IsRectEmpty()) {
-            m_drawnTexts.push_back({axis, visible});
+            m_drawnTexts[std::size_t(axis)].Add(visible);
         }
     };
 
@@ -640,9 +640,15 @@ void CGraphGrid::DrawSide(Dc *dc, Axis axis, const DcPen &startPen)
 bool CGraphGrid::Collides(Axis axis, const CRect &visible) const
 {
     const auto overlaps = [&](const CRect &r) { return !visible.Intersect(r).IsRectEmpty(); };
-    return std::any_of(m_keepOut.begin(), m_keepOut.end(), overlaps) ||
-           std::any_of(m_drawnTexts.begin(), m_drawnTexts.end(),
-                       [&](const DrawnText &t) { return t.axis != axis && overlaps(t.box); });
+    if (std::any_of(m_keepOut.begin(), m_keepOut.end(), overlaps)) {
+        return true;
+    }
+    for (std::size_t other = 0; other < m_drawnTexts.size(); ++other) {
+        if (other != std::size_t(axis) && m_drawnTexts[other].Overlaps(visible)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CGraphGrid::Draw(Dc *dc)
@@ -655,7 +661,9 @@ void CGraphGrid::Draw(Dc *dc)
     const DcPen startPen = dc->GetPen();
     const DcFont oldFont = dc->GetFont();
     CalcLayout(dc);
-    m_drawnTexts.clear();
+    for (CAxisTextBoxes &texts : m_drawnTexts) {
+        texts.Clear();
+    }
     const CGraphGridParams &p = m_params;
     if (p.hGridLines) {
         dc->SelectPen(m_gridPen);

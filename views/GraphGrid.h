@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/draw/DcTypes.h"
+#include "views/AxisTextBoxes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -191,10 +193,7 @@ private:
     Side m_sides[4];
     CGraphGridDelegate *m_delegate = nullptr;
     std::vector<CRect> m_keepOut;
-    struct DrawnText
-    {
-        Axis axis;
-        CRect box;
-    };
-    std::vector<DrawnText> m_drawnTexts; // of the draw under way
+    // The texts of the draw under way, by axis.
+    std::array<CAxisTextBoxes, 4> m_drawnTexts{CAxisTextBoxes(true), CAxisTextBoxes(true), CAxisTextBoxes(false),
+                                               CAxisTextBoxes(false)};
 };

@@ -45,7 +45,9 @@ int main(int argc, char **argv)
             return 1;
         }
         if (quitAfterLoad) {
-            const bool loaded = project.isEmpty() || app.MainWindow()->Document().HasFolders();
+            // A project without folders is a project too: what tells a load
+            // is the path the document took on.
+            const bool loaded = project.isEmpty() || !app.MainWindow()->Document().GetProjectPath().isEmpty();
             QTimer::singleShot(0, &qtApp, [&qtApp, loaded] { qtApp.exit(loaded ? 0 : 1); });
         }
         exitCode = QApplication::exec();

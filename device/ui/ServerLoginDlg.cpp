@@ -1,15 +1,26 @@
 #include "device/ui/ServerLoginDlg.h"
 
+#include "device/HttpsPost.h"
 #include "device/ServerClient.h"
 #include "device/ZvDevice.h"
 #include "platform/ShellOpen.h"
+#include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 
+#include <QEventLoop>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+enum : unsigned { IdsCancel = 21023, IdsSigningIn = 4492 };
+
+} // namespace
 
 CServerLoginDlg::CServerLoginDlg(Device::CZvDevice *device, const QString &email, const QString &password,
                                  QWidget *parent, Device::CServerClient *client)
@@ -25,16 +36,37 @@ CServerLoginDlg::CServerLoginDlg(Device::CZvDevice *device, const QString &email
     form->addRow(QStringLiteral("E-mail Address:"), m_emailEdit);
     form->addRow(QStringLiteral("Password:"), m_passwordEdit);
     layout->addLayout(form);
-    auto *signIn = new QPushButton(QStringLiteral("Sign in"), this);
-    signIn->setDefault(true);
-    connect(signIn, &QPushButton::clicked, this, &CServerLoginDlg::accept);
-    layout->addWidget(signIn);
+    m_signIn = new QPushButton(QStringLiteral("Sign in"), this);
+    m_signIn->setDefault(true);
+    connect(m_signIn, &QPushButton::clicked, this, &CServerLoginDlg::accept);
+    layout->addWidget(m_signIn);
+
+    // While signing in: what is going on, and the way out.
+    m_busyRow = new QWidget(this);
+    auto *busy = new QHBoxLayout(m_busyRow);
+    busy->setContentsMargins(0, 0, 0, 0);
+    busy->addWidget(new QLabel(LoadResString(IdsSigningIn), m_busyRow));
+    auto *progress = new QProgressBar(m_busyRow);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    busy->addWidget(progress, 1);
+    m_cancel = new QPushButton(LoadResString(IdsCancel), m_busyRow);
+    connect(m_cancel, &QPushButton::clicked, this, &CServerLoginDlg::reject);
+    busy->addWidget(m_cancel);
+    layout->addWidget(m_busyRow);
+    // The row keeps its room when hidden, so the dialog does not jump.
+    QSizePolicy keep = m_busyRow->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_busyRow->setSizePolicy(keep);
+    m_busyRow->hide();
+
     layout->addWidget(new QLabel(QStringLiteral("Not yet registered? Sign up now:"), this));
-    auto *registerButton = new QPushButton(QStringLiteral("Register"), this);
-    connect(registerButton, &QPushButton::clicked, this,
-            [] { ShellOpen(Device::CServerClient::LoginPageAddress()); });
-    layout->addWidget(registerButton);
+    m_register = new QPushButton(QStringLiteral("Register"), this);
+    connect(m_register, &QPushButton::clicked, this, [] { ShellOpen(Device::CServerClient::LoginPageAddress()); });
+    layout->addWidget(m_register);
 }
+
+CServerLoginDlg::~CServerLoginDlg() = default;
 
 int CServerLoginDlg::DoModal()
 {
@@ -44,41 +76,99 @@ int CServerLoginDlg::DoModal()
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-bool CServerLoginDlg::LoginAndReport()
+void CServerLoginDlg::SetBusy(bool busy)
 {
-    if (!m_client.Login(m_email, m_password, QString())) {
-        return false;
+    for (QWidget *input : {static_cast<QWidget *>(m_emailEdit), static_cast<QWidget *>(m_passwordEdit),
+                           static_cast<QWidget *>(m_signIn), static_cast<QWidget *>(m_register)}) {
+        input->setEnabled(!busy);
     }
+    m_busyRow->setVisible(busy);
+    if (busy) {
+        m_cancel->setFocus();
+    }
+}
+
+bool CServerLoginDlg::RunLogin()
+{
     QString query;
     m_device->GetInfoQuery(query);
-    m_client.SetDeviceInfo(query);
-    m_client.SendEvent(Device::CServerClient::EventDeviceType, Device::CServerClient::TriggerLogin);
-    m_client.SendEvent(Device::CServerClient::EventProbeConnection, Device::CServerClient::TriggerProbeConnecting);
-    return true;
+    m_cancelled = false;
+    m_abort = std::make_unique<Device::CHttpsAbort>();
+    m_client.SetAbort(m_abort.get());
+    SetBusy(true);
+
+    QEventLoop loop;
+    bool loggedIn = false;
+    // The worker touches the client only; this thread leaves it alone until
+    // the worker has ended, and the worker never waits for this thread.
+    std::thread worker([this, &loop, &loggedIn, query, email = m_email, password = m_password] {
+        Device::CServerClient &client = m_client;
+        if (client.Login(email, password, QString())) {
+            client.SetDeviceInfo(query);
+            client.SendEvent(Device::CServerClient::EventDeviceType, Device::CServerClient::TriggerLogin);
+            client.SendEvent(Device::CServerClient::EventProbeConnection,
+                             Device::CServerClient::TriggerProbeConnecting);
+            loggedIn = true;
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    m_loop = &loop;
+    loop.exec();
+    m_loop = nullptr;
+    worker.join(); // at once after a Cancel: the abort woke the request
+    m_client.SetAbort(nullptr);
+    m_abort.reset();
+    SetBusy(false);
+    return loggedIn && !m_cancelled;
 }
 
 bool CServerLoginDlg::TryStoredLogin()
 {
-    return m_device && LoginAndReport();
+    if (!m_device) {
+        return false;
+    }
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    const bool loggedIn = RunLogin();
+    hide();
+    return loggedIn;
 }
 
 int CServerLoginDlg::ShowLoginError()
 {
+    if (m_cancelled) {
+        return IDCANCEL;
+    }
     return ShowMessageBox(Device::CServerClient::LoginFailedText(m_client.LastError()), {},
                           MB_RETRYCANCEL | MB_ICONWARNING);
 }
 
 void CServerLoginDlg::accept()
 {
+    if (Busy()) {
+        return;
+    }
     m_email = m_emailEdit->text();
     m_password = m_passwordEdit->text();
-    if (LoginAndReport()) {
+    if (RunLogin()) {
         m_device->SetWorkspaceLogin(true);
         QDialog::accept();
         return;
     }
-    if (ShowLoginError() != IDRETRY) {
+    if (m_cancelled || ShowLoginError() != IDRETRY) {
         m_device->SetWorkspaceLogin(false);
         QDialog::reject();
     }
+}
+
+void CServerLoginDlg::reject()
+{
+    if (Busy()) {
+        // RunLogin ends once the worker has; the caller then closes.
+        m_cancelled = true;
+        m_abort->Abort();
+        m_loop->quit();
+        return;
+    }
+    QDialog::reject();
 }

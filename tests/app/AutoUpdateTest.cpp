@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString kFolder = QStringLiteral("ZvUpgrade/Kardometer Vada/");
@@ -341,6 +343,50 @@ TEST_F(AutoUpdateTest, WizardShowsWhyItCannotConnect)
     EXPECT_TRUE(message.startsWith(QStringLiteral("It is not possible to run Kardometer Vada with a broken FTP")));
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(closeRequests, 1); // Finish in a required update ends the program
+}
+
+// A server that lists without end, at full speed or at a trickle, or
+// answers the sizes of its names slowly: the search ends with a failure the
+// page shows, within the listing's time limit, and the listing never piles
+// up in memory.
+TEST_F(AutoUpdateTest, SearchEndsAHugeOrTricklingListingWithItsFailure)
+{
+    const char *const tooLong = "The list of files on the update server is too long to be an update folder.";
+    const struct {
+        QStringList options;
+        int seconds;
+        const char *status;
+    } cases[] = {
+        {{QStringLiteral("--listing-bytes"), QStringLiteral("67108864")}, 120, tooLong},
+        {{QStringLiteral("--listing-bytes"), QStringLiteral("67108864"), QStringLiteral("--no-mlsd")}, 120, tooLong},
+        {{QStringLiteral("--throttle"), QStringLiteral("2")}, 2, "Operation timed out"},
+        // Each answer in time, but all of them not.
+        {{QStringLiteral("--no-mlsd"), QStringLiteral("--size-delay"), QStringLiteral("1")}, 2, "Timeout was reached"},
+    };
+    for (const auto &c : cases) {
+        FtpServer hostile(c.options);
+        ASSERT_TRUE(hostile.Running());
+        for (const char *name : {"Setup_V_2_4_0.exe", "Setup_V_2_4_1.exe", "Setup_V_2_4_2.exe", "Setup_V_2_4_3.exe",
+                                 "Setup_V_2_4_4.exe", "Setup_V_2_5_0.exe"}) {
+            hostile.Put(kFolder + QLatin1String(name), Pattern(100));
+        }
+        SUpdateSettings settings = hostile.Settings();
+        settings.listingSeconds = c.seconds;
+        KvTest::MessageBoxRecorder boxes;
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        auto update = NewUpdate(settings);
+        QString status;
+        EXPECT_FALSE(RunScripted(*update, false, {{SearchDone, [&](CAutoUpdate &u) {
+                                                       status = u.SearchPage()->StatusText();
+                                                       u.reject();
+                                                   }}}));
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_TRUE(status.startsWith(QLatin1String(c.status))) << status.toStdString();
+        EXPECT_EQ(update->SearchResult().outcome, SSearchResult::ListFailed);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kB more at the peak";
+    }
 }
 
 } // namespace

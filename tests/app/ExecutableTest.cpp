@@ -34,6 +34,10 @@ TEST_F(ExecutableTest, QuitAfterLoadEndsOnceTheProjectIsShown)
     const QString site = Path(QStringLiteral("site.zvm"));
     WriteProject(site, {QStringLiteral("\\A\\B\\"), QStringLiteral("\\C\\")});
     EXPECT_EQ(Run({QStringLiteral("--quit-after-load"), site}), 0);
+    const QString empty = Path(QStringLiteral("empty.zvm"));
+    WriteProject(empty, {});
+    QString errors;
+    EXPECT_EQ(Run({QStringLiteral("--quit-after-load"), empty}, &errors), 0) << errors.toStdString();
 
     // The first start wrote the defaults, the language being the program itself.
     QString language;

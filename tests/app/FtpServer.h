@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/UpdateSettings.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,7 +15,8 @@
 #include <unistd.h>
 
 // A real FTP server (pyftpdlib) over a folder the test fills, on 127.0.0.1
-// and a free port, with its own test account.
+// and a free port, with its own test account. Spawned, not forked, so that
+// ThreadSanitizer runs see it.
 class FtpServer
 {
 public:
@@ -29,17 +30,9 @@ public:
                               QStringLiteral("--root"), root,
                               QStringLiteral("--user"), QLatin1String(User),
                               QStringLiteral("--password"), QLatin1String(Password)};
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"), arguments + options);
-        if (m_process.waitForStarted(10000) && m_process.waitForReadyRead(15000)) {
-            port = m_process.readLine().trimmed().toInt();
+        if (m_process.Start(QStringLiteral("/usr/bin/python3"), arguments + options)) {
+            port = m_process.ReadLine(15000).trimmed().toInt();
         }
-    }
-
-    ~FtpServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
     }
 
     bool Running() const { return port > 0; }
@@ -87,5 +80,5 @@ public:
     int port = 0;
 
 private:
-    QProcess m_process;
+    KvTest::ChildProcess m_process;
 };

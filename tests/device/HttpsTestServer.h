@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -7,24 +8,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStringList>
 
 #include <memory>
 
 // A local HTTPS service on 127.0.0.1 (Python's http.server behind ssl) with
 // a certificate authority made by openssl for the run. Every POST is written
-// to a log before it is answered with the reply set for its path.
+// to a log before it is answered with the reply set for its path. Its
+// programs are spawned, not forked, so that ThreadSanitizer runs see them.
 class HttpsTestServer
 {
 public:
-    ~HttpsTestServer()
-    {
-        if (m_process) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
 
     // False with `error` set when a tool is missing or the server did not
     // come up.
@@ -55,22 +49,22 @@ public:
                         QStringLiteral("-extfile"), ext},
         };
         for (const QStringList &args : steps) {
-            QProcess openssl;
-            openssl.start(QStringLiteral("openssl"), args);
-            if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-                error = QStringLiteral("openssl ") + args.join(u' ') + u'\n' + QString::fromLocal8Bit(openssl.readAllStandardError());
+            QString errorText;
+            if (!KvTest::RunProgram(QStringLiteral("openssl"), args, errorText)) {
+                error = QStringLiteral("openssl ") + args.join(u' ') + u'\n' + errorText;
                 return false;
             }
         }
         WriteText(Path(QStringLiteral("server.py")), Script);
         WriteText(Path(QStringLiteral("replies.json")), "{}");
-        m_process = std::make_unique<QProcess>();
-        m_process->start(QStringLiteral("python3"), {Path(QStringLiteral("server.py")), m_dir});
-        if (!m_process->waitForReadyRead(30000)) {
-            error = QStringLiteral("server: ") + QString::fromLocal8Bit(m_process->readAllStandardError());
+        if (!m_process.Start(QStringLiteral("/usr/bin/python3"), {Path(QStringLiteral("server.py")), m_dir})) {
+            error = QStringLiteral("python3 cannot be started");
             return false;
         }
-        m_port = m_process->readLine().trimmed().toInt();
+        m_port = m_process.ReadLine(30000).trimmed().toInt();
+        if (m_port <= 0) {
+            error = QStringLiteral("the server did not start");
+        }
         return m_port > 0;
     }
 
@@ -140,6 +134,6 @@ server.serve_forever()
 
     QString m_dir;
     QJsonObject m_replies;
-    std::unique_ptr<QProcess> m_process;
+    KvTest::ChildProcess m_process;
     int m_port = 0;
 };

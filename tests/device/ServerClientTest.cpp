@@ -170,7 +170,8 @@ TEST_F(ServerClientTest, RefusalsBecomeTheLastError)
         {400, R"({"code":"X","error_description":"\u0041\u0042"})", "AB"},
         {400, R"({"code":"X","error_description":"a\u0041b"})", "aAb"},
         {500, "Service down", "Service down"},
-        {200, "{}", ""},
+        {200, "{}", "The reply of the workspace service could not be read."},
+        {200, R"({"accessToken":"t","accessToken":5})", "The reply of the workspace service could not be read."},
     };
     for (const Case &c : cases) {
         server->SetReply(QStringLiteral("/api/token/get/"), c.status, c.body);
@@ -194,6 +195,27 @@ TEST_F(ServerClientTest, RefusalsBecomeTheLastError)
     EXPECT_FALSE(client.SendEvent(0, 0)) << "not logged in";
 }
 
+// A nesting as deep as a hostile reply may make it (2 MB, under the size
+// cap of a reply) around `inner`.
+QByteArray Nested(const QByteArray &head, const QByteArray &inner, const QByteArray &tail, int depth = 1000000)
+{
+    return head + QByteArray(depth, '[') + inner + QByteArray(depth, ']') + tail;
+}
+
+TEST_F(ServerClientTest, DeeplyNestedRepliesAreMalformedNotACrash)
+{
+    const QByteArray token = Nested(R"({"accessToken":)", R"("t")", "}");
+    server->SetReply(QStringLiteral("/api/token/get/"), 200, token);
+    EXPECT_FALSE(Login(QStringLiteral("u@example.com"), QStringLiteral("p")));
+    EXPECT_EQ(client.LastError(), QStringLiteral("The reply of the workspace service could not be read."));
+
+    const QByteArray error = Nested(R"({"code":"ErrorWrongLoginCredentials","x":)", "1", "}");
+    server->SetReply(QStringLiteral("/api/token/get/"), 401, error);
+    EXPECT_FALSE(Login(QStringLiteral("u@example.com"), QStringLiteral("p")));
+    EXPECT_EQ(client.LastError(), QString::fromLatin1(error.first(1000)) + QChar(0x2026));
+    EXPECT_FALSE(client.IsLoggedIn());
+}
+
 TEST(ServerClient, TheClientIdHashesComputerNameAndMachineGuid)
 {
     EXPECT_EQ(CServerClient::MakeClientId(QStringLiteral("V"), QStringLiteral("M"), QStringLiteral("PC1"),
@@ -210,4 +232,32 @@ TEST(ServerClient, RepliesThatAreNotObjectsCarryNoToken)
         EXPECT_FALSE(ReadTokenReply(QByteArray(body)).has_value()) << body;
     }
     EXPECT_EQ(ReadTokenReply(R"({"accessToken":"a\"b"})").value_or(QString()), QStringLiteral("a\"b"));
+
+    // Nesting the service never sends is refused, however deep; what it
+    // may send is read, the last of a repeated member counting.
+    const std::map<QString, QString> known{{QStringLiteral("K"), QStringLiteral("known")}};
+    const struct {
+        QByteArray body;
+        std::optional<QString> token;
+        QString error;
+    } cases[] = {
+        {Nested(R"({"accessToken":"t","a":)", "", "}"), std::nullopt, {}},
+        {Nested("", R"({"accessToken":"t"})", ""), std::nullopt, {}},
+        {Nested(R"({"code":"K","accessToken":"t","a":)", "", "}", 31), QStringLiteral("t"), QStringLiteral("known")},
+        {Nested(R"({"code":"K","accessToken":"t","a":)", "", "}", 32), std::nullopt, {}},
+        {R"({"a":{"accessToken":"x","code":"K"},"accessToken":"t"})", QStringLiteral("t"), {}},
+        {R"({"code":"K","code":["K"],"code":"Z","error_description":"b","accessToken":"u","accessToken":"t"})",
+         QStringLiteral("t"), QStringLiteral("b")},
+    };
+    for (const auto &c : cases) {
+        const std::string shown = c.body.left(60).toStdString();
+        EXPECT_EQ(ReadTokenReply(c.body), c.token) << shown;
+        const QString error = ReadErrorReply(c.body, known);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(error, c.body.size() > 1000 ? QString::fromLatin1(c.body.first(1000)) + QChar(0x2026)
+                                                  : QString::fromLatin1(c.body)) << shown;
+        } else {
+            EXPECT_EQ(error, c.error) << shown;
+        }
+    }
 }

@@ -361,3 +361,42 @@ TEST(AxisLabelTest, LabelsUseADecimalPointInEveryLocale)
 }
 
 } // namespace
+
+// The boxes an axis keeps answer as a walk past every text would, whatever
+// the order the texts come in; texts that overlap along the axis answer as
+// one box around them.
+TEST(GraphGridTest, AxisTextBoxesFindEveryOverlap)
+{
+    std::vector<CRect> apart;
+    for (int i = 0; i < 40; ++i) {
+        const int x = (i * 17) % 40 * 30; // out of order, 30 apart
+        apart.push_back(CRect(x, 10 + i % 3, x + 20 + i % 7, 30));
+    }
+    CAxisTextBoxes boxes(true);
+    for (const CRect &box : apart) {
+        boxes.Add(box);
+    }
+    for (int x = -40; x < 1250; x += 3) {
+        for (const CRect &query : {CRect(x, 0, x + 5, 40), CRect(x, 0, x + 80, 11), CRect(x, 31, x + 9, 50)}) {
+            const bool expected = std::any_of(apart.begin(), apart.end(),
+                                              [&](const CRect &b) { return !query.Intersect(b).IsRectEmpty(); });
+            ASSERT_EQ(boxes.Overlaps(query), expected) << query.left << ' ' << query.top << ' ' << query.right;
+        }
+    }
+
+    // A pile of labels on one spot, and a row whose neighbours overlap: one
+    // box each. Touching is not overlapping.
+    CAxisTextBoxes vertical(false);
+    for (int i = 0; i < 1000; ++i) {
+        vertical.Add(CRect(0, 100, 10 + i % 5, 110));
+        vertical.Add(CRect(50, 200 + i, 60, 205 + i));
+    }
+    vertical.Add(CRect(0, 90, 10, 100));
+    EXPECT_TRUE(vertical.Overlaps(CRect(12, 109, 13, 120)));
+    EXPECT_FALSE(vertical.Overlaps(CRect(15, 100, 20, 110)));
+    EXPECT_TRUE(vertical.Overlaps(CRect(0, 99, 1, 100)));
+    EXPECT_TRUE(vertical.Overlaps(CRect(0, 1000, 55, 1001)));
+    EXPECT_TRUE(vertical.Overlaps(CRect(55, 1203, 56, 1300)));
+    EXPECT_FALSE(vertical.Overlaps(CRect(0, 1205, 100, 1300)));
+    EXPECT_FALSE(vertical.Overlaps(CRect(5, 5, 5, 500))) << "empty";
+}
