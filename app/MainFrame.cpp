@@ -525,8 +525,11 @@ void CMainFrame::OnCheckForUpdates()
 
 void CMainFrame::OnUpdateDevice()
 {
+    const QPointer<CMainFrame> self = this;
     UpdateDevice(m_offers, UpgradeToolProgram(), this);
-    UpdateVersionMenu();
+    if (self) {
+        UpdateVersionMenu();
+    }
 }
 
 void CMainFrame::StopUpdateChecks()

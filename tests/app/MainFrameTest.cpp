@@ -26,9 +26,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QSplitter>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 using namespace AppTest;
 
@@ -424,6 +426,39 @@ TEST_F(MainFrameToolTest, TheDeviceItemRunsTheToolWithTheWindowDisabledButAlive)
     EXPECT_TRUE(value.endsWith(QStringLiteral("/ZvUpgrade.exe")));
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(VersionItems(frame), (std::vector{kAppItem}));
+}
+
+TEST_F(MainFrameToolTest, AWindowCloseWhileTheToolRunsEndsTheWindowAfterTheTool)
+{
+    // This tool runs until the test lets it go.
+    const QString go = Path(QStringLiteral("tool/go"));
+    QFile script(tool);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.05; done\n").arg(go).toUtf8());
+    script.close();
+
+    QPointer<CMainFrame> frame = StartWithOffers(tool);
+    frame->show();
+    KvTest::MessageBoxRecorder boxes;
+    bool closeSent = false;
+    bool openAfterClose = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!closeSent && frame && !frame->isEnabled()) {
+            // What a window manager's close button does.
+            frame->windowHandle()->close();
+            closeSent = true;
+            openAfterClose = !frame.isNull() && frame->isVisible();
+            QFile(go).open(QIODevice::WriteOnly);
+        }
+    });
+    user.start(20);
+    ChooseDeviceItem(frame);
+
+    EXPECT_TRUE(closeSent);
+    EXPECT_TRUE(openAfterClose); // not while the tool ran
+    EXPECT_TRUE(WaitUntil([&] { return frame.isNull(); })); // but once it ended
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(MainFrameToolTest, AToolThatCannotStartIsReportedAndTheOffersStay)
