@@ -6,6 +6,7 @@
 #include "data/DeviceDoc.h"
 #include "device/TextFormat.h"
 #include "device/UpfExplorerModel.h"
+#include "device/ZvDevice.h"
 #include "device/ui/UpfExplorer.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
@@ -262,6 +263,44 @@ TEST_F(DeviceDownloadTest, OldFirmwareLoadsAndNewerRequestsWithUtf8Paths)
         EXPECT_EQ(folder->GetSeriesCount(), 1) << "the path reached the instrument intact";
     }
     EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
+TEST_F(DeviceDownloadTest, TheBrowserDeletesANonAsciiNameInTheListingsEncoding)
+{
+    Card(53, {{QStringLiteral("Brücke.DIR/Deck_1_1.krd"), CoverFile()},
+              {QStringLiteral("Brücke.DIR/Pier_1_1.krd"), CoverFile()}});
+    for (const char *version : {"2.3.0.0", "2.2.0.0"}) { // UTF-8, then Windows-1252 listings
+        SCOPED_TRACE(version);
+        DeviceConnection.Disconnect();
+        InstrumentSim::Config config = sim->GetConfig();
+        config.appVersion = QString::fromLatin1(version);
+        sim->SetConfig(config); // the card as on disk again
+        sim->ClearLog();
+        BrowserScript browser([](CUpfExplorer *dialog) {
+            dialog->OpenRow(0);
+            const QAbstractItemModel *model = dialog->List()->model();
+            ASSERT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Deck"));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            dialog->List()->setFocus();
+            dialog->List()->selectionModel()->select(model->index(0, 0), QItemSelectionModel::ClearAndSelect
+                                                                             | QItemSelectionModel::Rows);
+            QTest::keyClick(dialog->List(), Qt::Key_Delete);
+        });
+        CDeviceDownload download(&frame, &doc);
+        EXPECT_FALSE(download.DownloadFromDevice(QStringLiteral("\\")));
+        EXPECT_EQ(browser.shown, 1);
+
+        Device::CZvDevice *device = DeviceConnection.GetDevice();
+        ASSERT_NE(device, nullptr);
+        device->SetUtf8Mode(DeviceConnection.IsNewFirmware());
+        QString listing;
+        ASSERT_TRUE(device->ListDirectory(0, listing));
+        device->SetUtf8Mode(false);
+        EXPECT_FALSE(listing.contains(QStringLiteral("Deck_1_1.krd"))) << "gone on the card";
+        EXPECT_TRUE(listing.contains(QStringLiteral("Pier_1_1.krd")));
+        EXPECT_EQ(Count(QStringLiteral("DELF")), 1);
+    }
+    EXPECT_FALSE(BoxTexts().contains(LoadResString(4022)));
 }
 
 TEST_F(DeviceDownloadTest, AnEmptyFolderChosenIsMadeInTheProject)
