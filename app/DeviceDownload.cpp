@@ -78,6 +78,19 @@ int Tell(const QString &text, unsigned flags)
     return answer;
 }
 
+// Sets the driver's text mode for one scope and switches it off after.
+class CUtf8ModeScope
+{
+public:
+    CUtf8ModeScope(Device::CZvDevice &device, bool on) : m_device(device) { m_device.SetUtf8Mode(on); }
+    ~CUtf8ModeScope() { m_device.SetUtf8Mode(false); }
+    CUtf8ModeScope(const CUtf8ModeScope &) = delete;
+    CUtf8ModeScope &operator=(const CUtf8ModeScope &) = delete;
+
+private:
+    Device::CZvDevice &m_device;
+};
+
 // Marks the one instrument command running: the event loop runs while the
 // instrument answers, so a second command could otherwise start meanwhile.
 class CRunningCommand
@@ -161,6 +174,10 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
         return false;
     }
     const bool newFirmware = m_connection.IsNewFirmware();
+    // The listing's names travel in the listing's text mode: every request
+    // about one of them (the browser's deletes, the reads) is sent in that
+    // mode, until the command ends.
+    const CUtf8ModeScope utf8(*device, newFirmware);
     QString sourceText;
     QString listing;
     {
@@ -170,9 +187,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
             return false;
         }
         sourceText = InstrumentName(*device);
-        device->SetUtf8Mode(newFirmware);
         const bool listed = DeviceCall([&] { return device->ListDirectory(0, listing); });
-        device->SetUtf8Mode(false);
         if (!listed) {
             // An unread listing would look like an empty instrument.
             DeviceCall([&] { return device->SetRemoteMode(false, 0); });
@@ -200,8 +215,16 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
         CRunningCommand::s_progress = &progress;
         progress.SetText(QString());
         progress.SetRange(0, int(chosen.size()), 1);
+        // Cancel cuts a stalled transfer off at once, as the device layer's
+        // abort does.
+        const SDeviceCallCancel cancel{&progress, [&progress] { return progress.Cancelled(); },
+                                       [device] {
+                                           if (StreamIO::CIoStream *stream = device->GetStream()) {
+                                               stream->CancelIo();
+                                           }
+                                       }};
         for (const QString &entry : chosen) {
-            DeviceCall([&] { return m_connection.KeepAlive(); });
+            DeviceCall(cancel, [&] { return m_connection.KeepAlive(); });
             QString documentPath = target;
             documentPath += entry.startsWith(baseFolder) ? entry.mid(baseFolder.size()) : entry;
             QString folder;
@@ -210,6 +233,9 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
             QString trimmed = fileName;
             TrimFileNameIndex(trimmed);
             const QString displayName = folder + trimmed;
+            // A failure names the file as listed: the trimmed series name is
+            // the same for a folder's cover and corrosion files.
+            const QString listedName = folder + fileName;
 
             progress.SetText(displayName);
             progress.StepIt();
@@ -223,7 +249,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
             try {
                 stream = StreamIO::OpenStream(kScratchStream, kScratchFlags);
             } catch (const FileException &) {
-                failed << displayName;
+                failed << listedName;
                 continue;
             }
             if (fileName.isEmpty()) {
@@ -233,18 +259,19 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
                 continue;
             }
             StreamIO::CIoStream *scratch = stream.get();
-            device->SetUtf8Mode(newFirmware);
-            const bool read = DeviceCall([&] {
+            const bool read = DeviceCall(cancel, [&] {
                 return newFirmware ? device->RequestFile(entry, scratch) : device->ReadFile(scratch, entry);
             });
-            device->SetUtf8Mode(false);
+            if (progress.Cancelled()) {
+                break; // the file cut off is neither added nor a failure
+            }
             bool added = false;
             if (read) {
                 stream->SeekTo(0);
                 added = m_doc->AddFile(stream, documentPath, sourceText, false);
             }
             if (!added) {
-                failed << displayName;
+                failed << listedName;
             }
         }
         DeviceCall([&] { return device->SetRemoteMode(false, 0); });

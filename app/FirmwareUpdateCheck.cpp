@@ -98,7 +98,9 @@ int CFirmwareUpdateCheck::Run()
                 return ResultFailed;
             }
             m_counters.Save(m_registryKey);
-            ShowMessageBox(Device::FormatTableText(LoadPlatformString(22032), {m_identity.name}), {},
+            // Posted, not waited for: Stop joins this thread on the UI
+            // thread when the instrument goes.
+            PostMessageBox(Device::FormatTableText(LoadPlatformString(22032), {m_identity.name}), {},
                            MB_OK | MB_ICONINFORMATION);
             return ResultReminded;
         }

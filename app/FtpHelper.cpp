@@ -160,8 +160,11 @@ bool CFtpHelper::Fail(NFailure failure, const QString &text)
     Disconnect();
     m_failure = failure;
     m_message = text;
-    if (m_showErrors) {
-        ShowMessageBox(m_message, {}, MB_OK | MB_ICONERROR);
+    // A connect the user cancelled is no error to tell. The box is only
+    // posted: this runs on a worker that the UI thread may be joining.
+    const bool cancelled = (m_abort && m_abort->load()) || (failure == FailConnect && WasAborted());
+    if (m_showErrors && !cancelled) {
+        PostMessageBox(m_message, {}, MB_OK | MB_ICONERROR);
     }
     return false;
 }

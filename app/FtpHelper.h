@@ -34,6 +34,9 @@ public:
     CFtpHelper(const CFtpHelper &) = delete;
     CFtpHelper &operator=(const CFtpHelper &) = delete;
 
+    // Shown errors are posted to the UI thread (never waited for), so a
+    // helper on a worker thread cannot block a UI thread that joins it; none
+    // is shown for a connect ended by the abort flag.
     void SetShowErrors(bool show) { m_showErrors = show; }
     bool ShowErrors() const { return m_showErrors; }
     // Read in curl's progress callback; null for none.

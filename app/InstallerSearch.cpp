@@ -44,8 +44,9 @@ bool ReadUpdateVersionLimits(CFtpHelper &ftp, const QString &productName, bool s
     for (const SFtpEntry &entry : entries) {
         QByteArray bytes;
         if (!ftp.ReadSmall(entry.name, MaxRangeFileSize, bytes)) {
-            if (showErrors) {
-                ShowMessageBox(ftp.LastErrorText().left(255), {}, MB_OK);
+            if (showErrors && !ftp.WasAborted()) {
+                // Posted: the search runs on a thread the wizard may join.
+                PostMessageBox(ftp.LastErrorText().left(255), {}, MB_OK);
             }
             error = Device::FormatTableText(LoadPlatformString(22028), {fileName});
             return false;

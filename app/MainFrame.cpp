@@ -10,13 +10,13 @@
 #include "app/MakerPages.h"
 #include "app/RezuApp.h"
 #include "app/UpgradeTool.h"
+#include "app/WindowPlacement.h"
 #include "data/DocumentHooks.h"
 #include "device/DeviceConnection.h"
 #include "grid/CorrMergeController.h"
 #include "grid/RightView.h"
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
-#include "platform/WindowPos.h"
 #include "platform/draw/ToolBarExt.h"
 
 #include <QAction>
@@ -24,10 +24,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -123,20 +121,8 @@ CMainFrame::CMainFrame(const QString &project, QWidget *parent) : QMainWindow(pa
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
-    WindowPlacementHooks placement;
-    placement.screenRect = [this] {
-        const QRect r = frameGeometry();
-        return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    };
-    placement.isMinimised = [this] { return isMinimized(); };
-    placement.primaryScreenSize = [] {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        return screen != nullptr ? screen->size() : QSize(1024, 768);
-    };
-    m_windowPos = std::make_unique<CWindowPos>(QStringLiteral("MainFrm"), placement);
-    m_windowPos->Load(CRezuApp::SettingsKey());
-    const WindowRect &rect = m_windowPos->Rect();
-    setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    m_placement = std::make_unique<CWindowPlacement>(this, QStringLiteral("MainFrm"), CRezuApp::SettingsKey());
+    m_placement->Restore();
 
     CreatePanes();
     CreateActions();
@@ -154,6 +140,9 @@ CMainFrame::CMainFrame(const QString &project, QWidget *parent) : QMainWindow(pa
     DeviceConnection.Init(this, UM_DEVICE_APP_VERSION, UM_DEVICE_OS_VERSION);
     if (!project.isEmpty()) {
         m_document.OpenProject(project, false);
+        // The document adds it to the recent files while the application
+        // does not know this window yet: the menu is built again here.
+        RebuildRecentFileMenu();
     }
     UpdateCaption();
     UpdateCommandUI();
@@ -525,8 +514,11 @@ void CMainFrame::OnCheckForUpdates()
 
 void CMainFrame::OnUpdateDevice()
 {
+    const QPointer<CMainFrame> self = this;
     UpdateDevice(m_offers, UpgradeToolProgram(), this);
-    UpdateVersionMenu();
+    if (self) {
+        UpdateVersionMenu();
+    }
 }
 
 void CMainFrame::StopUpdateChecks()
@@ -646,7 +638,7 @@ bool CMainFrame::event(QEvent *event)
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
-    m_windowPos->Save(CRezuApp::SettingsKey());
+    m_placement->Save();
     if (!m_document.CloseProject()) {
         event->ignore();
         return;

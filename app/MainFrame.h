@@ -14,7 +14,7 @@ class CAutoUpdate;
 class CLogo;
 class CCorrMergeController;
 class CToolBarExt;
-class CWindowPos;
+class CWindowPlacement;
 class QAction;
 class QMenu;
 class QSplitter;
@@ -122,7 +122,7 @@ private:
     void StopUpdateChecks();
 
     CDeviceDoc m_document;
-    std::unique_ptr<CWindowPos> m_windowPos;
+    std::unique_ptr<CWindowPlacement> m_placement;
     QSplitter *m_splitter = nullptr;
     QPointer<QWidget> m_leftPane;
     QPointer<QWidget> m_rightPane;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QWidget>
 
@@ -40,6 +41,50 @@ bool WriteUpgradeToolSettings(const QString &exeFolder)
     return true;
 }
 
+namespace {
+
+// While the tool runs the window is disabled, yet a window manager's close
+// still reaches it, and a closed main window is deleted inside the wait.
+// The close is held back and asked again once the tool is done.
+class CCloseDeferral : public QObject
+{
+public:
+    explicit CCloseDeferral(QWidget *window) : m_window(window)
+    {
+        if (window) {
+            window->installEventFilter(this);
+        }
+    }
+    ~CCloseDeferral() override
+    {
+        if (!m_window) {
+            return;
+        }
+        m_window->removeEventFilter(this);
+        if (m_closeAsked) {
+            QMetaObject::invokeMethod(m_window.data(), &QWidget::close, Qt::QueuedConnection);
+        }
+    }
+    CCloseDeferral(const CCloseDeferral &) = delete;
+    CCloseDeferral &operator=(const CCloseDeferral &) = delete;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Close) {
+            m_closeAsked = true;
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_closeAsked = false;
+};
+
+} // namespace
+
 bool RunUpgradeTool(const QString &program, QWidget *window, QString *error)
 {
     QProcess process;
@@ -65,6 +110,8 @@ bool RunUpgradeTool(const QString &program, QWidget *window, QString *error)
     process.closeWriteChannel();
     // The window waits without freezing: it still paints, but takes no
     // input until the tool is done.
+    const QPointer<QWidget> guarded = window;
+    const CCloseDeferral deferral(window);
     if (window) {
         window->setEnabled(false);
     }
@@ -78,8 +125,8 @@ bool RunUpgradeTool(const QString &program, QWidget *window, QString *error)
     if (cursor) {
         QGuiApplication::restoreOverrideCursor();
     }
-    if (window) {
-        window->setEnabled(true);
+    if (guarded) {
+        guarded->setEnabled(true);
     }
     return true;
 }

@@ -3,6 +3,9 @@
 #include "platform/HookSlot.h"
 #include "platform/StringTable.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <cstdio>
 
 namespace {
@@ -57,6 +60,17 @@ void SetMessageBoxHook(MessageBoxHook hook)
 int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
 {
     return MessageBoxSlot().Call(text, caption, flags);
+}
+
+void PostMessageBox(const QString &text, const QString &caption, unsigned flags)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) {
+        ShowMessageBox(text, caption, flags);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [text, caption, flags] { ShowMessageBox(text, caption, flags); }, Qt::QueuedConnection);
 }
 
 void SetErrorBoxHook(ErrorBoxHook hook)

@@ -47,6 +47,13 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // Shows a message box through the installed hook.
 int ShowMessageBox(const QString &text, const QString &caption = {}, unsigned flags = MB_OK);
 
+// A notice whose answer nobody waits for. On the UI thread (or without an
+// application object) it is shown at once; from any other thread it is
+// queued to the UI thread and the caller goes on at once. A worker that the
+// UI thread may join uses this: waiting for the user there would wait for a
+// thread that waits for the worker.
+void PostMessageBox(const QString &text, const QString &caption = {}, unsigned flags = MB_OK);
+
 // Kinds of the error box.
 enum ErrorKind : int {
     ErrorKindInformation = 0,

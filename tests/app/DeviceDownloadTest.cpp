@@ -6,6 +6,7 @@
 #include "data/DeviceDoc.h"
 #include "device/TextFormat.h"
 #include "device/UpfExplorerModel.h"
+#include "device/ZvDevice.h"
 #include "device/ui/UpfExplorer.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
@@ -14,6 +15,9 @@
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWindow>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -150,25 +154,37 @@ protected:
         return out;
     }
 
-    // Presses Cancel on the running command's progress window as soon as
-    // the instrument receives the first `command`, while that call runs.
-    void CancelOnFirst(const QString &command)
+    // Runs `act` on the UI thread as soon as the instrument receives the
+    // first `command` (after a first `after`, when given), while that call
+    // runs.
+    void OnFirst(const QString &command, std::function<void()> act, const QString &after = {})
     {
         auto seen = std::make_shared<std::atomic<bool>>(false);
-        sim->SetLogSink([this, command, seen](const InstrumentSim::LogEntry &entry) {
+        auto ready = std::make_shared<std::atomic<bool>>(after.isEmpty());
+        sim->SetLogSink([command, after, seen, ready, act](const InstrumentSim::LogEntry &entry) {
+            if (!*ready) {
+                *ready = entry.command == after;
+                return;
+            }
             if (entry.command != command || seen->exchange(true)) {
                 return;
             }
-            QMetaObject::invokeMethod(
-                qApp,
-                [this] {
-                    if (CProgressWnd *progress = CDeviceDownload::RunningProgress()) {
-                        progressCaption = progress->windowTitle();
-                        progress->CancelButton()->click();
-                    }
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, act, Qt::QueuedConnection);
         });
+    }
+
+    // Presses Cancel on the running command's progress window as OnFirst.
+    void CancelOnFirst(const QString &command, const QString &after = {})
+    {
+        OnFirst(
+            command,
+            [this] {
+                if (CProgressWnd *progress = CDeviceDownload::RunningProgress()) {
+                    progressCaption = progress->windowTitle();
+                    progress->CancelButton()->click();
+                }
+            },
+            after);
     }
 
     QStringList BoxTexts() const
@@ -209,7 +225,7 @@ TEST_F(DeviceDownloadTest, ChosenFolderArrivesWithTheUnreadableFileReportedOnce)
     EXPECT_EQ(bridge->GetSeries(1)->name, QStringLiteral("Gamma"));
     EXPECT_EQ(bridge->GetSeries(0)->sourceText, QStringLiteral("Raveruda"));
     EXPECT_EQ(doc.LookupFolder(QStringLiteral("\\Other\\")), nullptr);
-    EXPECT_EQ(BoxTexts(), QStringList{LoadResString(4011) + QStringLiteral("\n\\Bridge\\Beta\n")});
+    EXPECT_EQ(BoxTexts(), QStringList{LoadResString(4011) + QStringLiteral("\n\\Bridge\\Beta_1_1.krd\n")});
     EXPECT_EQ(view.hints, std::vector<qint64>{-1});
 
     // Locked for the listing, renewed before each file, released at the end.
@@ -249,6 +265,44 @@ TEST_F(DeviceDownloadTest, OldFirmwareLoadsAndNewerRequestsWithUtf8Paths)
     EXPECT_TRUE(BoxTexts().isEmpty());
 }
 
+TEST_F(DeviceDownloadTest, TheBrowserDeletesANonAsciiNameInTheListingsEncoding)
+{
+    Card(53, {{QStringLiteral("Brücke.DIR/Deck_1_1.krd"), CoverFile()},
+              {QStringLiteral("Brücke.DIR/Pier_1_1.krd"), CoverFile()}});
+    for (const char *version : {"2.3.0.0", "2.2.0.0"}) { // UTF-8, then Windows-1252 listings
+        SCOPED_TRACE(version);
+        DeviceConnection.Disconnect();
+        InstrumentSim::Config config = sim->GetConfig();
+        config.appVersion = QString::fromLatin1(version);
+        sim->SetConfig(config); // the card as on disk again
+        sim->ClearLog();
+        BrowserScript browser([](CUpfExplorer *dialog) {
+            dialog->OpenRow(0);
+            const QAbstractItemModel *model = dialog->List()->model();
+            ASSERT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Deck"));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            dialog->List()->setFocus();
+            dialog->List()->selectionModel()->select(model->index(0, 0), QItemSelectionModel::ClearAndSelect
+                                                                             | QItemSelectionModel::Rows);
+            QTest::keyClick(dialog->List(), Qt::Key_Delete);
+        });
+        CDeviceDownload download(&frame, &doc);
+        EXPECT_FALSE(download.DownloadFromDevice(QStringLiteral("\\")));
+        EXPECT_EQ(browser.shown, 1);
+
+        Device::CZvDevice *device = DeviceConnection.GetDevice();
+        ASSERT_NE(device, nullptr);
+        device->SetUtf8Mode(DeviceConnection.IsNewFirmware());
+        QString listing;
+        ASSERT_TRUE(device->ListDirectory(0, listing));
+        device->SetUtf8Mode(false);
+        EXPECT_FALSE(listing.contains(QStringLiteral("Deck_1_1.krd"))) << "gone on the card";
+        EXPECT_TRUE(listing.contains(QStringLiteral("Pier_1_1.krd")));
+        EXPECT_EQ(Count(QStringLiteral("DELF")), 1);
+    }
+    EXPECT_FALSE(BoxTexts().contains(LoadResString(4022)));
+}
+
 TEST_F(DeviceDownloadTest, AnEmptyFolderChosenIsMadeInTheProject)
 {
     Card(51, {{QStringLiteral("Deck_1_1.krd"), CoverFile()}});
@@ -273,7 +327,8 @@ TEST_F(DeviceDownloadTest, CancelAfterTheFirstOfFiveKeepsOneSeriesAndReleasesThe
         files[QStringLiteral("Bridge.DIR/%1_1_1.krd").arg(QLatin1String(name))] = CoverFile();
     }
     Card(42, files);
-    CancelOnFirst(QStringLiteral("REQF"));
+    // The first file is read; Cancel comes with the renewal before the next.
+    CancelOnFirst(QStringLiteral("F4.10"), QStringLiteral("REQF"));
     BrowserScript browser = BrowserScript::Choose(QStringLiteral("Bridge"));
 
     CDeviceDownload download(&frame, &doc);
@@ -287,6 +342,69 @@ TEST_F(DeviceDownloadTest, CancelAfterTheFirstOfFiveKeepsOneSeriesAndReleasesThe
     EXPECT_FALSE(sim->RemoteLocked());
     EXPECT_EQ(view.hints, std::vector<qint64>{-1});
     EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
+TEST_F(DeviceDownloadTest, CancelCutsAStalledReadOffAtOnce)
+{
+    std::map<QString, QByteArray> files;
+    for (const char *name : {"A", "B", "C"}) {
+        files[QStringLiteral("Bridge.DIR/%1_1_1.krd").arg(QLatin1String(name))] = CoverFile();
+    }
+    Card(52, files);
+    // The ways a user cancels the progress window.
+    const std::vector<std::pair<const char *, std::function<void(CProgressWnd &)>>> ways{
+        {"button", [](CProgressWnd &p) { QTest::mouseClick(p.CancelButton(), Qt::LeftButton); }},
+        {"Escape", [](CProgressWnd &p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+        {"close", [](CProgressWnd &p) { p.windowHandle()->close(); }},
+    };
+    for (const auto &[way, cancel] : ways) {
+        SCOPED_TRACE(way);
+        sim->ClearFaults();
+        sim->ClearLog();
+        CDeviceDoc fresh;
+        QElapsedTimer sinceCancel;
+        // The second file's request is never answered; the user cancels
+        // while the instrument stalls.
+        auto second = std::make_shared<std::atomic<int>>(0);
+        sim->SetLogSink([this, second, &sinceCancel, cancel = cancel](const InstrumentSim::LogEntry &entry) {
+            if (entry.command != u"REQF") {
+                return;
+            }
+            const int n = ++*second;
+            if (n == 1) {
+                QMetaObject::invokeMethod(
+                    qApp, [this] { sim->SetFault(QStringLiteral("REQF"), InstrumentSim::Fault::Silence, 1); },
+                    Qt::QueuedConnection);
+            } else if (n == 2) {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [&sinceCancel, cancel] {
+                        CProgressWnd *progress = CDeviceDownload::RunningProgress();
+                        ASSERT_NE(progress, nullptr);
+                        sinceCancel.start();
+                        cancel(*progress);
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+        BrowserScript browser = BrowserScript::Choose(QStringLiteral("Bridge"));
+
+        CDeviceDownload download(&frame, &fresh);
+        EXPECT_TRUE(download.DownloadFromDevice(QStringLiteral("\\")));
+
+        ASSERT_TRUE(sinceCancel.isValid());
+        // Without the cut-off the call would wait for the stream's time-out.
+        EXPECT_LT(sinceCancel.elapsed(), 1000);
+        EXPECT_EQ(Count(QStringLiteral("REQF")), 2);
+        const CDeviceData *bridge = fresh.LookupFolder(QStringLiteral("\\Bridge\\"));
+        ASSERT_NE(bridge, nullptr);
+        ASSERT_EQ(bridge->GetSeriesCount(), 1) << "the stalled file is not added";
+        EXPECT_EQ(bridge->GetSeries(0)->name, QStringLiteral("A"));
+        EXPECT_EQ(Log().last(), QStringLiteral("C2 F4 11 00"));
+        EXPECT_FALSE(sim->RemoteLocked());
+        EXPECT_EQ(CDeviceDownload::RunningProgress(), nullptr);
+    }
+    EXPECT_TRUE(BoxTexts().isEmpty()) << "a cancelled file is no failure";
 }
 
 TEST_F(DeviceDownloadTest, CancelledWizardEndsSilentlyAfterTheProjectWasClosed)

@@ -1,5 +1,6 @@
 #include "FtpServer.h"
 #include "MessageSink.h"
+#include "RealBoxWatcher.h"
 
 #include "app/FirmwareUpdateCheck.h"
 #include "device/PlatformDevice.h"
@@ -7,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "streams/IpStream.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestEnv.h"
 #include "tools/instrument-sim/Simulator.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,28 @@ TEST_F(FirmwareUpdateCheckTest, UnreachableServersAreCountedAndRemindedOf)
     EXPECT_EQ(RunCheck(closed), CFirmwareUpdateCheck::ResultFailed);
     EXPECT_EQ(Counters(), (QStringList{QStringLiteral("1"), QStringLiteral("100")}));
     EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(FirmwareUpdateCheckTest, TheReminderNeverHoldsUpADisconnect)
+{
+    SUpdateSettings closed = server.Settings();
+    closed.port = FtpServer::ClosedPort();
+    SetCounters(QStringLiteral("1"), QStringLiteral("1")); // this failure reminds
+    RealBoxWatcher boxes;
+    auto device = Instrument();
+    auto check = std::make_unique<CFirmwareUpdateCheck>(&sink, QString(), closed);
+    check->Start(device.get(), UM_DEVICE_APP_VERSION, UM_DEVICE_OS_VERSION, 0);
+    // The counters are saved just before the box is due: the instrument
+    // goes at that moment, and its checker with it.
+    ASSERT_TRUE(KvTest::WaitUntil([] { return Counters().value(0) == QStringLiteral("0"); }));
+    check.reset();
+    EXPECT_TRUE(KvTest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !boxes.texts.isEmpty();
+    }));
+    sink.Drain();
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Repeatedly it was not possible")));
 }
 
 TEST(FwFailCountersTest, RemindersThinOutOverFourHundredFailures)

@@ -1,12 +1,15 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/FtpServer.h"
 
+#include "app/AppHooks.h"
 #include "app/CommandIds.h"
 #include "app/LeftView.h"
 #include "app/LocalTree.h"
 #include "app/Logo.h"
 #include "app/MainFrame.h"
 #include "app/UpgradeTool.h"
+#include "app/WindowPlacement.h"
+#include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "grid/CorrMerge.h"
 #include "grid/CorrMergeController.h"
@@ -26,9 +29,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 using namespace AppTest;
 
@@ -123,6 +130,54 @@ TEST_F(MainFrameTest, ProjectOnTheCommandLineIsOpenedAndNamedInTheCaption)
     ASSERT_EQ(root->child(0)->childCount(), 1);
     EXPECT_EQ(root->child(0)->child(0)->text(0), QStringLiteral("B"));
     EXPECT_EQ(root->child(1)->text(0), QStringLiteral("C"));
+}
+
+TEST_F(MainFrameTest, AProjectOpenedAtStartIsTheFirstRecentFile)
+{
+    // The application's own hooks: the document tells them what it opened.
+    struct HookedApp : CTestApp {
+        void InstallHooks() override { SetDocumentHooks(GetRealDocumentHooks()); }
+        static DocumentHooks GetRealDocumentHooks()
+        {
+            const DocumentHooks before = GetDocumentHooks();
+            InstallApplicationHooks();
+            DocumentHooks real = GetDocumentHooks();
+            SetDocumentHooks(before);
+            SetMessageBoxHook({});
+            SetErrorBoxHook({});
+            SetWaitCursorHook({});
+            SetOpenUrlHook({});
+            return real;
+        }
+    };
+    const QString site = Path(QStringLiteral("site.zvm"));
+    WriteProject(site, {QStringLiteral("\\A\\")});
+    HookedApp app;
+    CFileVersionInfo exe;
+    exe.ReadModule();
+    app.SetExecutable(ExePath(), exe);
+    ASSERT_TRUE(app.InitInstance(site));
+    CMainFrame *frame = app.MainWindow();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(app.RecentFiles().Entries(), QStringList{site});
+    // Every item of the menus and their submenus, as the user can find them.
+    QStringList items;
+    const std::function<void(const QMenu *)> walk = [&](const QMenu *menu) {
+        for (const QAction *action : menu->actions()) {
+            items << action->text();
+            if (action->menu() != nullptr) {
+                walk(action->menu());
+            }
+        }
+    };
+    for (const QAction *top : frame->menuBar()->actions()) {
+        if (top->menu() != nullptr) {
+            walk(top->menu());
+        }
+    }
+    EXPECT_EQ(items.filter(site).size(), 1) << items.join(u'|').toStdString();
+    delete frame;
+    SetDocumentHooks({});
 }
 
 TEST_F(MainFrameTest, OpeningAndShowingAProjectLeavesItUnmodified)
@@ -426,6 +481,39 @@ TEST_F(MainFrameToolTest, TheDeviceItemRunsTheToolWithTheWindowDisabledButAlive)
     EXPECT_EQ(VersionItems(frame), (std::vector{kAppItem}));
 }
 
+TEST_F(MainFrameToolTest, AWindowCloseWhileTheToolRunsEndsTheWindowAfterTheTool)
+{
+    // This tool runs until the test lets it go.
+    const QString go = Path(QStringLiteral("tool/go"));
+    QFile script(tool);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.05; done\n").arg(go).toUtf8());
+    script.close();
+
+    QPointer<CMainFrame> frame = StartWithOffers(tool);
+    frame->show();
+    KvTest::MessageBoxRecorder boxes;
+    bool closeSent = false;
+    bool openAfterClose = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!closeSent && frame && !frame->isEnabled()) {
+            // What a window manager's close button does.
+            frame->windowHandle()->close();
+            closeSent = true;
+            openAfterClose = !frame.isNull() && frame->isVisible();
+            QFile(go).open(QIODevice::WriteOnly);
+        }
+    });
+    user.start(20);
+    ChooseDeviceItem(frame);
+
+    EXPECT_TRUE(closeSent);
+    EXPECT_TRUE(openAfterClose); // not while the tool ran
+    EXPECT_TRUE(WaitUntil([&] { return frame.isNull(); })); // but once it ended
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST_F(MainFrameToolTest, AToolThatCannotStartIsReportedAndTheOffersStay)
 {
     const QString missing = Path(QStringLiteral("tool/absent"));
@@ -436,6 +524,68 @@ TEST_F(MainFrameToolTest, AToolThatCannotStartIsReportedAndTheOffersStay)
     EXPECT_TRUE(boxes.Boxes()[0].text.contains(missing));
     EXPECT_TRUE(frame->isEnabled());
     EXPECT_EQ(VersionItems(frame), (std::vector{kAppItem, kDeviceAppItem, kDeviceOsItem}));
+}
+
+// Closes the window as the user does and lets it go.
+void CloseAndWait(QPointer<CMainFrame> frame)
+{
+    ASSERT_TRUE(frame->close());
+    EXPECT_TRUE(WaitUntil([&] { return frame.isNull(); }));
+}
+
+TEST_F(MainFrameTest, TheWindowComesBackWithTheRectangleItHadAndItsMaximisedState)
+{
+    QPointer<CMainFrame> frame = Start();
+    ASSERT_NE(frame, nullptr);
+    // The platform puts a frame around the window, as a window manager does.
+    ASSERT_NE(frame->frameGeometry(), frame->geometry());
+    const QRect placed(100, 120, 700, 500);
+    frame->setGeometry(placed);
+    CloseAndWait(frame);
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        frame = new CMainFrame;
+        frame->show();
+        EXPECT_EQ(frame->geometry(), placed);
+        EXPECT_FALSE(frame->isMaximized());
+        CloseAndWait(frame);
+    }
+
+    frame = new CMainFrame;
+    frame->showMaximized();
+    ASSERT_TRUE(WaitUntil([&] { return frame->isMaximized(); }));
+    CloseAndWait(frame);
+    frame = new CMainFrame;
+    frame->show();
+    EXPECT_TRUE(frame->isMaximized());
+    frame->showNormal();
+    EXPECT_TRUE(WaitUntil([&] { return frame->geometry() == placed; })) << "the normal rectangle is kept apart";
+    CloseAndWait(frame);
+
+    // A rectangle of a screen that is gone comes back on this one.
+    const CRegistry settings(CRezuApp::SettingsKey());
+    settings.WriteDword(QStringLiteral("MainFrmLeft"), 5000);
+    settings.WriteDword(QStringLiteral("MainFrmRight"), 5700);
+    frame = new CMainFrame;
+    frame->show();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(frame->geometry()));
+    EXPECT_EQ(frame->geometry().size(), placed.size());
+    CloseAndWait(frame);
+}
+
+TEST(WindowPlacement, ARectangleNoScreenShowsIsMovedOntoThePrimary)
+{
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    struct Case {
+        QRect stored;
+        QRect restored;
+    };
+    for (const Case &c : {Case{{100, 100, 800, 600}, {100, 100, 800, 600}},
+                          Case{{3000, 900, 800, 600}, {3000, 900, 800, 600}},   // partly on the second
+                          Case{{-900, 100, 800, 600}, {0, 0, 800, 600}},        // left of every screen
+                          Case{{4000, 2000, 2500, 1500}, {0, 0, 1920, 1080}}}) { // and larger than it
+        EXPECT_EQ(CWindowPlacement::OntoScreens(c.stored, screens), c.restored) << c.stored.x();
+    }
 }
 
 TEST_F(MainFrameTest, TheLogoStepsAsideForTheToolbarAndOpensTheHomePage)

@@ -29,6 +29,8 @@ protected:
         UseInstrumentAt(address, config);
         ASSERT_TRUE(DeviceConnection.Connect(false));
         Device::CZvDevice *device = DeviceConnection.GetDevice();
+        // The download lists in the instrument's text mode and stays in it
+        // while the browser shows the listing.
         device->SetUtf8Mode(DeviceConnection.IsNewFirmware());
         ASSERT_TRUE(device->ListDirectory(0, listing));
         sim->ClearLog();

@@ -218,6 +218,7 @@ TEST_F(SimulatorText, DeletesInTheTreeOnly)
     WriteFile(m_root + QStringLiteral("/a.krd"), "a");
     WriteFile(m_root + QStringLiteral("/keep.krd"), "k");
     WriteFile(m_root + QStringLiteral("/sub/b.kcd"), "b");
+    WriteFile(m_root + QStringLiteral("/Brücke.krd"), "u");
     m_sim.ReloadTree();
     m_sim.RefuseDeleteOf(QString::fromLatin1(kMeasurements + "keep.krd"));
     const auto delf = [](Client &c, const QByteArray &path) { return c.Text("DELF \"" + Doubled(path) + '"'); };
@@ -226,7 +227,10 @@ TEST_F(SimulatorText, DeletesInTheTreeOnly)
     EXPECT_EQ(delf(c, kMeasurements + "a.krd"), QByteArrayLiteral("OK\r"));
     EXPECT_EQ(m_sim.Commands(QStringLiteral("DELF")).front(),
               QByteArrayLiteral("\x10" "DELF \"\\\\SD Card\\\\0D020100\\\\measurements\\\\a.krd\"\r"));
-    EXPECT_EQ(delf(c, kMeasurements + "a.krd"), QByteArrayLiteral("OK\r")); // already gone
+    EXPECT_EQ(delf(c, kMeasurements + "a.krd"), QByteArrayLiteral("?\r")); // already gone: no such path
+    // In UTF-8 mode a name in the 8-bit code page names nothing.
+    EXPECT_EQ(delf(c, kMeasurements + "Br\xfc" "cke.krd"), QByteArrayLiteral("?\r"));
+    EXPECT_EQ(delf(c, kMeasurements + "Br\xc3\xbc" "cke.krd"), QByteArrayLiteral("OK\r"));
     EXPECT_EQ(delf(c, kMeasurements + "keep.krd"), QByteArrayLiteral("?\r"));
     m_sim.SetFault(QStringLiteral("DELF"), Fault::RefuseNonEmpty, 1);
     EXPECT_EQ(delf(c, kMeasurements + "sub\\"), QByteArrayLiteral("?\r"));

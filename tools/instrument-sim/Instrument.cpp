@@ -166,10 +166,9 @@ bool Instrument::Delete(const QString &devicePath, bool refuseNonEmpty)
     if (m_refusedDeletes.contains(devicePath.split(u'\\', Qt::SkipEmptyParts).join(u'\\'), Qt::CaseInsensitive)) {
         return false;
     }
-    // Deleting is idempotent: what is not there is gone. A whole-card
-    // delete sends folders before their contents, and a folder goes with
-    // everything in it.
-    return m_tree.Delete(devicePath, refuseNonEmpty) != DeviceTree::DeleteResult::Refused;
+    // A path that names nothing is an error, as on the instrument; a folder
+    // goes with everything in it.
+    return m_tree.Delete(devicePath, refuseNonEmpty) == DeviceTree::DeleteResult::Deleted;
 }
 
 bool Instrument::Save(const QString &devicePath, const QByteArray &data)

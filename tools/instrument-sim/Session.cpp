@@ -291,13 +291,13 @@ bool Session::ReadLength(QByteArray &raw, quint32 &length)
     return true;
 }
 
-QString Session::DecodePath(const QByteArray &bytes, bool utf8) const
+QString Session::DecodePath(const QByteArray &bytes, bool utf8, bool strict) const
 {
     if (utf8) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder(bytes);
-        if (!decoder.hasError()) {
-            return text;
+        if (strict || !decoder.hasError()) {
+            return text; // with replacement characters no entry has
         }
     }
     return Ansi::ToUnicode(bytes);
@@ -321,7 +321,7 @@ void Session::RequestFile(Fault fault)
         return;
     }
     m_instrument.Log(QStringLiteral("REQF.path"), raw + path, m_id);
-    const auto body = m_instrument.FileBody(DecodePath(Unescape(path), true));
+    const auto body = m_instrument.FileBody(DecodePath(Unescape(path), true, true));
     if (!body || fault == Fault::Refuse) {
         m_io.Write("n", 1);
         return;
@@ -337,7 +337,7 @@ void Session::LoadFile(const QByteArray &args, Fault fault)
     qsizetype pos = 0;
     std::optional<DeviceTree::Body> body;
     if (!args.startsWith('"')) {
-        body = m_instrument.FileBody(DecodePath(Unescape(args), true));
+        body = m_instrument.FileBody(DecodePath(Unescape(args), true, true));
     } else if (TakeQuoted(args, pos, path)) {
         body = m_instrument.FileBody(DecodePath(path, m_instrument.Utf8()));
     }
@@ -397,7 +397,7 @@ void Session::DeleteFile(const QString &command, const QByteArray &args, Fault f
     QByteArray path;
     qsizetype pos = 0;
     const bool ok = TakeQuoted(args, pos, path) && fault != Fault::Refuse &&
-                    m_instrument.Delete(DecodePath(path, m_instrument.Utf8()), fault == Fault::RefuseNonEmpty);
+                    m_instrument.Delete(DecodePath(path, m_instrument.Utf8(), true), fault == Fault::RefuseNonEmpty);
     Answer(command, ok ? kOk : kQuestion, fault);
 }
 

@@ -42,7 +42,11 @@ private:
     // 4-byte length the client sends next.
     bool AcceptAndReadLength(const QString &command, bool accepted, Fault fault, QByteArray &raw,
                              quint32 &length);
-    QString DecodePath(const QByteArray &bytes, bool utf8) const;
+    // A path in UTF-8 or the 8-bit code page. Paths that name a listed
+    // entry (REQF, DELF, LOAD without quotes) are `strict`, as on the
+    // instrument: bytes that are not UTF-8 in UTF-8 mode name nothing.
+    // Others fall back to the code page.
+    QString DecodePath(const QByteArray &bytes, bool utf8, bool strict = false) const;
 
     // Binary frames.
     void Frame(unsigned char first);
