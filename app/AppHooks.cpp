@@ -93,6 +93,10 @@ DocumentHooks MakeDocumentHooks()
         }
         return mime->data(mimeType);
     };
+    hooks.clipboardOffers = [](const QString &mimeType) {
+        const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+        return mime != nullptr && mime->hasFormat(mimeType);
+    };
     return hooks;
 }
 

@@ -135,9 +135,11 @@ public:
     int GetDistributionResolution() const;
     void SetDistributionResolution(int resolution);
     int GetUnitSystem() const { return m_params.metric ? 0 : 2; }
+    // Potentials know metric and imperial only: "metric Japanese" (1) is
+    // metric to them.
     void SetUnitSystem(int unitSystem)
     {
-        m_params.metric = (unitSystem == 0);
+        m_params.metric = (unitSystem == 0 || unitSystem == 1);
         Touch();
     }
     int GetMeasurementMode() const { return m_measurementMode; }

@@ -36,10 +36,15 @@ void CCorrosionData::GetCumulativeViewParams(double *maxActive, double *minPassi
 void CCorrosionData::SetCumulativeViewParams(double maxActive, double minPassive,
                                              double resolution)
 {
+    const double sanitized = TCorrosionParams::SanitizeResolution(resolution);
+    if (m_params.maxActiveLimit == maxActive && m_params.minPassiveLimit == minPassive &&
+        m_params.distributionResolution == sanitized) {
+        return; // views write their ranges back as they draw: no change, no revision
+    }
     Touch();
     m_params.maxActiveLimit = maxActive;
     m_params.minPassiveLimit = minPassive;
-    m_params.distributionResolution = TCorrosionParams::SanitizeResolution(resolution);
+    m_params.distributionResolution = sanitized;
 }
 
 void CCorrosionData::GetDistributionViewParams(int *low, int *high) const
@@ -50,6 +55,9 @@ void CCorrosionData::GetDistributionViewParams(int *low, int *high) const
 
 void CCorrosionData::SetDistributionViewParams(int low, int high)
 {
+    if (m_params.rangeLow == low && m_params.rangeHigh == high) {
+        return;
+    }
     Touch();
     m_params.rangeLow = low;
     m_params.rangeHigh = high;

@@ -244,7 +244,7 @@ void CDeviceData::SetName(int i, const QString &name)
 void CDeviceData::SetTime(int i, std::uint64_t timeStamp)
 {
     if (TMeasSeries *s = At(i)) {
-        s->timeStamp = timeStamp;
+        s->SetTime(timeStamp);
     }
     Touch();
 }

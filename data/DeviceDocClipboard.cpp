@@ -77,10 +77,7 @@ bool CDeviceDoc::Paste()
 
 bool CDeviceDoc::CanPaste() const
 {
-    const auto entry = DocumentUi::ClipboardData(ClipboardFormat::MimeType);
-    if (!entry) {
-        return false;
-    }
-    const auto stream = ClipboardFormat::Unwrap(*entry);
-    return stream && !stream->isEmpty();
+    // Asked on every idle pass: the entry may be large and another
+    // program's, so it is read (and checked) only when the user pastes.
+    return DocumentUi::ClipboardOffers(ClipboardFormat::MimeType);
 }

@@ -95,15 +95,15 @@ bool RunEditor(CDeviceDoc &doc, QObject *owner, int i, const TEditor &editor)
     dialog->SetNotify(editor.message, i);
     dialog->SetRangeValues(QStringLiteral("%1 (%2)").arg(LoadResString(editor.captionId), editor.unit),
                            editor.current, editor.minimum, editor.maximum, editor.step, 1.0, 0);
-    if (dialog->DoModal() != IDOK) {
-        editor.write(editor.current);
-        return false;
-    }
-    editor.write(AsMessageValue(dialog->GetValue()));
-    if (editor.read() != start) {
+    const bool accepted = dialog->DoModal() == IDOK;
+    editor.write(accepted ? AsMessageValue(dialog->GetValue()) : editor.current);
+    if (accepted && editor.read() != start) {
         doc.SetModified();
     }
-    return true;
+    // The views showed the slider's values as they came; now they show the
+    // value kept, also the one put back by Cancel.
+    doc.UpdateAllViews(nullptr, i);
+    return accepted;
 }
 
 } // namespace

@@ -69,4 +69,14 @@ std::optional<QByteArray> ClipboardData(const QString &mimeType)
     return hook ? hook(mimeType) : std::nullopt;
 }
 
+bool ClipboardOffers(const QString &mimeType)
+{
+    if (const auto hook = Installed().clipboardOffers) {
+        return hook(mimeType);
+    }
+    // A scripted clipboard without the question is asked for its data.
+    const auto data = Installed().clipboardData;
+    return data && data(mimeType).has_value();
+}
+
 } // namespace DocumentUi

@@ -72,6 +72,9 @@ struct DocumentHooks
     // clipboard holds none). Default: a clipboard that refuses and is empty.
     std::function<bool(const QString &mimeType, const QByteArray &data)> setClipboardData;
     std::function<std::optional<QByteArray>(const QString &mimeType)> clipboardData;
+    // Whether the clipboard offers the MIME type, without reading its data
+    // (asked on every idle pass). Default: asks clipboardData.
+    std::function<bool(const QString &mimeType)> clipboardOffers;
 };
 
 // Replaces the installed hooks (all of them); returns the previous set, so
@@ -89,4 +92,5 @@ QString SaveFileDialog(const QString &fileName, const QString &filter, const QSt
 void AddRecentFile(const QString &path);
 bool SetClipboardData(const QString &mimeType, const QByteArray &data);
 std::optional<QByteArray> ClipboardData(const QString &mimeType);
+bool ClipboardOffers(const QString &mimeType);
 } // namespace DocumentUi

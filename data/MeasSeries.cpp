@@ -89,6 +89,9 @@ void TMeasSeries::Reset()
 bool TMeasSeries::Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode)
 {
     const bool loading = archive.IsLoading();
+    if (!loading && timeStamp != 0) {
+        SetTime(timeStamp);
+    }
     const std::int32_t given = mode;
     bool ok = true;
     if (cover) {
@@ -231,6 +234,18 @@ std::uint64_t TMeasSeries::GetTime() const
     const auto coverTime = static_cast<std::int64_t>(cover ? cover->TimeStamp() : 0);
     const auto corrosionTime = static_cast<std::int64_t>(corrosion ? corrosion->GetTimeStamp() : 0);
     return static_cast<std::uint64_t>(std::max(coverTime, corrosionTime));
+}
+
+void TMeasSeries::SetTime(std::uint64_t seconds)
+{
+    timeStamp = seconds;
+    // Only a real change counts as one for the stores' revisions.
+    if (cover && cover->TimeStamp() != seconds) {
+        cover->SetTimeStamp(seconds);
+    }
+    if (corrosion && corrosion->GetTimeStamp() != seconds) {
+        corrosion->SetTimeStamp(seconds);
+    }
 }
 
 int TMeasSeries::GetUnit() const

@@ -44,7 +44,8 @@ public:
 
     // Loads or stores the series' measurement-file block(s) by the
     // archive's direction: the cover-meter block when the cover store
-    // exists, then the corrosion block. mode: the mode to write, or the one
+    // exists, then the corrosion block. A series with a time stamp stores
+    // it as its blocks' time. mode: the mode to write, or the one
     // loaded; a store keeps it as its measurement mode only when it lies in
     // 0..5. True when every existing store succeeded (and for no store).
     bool Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode);
@@ -74,6 +75,10 @@ public:
     std::int32_t GetBlockMode() const;
     // The later of the stores' time stamps (0 for a missing store).
     std::uint64_t GetTime() const;
+    // The series' time: the stamp the list shows and every store's stamp,
+    // so that whatever writes the series (project, clipboard, instrument
+    // file, CSV) writes this time.
+    void SetTime(std::uint64_t seconds);
     // Cover 0..3, corrosion 0 or 2, 4 without a store.
     int GetUnit() const;
     // Cover: converts the bar diameters into the new system and

@@ -1,5 +1,6 @@
 #include "grid/CorrMergeDlg.h"
 
+#include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
 #include "grid/CorrMerge.h"
 #include "grid/GridCellSeries.h"
@@ -92,7 +93,13 @@ void CCorrMergeDlg::ShowWithTitle(const QString &title)
     setWindowTitle(title);
     m_name->setText(Current() != nullptr ? Current()->GetSeriesName(0) : QString());
     // A new cell starts at zoom 1 with nothing selected: the readings it
-    // could point at were just rebuilt.
+    // could point at were just rebuilt. The factors live with the series,
+    // which came from the project with whatever zoom it had there.
+    if (CDeviceData *folder = Current() != nullptr ? Current()->GetCurrentFolder() : nullptr;
+        folder != nullptr && folder->GetSeriesCount() > 0) {
+        folder->SetZoomX(0, 1);
+        folder->SetZoomY(0, 1);
+    }
     RenewCell();
     show();
     SavePlacement();

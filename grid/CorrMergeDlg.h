@@ -48,6 +48,7 @@ public:
     void InvalidateHost() override { update(); }
     QPoint HostClientToScreen(QPoint p) const override { return mapToGlobal(p); }
     QPoint HostScreenToClient(QPoint p) const override { return mapFromGlobal(p); }
+    QWidget *HostWindow() override { return this; }
 
 protected:
     bool event(QEvent *event) override;

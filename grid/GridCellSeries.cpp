@@ -11,6 +11,7 @@
 #include "grid/GridCtrl.h"
 #include "grid/SeriesCellBitmaps.h"
 #include "grid/SeriesPanels.h"
+#include "platform/SettingsGlobals.h"
 #include "platform/StringTable.h"
 #include "platform/draw/QtDc.h"
 #include "platform/draw/RecordingDc.h"
@@ -107,6 +108,16 @@ QPoint CGridCellSeries::HostScreenToClient(QPoint p) const
     }
     GridCtrl *grid = GetGrid();
     return grid != nullptr ? grid->ScreenToClient(p) : p;
+}
+
+QObject *CGridCellSeries::DialogOwner() const
+{
+    return m_host != nullptr ? static_cast<QObject *>(m_host->HostWindow()) : static_cast<QObject *>(GetGrid());
+}
+
+QObject *CGridCellSeries::LiveValueOwner() const
+{
+    return m_host != nullptr ? m_host->HostWindow() : nullptr;
 }
 
 bool CGridCellSeries::IsRowSelected() const
@@ -267,7 +278,7 @@ void CGridCellSeries::RefreshCaptionLists(bool force, bool areaView, bool edited
             m_captions.FormatAxisText(*folder, m_seriesIndex, areaView);
         }
         if (m_captions.rebarHeader.isEmpty() || stale) {
-            m_captions.FormatRebarLabel(*series->Cover(), folder->GetUnit(m_seriesIndex));
+            m_captions.FormatRebarLabel(*series->Cover(), folder->GetUnit(m_seriesIndex), DebugInfoFlag != 0);
         }
         if (stale) {
             ++m_captionBuilds;

@@ -149,6 +149,13 @@ public:
     void InvalidateHost();
     QPoint HostClientToScreen(QPoint p) const;
     QPoint HostScreenToClient(QPoint p) const;
+    // The owner of the cell's dialogs and menus.
+    QObject *DialogOwner() const;
+    // Where the corrosion editors post their live values: the hosting
+    // window, which changes only the series it shows. Null in the list: the
+    // document then sends them to the right pane, which writes them into
+    // the series of the index they carry.
+    QObject *LiveValueOwner() const;
 
     // The Dc the trial draws measure with (text metrics, no pixels).
     static Dc &TrialDc();

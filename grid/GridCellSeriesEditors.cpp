@@ -265,7 +265,7 @@ void CGridCellSeries::ShowPaletteMenu(int x, int left, int right, int y)
     const std::vector<std::pair<int, QString>> items = {
         {1, LoadResString(20)}, {2, LoadResString(21)}, {3, LoadResString(22)}, {4, LoadResString(46)}};
     const int menuX = right - left > 150 ? x : (left + right) / 2;
-    const int chosen = popup(nullptr, items, menuX, y, true);
+    const int chosen = popup(DialogOwner(), items, menuX, y, true);
     if (chosen < 1 || chosen > 4) {
         return;
     }

@@ -33,7 +33,7 @@ int CGridCellSeries::PopupMenu(const std::vector<std::pair<int, QString>> &items
         return 0;
     }
     const int at = right - left > 150 ? x : (left + right) / 2;
-    return popup(GetGrid(), items, at, y, true);
+    return popup(DialogOwner(), items, at, y, true);
 }
 
 void CGridCellSeries::RefreshViews()
@@ -207,7 +207,8 @@ void CGridCellSeries::ShowCorrosionReadingMenu(int x, int left, int right, int y
     switch (chosen) {
     case 1: {
         const auto &create = GetDocumentHooks().createChangeValueDlg;
-        std::unique_ptr<CChangeValueDlg> dialog = create ? create(CChangeValueDlg::ModeCorrosionValue, GetGrid()) : nullptr;
+        std::unique_ptr<CChangeValueDlg> dialog =
+            create ? create(CChangeValueDlg::ModeCorrosionValue, DialogOwner()) : nullptr;
         if (dialog) {
             const QString caption = LoadResString(5019);
             dialog->SetRangeValues(caption == QLatin1String("???") ? QString() : caption,
@@ -229,7 +230,7 @@ void CGridCellSeries::ShowCorrosionReadingMenu(int x, int left, int right, int y
         }
         const QString text = under.reading->commentId != 0 ? store->GetCommentText(under.reading->commentId) : QString();
         const auto &edit = GetDocumentHooks().editComment;
-        const std::optional<QString> accepted = edit ? edit(GetGrid(), text) : std::nullopt;
+        const std::optional<QString> accepted = edit ? edit(DialogOwner(), text) : std::nullopt;
         if (accepted && !accepted->isEmpty()) {
             const std::uint16_t id = store->GetNextCommentId();
             store->SetNextCommentId(id);
@@ -303,7 +304,7 @@ void CGridCellSeries::EditSingleBarDiameter(int position, int diameter)
         return;
     }
     const int mode = (reading->marks & MarkOwnDiameter) != 0 ? 1 : 0;
-    std::unique_ptr<CChangeValueDlg> dialog = create(mode, GetGrid());
+    std::unique_ptr<CChangeValueDlg> dialog = create(mode, DialogOwner());
     if (!dialog) {
         return;
     }

@@ -344,7 +344,7 @@ void CGridCellSeries::ClickHotSpot(int code, QPoint point, const CRect &area)
     const int right = anchor.x() + cell.Width();
     const int y = anchor.y();
     CDeviceDoc *doc = m_document;
-    QObject *owner = GetGrid();
+    QObject *owner = LiveValueOwner();
     switch (code) {
     case 1: EditComment(); break;
     case 2: ShowViewMenu(x, left, right, y); break;
@@ -410,7 +410,7 @@ void CGridCellSeries::EditComment()
     if (!edit || folder == nullptr || m_document == nullptr) {
         return;
     }
-    const std::optional<QString> text = edit(GetGrid(), folder->GetComment(m_seriesIndex));
+    const std::optional<QString> text = edit(DialogOwner(), folder->GetComment(m_seriesIndex));
     if (text) {
         folder->SetComment(m_seriesIndex, *text);
         m_document->UpdateAllViews(nullptr, m_seriesIndex);

@@ -833,7 +833,7 @@ std::vector<std::vector<int>> GridCtrl::PaginateSelectedRows(int pageHeight, int
     return pages;
 }
 
-bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selectionColumn)
+bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selectionColumn, bool *notStarted)
 {
     const long long width = GetVirtualWidth();
     if (width <= 0) {
@@ -860,6 +860,9 @@ bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selec
     }
     QPainter painter;
     if (!painter.begin(&printer)) {
+        if (notStarted != nullptr) {
+            *notStarted = true;
+        }
         return false;
     }
     QtDc dc(painter, nullptr, true);
@@ -943,9 +946,13 @@ void GridCtrl::SetPrintDialogHook(PrintDialogHook hook)
     PrintDialog() = std::move(hook);
 }
 
-bool GridCtrl::PrintWithDialog(const GridPrintHeader &header, int selectionColumn)
+bool GridCtrl::PrintWithDialog(const GridPrintHeader &header, int selectionColumn, std::optional<QString> *failedOn)
 {
     QPrinter printer;
+    // Also the name a file print suggests.
+    if (!header.documentName.isEmpty()) {
+        printer.setDocName(header.documentName);
+    }
     bool selectionOnly = false;
     if (PrintDialog()) {
         if (!PrintDialog()(printer, this, &selectionOnly)) {
@@ -955,13 +962,20 @@ bool GridCtrl::PrintWithDialog(const GridPrintHeader &header, int selectionColum
         QPrintDialog dialog(&printer, this);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        // A PDF file beside the printers, and the one choice where no
+        // printer is installed.
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
         if (dialog.exec() != QDialog::Accepted) {
             return false;
         }
         selectionOnly = printer.printRange() == QPrinter::Selection;
     }
-    return Print(printer, header, selectionOnly ? selectionColumn : -1);
+    bool notStarted = false;
+    const bool printed = Print(printer, header, selectionOnly ? selectionColumn : -1, &notStarted);
+    if (notStarted && failedOn != nullptr) {
+        *failedOn = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    }
+    return printed;
 }
 
 // ---- rows ----------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CImageList;
@@ -190,13 +191,16 @@ public:
     // The same for the rows whose cell in `selectionColumn` is selected.
     std::vector<std::vector<int>> PaginateSelectedRows(int pageHeight, int selectionColumn) const;
     // Prints every row (or with selectionColumn >= 0 the selected rows),
-    // scaled to the page width; false when the printer could not start or
-    // there is nothing to print.
-    bool Print(QPrinter &printer, const GridPrintHeader &header, int selectionColumn = -1);
-    // Asks for a printer (selection yes, page range no, to file no), then
+    // scaled to the page width; false when the printer could not start
+    // (then `notStarted` is set) or there is nothing to print.
+    bool Print(QPrinter &printer, const GridPrintHeader &header, int selectionColumn = -1,
+               bool *notStarted = nullptr);
+    // Asks for a printer or a PDF file (selection yes, page range no), then
     // prints; a choice of the selection prints the rows whose cell in
-    // `selectionColumn` is selected.
-    bool PrintWithDialog(const GridPrintHeader &header, int selectionColumn = 1);
+    // `selectionColumn` is selected. When the chosen printer or file could
+    // not start, `failedOn` gets its name.
+    bool PrintWithDialog(const GridPrintHeader &header, int selectionColumn = 1,
+                         std::optional<QString> *failedOn = nullptr);
     // The print dialog: sets up the printer and tells whether only the
     // selection is to be printed; false when cancelled. An empty hook
     // restores the window. Tests script it.

@@ -212,8 +212,10 @@ void CSeriesCaptions::FormatLineLabel(const TMeasSeries &series)
             continue;
         }
         for (const auto &[position, reading] : *readings) {
-            values << (reading.potential == TCorrosionReading::NoValue ? QStringLiteral("**")
-                                                                       : QString::number(reading.potential));
+            // The value the map shows: a user's value or deletion replaces
+            // the measured one.
+            const std::int32_t shown = reading.EvaluatedPotential();
+            values << (shown == TCorrosionReading::NoValue ? QStringLiteral("**") : QString::number(shown));
             positions << DisplayUnits::Fixed(position * xSpacing * factor, 2);
             if (full()) {
                 return;

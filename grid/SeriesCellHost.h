@@ -6,6 +6,7 @@
 #include <QSize>
 
 class Dc;
+class QWidget;
 
 // Where a series cell lives when it is not in the grid (the corrosion merge
 // window): one cell, no rows.
@@ -18,6 +19,9 @@ public:
     virtual void InvalidateHost() = 0;
     virtual QPoint HostClientToScreen(QPoint p) const = 0;
     virtual QPoint HostScreenToClient(QPoint p) const = 0;
+    // The window the cell's dialogs belong to; it also takes the live values
+    // of the corrosion editors and writes them into the series it shows.
+    virtual QWidget *HostWindow() = 0;
 };
 
 class CGridCellSeries;

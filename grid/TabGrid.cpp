@@ -9,6 +9,7 @@
 #include "grid/GridCellSeries.h"
 #include "grid/GridCtrl.h"
 #include "platform/AppMessages.h"
+#include "platform/CheckedFormat.h"
 #include "platform/LocalTimeStamp.h"
 #include "platform/SettingsGlobals.h"
 #include "platform/StringTable.h"
@@ -27,6 +28,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -36,6 +38,30 @@ constexpr int kHeaderHeight = 26;
 constexpr unsigned kRightAlign = 0x2; // DT_RIGHT
 constexpr int kDeleteKey = Qt::Key_Delete;
 constexpr double kFeetPerMm = 0.0032808398950131233;
+constexpr unsigned IdPrintFailedOn = 4400;
+constexpr unsigned IdShiftOutOfRange = 4401;
+constexpr unsigned IdPrintFailed = 4402;
+// 1970-01-01 00:00:01 UTC: a stamp of 0 means "no time" to the files, and
+// a save would write the time of saving instead.
+constexpr std::int64_t kFirstStamp = 1;
+// 9999-12-31 23:59:59 UTC: the last second the date pickers and the list
+// can show.
+constexpr std::int64_t kLastStamp = 253402300799;
+
+// The stamp moved by `shift` seconds, when it stays between the first and
+// the last stamp.
+std::optional<std::uint64_t> ShiftedTime(std::uint64_t stamp, std::int64_t shift)
+{
+    if (stamp > static_cast<std::uint64_t>(kLastStamp)) {
+        return std::nullopt;
+    }
+    std::int64_t moved = 0;
+    if (__builtin_add_overflow(static_cast<std::int64_t>(stamp), shift, &moved) || moved < kFirstStamp ||
+        moved > kLastStamp) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(moved);
+}
 
 // The gripper's pictures, 22 x 19: 0 an arrow to open the detail row,
 // 1 one to close it; 2 and 3 are empty places.
@@ -768,8 +794,8 @@ std::int64_t CTabGrid::OnPrint()
     header.header = LoadResString(59400);
     header.centreHeader = LoadResString(59398);
     if (std::strlen(BuildVersion::VersionText) != 0) {
-        header.rightHeader = QString::asprintf(LoadResString(59496).toUtf8().constData(), BuildVersion::Major,
-                                               BuildVersion::Minor, BuildVersion::Patch, BuildVersion::Tweak);
+        header.rightHeader = FormatIntegers(LoadResString(59496), {BuildVersion::Major, BuildVersion::Minor,
+                                                                   BuildVersion::Patch, BuildVersion::Tweak});
     }
     header.pageText = LoadResString(1801);
     if (m_document != nullptr) {
@@ -779,7 +805,12 @@ std::int64_t CTabGrid::OnPrint()
     header.datePicture = GetDateFormatText();
     header.timePicture = GetTimeFormatText();
     header.documentName = LoadResString(57344);
-    m_grid->PrintWithDialog(header, 1);
+    std::optional<QString> failedOn;
+    if (!m_grid->PrintWithDialog(header, 1, &failedOn) && failedOn) {
+        const unsigned id = failedOn->isEmpty() ? IdPrintFailed : IdPrintFailedOn;
+        const QString text = failedOn->isEmpty() ? LoadResString(id) : LoadResString(id).arg(*failedOn);
+        DocumentUi::Message(id, text, MB_OK | MB_ICONERROR);
+    }
     return 0;
 }
 
@@ -844,9 +875,18 @@ void CTabGrid::ShiftSelectedTimes(int row)
     if (!shift || *shift == 0) {
         return;
     }
-    for (int i : SelectedSummaryRows()) {
-        const auto stamp = static_cast<std::int64_t>(m_document->GetSeriesTime(i / 2));
-        m_document->SetSeriesTime(i / 2, static_cast<std::uint64_t>(stamp + *shift));
+    const std::vector<int> rows = SelectedSummaryRows();
+    // All or none: a stamp before 1970 would wrap, one beyond the year 9999
+    // could be neither shown nor picked again.
+    for (int i : rows) {
+        if (!ShiftedTime(m_document->GetSeriesTime(i / 2), *shift)) {
+            const QString text = LoadResString(IdShiftOutOfRange).arg(m_document->GetSeriesName(i / 2));
+            DocumentUi::Message(IdShiftOutOfRange, text, MB_OK | MB_ICONWARNING);
+            return;
+        }
+    }
+    for (int i : rows) {
+        m_document->SetSeriesTime(i / 2, *ShiftedTime(m_document->GetSeriesTime(i / 2), *shift));
         m_document->UpdateAllViews(nullptr, i / 2);
     }
 }

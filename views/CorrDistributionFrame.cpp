@@ -53,7 +53,14 @@ void CCorrDistributionFrame::PotentialRange(int *lo, int *hi)
     if (static_cast<long long>(high) - low < 50) {
         high = low + 50;
     }
-    m_store->SetDistributionViewParams(low, high);
+    // Written back only when it moved: every write counts as a change of
+    // the series, and its texts would be rebuilt at every draw.
+    int storedLow = 0;
+    int storedHigh = 0;
+    m_store->GetDistributionViewParams(&storedLow, &storedHigh);
+    if (low != storedLow || high != storedHigh) {
+        m_store->SetDistributionViewParams(low, high);
+    }
     *lo = low;
     *hi = high;
 }

@@ -14,6 +14,12 @@
 #include "grid/CorrMerge.h"
 #include "grid/CorrMergeController.h"
 #include "grid/CorrMergeDlg.h"
+#include "grid/GridCtrl.h"
+#include "grid/RightView.h"
+#include "grid/TabGrid.h"
+#include "data/ClipboardFormat.h"
+#include "data/DocumentHooks.h"
+#include "platform/UiHooks.h"
 #include "platform/Registry.h"
 #include "platform/ShellOpen.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -21,6 +27,9 @@
 #include "tests/data/ProjectTestSupport.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -658,4 +667,91 @@ TEST_F(MainFrameTest, AMergeStartedFromTheDocumentEndsInTheMergedDataFolder)
     auto *left = static_cast<CLeftView *>(frame->LeftPane());
     ASSERT_NE(left->GetTree()->currentItem(), nullptr);
     EXPECT_EQ(left->GetTree()->GetFolderPath(left->GetTree()->currentItem()), CLocalTree::GetMergedDataPath());
+}
+
+namespace {
+
+// A clipboard entry that counts every read of its bytes.
+class CountingMime : public QMimeData
+{
+public:
+    explicit CountingMime(int *reads) : m_reads(reads) {}
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (mimeType == ClipboardFormat::MimeType) {
+            ++*m_reads;
+        }
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    int *m_reads;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, IdlePassesAskOnlyWhetherTheClipboardOffersSeries)
+{
+    CMainFrame *frame = Start();
+    const QString path = Path(QStringLiteral("corrosion.zvm"));
+    WriteProject(path, {QStringLiteral("\\A\\")}, true);
+    ASSERT_TRUE(frame->OpenProject(path));
+    CDeviceDoc &doc = frame->Document();
+    doc.SetCurrentFolder(doc.LookupFolder(QStringLiteral("\\A\\")), QStringLiteral("\\A\\"), true);
+    doc.UpdateAllViews(nullptr, -1);
+
+    // The program's own clipboard, with every read and every question
+    // through it counted.
+    const DocumentHooks previous = GetDocumentHooks();
+    InstallApplicationHooks();
+    DocumentHooks hooks = GetDocumentHooks();
+    int hookReads = 0;
+    int questions = 0;
+    hooks.clipboardData = [&hookReads, read = hooks.clipboardData](const QString &type) {
+        ++hookReads;
+        return read(type);
+    };
+    hooks.clipboardOffers = [&questions, ask = hooks.clipboardOffers](const QString &type) {
+        ++questions;
+        return ask(type);
+    };
+    hooks.message = [](unsigned, const QString &, unsigned) { return IDOK; };
+    SetDocumentHooks(std::move(hooks));
+
+    // One series of another instance, followed by 20 MiB.
+    QByteArray entry;
+    {
+        DocumentHooks capture = GetDocumentHooks();
+        capture.setClipboardData = [&entry](const QString &, const QByteArray &bytes) {
+            entry = bytes;
+            return true;
+        };
+        const DocumentHooks kept = SetDocumentHooks(std::move(capture));
+        ASSERT_TRUE(doc.CopyToClipboard({1}));
+        SetDocumentHooks(kept);
+    }
+    entry.append(QByteArray(20 << 20, '\x5a'));
+    int entryReads = 0;
+    auto *mime = new CountingMime(&entryReads);
+    mime->setData(ClipboardFormat::MimeType, entry);
+    QGuiApplication::clipboard()->setMimeData(mime);
+
+    // Twenty idle passes, five seconds of an idle program.
+    ASSERT_TRUE(WaitUntil([&] { return questions >= 20; }));
+    EXPECT_EQ(hookReads, 0);
+    EXPECT_EQ(entryReads, 0);
+    EXPECT_TRUE(frame->Action(Cmd::Paste)->isEnabled());
+
+    // The user pastes: read once.
+    GridCtrl *grid = static_cast<CRightView *>(frame->RightPane())->Page()->Grid();
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(hookReads, 1);
+    EXPECT_EQ(entryReads, 1);
+    EXPECT_EQ(doc.GetSeriesCount(), 2);
+
+    QGuiApplication::clipboard()->clear();
+    SetDocumentHooks(previous);
 }

@@ -153,17 +153,22 @@ TEST_F(Clipboard, LengthWordIsCheckedAgainstTheData)
         CDeviceDoc doc;
         Open(doc, u"\\G\\", {u"Z"});
         Entry() = c.entry;
-        EXPECT_EQ(doc.CanPaste(), c.pastes);
+        // Offered is enough for the command; the bytes are checked when the
+        // user pastes.
+        EXPECT_TRUE(doc.CanPaste());
         EXPECT_EQ(doc.Paste(), c.pastes);
         EXPECT_EQ(doc.GetSeriesCount(), c.pastes ? 3 : 1);
         EXPECT_EQ(doc.IsModified(), c.pastes);
         EXPECT_EQ(user.messages, c.pastes ? std::vector<unsigned>{} : std::vector<unsigned>{59396});
     }
 
-    // An empty length word offers nothing; an empty clipboard pastes nothing.
+    // An empty length word pastes nothing; an empty clipboard offers and
+    // pastes nothing.
     CDeviceDoc doc;
     Entry() = withLength(0, {});
-    EXPECT_FALSE(doc.CanPaste());
+    EXPECT_TRUE(doc.CanPaste());
+    EXPECT_FALSE(doc.Paste());
+    EXPECT_FALSE(doc.HasFolders());
     user.clipboard.clear();
     EXPECT_FALSE(doc.CanPaste());
     EXPECT_TRUE(doc.Paste());

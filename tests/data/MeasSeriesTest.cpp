@@ -92,11 +92,13 @@ TEST(MeasSeries, ImperialUnitsTurnTheDiametersIntoWholeEighthsOfAnInch)
     EXPECT_EQ(series.cover->GetSettings().diameterX, 16);
     EXPECT_EQ(series.cover->GetSettings().diameterY, 13);
 
+    // Potentials know metric and imperial only: "metric Japanese" is metric
+    // to them, both imperial systems imperial.
     TMeasSeries corrosion(2);
-    corrosion.SetUnit(1);
-    EXPECT_EQ(corrosion.GetUnit(), 2) << "only 0 is metric for a corrosion series";
-    corrosion.SetUnit(0);
-    EXPECT_EQ(corrosion.GetUnit(), 0);
+    for (const auto &[unit, shown] : {std::pair{2, 2}, std::pair{1, 0}, std::pair{3, 2}, std::pair{0, 0}}) {
+        corrosion.SetUnit(unit);
+        EXPECT_EQ(corrosion.GetUnit(), shown) << unit;
+    }
 }
 
 } // namespace

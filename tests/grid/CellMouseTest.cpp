@@ -634,18 +634,21 @@ TEST(CellMouseTest, ReleasesOnDocumentLinksRunTheirEditors)
     EXPECT_LT(setups[0].maximum, 1000);
     EXPECT_EQ(setups[1].maximum, 1000);
     EXPECT_GT(setups[1].minimum, -1000);
+    // Each ended editor tells the views, which may show a live value that
+    // Cancel has put back.
+    EXPECT_EQ(view.Count(UM_DOC_CHANGED), 2);
 
     // The comment link stores an accepted text and tells the views.
     menus.comment = u"north face"_s;
     release(1);
     EXPECT_EQ(m.project.Folder().GetComment(0), u"north face"_s);
-    EXPECT_EQ(view.Count(UM_DOC_CHANGED), 1);
+    EXPECT_EQ(view.Count(UM_DOC_CHANGED), 3);
 
     // The zoom reset button.
     m.project.Folder().SetZoomX(0, 4);
     release(47);
     EXPECT_EQ(m.project.Folder().GetZoomX(0), 1);
-    EXPECT_EQ(view.Count(UM_DOC_CHANGED), 2);
+    EXPECT_EQ(view.Count(UM_DOC_CHANGED), 4);
 }
 
 } // namespace

@@ -242,3 +242,21 @@ TEST_F(MergeWindow, SaveAndCancelAskTheOwnerWhichMayKeepTheWindow)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(owner.closed.back(), 2);
 }
+
+TEST_F(MergeWindow, EachStepShowsTheMergedSeriesAtZoomOne)
+{
+    ASSERT_TRUE(Step(0, {}, {}));
+    CCorrMergeDlg window(session.CurrentPointer(), nullptr);
+    window.resize(900, 700);
+    window.ShowWithTitle(LoadResString(44));
+    // The user zoomed in; the next step's series comes with that zoom.
+    session.Current().GetCurrentFolder()->SetZoomX(0, 4);
+    ASSERT_TRUE(Step(1, u"0"_s, u"0.45"_s));
+    CDeviceData *folder = session.Current().GetCurrentFolder();
+    folder->SetZoomX(0, 4);
+    folder->SetZoomY(0, 2);
+    window.ShowWithTitle(LoadResString(44));
+    window.repaint();
+    EXPECT_EQ(folder->GetZoomX(0), 1);
+    EXPECT_EQ(folder->GetZoomY(0), 1);
+}

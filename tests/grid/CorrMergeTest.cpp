@@ -129,7 +129,8 @@ TEST(CorrMergeTransform, QuarterTurnsInBothConventions)
     t.kr3500 = false;
     t.ox = 4;
     t.oy = -1;
-    EXPECT_EQ(t.Apply(5, 1), (TGridPoint{4 + 3 - 1, -1 + 5 - 2}));
+    // Turned to (2, 3), then moved by the offsets.
+    EXPECT_EQ(t.Apply(5, 1), (TGridPoint{6, 2}));
 }
 
 TEST(CorrMergeTransform, ExtentsComeFromLinesHoldingReadings)

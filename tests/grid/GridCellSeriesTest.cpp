@@ -10,6 +10,7 @@
 #include "data/MeasSeries.h"
 #include "grid/GridCellSeries.h"
 #include "grid/GridCtrl.h"
+#include "platform/SettingsGlobals.h"
 #include "platform/draw/QtDc.h"
 #include "platform/draw/RecordingDc.h"
 
@@ -184,12 +185,24 @@ TEST(SeriesCaptionsTest, CorrosionLinesAndReadings)
     TCorrosionReading none;
     none.potential = TCorrosionReading::NoValue;
     series->Corrosion()->InsertLoadedReading(1, 4, none);
+    // A value the user deleted or typed shows as in the map, not the
+    // measured one.
+    TCorrosionReading deleted;
+    deleted.potential = -201;
+    deleted.alternatePotential = TCorrosionReading::NoValue;
+    deleted.flags = TCorrosionReading::AlternateFlag;
+    series->Corrosion()->InsertLoadedReading(1, 5, deleted);
+    TCorrosionReading typed = deleted;
+    typed.alternatePotential = -123;
+    series->Corrosion()->InsertLoadedReading(1, 6, typed);
     CSeriesCaptions captions;
     captions.FormatLineLabel(*series);
-    ASSERT_GE(captions.positions.size(), 3);
+    ASSERT_GE(captions.positions.size(), 6);
     EXPECT_EQ(captions.positions[1], QStringLiteral("L:2  0.15"));
     EXPECT_EQ(QStringLiteral("[%1  %2]").arg(captions.positions[2], captions.values[2]), QStringLiteral("[0.45  -350]"));
     EXPECT_EQ(captions.values[3], QStringLiteral("**"));
+    EXPECT_EQ(captions.values[4], QStringLiteral("**"));
+    EXPECT_EQ(captions.values[5], QStringLiteral("-123"));
 
     for (auto [lines, ends] : {std::pair{99, false}, std::pair{100, true}}) {
         CSeriesCaptions big;
@@ -451,6 +464,20 @@ TEST_F(CellFixture, SnapshotListIsDrawnUnderItsHeader)
     ASSERT_TRUE(tops.count(title) && tops.count(header) && tops.count(label));
     EXPECT_LT(tops[title], tops[header]);
     EXPECT_LT(tops[header], tops[label]);
+
+    // With "debug_info.txt" found at start the labels carry the signals.
+    const std::uint8_t saved = DebugInfoFlag;
+    DebugInfoFlag = 1;
+    CGridCellSeries debug(nullptr, &factory);
+    Bind(debug, project);
+    RecordingDc debugDc;
+    debug.Draw(&debugDc, 1, 1, CRect(0, 0, 1000, 900));
+    DebugInfoFlag = saved;
+    bool signals = false;
+    for (const DcCall &call : debugDc.Calls(QStringLiteral("TextOut"))) {
+        signals = signals || (call.text.startsWith(label) && call.text.endsWith(QStringLiteral(" ]")));
+    }
+    EXPECT_TRUE(signals);
 }
 
 TEST(SeriesCaptionsTest, AreaViewGroupsGridScanReadingsIntoBlocks)

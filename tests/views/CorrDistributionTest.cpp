@@ -247,3 +247,29 @@ TEST_F(CorrDistribution, LimitsSnapInPotentialsNotPixels)
     }
     EXPECT_EQ(found, 2);
 }
+
+// The range a view writes back as it draws is a change of the series only
+// when it moved: otherwise every repaint would rebuild the series' texts.
+TEST_F(CorrDistribution, DrawingAgainChangesNoRevision)
+{
+    Add(0, 0, -420);
+    Add(0, 1, -180);
+    Limits(-400, -100, 10);
+    CCorrDistributionView histogram(store.get());
+    CCorrCumulativeDistView cumulative(store.get());
+    for (int round = 0; round < 3; ++round) {
+        RecordingDc dc;
+        histogram.Draw(&dc, 0, 0, 800, 400);
+        cumulative.Draw(&dc, 0, 0, 800, 400);
+        const std::uint64_t drawn = store->Revision();
+        histogram.Draw(&dc, 0, 0, 800, 400);
+        cumulative.Draw(&dc, 0, 0, 800, 400);
+        EXPECT_EQ(store->Revision(), drawn) << "range mode " << histogram.RangeMode();
+        histogram.ToggleRange(true);
+        cumulative.ToggleRange(true);
+    }
+    // A real change still counts.
+    const std::uint64_t before = store->Revision();
+    store->SetDistributionViewParams(-500, 0);
+    EXPECT_GT(store->Revision(), before);
+}

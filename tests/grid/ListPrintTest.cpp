@@ -1,0 +1,163 @@
+// Printing the list through the print dialog as the user fills it in: the
+// PDF file it offers (the only choice where no printer is installed), texts
+// of a language pack that look like printf formats, and a print that cannot
+// start.
+
+#include "ListFixture.h"
+
+#include "../data/DocTestSupport.h"
+#include "data/DocumentHooks.h"
+#include "platform/UiHooks.h"
+#include "grid/TabGrid.h"
+#include "platform/StringTable.h"
+#include "streams/BuildVersion.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace KvTest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString PdfText(const QString &path)
+{
+    QProcess text;
+    text.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
+    if (!text.waitForFinished(20000)) {
+        return {};
+    }
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+struct PrintedList
+{
+    CDeviceDoc doc;
+    std::vector<std::pair<unsigned, QString>> messages;
+    std::unique_ptr<ScopedDocumentHooks> hooks;
+    std::unique_ptr<CTabGrid> page;
+
+    PrintedList()
+    {
+        DocumentHooks h;
+        h.message = [this](unsigned id, const QString &text, unsigned) {
+            messages.emplace_back(id, text);
+            return IDOK;
+        };
+        hooks = std::make_unique<ScopedDocumentHooks>(std::move(h));
+        std::vector<std::unique_ptr<TMeasSeries>> series;
+        for (const QString &name : {u"North"_s, u"South"_s}) {
+            series.push_back(CoverSeries(name));
+        }
+        FillDocument(doc, std::move(series));
+        page = std::make_unique<CTabGrid>(nullptr, &doc);
+        page->resize(900, 500);
+        doc.UpdateAllViews(nullptr, -1);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    }
+    void Print()
+    {
+        SendAppMessage(page.get(), UM_PRINT);
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+// A language pack of this version whose list texts hold conversions no
+// caller fills.
+struct FormatLikePack
+{
+    explicit FormatLikePack(const QString &folder)
+    {
+        const QString version = u"%1.%2.0.0"_s.arg(BuildVersion::Major).arg(BuildVersion::Minor);
+        const QJsonObject strings{{u"59496"_s, u"%s%s%n%d"_s},
+                                  {u"59400"_s, u"Maker %n%p"_s},
+                                  {u"59398"_s, u"%s measurements %x"_s},
+                                  {u"57344"_s, u"Kardometer %s"_s}};
+        const QJsonObject record{{u"ProductVersion"_s, version}, {u"FileVersion"_s, version},
+                                 {u"InternalName"_s, u"Test"_s}, {u"OriginalFileName"_s, u"kardometer-vada"_s}};
+        const QString path = folder + u"/Kardometer Vada Test.lang"_s;
+        const QJsonObject pack{{u"version"_s, record}, {u"strings"_s, strings}};
+        EXPECT_TRUE(WriteFile(path, QJsonDocument(pack).toJson()));
+        QString error;
+        EXPECT_TRUE(LoadLanguagePack(path, BuildVersion::Major, BuildVersion::Minor, &error)) << error.toStdString();
+    }
+    ~FormatLikePack() { UseBuiltInStrings(); }
+};
+
+} // namespace
+
+TEST(ListPrint, ThePrintDialogOffersAPdfFileAndFormatLikeTextsPrintAsWritten)
+{
+    const QString folder = NewTempFolder();
+    const QString pdf = folder + u"/list.pdf"_s;
+    PrintedList list;
+    FormatLikePack pack(folder);
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = dynamic_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        auto *printers = dialog->findChild<QComboBox *>(u"printers"_s);
+        ASSERT_NE(printers, nullptr);
+        // The file is the last choice, beside any printers; without a
+        // printer it is the only one.
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            EXPECT_EQ(printers->count(), 1);
+        }
+        QTest::keyClick(printers, Qt::Key_End);
+        EXPECT_TRUE(printers->currentText().contains(u"PDF"_s)) << printers->currentText().toStdString();
+        auto *file = dialog->findChild<QLineEdit *>(u"filename"_s);
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(file->isEnabled());
+        QTest::keyClick(file, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(file, pdf);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    list.Print();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(list.messages.empty());
+
+    const QString text = PdfText(pdf);
+    for (const QString &expected : {u"%s%s%n%d"_s, u"Maker %n%p"_s, u"%s measurements %x"_s, u"North"_s, u"South"_s}) {
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    }
+}
+
+TEST(ListPrint, APrintThatCannotStartIsReportedWithItsFile)
+{
+    const QString pdf = NewTempFolder() + u"/no such folder/list.pdf"_s;
+    PrintedList list;
+    GridCtrl::SetPrintDialogHook([&](QPrinter &printer, QWidget *, bool *) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    list.Print();
+    GridCtrl::SetPrintDialogHook({});
+    ASSERT_EQ(list.messages.size(), 1u);
+    EXPECT_EQ(list.messages[0].first, 4400u);
+    EXPECT_EQ(list.messages[0].second, u"The list could not be printed to \""_s + pdf + u"\"."_s);
+
+    // Cancelled: nothing to report.
+    list.messages.clear();
+    GridCtrl::SetPrintDialogHook([](QPrinter &, QWidget *, bool *) { return false; });
+    list.Print();
+    GridCtrl::SetPrintDialogHook({});
+    EXPECT_TRUE(list.messages.empty());
+}
