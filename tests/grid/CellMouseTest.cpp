@@ -25,6 +25,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,61 @@ TEST(CellMouseTest, CtrlShiftDragSelectsTheExistingReadingsOfTheRectangle)
     EXPECT_EQ(m.Selected(), rectangle);
     // Selecting marks no reading.
     EXPECT_EQ(m.Flags(), flags);
+}
+
+// A damaged file: a short line and a dense one two million positions on.
+// The range between them holds the readings that exist, and only those are
+// looked at (not every position of the two lines).
+TEST(CellMouseTest, CtrlShiftRangeOverFarApartReadingsVisitsOnlyThoseThatExist)
+{
+    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
+    CCorrosionData *store = series->Corrosion();
+    store->SetMeasurementMode(5);
+    constexpr int far = 2000000;
+    constexpr int dense = 8000; // a few pixels of the map
+    for (const auto &[line, start, count] : {std::tuple{0, 0, 4}, std::tuple{1, far, dense}}) {
+        for (int k = 0; k < count; ++k) {
+            auto reading = std::make_unique<TCorrosionReading>();
+            reading->potential = -100 - k;
+            store->AddReading(std::move(reading), start + k, false, line, 0, true, true);
+        }
+    }
+    BoundCell bound(std::move(series));
+    CGridCellSeries &cell = bound.cell;
+    // Any point over a reading of each line.
+    auto pointOn = [&](int line, TReadingHit *hit) {
+        for (int y = 0; y < 900; ++y) {
+            for (int x = 0; x < 1000; ++x) {
+                if (cell.ReadingAtPoint(QPoint(x, y), hit) && hit->line == line) {
+                    return QPoint(x, y);
+                }
+            }
+        }
+        ADD_FAILURE() << "no reading of line " << line << " on the map";
+        return QPoint();
+    };
+    TReadingHit first;
+    TReadingHit second;
+    const QPoint from = pointOn(0, &first);
+    const QPoint to = pointOn(1, &second);
+    bound.pointer.state.modifiers = Qt::ControlModifier | Qt::ShiftModifier;
+    bound.pointer.state.screen = from;
+    cell.OnClickDown(from);
+    bound.pointer.state.screen = to;
+    cell.OnMouseOver();
+
+    std::set<std::pair<int, int>> expected;
+    for (const auto &[line, start, count] : {std::tuple{0, 0, 4}, std::tuple{1, far, dense}}) {
+        for (int k = 0; k < count; ++k) {
+            if (start + k >= std::min(first.position, second.position) &&
+                start + k <= std::max(first.position, second.position)) {
+                expected.emplace(line, start + k);
+            }
+        }
+    }
+    const auto &keys = cell.ReadingSelection().Keys();
+    EXPECT_EQ((std::set<std::pair<int, int>>(keys.begin(), keys.end())), expected);
+    EXPECT_GT(expected.size(), 2u);
 }
 
 TEST(CellMouseTest, ClicksSelectToggleAndCloseGaps)
