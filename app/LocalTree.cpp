@@ -286,11 +286,14 @@ bool CLocalTree::event(QEvent *e)
         return true;
     }
     if (e->type() == QEvent::ShortcutOverride && !IsEditingLabel()) {
-        // The tree's own clipboard keys win over the window's shortcuts
-        // while it has the focus.
+        // The tree's own clipboard, delete and rename keys win over the
+        // window's shortcuts while it has the focus.
         const auto *key = static_cast<QKeyEvent *>(e);
-        if ((key->modifiers() & Qt::ControlModifier) != 0U &&
-            (key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_X)) {
+        const bool clipboard = (key->modifiers() & Qt::ControlModifier) != 0U &&
+                               (key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_X);
+        // Delete and F2 act on the folders, not on the list's series.
+        const bool own = key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_F2);
+        if (clipboard || own) {
             e->accept();
             return true;
         }

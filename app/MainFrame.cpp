@@ -20,6 +20,7 @@
 #include "platform/draw/ToolBarExt.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -91,6 +92,34 @@ bool IsOwnCommand(int id)
         return true;
     default:
         return id >= Cmd::FirstRecentFile && id <= Cmd::LastRecentFile;
+    }
+}
+
+// The desktop's keys for a command, where it has them; the menus show them.
+// A desktop whose scheme knows no key for quitting, saving as or closing
+// gets the common ones.
+QList<QKeySequence> StandardShortcuts(int id)
+{
+    const auto keys = [](QKeySequence::StandardKey key, const char *fallback = nullptr) {
+        QList<QKeySequence> list = QKeySequence::keyBindings(key);
+        if (list.isEmpty() && fallback != nullptr) {
+            list.append(QKeySequence(QString::fromLatin1(fallback)));
+        }
+        return list;
+    };
+    switch (id) {
+    case Cmd::OpenProject: return keys(QKeySequence::Open);
+    case Cmd::SaveProject: return keys(QKeySequence::Save);
+    case Cmd::SaveProjectAs: return keys(QKeySequence::SaveAs, "Ctrl+Shift+S");
+    case Cmd::CloseProject: return keys(QKeySequence::Close, "Ctrl+W");
+    case Cmd::Print: return keys(QKeySequence::Print);
+    case Cmd::AppSettings: return keys(QKeySequence::Preferences);
+    case Cmd::AppExit: return keys(QKeySequence::Quit, "Ctrl+Q");
+    case Cmd::SelectAll: return keys(QKeySequence::SelectAll);
+    case Cmd::Copy: return keys(QKeySequence::Copy);
+    case Cmd::Paste: return keys(QKeySequence::Paste);
+    case Cmd::Delete: return keys(QKeySequence::Delete);
+    default: return {};
     }
 }
 
@@ -257,6 +286,10 @@ QAction *CMainFrame::AddAction(int id, unsigned labelId)
     action->setData(QVariant::fromValue(labelId));
     action->setProperty("commandId", id);
     connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    // A command with two menu items carries its key on the first.
+    if (m_actions.count(id) == 0) {
+        action->setShortcuts(StandardShortcuts(id));
+    }
     m_actions.emplace(id, action);
     return action;
 }
@@ -386,7 +419,9 @@ void CMainFrame::CreateToolBar()
 void CMainFrame::ApplyTexts()
 {
     for (const auto &[id, action] : m_actions) {
-        action->setText(LoadResString(action->data().toUInt()));
+        // Language packs may still write a key after a TAB; the menu shows
+        // the action's real shortcut there.
+        action->setText(LoadResString(action->data().toUInt()).section(u'\t', 0, 0));
         QString prompt;
         if (LoadPlatformString(static_cast<unsigned>(id), prompt)) {
             const qsizetype newline = prompt.indexOf(u'\n');

@@ -337,6 +337,21 @@ TCorrosionReading *CCorrosionData::GetReading(int position, int line) const
     return it == map->end() ? nullptr : &it->second;
 }
 
+std::vector<int> CCorrosionData::GetPositionsInRange(int line, int first, int last) const
+{
+    std::vector<int> positions;
+    CSharedLockGuard hold(m_lock);
+    const int index = ResolveLine(line);
+    const TLine *map = index >= 0 ? LineAt(index) : nullptr;
+    if (map == nullptr || first > last) {
+        return positions;
+    }
+    for (auto it = map->lower_bound(first); it != map->end() && it->first <= last; ++it) {
+        positions.push_back(it->first);
+    }
+    return positions;
+}
+
 int CCorrosionData::GetReadingCount(int line) const
 {
     CSharedLockGuard hold(m_lock);

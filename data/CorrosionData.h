@@ -88,6 +88,9 @@ public:
     void DeleteReading(int position, int line);
     bool ClearLine(int line);
     TCorrosionReading *GetReading(int position, int line) const;
+    // The positions of the readings of `line` from `first` to `last`, in
+    // order; the cost follows the readings, not the width of the range.
+    std::vector<int> GetPositionsInRange(int line, int first, int last) const;
     int GetReadingCount(int line) const; // fillers included; AllLines allowed
     bool GetLastLine(int *line) const;   // *line = -1 when no line holds readings
     bool GetLineRange(int *first, int *last, int *smallest, int *largest, int line) const;

@@ -219,8 +219,8 @@ bool CDeviceDoc::ChooseUnitSystem(QObject *owner, int x, int left, int right, in
     }
     const bool centred = right - left < 151;
     const int at = centred ? (left + right) / 2 : x;
-    const auto popup = GetDocumentHooks().popupMenu;
-    const int chosen = popup ? popup(owner, items, at, y, centred) : 0;
+    const int current = unitSystem != nullptr ? *unitSystem + 1 : 0;
+    const int chosen = DocumentUi::ChoiceMenu(owner, items, at, y, centred, current);
     const bool offered =
         std::any_of(items.begin(), items.end(), [chosen](const auto &item) { return item.first == chosen; });
     if (!offered) {

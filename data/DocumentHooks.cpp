@@ -33,6 +33,16 @@ int Message(unsigned stringId, const QString &text, unsigned flags)
     return hook ? hook(stringId, text, flags) : ShowMessageBox(text, {}, flags);
 }
 
+int ChoiceMenu(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y, bool centred,
+               int currentId)
+{
+    const DocumentHooks &hooks = Installed();
+    if (hooks.choiceMenu) {
+        return hooks.choiceMenu(owner, items, x, y, centred, currentId);
+    }
+    return hooks.popupMenu ? hooks.popupMenu(owner, items, x, y, centred) : 0;
+}
+
 void Error(unsigned stringId)
 {
     Message(stringId, LoadResString(stringId), MB_OK | MB_ICONERROR);

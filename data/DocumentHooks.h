@@ -43,6 +43,11 @@ struct DocumentHooks
     std::function<int(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y,
                       bool centred)>
         popupMenu;
+    // The same for a menu of choices of which one is current: that item
+    // shows a radio mark. Default: popupMenu, without the mark.
+    std::function<int(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y,
+                      bool centred, int currentId)>
+        choiceMenu;
 
     // Creates the "Change Value" dialog (mode, owner). Default: null, and
     // the editors do nothing.
@@ -93,4 +98,8 @@ void AddRecentFile(const QString &path);
 bool SetClipboardData(const QString &mimeType, const QByteArray &data);
 std::optional<QByteArray> ClipboardData(const QString &mimeType);
 bool ClipboardOffers(const QString &mimeType);
+// A popup menu of choices with `currentId` marked; 0 when nothing was
+// chosen or no menu can be shown.
+int ChoiceMenu(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y, bool centred,
+               int currentId);
 } // namespace DocumentUi

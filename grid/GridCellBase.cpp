@@ -316,6 +316,25 @@ QString CGridCellBase::FittedText(Dc *dc, int width)
     return text;
 }
 
+bool CGridCellBase::IsTextCutOff(Dc *dc, CRect rect) const
+{
+    const QString text = GetText();
+    if (text.isEmpty()) {
+        return false;
+    }
+    const int saved = dc->SaveDC();
+    if (const auto font = GetFontObject()) {
+        dc->SelectFont(*font);
+    }
+    rect.left += GetMargin();
+    rect.right -= GetMargin();
+    GetTextRect(&rect);
+    rect.right += 1;
+    const bool cut = dc->GetTextExtent(text).width() >= rect.Width();
+    dc->RestoreDC(saved);
+    return cut;
+}
+
 bool CGridCellBase::DrawText(Dc *dc, int, int, CRect rect, bool print)
 {
     dc->SetBkMode(TRANSPARENT);

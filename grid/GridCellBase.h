@@ -141,6 +141,8 @@ public:
     // The text as DrawText shows it in a text width: whole while its extent
     // is below the width, else shortened with ".", ".." or "...".
     QString FittedText(Dc *dc, int width);
+    // Whether DrawText in `rect` (the cell's) would shorten the text.
+    bool IsTextCutOff(Dc *dc, CRect rect) const;
 
     static COLORREF Invert(COLORREF c) { return 0xFFFFFFu - (c & 0xFFFFFFu); }
 

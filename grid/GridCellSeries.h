@@ -225,7 +225,10 @@ private:
     std::optional<int> AskValue(int mode, unsigned captionId, const QString &value, const QString &unit,
                                 bool range);
     TMeasSeries *Series() const;
-    int PopupMenu(const std::vector<std::pair<int, QString>> &items, int x, int left, int right, int y);
+    // A menu below the header item between left and right; `current`, when
+    // not 0, is the id of the choice in force, shown marked.
+    int PopupMenu(const std::vector<std::pair<int, QString>> &items, int x, int left, int right, int y,
+                  int current = 0);
     void CommitViewChoice();
     void RefreshViews();
     CorrosionAreaScan *CurrentMap() const;

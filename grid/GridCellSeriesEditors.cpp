@@ -258,19 +258,18 @@ void CGridCellSeries::ShowPaletteMenu(int x, int left, int right, int y)
 {
     TMeasSeries *series = Series();
     CCorrosionData *store = series != nullptr ? series->Corrosion() : nullptr;
-    const auto &popup = GetDocumentHooks().popupMenu;
-    if (store == nullptr || !popup) {
+    if (store == nullptr) {
         return;
     }
     const std::vector<std::pair<int, QString>> items = {
         {1, LoadResString(20)}, {2, LoadResString(21)}, {3, LoadResString(22)}, {4, LoadResString(46)}};
+    TCorrosionParams params;
+    store->GetSettings(&params);
     const int menuX = right - left > 150 ? x : (left + right) / 2;
-    const int chosen = popup(DialogOwner(), items, menuX, y, true);
+    const int chosen = DocumentUi::ChoiceMenu(DialogOwner(), items, menuX, y, true, params.palette + 1);
     if (chosen < 1 || chosen > 4) {
         return;
     }
-    TCorrosionParams params;
-    store->GetSettings(&params);
     params.palette = chosen - 1;
     store->SetSettings(params);
     CommitSetting();

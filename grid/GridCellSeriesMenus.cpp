@@ -26,14 +26,14 @@ constexpr int kLinesPerAxis = 62;
 
 } // namespace
 
-int CGridCellSeries::PopupMenu(const std::vector<std::pair<int, QString>> &items, int x, int left, int right, int y)
+int CGridCellSeries::PopupMenu(const std::vector<std::pair<int, QString>> &items, int x, int left, int right, int y,
+                               int current)
 {
-    const auto &popup = GetDocumentHooks().popupMenu;
-    if (!popup || items.empty()) {
+    if (items.empty()) {
         return 0;
     }
     const int at = right - left > 150 ? x : (left + right) / 2;
-    return popup(DialogOwner(), items, at, y, true);
+    return DocumentUi::ChoiceMenu(DialogOwner(), items, at, y, true, current);
 }
 
 void CGridCellSeries::RefreshViews()
@@ -57,7 +57,7 @@ void CGridCellSeries::ShowViewMenu(int x, int left, int right, int y)
     for (std::size_t i = 0; i < entries.size(); ++i) {
         items.emplace_back(static_cast<int>(i) + 1, entries[i].title);
     }
-    const int chosen = PopupMenu(items, x, left, right, y);
+    const int chosen = PopupMenu(items, x, left, right, y, m_currentView + 1);
     CDeviceData *folder = Folder();
     if (chosen < 1 || chosen > static_cast<int>(entries.size()) || chosen == m_currentView + 1 || folder == nullptr) {
         return;
@@ -94,7 +94,7 @@ void CGridCellSeries::ShowLineMenu(int x, int left, int right, int y)
     for (int k = 1; k <= count; ++k) {
         items.emplace_back(k, QString::number(k));
     }
-    const int chosen = PopupMenu(items, x, left, right, y);
+    const int chosen = PopupMenu(items, x, left, right, y, cover->GetCurrentLine() - kLinesPerAxis * m_scanAxis + 1);
     if (chosen < 1 || chosen > count) {
         return;
     }
@@ -122,7 +122,7 @@ void CGridCellSeries::ShowAxisMenu(int x, int left, int right, int y)
     if (yLines > 0) {
         items.emplace_back(2, QStringLiteral("Y"));
     }
-    const int chosen = PopupMenu(items, x, left, right, y);
+    const int chosen = PopupMenu(items, x, left, right, y, m_scanAxis + 1);
     if (chosen < 1 || chosen > 2 || chosen - 1 == m_scanAxis) {
         return;
     }
@@ -134,12 +134,13 @@ void CGridCellSeries::ShowAxisMenu(int x, int left, int right, int y)
 
 void CGridCellSeries::ShowViewModeMenu(int x, int left, int right, int y)
 {
+    const CViewInfo *entry = CurrentEntry();
+    const int current = entry != nullptr && entry->view != nullptr ? entry->view->GetDisplayMode() + 1 : 0;
     const int chosen = PopupMenu({{1, LoadResString(4046)}, {2, LoadResString(2033)}, {3, LoadResString(4107)}}, x,
-                                 left, right, y);
+                                 left, right, y, current);
     if (chosen < 1 || chosen > 3) {
         return;
     }
-    const CViewInfo *entry = CurrentEntry();
     if (entry != nullptr && entry->view != nullptr &&
         (entry->title.compare(LoadResString(4055), Qt::CaseInsensitive) == 0 ||
          entry->title.compare(LoadResString(4113), Qt::CaseInsensitive) == 0)) {
@@ -150,10 +151,12 @@ void CGridCellSeries::ShowViewModeMenu(int x, int left, int right, int y)
 
 void CGridCellSeries::ShowDisplayModeMenu(int x, int left, int right, int y)
 {
-    const int chosen = PopupMenu({{1, LoadResString(14)}, {2, LoadResString(4046)}, {3, LoadResString(4107)}}, x,
-                                 left, right, y);
     const CViewInfo *entry = CurrentEntry();
     CSeriesViewFactory *factory = m_views.Factory();
+    const int current =
+        entry != nullptr && entry->view != nullptr && factory != nullptr ? factory->GetCurveMode(*entry->view) + 1 : 0;
+    const int chosen = PopupMenu({{1, LoadResString(14)}, {2, LoadResString(4046)}, {3, LoadResString(4107)}}, x,
+                                 left, right, y, current);
     if (chosen < 1 || chosen > 3 || entry == nullptr || entry->view == nullptr || factory == nullptr) {
         return;
     }
@@ -173,7 +176,8 @@ void CGridCellSeries::ShowDisplayModeMenu(int x, int left, int right, int y)
 
 void CGridCellSeries::ShowStatisticsModeMenu(int x, int left, int right, int y)
 {
-    const int chosen = PopupMenu({{1, LoadResString(4060)}, {2, LoadResString(4061)}}, x, left, right, y);
+    const int chosen =
+        PopupMenu({{1, LoadResString(4060)}, {2, LoadResString(4061)}}, x, left, right, y, m_statMode == 1 ? 1 : 2);
     CDeviceData *folder = Folder();
     if ((chosen != 1 && chosen != 2) || folder == nullptr) {
         return;

@@ -484,13 +484,24 @@ void CGridCellSeries::SelectReadingRange(const TReadingHit &hit)
     if (m_rangeAnchor.found == 0 || (hit.position == m_rangeAnchor.position && hit.line == m_rangeAnchor.line)) {
         return;
     }
+    TMeasSeries *series = Series();
+    const CCorrosionData *store = series != nullptr ? series->Corrosion() : nullptr;
     m_selection.Clear();
     m_selection.Insert(m_rangeAnchor);
-    for (int line = std::min(hit.line, m_rangeAnchor.line); line <= std::max(hit.line, m_rangeAnchor.line); ++line) {
-        for (int position = std::min(hit.position, m_rangeAnchor.position);
-             position <= std::max(hit.position, m_rangeAnchor.position); ++position) {
+    int lastLine = -1;
+    if (store == nullptr || !store->GetLastLine(&lastLine)) {
+        return;
+    }
+    // Only readings that exist are visited: a damaged file's lines may lie
+    // far apart or hold readings far apart.
+    const int firstLine = std::max(std::min(hit.line, m_rangeAnchor.line), 0);
+    const int endLine = std::min(std::max(hit.line, m_rangeAnchor.line), lastLine);
+    const int firstPosition = std::min(hit.position, m_rangeAnchor.position);
+    const int lastPosition = std::max(hit.position, m_rangeAnchor.position);
+    for (int line = firstLine; line <= endLine; ++line) {
+        for (const int position : store->GetPositionsInRange(line, firstPosition, lastPosition)) {
             TReadingHit at;
-            if (PointOfReading(line, position, &at) && !m_selection.Contains(at)) {
+            if (!m_selection.ContainsAt(line, position) && PointOfReading(line, position, &at)) {
                 m_selection.Insert(at);
             }
         }

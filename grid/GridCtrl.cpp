@@ -5,9 +5,12 @@
 #include "grid/GridCell.h"
 #include "grid/ImageList.h"
 #include "platform/DateTimePicture.h"
+#include "platform/draw/FontMapping.h"
 #include "platform/draw/QtDc.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -22,11 +25,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
 constexpr COLORREF kGridLineColour = RGB(192, 192, 192);
-constexpr int kWheelStep = 15;
+// The scroll bars' arrow step.
+constexpr int kArrowStep = 15;
 
 } // namespace
 
@@ -43,8 +48,9 @@ GridCtrl::GridCtrl(QWidget *parent, int id) : QAbstractScrollArea(parent), m_id(
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    verticalScrollBar()->setSingleStep(kWheelStep);
-    horizontalScrollBar()->setSingleStep(kWheelStep);
+    verticalScrollBar()->setSingleStep(kArrowStep);
+    horizontalScrollBar()->setSingleStep(kArrowStep);
+    QObject::connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_keepInView = -1; });
     m_tipTimer.setSingleShot(true);
     m_tipTimer.setInterval(500);
     QObject::connect(&m_tipTimer, &QTimer::timeout, viewport(), [this] {
@@ -57,11 +63,39 @@ GridCtrl::GridCtrl(QWidget *parent, int id) : QAbstractScrollArea(parent), m_id(
 
 GridCtrl::~GridCtrl() = default;
 
+QString GridCtrl::InfoMarkUrl()
+{
+    // The mark is drawn, not written: no font need hold a glyph for it.
+    static const QString url = [] {
+        const int size = std::max(QFontMetrics(QToolTip::font()).ascent(), 8);
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(30, 100, 200));
+            painter.drawEllipse(QRectF(0, 0, size, size));
+            painter.setBrush(Qt::white);
+            const double unit = size / 10.0;
+            painter.drawEllipse(QRectF(4.1 * unit, 1.8 * unit, 1.8 * unit, 1.8 * unit));
+            painter.drawRect(QRectF(4.2 * unit, 4.3 * unit, 1.6 * unit, 4.0 * unit));
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    }();
+    return url;
+}
+
 QString GridCtrl::TipHtml(const QString &title, const QString &text)
 {
-    const QString body = QStringLiteral("<b>\u24D8 %1</b><br>%2")
+    const QString body = QStringLiteral("<b><img src=\"%3\" style=\"vertical-align: middle\"> %1</b><br>%2")
                              .arg(title.toHtmlEscaped(),
-                                  text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+                                  text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")),
+                                  InfoMarkUrl());
     const QFontMetrics metrics(QToolTip::font());
     int widest = 0;
     for (const QString &line : (title + QLatin1Char('\n') + text).split(QLatin1Char('\n'))) {
@@ -115,6 +149,8 @@ bool GridCtrl::DeleteAllItems()
     m_selection = CCellRange();
     m_focus = QPoint(-1, -1);
     m_hover = QPoint(-1, -1);
+    m_anchorRow = -1;
+    m_keepInView = -1;
     UpdateScrollBars();
     viewport()->update();
     return true;
@@ -143,7 +179,7 @@ bool GridCtrl::SetRowCount(int rows)
     if (m_fixedRows > rows) {
         m_fixedRows = rows;
     }
-    m_selection = CCellRange();
+    UpdateSelectionRange();
     UpdateScrollBars();
     viewport()->update();
     return true;
@@ -167,7 +203,7 @@ bool GridCtrl::SetColumnCount(int columns)
             cells[static_cast<std::size_t>(c)] = NewCell(r, c);
         }
     }
-    m_selection = CCellRange();
+    UpdateSelectionRange();
     UpdateScrollBars();
     viewport()->update();
     return true;
@@ -196,7 +232,7 @@ void GridCtrl::SetListMode(bool on)
 {
     m_listMode = on;
     if (on) {
-        SetSelection(CCellRange());
+        ChangeSelection([this] { MarkRows(m_fixedRows, GetRowCount() - 1, false); });
         m_sortColumn = -1;
     }
 }
@@ -217,7 +253,7 @@ QString GridCtrl::CopyTextFromGrid() const
         return QString();
     }
     QStringList lines;
-    for (int r = m_selection.minRow; r <= m_selection.maxRow; ++r) {
+    for (int r : GetSelectedRows()) {
         QStringList fields;
         for (int c = m_selection.minCol; c <= m_selection.maxCol; ++c) {
             const CGridCellBase *cell = GetCell(r, c);
@@ -233,10 +269,15 @@ bool GridCtrl::SetRowHeight(int row, int height)
     if (row < 0 || row >= GetRowCount() || height < 0) {
         return false;
     }
+    const bool grew = height > m_rows[static_cast<std::size_t>(row)].height;
     m_rows[static_cast<std::size_t>(row)].height = height;
     if (m_redraw) {
         UpdateScrollBars();
         viewport()->update();
+        // A row the user opens grows into view.
+        if (grew && row >= m_keepInView && row <= m_keepInViewLast) {
+            EnsureRowsVisible(m_keepInView, m_keepInViewLast);
+        }
     }
     return true;
 }
@@ -417,47 +458,114 @@ bool GridCtrl::IsCellSelected(int row, int col) const
     return cell != nullptr && cell->IsSelected();
 }
 
-void GridCtrl::SetSelection(const CCellRange &range)
+void GridCtrl::ChangeSelection(const std::function<void()> &apply)
 {
     if (onSelectionChanging) {
         onSelectionChanging();
     }
-    m_selection = range;
-    ApplySelectionState();
+    apply();
+    UpdateSelectionRange();
     if (onSelectionChanged) {
         onSelectionChanged();
     }
     viewport()->update();
 }
 
-void GridCtrl::ApplySelectionState()
+void GridCtrl::MarkRows(int first, int last, bool selected)
 {
-    for (int r = 0; r < GetRowCount(); ++r) {
-        for (int c = 0; c < GetColumnCount(); ++c) {
-            CGridCellBase *cell = GetCell(r, c);
-            const bool selected = m_selection.Contains(r, c) && r >= m_fixedRows;
+    first = std::max(first, m_fixedRows);
+    last = std::min(last, GetRowCount() - 1);
+    for (int r = first; r <= last; ++r) {
+        for (auto &cell : m_rows[static_cast<std::size_t>(r)].cells) {
             const unsigned state = cell->GetState();
             cell->SetState(selected ? (state | GVIS_SELECTED) : (state & ~GVIS_SELECTED));
         }
     }
 }
 
+void GridCtrl::UpdateSelectionRange()
+{
+    m_selection = CCellRange();
+    for (int r = m_fixedRows; r < GetRowCount(); ++r) {
+        for (int c = 0; c < GetColumnCount(); ++c) {
+            if (!GetCell(r, c)->IsSelected()) {
+                continue;
+            }
+            if (!m_selection.IsValid()) {
+                m_selection = CCellRange{r, c, r, c};
+            }
+            m_selection.minRow = std::min(m_selection.minRow, r);
+            m_selection.maxRow = std::max(m_selection.maxRow, r);
+            m_selection.minCol = std::min(m_selection.minCol, c);
+            m_selection.maxCol = std::max(m_selection.maxCol, c);
+        }
+    }
+}
+
+int GridCtrl::GroupStart(int row) const
+{
+    if (row < m_fixedRows) {
+        return row;
+    }
+    return row - (row - m_fixedRows) % m_rowGroup;
+}
+
+int GridCtrl::GroupEnd(int row) const
+{
+    return std::min(GroupStart(row) + m_rowGroup - 1, GetRowCount() - 1);
+}
+
+void GridCtrl::SetRowGroup(int rows)
+{
+    m_rowGroup = std::max(rows, 1);
+}
+
 void GridCtrl::SelectRows(int first, int last, bool add)
 {
-    first = std::max(first, m_fixedRows);
-    last = std::min(last, GetRowCount() - 1);
-    if (first > last || GetColumnCount() == 0) {
-        if (!add) {
-            SetSelection(CCellRange());
-        }
+    first = GroupStart(std::max(first, m_fixedRows));
+    last = GroupEnd(std::min(last, GetRowCount() - 1));
+    if ((first > last || GetColumnCount() == 0) && add) {
         return;
     }
-    CCellRange range{first, 0, last, GetColumnCount() - 1};
-    if (add && m_selection.IsValid()) {
-        range.minRow = std::min(range.minRow, m_selection.minRow);
-        range.maxRow = std::max(range.maxRow, m_selection.maxRow);
+    ChangeSelection([&] {
+        if (!add) {
+            MarkRows(m_fixedRows, GetRowCount() - 1, false);
+        }
+        MarkRows(first, last, true);
+    });
+}
+
+void GridCtrl::SetRowsSelected(int first, int last, bool selected)
+{
+    first = GroupStart(std::max(first, m_fixedRows));
+    last = GroupEnd(std::min(last, GetRowCount() - 1));
+    if (first > last) {
+        return;
     }
-    SetSelection(range);
+    ChangeSelection([&] { MarkRows(first, last, selected); });
+}
+
+bool GridCtrl::IsRowSelected(int row) const
+{
+    const CGridCellBase *cell = GetCell(row, 0);
+    return cell != nullptr && cell->IsSelected();
+}
+
+std::vector<int> GridCtrl::GetSelectedRows() const
+{
+    std::vector<int> rows;
+    if (!m_selection.IsValid()) {
+        return rows;
+    }
+    for (int r = m_selection.minRow; r <= m_selection.maxRow; ++r) {
+        for (int c = 0; c < GetColumnCount(); ++c) {
+            if (GetCell(r, c)->IsSelected()) {
+                rows.push_back(r);
+                break;
+            }
+        }
+    }
+    return rows;
 }
 
 void GridCtrl::SetFocusCell(int row, int col)
@@ -476,7 +584,7 @@ void GridCtrl::SetFocusCell(int row, int col)
 void GridCtrl::SelectAllCells()
 {
     if (GetRowCount() > m_fixedRows && GetColumnCount() > 0) {
-        SetSelection(CCellRange{m_fixedRows, 0, GetRowCount() - 1, GetColumnCount() - 1});
+        ChangeSelection([this] { MarkRows(m_fixedRows, GetRowCount() - 1, true); });
     }
 }
 
@@ -998,27 +1106,18 @@ bool GridCtrl::DeleteRow(int row)
     if (row < m_fixedRows) {
         --m_fixedRows;
     }
-    auto moveUp = [row](int &r) {
-        if (r > row) {
-            --r;
-        }
-    };
-    if (m_selection.IsValid()) {
-        if (m_selection.minRow == row && m_selection.maxRow == row) {
-            m_selection = CCellRange();
-        } else {
-            moveUp(m_selection.minRow);
-            moveUp(m_selection.maxRow);
-            if (m_selection.maxRow >= GetRowCount()) {
-                m_selection.maxRow = GetRowCount() - 1;
-            }
-        }
-    }
+    UpdateSelectionRange();
     if (m_focus.y() == row) {
         m_focus = QPoint(-1, -1);
     } else if (m_focus.y() > row) {
         m_focus.ry()--;
     }
+    if (m_anchorRow == row) {
+        m_anchorRow = -1;
+    } else if (m_anchorRow > row) {
+        --m_anchorRow;
+    }
+    m_keepInView = -1;
     m_hover = QPoint(-1, -1);
     UpdateScrollBars();
     viewport()->update();
@@ -1027,12 +1126,32 @@ bool GridCtrl::DeleteRow(int row)
 
 // ---- mouse, keys and editing --------------------------------------------------
 
+void GridCtrl::ClickSelect(int row, Qt::KeyboardModifiers modifiers)
+{
+    const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
+    const bool shift = (modifiers & Qt::ShiftModifier) != 0;
+    const int anchor = m_anchorRow >= m_fixedRows && m_anchorRow < GetRowCount() ? m_anchorRow : -1;
+    if (shift && anchor >= 0) {
+        // The anchor stays where the range started.
+        SelectRows(std::min(anchor, row), std::max(anchor, row), ctrl);
+        return;
+    }
+    m_anchorRow = row;
+    if (ctrl) {
+        SetRowsSelected(row, row, !IsRowSelected(row));
+    } else {
+        SelectRows(row, row, false);
+    }
+}
+
 void GridCtrl::mousePressEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
     int row = -1;
     int col = -1;
     const bool onCell = CellFromPoint(p, &row, &col);
+    m_keepInView = -1;
+    m_renameOnRelease = QPoint(-1, -1);
     if (event->button() == Qt::LeftButton) {
         if (CGridCellBase *current = GetCell(m_editCell.y(), m_editCell.x())) {
             current->EndEdit();
@@ -1042,9 +1161,15 @@ void GridCtrl::mousePressEvent(QMouseEvent *event)
             return;
         }
         if (row >= m_fixedRows) {
+            // A second, slow click on the focused cell of a selected row
+            // edits it; a double click is no second press.
+            if (m_focus == QPoint(col, row) && IsCellSelected(row, col) &&
+                (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0) {
+                m_renameOnRelease = QPoint(col, row);
+            }
             SetFocusCell(row, col);
             if (m_listMode) {
-                SelectRows(row, row, (event->modifiers() & Qt::ControlModifier) != 0);
+                ClickSelect(row, event->modifiers());
             }
         }
         GetCell(row, col)->OnClickDown(CellPoint(row, col, p));
@@ -1059,6 +1184,7 @@ void GridCtrl::mouseReleaseEvent(QMouseEvent *event)
     const QPoint p = event->position().toPoint();
     int row = -1;
     int col = -1;
+    const QPoint rename = std::exchange(m_renameOnRelease, QPoint(-1, -1));
     if (!CellFromPoint(p, &row, &col)) {
         return;
     }
@@ -1066,6 +1192,9 @@ void GridCtrl::mouseReleaseEvent(QMouseEvent *event)
         GetCell(row, col)->OnClick(CellPoint(row, col, p));
         if (onClick) {
             onClick(row, col);
+        }
+        if (rename == QPoint(col, row) && m_focus == rename) {
+            EditCell(row, col);
         }
     } else if (event->button() == Qt::RightButton) {
         EndEditing();
@@ -1083,7 +1212,12 @@ void GridCtrl::mouseDoubleClickEvent(QMouseEvent *event)
     int row = -1;
     int col = -1;
     if (event->button() == Qt::LeftButton && CellFromPoint(p, &row, &col)) {
-        GetCell(row, col)->OnDblClick(CellPoint(row, col, p));
+        CGridCellBase *cell = GetCell(row, col);
+        cell->OnDblClick(CellPoint(row, col, p));
+        if (row >= m_fixedRows && !cell->IsReadOnly()) {
+            SetFocusCell(row, col);
+            EditCell(row, col);
+        }
     }
 }
 
@@ -1130,7 +1264,8 @@ void GridCtrl::UpdateToolTip(int row, int col, QPoint client)
     QString title;
     QString text;
     const QPoint local = CellPoint(row, col, client);
-    if (cell == nullptr || !cell->GetHotRect(local.x(), local.y(), &rect, &title, &text)) {
+    if (cell == nullptr ||
+        (!cell->GetHotRect(local.x(), local.y(), &rect, &title, &text) && !CellTip(row, col, &rect, &title, &text))) {
         m_tipTimer.stop();
         if (m_tip.shown) {
             QToolTip::hideText();
@@ -1149,6 +1284,29 @@ void GridCtrl::UpdateToolTip(int row, int col, QPoint client)
     m_tipTimer.start();
 }
 
+bool GridCtrl::CellTip(int row, int col, CRect *rect, QString *title, QString *text) const
+{
+    CGridCellBase *cell = GetCell(row, col);
+    const QString tip = cell != nullptr ? cell->GetTipText() : QString();
+    if (tip.trimmed().isEmpty()) {
+        return false;
+    }
+    // "title<TAB>body"; without a TAB all of it is the title.
+    const qsizetype tab = tip.indexOf(u'\t');
+    *title = tab < 0 ? tip : tip.left(tab);
+    *text = tab < 0 ? QString() : tip.mid(tab + 1);
+    // A tip that only repeats the cell's text is worth showing when the
+    // cell cannot show all of it.
+    if (*title == cell->GetText() && text->isEmpty()) {
+        CRect drawn(0, 0, GetMergedWidth(row, col) - 1, GetRowHeight(row) - 1);
+        if (!cell->IsTextCutOff(&MeasureDc(), drawn)) {
+            return false;
+        }
+    }
+    *rect = CRect(0, 0, GetMergedWidth(row, col), GetRowHeight(row));
+    return true;
+}
+
 void GridCtrl::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::SelectAll)) {
@@ -1158,14 +1316,181 @@ void GridCtrl::keyPressEvent(QKeyEvent *event)
     if (onKeyDown) {
         onKeyDown(m_focus.y(), m_focus.x(), event->key());
     }
+    if (HandleKey(event)) {
+        event->accept();
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool GridCtrl::HandleKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return MoveFocusRow(event->key(), modifiers);
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
+                                                                          : QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    case Qt::Key_Space:
+        if ((modifiers & (Qt::AltModifier | Qt::MetaModifier)) != 0 || GetRowCount() <= m_fixedRows) {
+            return false;
+        }
+        if (m_focus.y() < m_fixedRows) {
+            return MoveFocusRow(Qt::Key_Home, {});
+        }
+        m_anchorRow = m_focus.y();
+        SetRowsSelected(m_focus.y(), m_focus.y(), !IsRowSelected(m_focus.y()));
+        return true;
+    case Qt::Key_F2:
+        return modifiers == Qt::NoModifier && EditFocusRow(QChar());
+    default:
+        break;
+    }
+    // Typing over a row starts editing it with what was typed.
+    const QString typed = event->text();
+    if ((modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0 && typed.size() == 1 &&
+        typed[0].isPrint() && !typed[0].isSpace()) {
+        return EditFocusRow(typed[0]);
+    }
+    return false;
+}
+
+bool GridCtrl::MoveFocusRow(int key, Qt::KeyboardModifiers modifiers)
+{
+    const int rows = GetRowCount();
+    if (rows <= m_fixedRows || GetColumnCount() == 0) {
+        return false;
+    }
+    m_keepInView = -1;
+    const int first = m_fixedRows;
+    const int last = GroupStart(rows - 1);
+    const int current = m_focus.y() >= m_fixedRows ? GroupStart(m_focus.y()) : -1;
+    int target = first;
+    if (current >= 0) {
+        switch (key) {
+        case Qt::Key_Up: target = std::max(first, current - m_rowGroup); break;
+        case Qt::Key_Down: target = std::min(last, current + m_rowGroup); break;
+        case Qt::Key_Home: target = first; break;
+        case Qt::Key_End: target = last; break;
+        default: {
+            // A page: the farthest row whose top lies within one view's
+            // height of the current one, and at least one row on.
+            const long long page = std::max(viewport()->height() - RowTop(m_fixedRows), 1LL);
+            const int step = key == Qt::Key_PageDown ? m_rowGroup : -m_rowGroup;
+            const long long top = RowTop(current);
+            target = current;
+            for (int r = current + step; r >= first && r <= last; r += step) {
+                if (r != current + step && std::llabs(RowTop(r) - top) > page) {
+                    break;
+                }
+                target = r;
+            }
+            break;
+        }
+        }
+    } else if (key == Qt::Key_End) {
+        target = last;
+    }
+    int col = std::max(m_focus.x(), 0);
+    if (const CGridCellBase *cell = GetCell(target, col); cell != nullptr && cell->IsMerged()) {
+        col = cell->MergeFirst();
+    }
+    SetFocusCell(target, col);
+    const bool shift = (modifiers & Qt::ShiftModifier) != 0;
+    const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
+    const int anchor = m_anchorRow >= m_fixedRows && m_anchorRow < rows ? m_anchorRow : target;
+    if (m_listMode) {
+        if (shift) {
+            SelectRows(std::min(anchor, target), std::max(anchor, target), ctrl);
+        } else if (!ctrl) {
+            m_anchorRow = target;
+            SelectRows(target, target, false);
+        }
+    }
+    EnsureRowsVisible(target, target);
+    return true;
+}
+
+bool GridCtrl::EditFocusRow(QChar first)
+{
+    const int row = m_focus.y();
+    if (row < m_fixedRows || row >= GetRowCount()) {
+        return false;
+    }
+    // The focus cell when it edits, else the first cell of the row that does.
+    std::vector<int> columns{m_focus.x()};
+    for (int c = 0; c < GetColumnCount(); ++c) {
+        columns.push_back(c);
+    }
+    for (int c : columns) {
+        const CGridCellBase *cell = GetCell(row, c);
+        if (cell != nullptr && !cell->IsReadOnly() && (!cell->IsMerged() || cell->MergeFirst() == c)) {
+            EnsureRowsVisible(row, row);
+            return EditCell(row, c, first);
+        }
+    }
+    return false;
+}
+
+void GridCtrl::EnsureRowsVisible(int first, int last)
+{
+    if (first < m_fixedRows || last >= GetRowCount() || first > last) {
+        return;
+    }
+    UpdateScrollBars();
+    const long long fixed = RowTop(m_fixedRows);
+    const long long view = std::max<long long>(viewport()->height() - fixed, 1);
+    const long long top = RowTop(first) - fixed;
+    const long long bottom = RowTop(last + 1) - fixed;
+    long long pos = verticalScrollBar()->value();
+    if (bottom > pos + view) {
+        pos = bottom - view;
+    }
+    // The top wins over the bottom when both cannot be shown.
+    if (top < pos) {
+        pos = top;
+    }
+    verticalScrollBar()->setValue(static_cast<int>(std::clamp<long long>(pos, 0, INT_MAX)));
+}
+
+void GridCtrl::KeepRowsInView(int first, int last)
+{
+    m_keepInView = first;
+    m_keepInViewLast = last;
+    EnsureRowsVisible(first, last);
 }
 
 void GridCtrl::wheelEvent(QWheelEvent *event)
 {
-    const int steps = event->angleDelta().y() / 120;
-    const int pixels = steps != 0 ? steps * kWheelStep : std::clamp(event->angleDelta().y() / 8, -kWheelStep, kWheelStep);
-    verticalScrollBar()->setValue(verticalScrollBar()->value() - pixels);
+    m_keepInView = -1;
+    int dx = 0;
+    int dy = 0;
+    if (!event->pixelDelta().isNull()) {
+        // Touchpads tell the pixels themselves.
+        dx = event->pixelDelta().x();
+        dy = event->pixelDelta().y();
+    } else {
+        // One notch (120 eighths of a degree) moves the desktop's number of
+        // lines, each a row of the list; finer wheels move their share.
+        const int perNotch = std::max(QApplication::wheelScrollLines(), 1) * GetDefaultCell(false, false)->GetHeight();
+        m_wheelRest += QPoint(event->angleDelta().x() * perNotch, event->angleDelta().y() * perNotch);
+        dx = m_wheelRest.x() / 120;
+        dy = m_wheelRest.y() / 120;
+        m_wheelRest -= QPoint(dx * 120, dy * 120);
+    }
+    if ((event->modifiers() & Qt::ShiftModifier) != 0 && dx == 0) {
+        std::swap(dx, dy);
+    }
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - dy);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - dx);
     event->accept();
 }
 
@@ -1193,17 +1518,44 @@ bool GridCtrl::StartInPlaceEdit(int row, int col, QChar first)
                          : (format & DT_CENTER) != 0 ? Qt::AlignHCenter
                                                      : Qt::AlignLeft);
     editor->setFrame(false);
+    if (const auto font = cell->GetFontObject()) {
+        editor->setFont(MakeQFont(*font));
+    }
     editor->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
     editor->setText(first.isNull() ? cell->GetText() : QString(first));
+    if (first.isNull()) {
+        editor->selectAll();
+    }
     m_editor = editor;
     m_editCell = QPoint(col, row);
+    // Return and leaving the editor keep the text, Escape drops it.
     QObject::connect(editor, &QLineEdit::editingFinished, this, [this] { EndEditing(); });
+    editor->installEventFilter(this);
     editor->show();
     editor->setFocus();
     return true;
 }
 
-void GridCtrl::EndEditing()
+bool GridCtrl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        // The editor's keys end here: a Return must not go on to the grid.
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Escape:
+            EndEditing(false);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            EndEditing(true);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void GridCtrl::EndEditing(bool keep)
 {
     if (m_editor == nullptr) {
         m_editCell = QPoint(-1, -1);
@@ -1211,18 +1563,23 @@ void GridCtrl::EndEditing()
     }
     QLineEdit *editor = m_editor;
     m_editor = nullptr;
+    QObject::disconnect(editor, nullptr, this, nullptr);
     const QPoint at = m_editCell;
     m_editCell = QPoint(-1, -1);
+    const bool hadFocus = editor->hasFocus();
     if (CGridCellBase *cell = GetCell(at.y(), at.x())) {
-        if (cell->ValidateEdit(editor->text())) {
+        if (keep && cell->ValidateEdit(editor->text())) {
             cell->SetText(editor->text());
         }
         cell->OnEndEdit();
-        if (onEndEdit) {
+        if (keep && onEndEdit) {
             onEndEdit(at.y(), at.x());
         }
     }
     editor->hide();
     editor->deleteLater();
+    if (hadFocus) {
+        setFocus();
+    }
     viewport()->update();
 }

@@ -70,6 +70,8 @@ public:
     // come from files); a body wider than TipMaxWidth pixels in the tooltip
     // font wraps at that width.
     static QString TipHtml(const QString &title, const QString &text);
+    // The tooltip's information mark, a small picture as a data URL.
+    static QString InfoMarkUrl();
     static constexpr int TipMaxWidth = 1200;
 
     int Id() const { return m_id; }
@@ -132,9 +134,20 @@ public:
 
     void SetRedraw(bool allow, bool resetScrollBars = false);
 
+    // The selection is a set of rows (in list mode) or cells; the range
+    // bounds it.
     bool IsCellSelected(int row, int col) const;
     CCellRange GetSelectedCellRange() const { return m_selection; }
+    // Selects rows first..last, adding them to the selection or replacing it.
     void SelectRows(int first, int last, bool add);
+    // Adds rows to the selection or takes them out; the others stay.
+    void SetRowsSelected(int first, int last, bool selected);
+    bool IsRowSelected(int row) const;
+    std::vector<int> GetSelectedRows() const;
+    // Rows below the fixed ones go in groups of `rows` that are selected,
+    // focused by the keyboard and stepped over together.
+    void SetRowGroup(int rows);
+    int GetRowGroup() const { return m_rowGroup; }
     void SetFocusCell(int row, int col);
     QPoint GetFocusCell() const { return m_focus; } // (col, row); (-1, -1) none
     void SelectAllCells();
@@ -161,6 +174,11 @@ public:
 
     int GetScrollPos() const;
     void SetScrollPos(int y);
+    // Scrolls rows first..last into view; when they do not fit, their top.
+    void EnsureRowsVisible(int first, int last);
+    // The same, and again whenever one of them grows, until the user
+    // scrolls or moves: an opening row slides into view.
+    void KeepRowsInView(int first, int last);
 
     // Notifications with (row, col).
     std::function<void(int, int)> onClick;
@@ -176,7 +194,8 @@ public:
     bool EditCell(int row, int col, QChar first = QChar());
     // A line edit over the cell with its text (or the first character typed).
     bool StartInPlaceEdit(int row, int col, QChar first);
-    void EndEditing();
+    // Ends the in-place edit: keeps the text and notifies, or drops it.
+    void EndEditing(bool keep = true);
     QLineEdit *Editor() const { return m_editor; }
 
     // Paints the visible cells into the Dc (client coordinates), then runs
@@ -233,6 +252,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Row
@@ -247,11 +267,23 @@ private:
     long long ColumnLeft(int col) const; // in the virtual plane
     int RowAtY(int y) const;             // client y; -1 none
     int ColumnAtX(int x) const;          // client x; -1 none
-    void SetSelection(const CCellRange &range);
-    void ApplySelectionState();
+    // Runs `apply` between the selection notifications.
+    void ChangeSelection(const std::function<void()> &apply);
+    void MarkRows(int first, int last, bool selected);
+    void UpdateSelectionRange();
+    int GroupStart(int row) const;
+    int GroupEnd(int row) const;
+    // A click's selection: alone, Ctrl toggles, Shift from the anchor.
+    void ClickSelect(int row, Qt::KeyboardModifiers modifiers);
+    bool HandleKey(QKeyEvent *event);
+    bool MoveFocusRow(int key, Qt::KeyboardModifiers modifiers);
+    bool EditFocusRow(QChar first);
     void DrawRowRange(Dc &dc, int firstRow, int lastRow, long long top, bool print);
     QPoint CellPoint(int row, int col, QPoint client) const;
     void UpdateToolTip(int row, int col, QPoint client);
+    // The tip of a cell without hot rectangles: its tip text as
+    // "title<TAB>body", over the whole cell.
+    bool CellTip(int row, int col, CRect *rect, QString *title, QString *text) const;
     void ForgetCell(const CGridCellBase *cell);
     // Draws rows into a Dc whose y 0 is the top of `firstRow`.
     void RenderRows(Dc &dc, int firstRow, int lastRow);
@@ -266,7 +298,13 @@ private:
     bool m_sortAscending = true;
     bool m_redraw = true;
     CCellRange m_selection;
+    int m_rowGroup = 1;
+    int m_anchorRow = -1;
     QPoint m_focus{-1, -1};
+    QPoint m_renameOnRelease{-1, -1}; // (col, row)
+    int m_keepInView = -1;
+    int m_keepInViewLast = -1;
+    QPoint m_wheelRest; // eighths of a degree times pixels per notch
     bool m_alternateColors = false;
     bool m_gridLines = true;
     bool m_frameFocus = true;
@@ -286,6 +324,7 @@ private:
     } m_tip;
     QTimer m_tipTimer;
     QPoint m_tipPos;
-    mutable std::unique_ptr<Dc> m_measureDc;
+    // The surface outlives the Dc that paints on it.
     mutable QImage m_measureSurface;
+    mutable std::unique_ptr<Dc> m_measureDc;
 };

@@ -3,6 +3,7 @@
 #include "data/DocumentHooks.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QWidget>
 
@@ -21,6 +22,21 @@ void Fill(QMenu &menu, const std::vector<std::pair<int, QString>> &items)
     }
 }
 
+void FillChoices(QMenu &menu, const std::vector<std::pair<int, QString>> &items, int currentId)
+{
+    Fill(menu, items);
+    auto *group = new QActionGroup(&menu);
+    group->setExclusive(true);
+    for (QAction *action : menu.actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        action->setCheckable(true);
+        action->setChecked(currentId != 0 && action->data().toInt() == currentId);
+        group->addAction(action);
+    }
+}
+
 QPoint CentredAt(int x, int y, int width)
 {
     return QPoint(x - width / 2, y);
@@ -31,16 +47,24 @@ QPoint CentredAt(int x, int y, int width)
 void InstallPopupMenu()
 {
     DocumentHooks hooks = GetDocumentHooks();
-    hooks.popupMenu = [](QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y,
-                         bool centred) {
+    hooks.choiceMenu = [](QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y,
+                          bool centred, int currentId) {
         if (items.empty()) {
             return 0;
         }
         QMenu menu(qobject_cast<QWidget *>(owner));
-        PopupMenu::Fill(menu, items);
+        if (currentId != 0) {
+            PopupMenu::FillChoices(menu, items, currentId);
+        } else {
+            PopupMenu::Fill(menu, items);
+        }
         const QPoint at = centred ? PopupMenu::CentredAt(x, y, menu.sizeHint().width()) : QPoint(x, y);
         const QAction *chosen = menu.exec(at);
         return chosen != nullptr ? chosen->data().toInt() : 0;
+    };
+    hooks.popupMenu = [choices = hooks.choiceMenu](QObject *owner, const std::vector<std::pair<int, QString>> &items,
+                                                   int x, int y, bool centred) {
+        return choices(owner, items, x, y, centred, 0);
     };
     SetDocumentHooks(std::move(hooks));
 }

@@ -3,6 +3,7 @@
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
 #include "data/DocumentHooks.h"
+#include "data/InstrumentFiles.h"
 #include "data/MeasSeries.h"
 #include "grid/GridCellDetailGripper.h"
 #include "grid/GridCellDetailLeft.h"
@@ -147,10 +148,12 @@ CTabGrid::CTabGrid(QWidget *ownerView, CDeviceDoc *document, QWidget *parent)
     m_grid = new GridCtrl(this, GridId);
     m_grid->setGeometry(rect());
     m_grid->installEventFilter(this);
+    // A series' summary and detail rows are chosen and stepped over as one.
+    m_grid->SetRowGroup(2);
     m_grid->onClick = [this](int row, int col) { OnGridClick(row, col); };
     m_grid->onRClick = [this](int row, int col) { OnGridRClick(row, col); };
     m_grid->onEndEdit = [this](int row, int col) { OnGridEndLabelEdit(row, col); };
-    m_grid->onKeyDown = [this](int, int, int key) { OnGridKeyDown(key); };
+    m_grid->onKeyDown = [this](int row, int, int key) { OnGridKeyDown(row, key); };
     m_grid->onSelectionChanging = [this] { UpdateSelectionStatus(false); };
     m_grid->onSelectionChanged = [this] { OnGridSelChanged(); };
     if (m_document != nullptr) {
@@ -457,8 +460,10 @@ void CTabGrid::UpdateSortIndicator()
 
 bool CTabGrid::IsSelectedOrFocused(int row, int col) const
 {
+    // The focus alone does not count: a row the user takes out of the
+    // selection with Ctrl keeps the focus.
     const CGridCellBase *cell = m_grid->GetCell(row, col);
-    return cell != nullptr && (cell->GetState() & (GVIS_SELECTED | GVIS_FOCUSED)) != 0;
+    return cell != nullptr && cell->IsSelected();
 }
 
 void CTabGrid::UpdateSelectionStatus(bool force)
@@ -504,13 +509,16 @@ void CTabGrid::OnGridSelChanged()
     if (r < 1 || m_grid->GetRowCount() < 2 || c < 0) {
         return;
     }
+    // A row taken out of the selection keeps the focus; its partner is not
+    // chosen again.
+    const bool chosen = m_grid->IsCellSelected(r, c);
     if (r % 2 == 1) {
-        if (r + 1 < m_grid->GetRowCount() && !m_grid->IsCellSelected(r + 1, c)) {
+        if (chosen && r + 1 < m_grid->GetRowCount() && !m_grid->IsCellSelected(r + 1, c)) {
             m_grid->SelectRows(r + 1, r + 1, true);
         }
         return;
     }
-    if (!m_grid->IsCellSelected(r - 1, c)) {
+    if (chosen && !m_grid->IsCellSelected(r - 1, c)) {
         m_grid->SelectRows(r - 1, r - 1, true);
     }
     if (m_grid->GetFocusCell().y() == r) {
@@ -550,21 +558,28 @@ void CTabGrid::OnGridClick(int row, int col)
         return;
     }
     if (col == 0) {
-        auto *gripper = dynamic_cast<CGridCellDetailGripper *>(m_grid->GetCell(row, 0));
-        auto *cell = dynamic_cast<CGridCellSeries *>(m_grid->GetCell(row + 1, 1));
-        if (gripper == nullptr || cell == nullptr) {
-            return;
-        }
-        if (gripper->IsExpanded()) {
-            cell->ExpandRow(false);
-        } else {
-            cell->CollapseRow(false);
-        }
-        if (CDeviceData *folder = m_document->GetCurrentFolder()) {
-            folder->SetExpanded(row / 2, gripper->IsExpanded());
-        }
+        // The gripper has toggled itself.
+        ApplyGripper(row);
     }
     StoreRowSelection(row);
+}
+
+void CTabGrid::ApplyGripper(int row)
+{
+    auto *gripper = dynamic_cast<CGridCellDetailGripper *>(m_grid->GetCell(row, 0));
+    auto *cell = dynamic_cast<CGridCellSeries *>(m_grid->GetCell(row + 1, 1));
+    if (gripper == nullptr || cell == nullptr) {
+        return;
+    }
+    if (gripper->IsExpanded()) {
+        cell->ExpandRow(false);
+        m_grid->KeepRowsInView(row, row + 1);
+    } else {
+        cell->CollapseRow(false);
+    }
+    if (CDeviceData *folder = m_document->GetCurrentFolder()) {
+        folder->SetExpanded(row / 2, gripper->IsExpanded());
+    }
 }
 
 void CTabGrid::OnGridRClick(int row, int col)
@@ -599,19 +614,40 @@ void CTabGrid::OnGridRClick(int row, int col)
     }
 }
 
+bool CTabGrid::IsValidSeriesName(const QString &name)
+{
+    // The name becomes a file name when the series is written for the
+    // instrument.
+    return !name.trimmed().isEmpty() && DeviceFileExport::IsSafeComponent(name);
+}
+
 void CTabGrid::OnGridEndLabelEdit(int row, int col)
 {
     if (m_document == nullptr || row < 1 || row % 2 == 0 || col != 1) {
         return;
     }
-    m_document->SetSeriesName(row / 2, m_grid->GetItemText(row, col));
+    const QString name = m_grid->GetItemText(row, col).trimmed();
+    if (name != m_document->GetSeriesName(row / 2)) {
+        if (IsValidSeriesName(name)) {
+            m_document->SetSeriesName(row / 2, name);
+        } else {
+            DocumentUi::Message(4420, LoadResString(4420), MB_OK | MB_ICONWARNING);
+        }
+    }
+    // A refused or unchanged name shows the old one again.
     FillSeriesRows(row / 2);
 }
 
-void CTabGrid::OnGridKeyDown(int key)
+void CTabGrid::OnGridKeyDown(int row, int key)
 {
     if (key == kDeleteKey) {
         PostAppMessage(this, UM_DELETE_SERIES, 0);
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && row >= 1 && row % 2 == 1) {
+        if (auto *gripper = dynamic_cast<CGridCellDetailGripper *>(m_grid->GetCell(row, 0))) {
+            gripper->SetCollapsed(gripper->IsExpanded());
+            ApplyGripper(row);
+            StoreRowSelection(row);
+        }
     }
 }
 

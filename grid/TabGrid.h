@@ -96,6 +96,9 @@ public:
     // result; without it the command does nothing and returns 1.
     using TDxfExportHook = std::function<std::int64_t(CTabGrid &page)>;
     static void SetDxfExportHook(TDxfExportHook hook);
+    // What a series may be renamed to: not blank, and a file name on the
+    // instrument's card.
+    static bool IsValidSeriesName(const QString &name);
     // Opens the detail row of a series (gripper, series cell, the folder's
     // expanded flag) without the trial measurement of a click.
     void OpenDetailRow(int series);
@@ -116,7 +119,10 @@ private:
     void OnGridRClick(int row, int col);
     void OnGridSelChanged();
     void OnGridEndLabelEdit(int row, int col);
-    void OnGridKeyDown(int key);
+    void OnGridKeyDown(int row, int key);
+    // Opens or closes the detail row below summary row `row` as its gripper
+    // shows, and records it in the folder.
+    void ApplyGripper(int row);
     void FillDetailRow(int index);
     void FillSummaryTexts(int index, const CLocalTimeStampFormat &stamps);
     void SetSummaryText(int row, int col, const QString &text);

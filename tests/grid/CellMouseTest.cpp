@@ -15,6 +15,7 @@
 #include "views/CorrosionAreaScan.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,61 @@ TEST(CellMouseTest, CtrlShiftDragSelectsTheExistingReadingsOfTheRectangle)
     EXPECT_EQ(m.Selected(), rectangle);
     // Selecting marks no reading.
     EXPECT_EQ(m.Flags(), flags);
+}
+
+// A damaged file: a short line and a dense one two million positions on.
+// The range between them holds the readings that exist, and only those are
+// looked at (not every position of the two lines).
+TEST(CellMouseTest, CtrlShiftRangeOverFarApartReadingsVisitsOnlyThoseThatExist)
+{
+    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
+    CCorrosionData *store = series->Corrosion();
+    store->SetMeasurementMode(5);
+    constexpr int far = 2000000;
+    constexpr int dense = 8000; // a few pixels of the map
+    for (const auto &[line, start, count] : {std::tuple{0, 0, 4}, std::tuple{1, far, dense}}) {
+        for (int k = 0; k < count; ++k) {
+            auto reading = std::make_unique<TCorrosionReading>();
+            reading->potential = -100 - k;
+            store->AddReading(std::move(reading), start + k, false, line, 0, true, true);
+        }
+    }
+    BoundCell bound(std::move(series));
+    CGridCellSeries &cell = bound.cell;
+    // Any point over a reading of each line.
+    auto pointOn = [&](int line, TReadingHit *hit) {
+        for (int y = 0; y < 900; ++y) {
+            for (int x = 0; x < 1000; ++x) {
+                if (cell.ReadingAtPoint(QPoint(x, y), hit) && hit->line == line) {
+                    return QPoint(x, y);
+                }
+            }
+        }
+        ADD_FAILURE() << "no reading of line " << line << " on the map";
+        return QPoint();
+    };
+    TReadingHit first;
+    TReadingHit second;
+    const QPoint from = pointOn(0, &first);
+    const QPoint to = pointOn(1, &second);
+    bound.pointer.state.modifiers = Qt::ControlModifier | Qt::ShiftModifier;
+    bound.pointer.state.screen = from;
+    cell.OnClickDown(from);
+    bound.pointer.state.screen = to;
+    cell.OnMouseOver();
+
+    std::set<std::pair<int, int>> expected;
+    for (const auto &[line, start, count] : {std::tuple{0, 0, 4}, std::tuple{1, far, dense}}) {
+        for (int k = 0; k < count; ++k) {
+            if (start + k >= std::min(first.position, second.position) &&
+                start + k <= std::max(first.position, second.position)) {
+                expected.emplace(line, start + k);
+            }
+        }
+    }
+    const auto &keys = cell.ReadingSelection().Keys();
+    EXPECT_EQ((std::set<std::pair<int, int>>(keys.begin(), keys.end())), expected);
+    EXPECT_GT(expected.size(), 2u);
 }
 
 TEST(CellMouseTest, ClicksSelectToggleAndCloseGaps)
@@ -599,6 +656,79 @@ TEST(CellMouseTest, InstalledPopupOpensCentredAndAnswersTheChosenId)
     EXPECT_EQ(chosen, 5);
     EXPECT_EQ(texts, QStringList({u"Cut"_s, u"Paste~"_s, u"-"_s, u"Delete"_s}));
     EXPECT_EQ(opened, QPoint(400 - width / 2, 300));
+}
+
+// The installed menus of choices mark the one in force, radio-style.
+TEST(CellMouseTest, ChoiceMenusMarkTheCurrentChoice)
+{
+    const DocumentHooks previous = GetDocumentHooks();
+    InstallPopupMenu();
+    // Opens a menu and reads its marks: (id, checked) of each checkable item
+    // and whether the marks are exclusive.
+    struct Marks
+    {
+        std::vector<std::pair<int, bool>> items;
+        bool exclusive = false;
+    };
+    const auto open = [](const std::function<void()> &show) {
+        Marks marks;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction *action : menu->actions()) {
+                if (action->isCheckable()) {
+                    marks.items.emplace_back(action->data().toInt(), action->isChecked());
+                    marks.exclusive = action->actionGroup() != nullptr && action->actionGroup()->isExclusive();
+                }
+            }
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(menu, &escape);
+        });
+        show();
+        return marks;
+    };
+    const auto checked = [](const Marks &marks) {
+        std::vector<int> ids;
+        for (const auto &[id, on] : marks.items) {
+            if (on) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    };
+
+    {
+        BoundCell bound(ScannedLines(3));
+        CGridCellSeries &cell = bound.cell;
+        bound.project.Series().Cover()->SetCurrentLine(1, true, true, true);
+        bound.project.Folder().SetStatMode(0, 0);
+        Render(cell);
+        const Marks views = open([&] { cell.ShowViewMenu(0, 0, 100, 0); });
+        EXPECT_EQ(checked(views), std::vector<int>{cell.CurrentView() + 1});
+        EXPECT_TRUE(views.exclusive);
+        EXPECT_EQ(checked(open([&] { cell.ShowLineMenu(0, 0, 100, 0); })), std::vector<int>{2});
+        EXPECT_EQ(checked(open([&] { cell.ShowStatisticsModeMenu(0, 0, 100, 0); })), std::vector<int>{2});
+    }
+    {
+        BoundCell bound(ScannedLines(2), 1);
+        CGridCellSeries &cell = bound.cell;
+        cell.Views().Factory()->SetCurveMode(*cell.CurrentEntry()->view, 2);
+        EXPECT_EQ(checked(open([&] { cell.ShowDisplayModeMenu(0, 0, 100, 0); })), std::vector<int>{3});
+    }
+    {
+        MapCell map;
+        TCorrosionParams params;
+        map.Store().GetSettings(&params);
+        params.palette = 2;
+        map.Store().SetSettings(params);
+        const Marks palettes = open([&] { map.cell.ShowPaletteMenu(0, 0, 100, 0); });
+        EXPECT_EQ(palettes.items.size(), 4u);
+        EXPECT_EQ(checked(palettes), std::vector<int>{3});
+    }
+    // A menu of commands has no marks.
+    EXPECT_TRUE(open([] { GetDocumentHooks().popupMenu(nullptr, {{2, u"Cut"_s}, {3, u"Copy"_s}}, 0, 0, false); })
+                    .items.empty());
+    SetDocumentHooks(previous);
 }
 
 } // namespace
