@@ -12,6 +12,7 @@
 #include "app/UpgradeTool.h"
 #include "data/DocumentHooks.h"
 #include "device/DeviceConnection.h"
+#include "device/ui/DrawnIcons.h"
 #include "grid/CorrMergeController.h"
 #include "grid/RightView.h"
 #include "platform/AppMessages.h"
@@ -108,10 +109,10 @@ QIcon ToolBarIcon(int id, const QStyle *style)
     case Cmd::UpdateDevice: return style->standardIcon(QStyle::SP_BrowserReload);
     case Cmd::OpenProject: return style->standardIcon(QStyle::SP_DialogOpenButton);
     case Cmd::SaveProject: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case Cmd::ExportCsv: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case Cmd::ExportGraphic: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    case Cmd::ExportDxf: return style->standardIcon(QStyle::SP_FileDialogListView);
-    case Cmd::Print: return style->standardIcon(QStyle::SP_FileIcon);
+    case Cmd::ExportCsv: return DrawnIcon(EDrawnIcon::ExportCsv);
+    case Cmd::ExportGraphic: return DrawnIcon(EDrawnIcon::ExportGraphic);
+    case Cmd::ExportDxf: return DrawnIcon(EDrawnIcon::ExportDxf);
+    case Cmd::Print: return DrawnIcon(EDrawnIcon::Print);
     case Cmd::HelpManual: return style->standardIcon(QStyle::SP_DialogHelpButton);
     default: return {};
     }
@@ -298,7 +299,7 @@ void CMainFrame::CreateActions()
     AddAction(Cmd::ProductRegistration, IdItemProductRegistration);
     AddAction(Cmd::CustomerFeedback, IdItemCustomerFeedback);
     AddAction(Cmd::HelpUpdateDevice, IdItemHelpUpdateDevice);
-    AddAction(Cmd::HelpManual, IdItemHelpManual);
+    AddAction(Cmd::HelpManual, IdItemHelpManual)->setShortcut(QKeySequence::HelpContents);
     AddAction(Cmd::AppAbout, IdItemAbout);
 }
 
