@@ -221,6 +221,11 @@ void CExportTilePage::PaintTile(QPainter &painter, const TTile &tile, const QRec
 QStringList CExportTilePage::LabelLines(const TTile &tile, int widthBesidePicture) const
 {
     const QFontMetrics metrics(font());
+    // A label that fits stays on one line; the count of characters per line
+    // (by the widest one) only decides where a longer one breaks.
+    if (metrics.horizontalAdvance(tile.text) <= widthBesidePicture - 2 * 4) {
+        return {tile.text};
+    }
     const int perLine = (widthBesidePicture - 2 * 4) / WidestCharacter(metrics, tile.text);
     const auto [first, second] = WrapLabel(tile.text, perLine);
     return second.isEmpty() ? QStringList{first} : QStringList{first, second};
