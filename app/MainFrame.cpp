@@ -577,7 +577,12 @@ bool CMainFrame::OpenProject(const QString &path)
 
 CMainFrame::OpenResult CMainFrame::OpenProjectChecked(const QString &path)
 {
-    // Closing first tells the user's cancel from a file that cannot be read.
+    // A file that is gone is reported before anything closes; otherwise
+    // closing first tells the user's cancel from a file that cannot be read.
+    if (!QFileInfo::exists(path)) {
+        m_document.OpenProject(path, false);
+        return OpenFailed;
+    }
     if (!m_document.CloseProject(false)) {
         return OpenCancelled;
     }
