@@ -189,6 +189,8 @@ bool WriteDemo(const QString &out)
                   CoverSeries(QStringLiteral("Beam"), 1, 1, 1, 5), CoverSeries(QStringLiteral("Wall"), 2, 4, 3, 4),
                   CoverSeries(QStringLiteral("Floor"), 3, 5, 5, 6), CoverSeries(QStringLiteral("Slab"), 4, 4, 4, 7),
                   CorrosionSeries(QStringLiteral("Parking"), 2));
+        // The area scan is stored open, so the first window shows a graph.
+        doc.LookupFolder(QStringLiteral("\\"))->SetExpanded(3, true);
         AddFolder(doc, QStringLiteral("\\Bridge\\"), CoverSeries(QStringLiteral("Pier"), 2, 3, 2, 1));
         // Two neighbouring parts of one deck, on the same grid: they merge.
         AddFolder(doc, QStringLiteral("\\Bridge\\Deck\\"), CorrosionSeries(QStringLiteral("Deck West"), 0),
