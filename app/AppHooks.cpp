@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QThread>
 
@@ -53,12 +54,35 @@ unsigned IconOfKind(int kind)
     }
 }
 
+} // namespace
+
+QString OpenDialogStart(const QString &fileName, const QStringList &recentFiles)
+{
+    const QFileInfo name(fileName);
+    if (!name.fileName().contains(u'*')) {
+        return fileName;
+    }
+    if (name.isAbsolute() && name.dir().exists()) {
+        return name.absolutePath();
+    }
+    for (const QString &recent : recentFiles) {
+        const QDir folder = QFileInfo(recent).dir();
+        if (QFileInfo(recent).isAbsolute() && folder.exists()) {
+            return folder.absolutePath();
+        }
+    }
+    return QDir::homePath();
+}
+
+namespace {
+
 DocumentHooks MakeDocumentHooks()
 {
     DocumentHooks hooks;
     hooks.openFileDialog = [](const QString &fileName, const QString &filter, const QString &) {
-        return QFileDialog::getOpenFileName(MainWindow(), {}, fileName.contains(u'*') ? QString() : fileName,
-                                            QtFileFilter(filter));
+        CRezuApp *app = CRezuApp::Instance();
+        const QStringList recent = app != nullptr ? app->RecentFiles().Entries() : QStringList();
+        return QFileDialog::getOpenFileName(MainWindow(), {}, OpenDialogStart(fileName, recent), QtFileFilter(filter));
     };
     hooks.saveFileDialog = [](const QString &fileName, const QString &filter, const QString &extension) {
         QFileDialog dialog(MainWindow(), {}, {}, QtFileFilter(filter));

@@ -13,6 +13,7 @@
 #include "app/WindowPlacement.h"
 #include "data/DocumentHooks.h"
 #include "device/DeviceConnection.h"
+#include "device/ui/DrawnIcons.h"
 #include "grid/CorrMergeController.h"
 #include "grid/RightView.h"
 #include "platform/AppMessages.h"
@@ -135,10 +136,10 @@ QIcon ToolBarIcon(int id, const QStyle *style)
     case Cmd::UpdateDevice: return style->standardIcon(QStyle::SP_BrowserReload);
     case Cmd::OpenProject: return style->standardIcon(QStyle::SP_DialogOpenButton);
     case Cmd::SaveProject: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case Cmd::ExportCsv: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case Cmd::ExportGraphic: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    case Cmd::ExportDxf: return style->standardIcon(QStyle::SP_FileDialogListView);
-    case Cmd::Print: return style->standardIcon(QStyle::SP_FileIcon);
+    case Cmd::ExportCsv: return DrawnIcon(EDrawnIcon::ExportCsv);
+    case Cmd::ExportGraphic: return DrawnIcon(EDrawnIcon::ExportGraphic);
+    case Cmd::ExportDxf: return DrawnIcon(EDrawnIcon::ExportDxf);
+    case Cmd::Print: return DrawnIcon(EDrawnIcon::Print);
     case Cmd::HelpManual: return style->standardIcon(QStyle::SP_DialogHelpButton);
     default: return {};
     }
@@ -320,7 +321,7 @@ void CMainFrame::CreateActions()
     AddAction(Cmd::ProductRegistration, IdItemProductRegistration);
     AddAction(Cmd::CustomerFeedback, IdItemCustomerFeedback);
     AddAction(Cmd::HelpUpdateDevice, IdItemHelpUpdateDevice);
-    AddAction(Cmd::HelpManual, IdItemHelpManual);
+    AddAction(Cmd::HelpManual, IdItemHelpManual)->setShortcut(QKeySequence::HelpContents);
     AddAction(Cmd::AppAbout, IdItemAbout);
 }
 
@@ -603,7 +604,12 @@ bool CMainFrame::OpenProject(const QString &path)
 
 CMainFrame::OpenResult CMainFrame::OpenProjectChecked(const QString &path)
 {
-    // Closing first tells the user's cancel from a file that cannot be read.
+    // A file that is gone is reported before anything closes; otherwise
+    // closing first tells the user's cancel from a file that cannot be read.
+    if (!QFileInfo::exists(path)) {
+        m_document.OpenProject(path, false);
+        return OpenFailed;
+    }
     if (!m_document.CloseProject(false)) {
         return OpenCancelled;
     }

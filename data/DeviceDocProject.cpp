@@ -12,6 +12,9 @@
 #include "streams/FileStream.h"
 #include "streams/ZVArchive.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <utility>
 #include <vector>
 
@@ -139,11 +142,8 @@ bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
 
 bool CDeviceDoc::OpenProject(const QString &path, bool add)
 {
-    // The memory a close freed is about to be used again.
-    HeapRelease::Cancel();
-    if (!add && !CloseProject(false)) {
-        return false;
-    }
+    // The file comes first: a cancelled dialog or a missing file must leave
+    // the current project as it was, unsaved changes included.
     QString file = path;
     if (!file.isEmpty()) {
         if (!FileExists(file)) {
@@ -156,11 +156,20 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
             return false;
         }
     } else {
-        file = DocumentUi::OpenFileDialog(ProjectFile::OpenFileName, ProjectFile::Filter,
-                                          ProjectFile::DefaultExtension);
+        // The dialog starts in the current project's folder; without one the
+        // application picks the last project's.
+        const QString name = m_projectPath.isEmpty()
+                                 ? ProjectFile::OpenFileName
+                                 : QFileInfo(m_projectPath).dir().filePath(ProjectFile::OpenFileName);
+        file = DocumentUi::OpenFileDialog(name, ProjectFile::Filter, ProjectFile::DefaultExtension);
         if (file.isEmpty()) {
             return false;
         }
+    }
+    // The memory a close freed is about to be used again.
+    HeapRelease::Cancel();
+    if (!add && !CloseProject(false)) {
+        return false;
     }
 
     const std::uint8_t sortMode = GetSortMode();

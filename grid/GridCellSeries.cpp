@@ -33,6 +33,21 @@ int Rnd(double v)
 
 constexpr COLORREF kFrameColour = 0xB4B4B4;
 
+// Tips of the picture buttons: a title naming the command, then a line
+// saying what it does (the next string id).
+constexpr unsigned IdsTipResetZoom = 4441;
+constexpr unsigned IdsTipRange = 4443;
+constexpr unsigned IdsTipMerge = 4445;
+constexpr unsigned IdsTipUndoMerge = 4447;
+constexpr unsigned IdsTipRedoMerge = 4449;
+constexpr unsigned IdsTipZoomX = 4451;
+constexpr unsigned IdsTipZoomY = 4453;
+
+void AddTip(CGridCell &cell, const CRect &area, unsigned titleId)
+{
+    cell.SetHotRect(&area, LoadResString(titleId), LoadResString(titleId + 1));
+}
+
 } // namespace
 
 CGridCellSeries::CGridCellSeries(ISeriesCellHost *host, CSeriesViewFactory *factory)
@@ -556,29 +571,39 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
             folder != nullptr && (folder->GetZoomX(m_seriesIndex) > 1 || folder->GetZoomY(m_seriesIndex) > 1);
         const QImage &reset = SeriesCellBitmap(zoomed ? 5018 : 5019);
         dc->DrawImage(yx - 11, top + 2, reset);
+        const CRect resetRect(yx - 11, top + 2, yx - 11 + reset.width(), top + 2 + reset.height());
         if (zoomed) {
-            m_hotSpots.Add(CRect(yx - 11, top + 2, yx - 11 + reset.width(), top + 2 + reset.height()), 0, 0, 47,
-                           nullptr, true);
+            m_hotSpots.Add(resetRect, 0, 0, 47, nullptr, true);
         }
+        // The reset button first: it lies inside the Y boxes' column.
+        AddTip(*this, resetRect, IdsTipResetZoom);
+        const int zxLeft = width - zx.width() - m_margin - 22;
+        AddTip(*this, CRect(zxLeft, top + 4, zxLeft + zx.width(), top + 4 + zx.height()), IdsTipZoomX);
+        const int zyLeft = yx - Rnd(zy.width() / 2.0);
+        AddTip(*this, CRect(zyLeft, top + 24, zyLeft + zy.width(), top + 24 + zy.height()), IdsTipZoomY);
     }
 
     if (entry != nullptr) {
         cx = HeaderItem(dc, cx, top, LoadResString(4048), entry->title, 2);
-        auto button = [&](unsigned id, int bx, int code) {
+        auto button = [&](unsigned id, int bx, int code, unsigned tip) {
             const QImage &image = SeriesCellBitmap(id);
             dc->DrawImage(bx, top, image);
-            m_hotSpots.Add(CRect(bx, top, bx + image.width(), top + image.height()), 0, 0, code, nullptr, true);
+            const CRect area(bx, top, bx + image.width(), top + image.height());
+            m_hotSpots.Add(area, 0, 0, code, nullptr, true);
+            AddTip(*this, area, tip);
         };
         if (corrosion && entry->showMergeStep) {
             cx += 30;
-            button(5021, cx, 45);
+            button(5021, cx, 45, IdsTipMerge);
         }
         if (corrosion && entry->showMergedBuffer) {
             cx += 30;
-            button(series->mergedDocument != 0 ? 5033 : 5035, cx, 46);
+            button(series->mergedDocument != 0 ? 5033 : 5035, cx, 46,
+                   series->mergedDocument != 0 ? IdsTipUndoMerge : IdsTipRedoMerge);
         }
         if (corrosion && entry->hasRangeToggle) {
-            button(5018, width - SeriesCellBitmap(5018).width() - reserve - m_margin, 48);
+            button(SeriesCellRangeBitmap, width - SeriesCellBitmap(SeriesCellRangeBitmap).width() - reserve - m_margin,
+                   48, IdsTipRange);
         }
         const CCovermeterData *cover = series != nullptr ? series->Cover() : nullptr;
         std::int16_t lines = 0;

@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr unsigned IdsHelpFileFailed = 4440;
+
 // Opens a document with the desktop's handler; never runs it, even when the
 // file is marked executable.
 bool OpenDocument(const QString &path)
@@ -229,23 +231,33 @@ QString CRightView::FindProgramFile(const QString &name)
 
 void CRightView::OnHelpContents()
 {
-    const QString name = LoadPlatformString(59520);
-    const QString path = FindProgramFile(name);
-    if (!path.isEmpty()) {
-        OpenDocument(path);
-    }
+    OpenHelpFile(LoadPlatformString(59520));
 }
 
 void CRightView::OnHelpUpdateDevice()
 {
-    const QString name = LoadPlatformString(292);
+    OpenHelpFile(LoadPlatformString(292));
+}
+
+bool CRightView::OpenHelpFile(const QString &name)
+{
     if (name.isEmpty()) {
-        return;
+        return false;
     }
     const QString path = FindProgramFile(name);
-    if (path.isEmpty() || !OpenDocument(path)) {
-        ShowMessageBox(LoadResString(61703), {}, MB_OK | MB_ICONERROR);
+    if (!path.isEmpty() && OpenDocument(path)) {
+        return true;
     }
+    // Name the file the user can look for: the one found, else where it
+    // belongs beside the program.
+    QString shown = path;
+    if (shown.isEmpty()) {
+        const QString folder = ExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ExeFolder;
+        shown = QDir::cleanPath(QDir(folder).filePath(name));
+    }
+    ShowMessageBox(LoadResString(IdsHelpFileFailed).arg(QDir::toNativeSeparators(shown)), {},
+                   MB_OK | MB_ICONERROR);
+    return false;
 }
 
 // ---------------------------------------------------------------- messages

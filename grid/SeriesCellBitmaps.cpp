@@ -44,32 +44,63 @@ QImage ScrollThumb()
     return image;
 }
 
-QImage FourArrows(const QColor &colour)
+// Zoom reset: a magnifier inside the four corners of a frame, "zoom to
+// fit the whole measurement".
+QImage ZoomToFit(const QColor &colour)
+{
+    QImage image = Blank(20, 18);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    const qreal l = 1.5, t = 1.5, r = 18.5, b = 16.5, arm = 4.5;
+    p.drawPolyline(QPolygonF({QPointF(l, t + arm), QPointF(l, t), QPointF(l + arm, t)}));
+    p.drawPolyline(QPolygonF({QPointF(r - arm, t), QPointF(r, t), QPointF(r, t + arm)}));
+    p.drawPolyline(QPolygonF({QPointF(l, b - arm), QPointF(l, b), QPointF(l + arm, b)}));
+    p.drawPolyline(QPolygonF({QPointF(r - arm, b), QPointF(r, b), QPointF(r, b - arm)}));
+    p.setPen(QPen(colour, 1.5));
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(QPointF(9, 8), 3.6, 3.6);
+    p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(11.7, 10.7), QPointF(14.2, 13.2));
+    return image;
+}
+
+// The distributions' range switch: a span between two limits with arrows
+// to both, "show the range from one end to the other".
+QImage RangeSpan(const QColor &colour)
 {
     QImage image = Blank(20, 18);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(colour, 2));
-    p.drawLine(10, 2, 10, 16);
-    p.drawLine(3, 9, 17, 9);
-    p.setBrush(colour);
+    p.drawLine(QPointF(1.5, 3), QPointF(1.5, 15));
+    p.drawLine(QPointF(18.5, 3), QPointF(18.5, 15));
+    p.setPen(QPen(colour, 1.5));
+    p.drawLine(QPointF(5, 9), QPointF(15, 9));
     p.setPen(Qt::NoPen);
-    p.drawPolygon(QPolygonF({QPointF(10, 0), QPointF(6, 4), QPointF(14, 4)}));
-    p.drawPolygon(QPolygonF({QPointF(10, 18), QPointF(6, 14), QPointF(14, 14)}));
-    p.drawPolygon(QPolygonF({QPointF(1, 9), QPointF(5, 5), QPointF(5, 13)}));
-    p.drawPolygon(QPolygonF({QPointF(19, 9), QPointF(15, 5), QPointF(15, 13)}));
+    p.setBrush(colour);
+    p.drawPolygon(QPolygonF({QPointF(3, 9), QPointF(7.5, 5), QPointF(7.5, 13)}));
+    p.drawPolygon(QPolygonF({QPointF(17, 9), QPointF(12.5, 5), QPointF(12.5, 13)}));
     return image;
 }
 
-QImage PlusInBox()
+// The merge step: a second grid laid over the first, with a plus.
+QImage MergeGrids()
 {
     QImage image = Blank(18, 18);
     QPainter p(&image);
     const QColor blue(30, 90, 200);
+    p.setPen(QColor(110, 110, 110));
+    p.setBrush(QColor(225, 225, 225));
+    p.drawRect(0, 0, 10, 10);
+    p.setPen(QColor(110, 110, 110));
+    p.drawLine(5, 0, 5, 10);
+    p.drawLine(0, 5, 10, 5);
     p.setPen(blue);
-    p.drawRect(1, 1, 15, 15);
-    p.fillRect(8, 4, 2, 10, blue);
-    p.fillRect(4, 8, 10, 2, blue);
+    p.setBrush(Qt::white);
+    p.drawRect(6, 6, 11, 11);
+    p.fillRect(11, 8, 2, 8, blue);
+    p.fillRect(8, 11, 8, 2, blue);
     return image;
 }
 
@@ -101,11 +132,12 @@ const QImage &SeriesCellBitmap(unsigned id)
         images[5009] = ScrollThumb();
         images[5010] = Thumb(QLatin1Char('G'));
         images[5011] = Thumb(QLatin1Char('O'));
-        images[5018] = FourArrows(QColor(30, 90, 200));
-        images[5019] = FourArrows(QColor(160, 160, 160));
-        images[5021] = PlusInBox();
+        images[5018] = ZoomToFit(QColor(30, 90, 200));
+        images[5019] = ZoomToFit(QColor(150, 150, 150));
+        images[5021] = MergeGrids();
         images[5033] = TurnArrow(true);
         images[5035] = TurnArrow(false);
+        images[SeriesCellRangeBitmap] = RangeSpan(QColor(30, 90, 200));
     }
     const auto it = images.find(id);
     return it != images.end() ? it->second : none;

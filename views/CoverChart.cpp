@@ -140,4 +140,16 @@ void DrawOrigin(Dc *dc, const CGraphGrid &grid)
     dc->LineTo(grid.ValueToX(0), grid.PlotRect().bottom);
 }
 
+void DrawEmptyNote(Dc *dc, const CGraphGrid &grid, const QString &text)
+{
+    CRect plot = grid.PlotRect();
+    if (plot.IsRectEmpty()) {
+        return;
+    }
+    dc->SelectFont(GetColorScheme()->LabelFont());
+    dc->SetTextColor(GetColorScheme()->textColor);
+    dc->SetBkMode(TRANSPARENT);
+    dc->DrawText(text, &plot, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
 } // namespace CoverChart

@@ -2,6 +2,8 @@
 
 #include "platform/draw/DcTypes.h"
 
+#include <QString>
+
 #include <array>
 
 class CGraphGrid;
@@ -11,6 +13,9 @@ struct CGraphGridParams;
 // The frame every cover-meter view draws first, and the class bars the
 // snapshot and statistics views share.
 namespace CoverChart {
+
+// "No snapshots", for the views of a series without any.
+inline constexpr unsigned IdsNoSnapshots = 4455;
 
 struct TSavedDc
 {
@@ -64,5 +69,8 @@ void DrawClasses(Dc *dc, const CGraphGrid &grid, const std::array<int, 256> &val
 // origin line.
 void DrawLimitLine(Dc *dc, const CGraphGrid &grid, int lower, double factor, int topInset);
 void DrawOrigin(Dc *dc, const CGraphGrid &grid);
+// A chart without data says so in the middle of its plot, in the label
+// font and text colour, instead of showing an empty frame.
+void DrawEmptyNote(Dc *dc, const CGraphGrid &grid, const QString &text);
 
 } // namespace CoverChart

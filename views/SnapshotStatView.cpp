@@ -1,5 +1,6 @@
 #include "views/SnapshotStatView.h"
 
+#include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
 #include "views/CoverChart.h"
 #include "views/CoverStore.h"
@@ -71,5 +72,8 @@ void CSnapshotStatView::Draw(Dc *dc, int left, int top, int right, int bottom)
         CoverChart::DrawClasses(dc, m_grid, classes, 100.0, f, lower, 255);
     }
     CoverChart::DrawOrigin(dc, m_grid);
+    if (!ok) {
+        CoverChart::DrawEmptyNote(dc, m_grid, LoadResString(CoverChart::IdsNoSnapshots));
+    }
     CoverChart::End(dc, saved);
 }

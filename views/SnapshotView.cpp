@@ -1,5 +1,6 @@
 #include "views/SnapshotView.h"
 
+#include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
 #include "views/CoverChart.h"
 #include "views/CoverStore.h"
@@ -98,6 +99,8 @@ void CSnapshotView::Draw(Dc *dc, int left, int top, int right, int bottom)
                 dc->DrawText(DiameterLabel(diameters[i]), &r, DT_NOCLIP | DT_NOPREFIX);
             }
         }
+    } else if (n == 0) {
+        CoverChart::DrawEmptyNote(dc, m_grid, LoadResString(CoverChart::IdsNoSnapshots));
     }
     CoverChart::End(dc, saved);
 }

@@ -16,7 +16,10 @@ const int Gap = static_cast<int>(std::lround(ShortSide * 0.8));
 constexpr COLORREF SelectedBrush = 0x8B8400;
 constexpr COLORREF OtherBrush = 0xFFFFFF;
 constexpr COLORREF EnabledPen = 0x000000;
-constexpr COLORREF DisabledPen = 0xE6E6E6;
+// Greyed out, yet visible on the white of the cell: a lighter pen than
+// this left the boxes of unreachable factors all but invisible.
+constexpr COLORREF DisabledPen = 0xA0A0A0;
+constexpr COLORREF DisabledBrush = 0xE6E6E6;
 
 // The magnifier, shared by every selector and loaded once.
 CDIBSectionLiteNP &Icon()
@@ -79,7 +82,7 @@ void CZoom::PaintBox(Dc *dc, const CRect &box, std::size_t index, bool measureOn
         return;
     }
     const CZoomInfo &entry = m_entries[index];
-    dc->SelectBrush(DcBrush{entry.selected ? SelectedBrush : OtherBrush});
+    dc->SelectBrush(DcBrush{entry.selected ? SelectedBrush : entry.enabled ? OtherBrush : DisabledBrush});
     dc->SelectPen(DcPen{PS_SOLID, 1, entry.enabled ? EnabledPen : DisabledPen});
     dc->Rectangle(box);
     if (entry.enabled) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum : unsigned { IdsHelpFailed = 61703 };
+enum : unsigned { IdsHelpFileFailed = 4440 };
 
 std::mutex helpMutex;
 QString helpFolder;
@@ -63,6 +63,7 @@ bool OpenHelpPage(const QString &page)
     if (file.isFile() && opener(QUrl::fromLocalFile(file.absoluteFilePath()))) {
         return true;
     }
-    ShowMessageBox(LoadResString(IdsHelpFailed), {}, MB_OK | MB_ICONWARNING);
+    ShowMessageBox(LoadResString(IdsHelpFileFailed).arg(QDir::toNativeSeparators(file.absoluteFilePath())), {},
+                   MB_OK | MB_ICONWARNING);
     return false;
 }

@@ -13,7 +13,8 @@ void SetHelpFolder(const QString &folder);
 QString HelpFolder();
 
 // Opens the page of a context id (0: the default topic). When the page is
-// missing or the desktop cannot open it, a message box says so (61703).
+// missing or the desktop cannot open it, a message box says so and names
+// the file.
 // True when it was opened.
 bool OpenContextHelp(unsigned contextId);
 

@@ -87,6 +87,91 @@ void PaintApplication(QPainter &p)
     p.drawPath(peak);
 }
 
+void PaintPrint(QPainter &p)
+{
+    const QPen outline(QColor(70, 70, 70), 1.3);
+    // The paper waiting at the back.
+    p.setPen(outline);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(9, 2, 14, 10));
+    // The printer's body.
+    p.setBrush(QColor(150, 155, 165));
+    p.drawRoundedRect(QRectF(2, 10, 28, 13), 2.5, 2.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 200, 90));
+    p.drawEllipse(QPointF(25.5, 14), 1.4, 1.4);
+    // The printed page coming out, with lines of text.
+    p.setPen(outline);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(8, 18, 16, 12));
+    p.setPen(QPen(QColor(40, 70, 160), 1.4));
+    for (const qreal y : {21.5, 24.5, 27.5}) {
+        p.drawLine(QPointF(10.5, y), QPointF(y == 27.5 ? 17.0 : 21.5, y));
+    }
+}
+
+// The arrow that marks the three exports: out of the picture, to the
+// lower right.
+void PaintExportArrow(QPainter &p)
+{
+    p.setPen(QPen(Qt::white, 1.2));
+    p.setBrush(QColor(30, 150, 60));
+    p.drawPolygon(QPolygonF({QPointF(17, 22), QPointF(24, 22), QPointF(24, 18), QPointF(31, 25),
+                             QPointF(24, 32), QPointF(24, 28), QPointF(17, 28)}));
+}
+
+void PaintExportCsv(QPainter &p)
+{
+    // A sheet of a table: a header row and columns of values.
+    p.setPen(QPen(QColor(90, 90, 90), 1.2));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(2, 2, 22, 26));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 140, 70));
+    p.drawRect(QRectF(2.6, 2.6, 20.8, 5));
+    p.setPen(QPen(QColor(150, 150, 150), 1));
+    for (const qreal y : {12.5, 17.5, 22.5}) {
+        p.drawLine(QPointF(3, y), QPointF(23.5, y));
+    }
+    for (const qreal x : {9.5, 16.5}) {
+        p.drawLine(QPointF(x, 7.5), QPointF(x, 27.5));
+    }
+    PaintExportArrow(p);
+}
+
+void PaintExportGraphic(QPainter &p)
+{
+    // A picture: sky, sun and a hill in a frame.
+    p.setPen(QPen(QColor(90, 90, 90), 1.2));
+    p.setBrush(QColor(170, 210, 245));
+    p.drawRect(QRectF(2, 3, 26, 21));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(250, 200, 40));
+    p.drawEllipse(QPointF(21, 9), 3, 3);
+    p.setBrush(QColor(60, 150, 70));
+    p.drawPolygon(QPolygonF({QPointF(2.6, 23.4), QPointF(11, 12), QPointF(17, 19), QPointF(20, 16),
+                             QPointF(27.4, 23.4)}));
+    PaintExportArrow(p);
+}
+
+void PaintExportDxf(QPainter &p)
+{
+    // A construction drawing: a plan with a dimension line on blue paper.
+    p.setPen(QPen(QColor(20, 50, 120), 1.2));
+    p.setBrush(QColor(35, 85, 170));
+    p.drawRect(QRectF(2, 2, 26, 24));
+    p.setPen(QPen(Qt::white, 1.3));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(6, 18), QPointF(6, 7), QPointF(18, 7), QPointF(18, 12), QPointF(24, 12),
+                              QPointF(24, 18), QPointF(6, 18)}));
+    p.drawEllipse(QPointF(12, 12.5), 2.2, 2.2);
+    p.setPen(QPen(Qt::white, 0.9));
+    p.drawLine(QPointF(6, 22), QPointF(24, 22));
+    p.drawLine(QPointF(6, 20.5), QPointF(6, 23.5));
+    p.drawLine(QPointF(24, 20.5), QPointF(24, 23.5));
+    PaintExportArrow(p);
+}
+
 class CDrawnIconEngine : public QIconEngine
 {
 public:
@@ -108,6 +193,10 @@ public:
         case EDrawnIcon::Download: PaintDownload(*painter); break;
         case EDrawnIcon::Delete: PaintDelete(*painter); break;
         case EDrawnIcon::Application: PaintApplication(*painter); break;
+        case EDrawnIcon::Print: PaintPrint(*painter); break;
+        case EDrawnIcon::ExportCsv: PaintExportCsv(*painter); break;
+        case EDrawnIcon::ExportGraphic: PaintExportGraphic(*painter); break;
+        case EDrawnIcon::ExportDxf: PaintExportDxf(*painter); break;
         }
         painter->restore();
     }

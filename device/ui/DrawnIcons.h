@@ -10,6 +10,10 @@ enum class EDrawnIcon {
     Download,      // an arrow down into a tray
     Delete,        // a red cross
     Application,   // the program: the instrument over a bar
+    Print,         // a printer with a printed page
+    ExportCsv,     // a table going out
+    ExportGraphic, // a picture going out
+    ExportDxf,     // a construction drawing going out
 };
 
 QIcon DrawnIcon(EDrawnIcon which);

@@ -15,6 +15,7 @@ constexpr int GroupGap = 5;  // between one group's right edge and the next
 constexpr int TileGap = 4;
 constexpr int TileMargin = 7;
 constexpr int FrameTop = 7;
+constexpr int ControlGap = 6; // between the frames and the controls below them
 
 struct TTileColours
 {
@@ -142,6 +143,7 @@ void CExportTilePage::paintEvent(QPaintEvent *)
     bold.setWeight(QFont::ExtraBold);
     const QFontMetrics metrics(font());
     const int textHeight = metrics.height();
+    const int frameBottom = FrameBottom();
     m_areas.clear();
 
     int x = Left;
@@ -156,7 +158,7 @@ void CExportTilePage::paintEvent(QPaintEvent *)
         }
         // The frame: white inside a one-pixel border, under the title and
         // tiles drawn after it.
-        const QRect frame(x - 3, FrameTop, width + 6, m_frameBottom - FrameTop);
+        const QRect frame(x - 3, FrameTop, width + 6, frameBottom - FrameTop);
         painter.fillRect(frame, Qt::white);
         painter.setPen(QColor(BorderColor));
         painter.drawRect(frame.adjusted(0, 0, -1, -1));
@@ -170,16 +172,16 @@ void CExportTilePage::paintEvent(QPaintEvent *)
         painter.drawText(title.adjusted(4, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, group.title);
         painter.setFont(font());
 
-        int y = Top + 3 * TileGap + textHeight;
+        int y = TilesTop();
         for (const TTile &tile : group.tiles) {
-            const QRect box(x, y, textWidth + 4 + tile.picture.width(), tile.picture.height() + 2 * TileMargin);
+            const QRect box(x, y, textWidth + 4 + tile.picture.width(), TileHeight(tile, textWidth));
             m_areas.push_back({box, static_cast<int>(level), tile.id});
             PaintTile(painter, tile, box, m_choice[level] == tile.id, m_hovered == tile.id);
-            y += TileGap + 2 * TileMargin + tile.picture.height();
+            y += TileGap + box.height();
         }
         if (group.tiles.empty() && m_preview) {
             painter.save();
-            m_preview(painter, QRect(x, Top, width, m_frameBottom - Top));
+            m_preview(painter, QRect(x, Top, width, frameBottom - Top));
             painter.restore();
         }
         x += width + GroupGap;
@@ -199,21 +201,74 @@ void CExportTilePage::PaintTile(QPainter &painter, const TTile &tile, const QRec
         painter.setPen(QColor(c.border));
         painter.drawRect(box.adjusted(0, 0, -1, -1));
     }
-    const QPoint pictureAt(box.left(), box.top() + TileMargin);
+    // Picture and label are centred in the tile, which is as high as the
+    // taller of the two.
+    const QPoint pictureAt(box.left(), box.top() + (box.height() - tile.picture.height()) / 2);
     painter.drawImage(pictureAt, tile.picture);
 
     const QFontMetrics metrics(font());
-    const int perLine = (box.width() - 2 * 4 - tile.picture.width()) / WidestCharacter(metrics, tile.text);
-    const auto [first, second] = WrapLabel(tile.text, perLine);
+    const QStringList lines = LabelLines(tile, box.width() - tile.picture.width());
     const int textLeft = pictureAt.x() + tile.picture.width() + 4;
-    const int textTop = pictureAt.y() + tile.picture.height() / 2 - metrics.height() / 2 - 2;
+    int textTop = box.top() + (box.height() - static_cast<int>(lines.size()) * metrics.height()) / 2;
     painter.setPen(Qt::black);
-    const QRect line(textLeft, textTop, box.right() - textLeft, metrics.height());
-    painter.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, first);
-    if (!second.isEmpty()) {
-        painter.drawText(line.translated(0, metrics.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         second);
+    for (const QString &text : lines) {
+        const QRect line(textLeft, textTop, box.right() - textLeft, metrics.height());
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        textTop += metrics.height();
     }
+}
+
+QStringList CExportTilePage::LabelLines(const TTile &tile, int widthBesidePicture) const
+{
+    const QFontMetrics metrics(font());
+    // A label that fits stays on one line; the count of characters per line
+    // (by the widest one) only decides where a longer one breaks.
+    if (metrics.horizontalAdvance(tile.text) <= widthBesidePicture - 2 * 4) {
+        return {tile.text};
+    }
+    const int perLine = (widthBesidePicture - 2 * 4) / WidestCharacter(metrics, tile.text);
+    const auto [first, second] = WrapLabel(tile.text, perLine);
+    return second.isEmpty() ? QStringList{first} : QStringList{first, second};
+}
+
+int CExportTilePage::TileHeight(const TTile &tile, int textWidth) const
+{
+    const int text = static_cast<int>(LabelLines(tile, textWidth + 4).size()) * QFontMetrics(font()).height();
+    return std::max(tile.picture.height(), text) + 2 * TileMargin;
+}
+
+int CExportTilePage::TilesTop() const
+{
+    return Top + 3 * TileGap + QFontMetrics(font()).height();
+}
+
+int CExportTilePage::FrameBottom() const
+{
+    // The tiles' own bottom first: a large font makes them taller than the
+    // frames were meant for.
+    int content = 0;
+    for (const TGroup &group : m_groups) {
+        int y = TilesTop();
+        for (const TTile &tile : group.tiles) {
+            y += TileHeight(tile, TextWidth(group)) + TileGap;
+        }
+        content = std::max(content, y + TileMargin);
+    }
+    // The frames reach down to the dialog's controls below them (their
+    // places grow with the font as well), leaving no empty band between.
+    int below = 0;
+    if (const QWidget *dialog = parentWidget()) {
+        for (const QWidget *control : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (control == this || !control->isVisibleTo(dialog)) {
+                continue;
+            }
+            const int top = mapFromParent(control->geometry().topLeft()).y();
+            if (top >= content && (below == 0 || top < below)) {
+                below = top;
+            }
+        }
+    }
+    return below > 0 ? below - ControlGap : std::max(m_frameBottom, content);
 }
 
 int CExportTilePage::HitTest(const QPoint &point, int *level) const

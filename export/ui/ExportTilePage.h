@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -40,7 +41,9 @@ public:
     explicit CExportTilePage(QWidget *parent = nullptr);
 
     void SetGroups(std::vector<TGroup> groups);
-    // Frames run from y = 7 down to this.
+    // Frames run from y = 7 down to this when no control of the dialog lies
+    // below the tiles; otherwise they end just above the highest such
+    // control. They never end above the tiles.
     void SetFrameBottom(int y);
     void SetPreviewPainter(TPreviewPainter painter);
     void SetClickHandler(TClickHandler handler);
@@ -81,6 +84,12 @@ private:
     int GroupWidth(const TGroup &group) const;
     int HitTest(const QPoint &point, int *level) const;
     void PaintTile(QPainter &painter, const TTile &tile, const QRect &rect, bool chosen, bool hovered) const;
+    // The label's one or two lines in a tile of that width beside its picture.
+    QStringList LabelLines(const TTile &tile, int widthBesidePicture) const;
+    // Padding around the taller of picture and label.
+    int TileHeight(const TTile &tile, int textWidth) const;
+    int TilesTop() const;
+    int FrameBottom() const;
 
     std::vector<TGroup> m_groups;
     std::vector<int> m_choice;

@@ -42,9 +42,14 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSplitter>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+
+#include <set>
 
 using namespace AppTest;
 
@@ -630,6 +635,111 @@ TEST_F(MainFrameTest, TheLogoStepsAsideForTheToolbarAndOpensTheHomePage)
 
     logo->click();
     EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://www.zevrak.example/"))}));
+    SetOpenUrlHook({});
+}
+
+// The toolbar's button of command `id`.
+QToolButton *ToolButton(CMainFrame *frame, int id)
+{
+    auto *bar = frame->findChild<QToolBar *>(QStringLiteral("MainToolBar"));
+    return bar != nullptr ? qobject_cast<QToolButton *>(bar->widgetForAction(frame->Action(id))) : nullptr;
+}
+
+TEST_F(MainFrameTest, OpenCancelledInTheFileDialogKeepsTheProjectAsItWas)
+{
+    const QString site = Path(QStringLiteral("site.zvm"));
+    WriteProject(site, {QStringLiteral("\\A\\")});
+    CMainFrame *frame = Start(site);
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QToolButton *open = ToolButton(frame, Cmd::OpenProject);
+    ASSERT_NE(open, nullptr);
+
+    // Unmodified: cancel opens nothing and closes nothing.
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(frame->Document().GetProjectPath(), site);
+    EXPECT_FALSE(frame->Document().IsModified());
+    EXPECT_EQ(FolderKeys(frame->Document()), QStringList({QStringLiteral("\\A\\")}));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada - ") + site);
+
+    // Modified: no save question before a file is chosen.
+    frame->Document().SetModified();
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_TRUE(m_user.messages.empty());
+    EXPECT_TRUE(frame->Document().IsModified());
+    EXPECT_EQ(frame->Document().GetProjectPath(), site);
+    ASSERT_EQ(m_user.openDialogNames.size(), 2u);
+    EXPECT_EQ(m_user.openDialogNames.back(), Path(QStringLiteral("*.zvm")));
+}
+
+TEST_F(MainFrameTest, EveryToolbarButtonShowsAPictureAndATipNamingItsCommand)
+{
+    CMainFrame *frame = Start();
+    ASSERT_NE(frame, nullptr);
+    auto *bar = frame->findChild<QToolBar *>(QStringLiteral("MainToolBar"));
+    ASSERT_NE(bar, nullptr);
+    std::vector<QImage> pictures;
+    for (QAction *action : bar->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_FALSE(action->toolTip().isEmpty());
+        const QImage picture = action->icon().pixmap(QSize(24, 24)).toImage();
+        ASSERT_FALSE(picture.isNull());
+        // Drawn, not blank: more than a couple of colours.
+        std::set<QRgb> colours;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                colours.insert(picture.pixel(x, y));
+            }
+        }
+        EXPECT_GT(colours.size(), 4u);
+        for (const QImage &other : pictures) {
+            EXPECT_NE(other, picture);
+        }
+        pictures.push_back(picture);
+    }
+    EXPECT_EQ(pictures.size(), 9u);
+}
+
+TEST_F(MainFrameTest, HelpFromTheMenuTheToolbarAndF1OpensTheManual)
+{
+    std::vector<QUrl> opened;
+    SetOpenUrlHook([&opened](const QUrl &url) {
+        opened.push_back(url);
+        return true;
+    });
+    KvTest::MessageBoxRecorder boxes;
+    CMainFrame *frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const QString manual = Path(QStringLiteral("bin/help/manual.html"));
+
+    // Not shipped: the message names the file the program looked for.
+    QTest::keyClick(frame, Qt::Key_F1);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(manual)) << boxes.Boxes()[0].text.toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("bin/help"))));
+    ASSERT_TRUE(KvTest::WriteFile(manual, "<html></html>"));
+    QAction *help = frame->Action(Cmd::HelpManual);
+    EXPECT_EQ(help->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    QTest::keyClick(frame, Qt::Key_F1);
+    QTest::mouseClick(ToolButton(frame, Cmd::HelpManual), Qt::LeftButton);
+    // The Help menu's item is the same command.
+    bool inMenu = false;
+    for (QAction *menu : frame->menuBar()->actions()) {
+        inMenu = inMenu || (menu->menu() != nullptr && menu->menu()->actions().contains(help));
+    }
+    EXPECT_TRUE(inMenu);
+    help->trigger();
+    EXPECT_EQ(opened, std::vector<QUrl>(3, QUrl::fromLocalFile(manual)));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
     SetOpenUrlHook({});
 }
 

@@ -193,7 +193,14 @@ TEST_F(RezuAppTest, ARecentEntryGoesOnlyWhenItsFileCannotBeRead)
     user.answer = IDNO;
     app->OnFileMru(Cmd::FirstRecentFile + 1); // broken
     EXPECT_EQ(app->RecentFiles().Entries(), QStringList({kept, missing}));
+    // A file that is gone is named and dropped; the open project stays.
+    ASSERT_TRUE(frame->OpenProject(kept));
+    frame->Document().SetModified();
+    user.messages.clear();
     app->OnFileMru(Cmd::FirstRecentFile + 1); // missing
+    EXPECT_EQ(user.messages, std::vector<unsigned>({4117}));
+    EXPECT_EQ(frame->Document().GetProjectPath(), kept);
+    EXPECT_TRUE(frame->Document().IsModified());
     EXPECT_EQ(app->RecentFiles().Entries(), QStringList({kept}));
     EXPECT_FALSE(menuShows(missing));
 

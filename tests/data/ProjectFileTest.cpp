@@ -315,4 +315,49 @@ TEST_F(ProjectFiles, OpeningAMissingFileNamesIt)
     EXPECT_EQ(doc.GetFolders().size(), 3u);
 }
 
+TEST_F(ProjectFiles, OpeningAsksForTheFileBeforeClosingTheProject)
+{
+    CDeviceDoc doc;
+    const QString site = WriteProject(Mixed(), QStringLiteral("site.zvm"));
+    ASSERT_TRUE(doc.OpenProject(site, false));
+    doc.SetModified();
+
+    // Cancel in the dialog: no save question, the modified project stays.
+    EXPECT_FALSE(doc.OpenProject({}, false));
+    EXPECT_TRUE(user.messages.empty());
+    EXPECT_EQ(doc.GetProjectPath(), site);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetFolders().size(), 3u);
+    // The dialog starts in the current project's folder.
+    ASSERT_EQ(user.openDialogNames.size(), 1u);
+    EXPECT_EQ(user.openDialogNames.back(), Path(QStringLiteral("*.zvm")));
+
+    // A missing file named by the recent list keeps the project too.
+    EXPECT_FALSE(doc.OpenProject(Path(QStringLiteral("gone.zvm")), false));
+    EXPECT_EQ(user.messages, std::vector<unsigned>{4117});
+    EXPECT_EQ(doc.GetProjectPath(), site);
+    EXPECT_TRUE(doc.IsModified());
+
+    // A file chosen: then the save question; cancelling it keeps the project.
+    user.messages.clear();
+    const QString other = WriteProject(Mixed(), QStringLiteral("other.zvm"));
+    user.answer = IDCANCEL;
+    user.openAnswers = {other};
+    EXPECT_FALSE(doc.OpenProject({}, false));
+    EXPECT_EQ(user.messages, std::vector<unsigned>{59399});
+    EXPECT_EQ(user.openDialogAfterMessages.back(), 0u);
+    EXPECT_EQ(doc.GetProjectPath(), site);
+
+    user.answer = IDNO;
+    user.openAnswers = {other};
+    EXPECT_TRUE(doc.OpenProject({}, false));
+    EXPECT_EQ(doc.GetProjectPath(), other);
+    EXPECT_FALSE(doc.IsModified());
+
+    // A document without a file leaves the folder to the application.
+    CDeviceDoc fresh;
+    EXPECT_FALSE(fresh.OpenProject({}, false));
+    EXPECT_EQ(user.openDialogNames.back(), QStringLiteral("*.zvm"));
+}
+
 } // namespace

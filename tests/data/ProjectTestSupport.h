@@ -73,7 +73,11 @@ public:
             texts.push_back(text);
             return (flags & MB_TYPEMASK) == MB_YESNOCANCEL ? answer : IDOK;
         };
-        hooks.openFileDialog = [this](const QString &, const QString &, const QString &) {
+        hooks.openFileDialog = [this](const QString &name, const QString &, const QString &) {
+            openDialogNames.push_back(name);
+            // The dialog is modal: whatever the document asked before it
+            // was asked first.
+            openDialogAfterMessages.push_back(messages.size());
             return Next(openAnswers);
         };
         hooks.saveFileDialog = [this](const QString &name, const QString &, const QString &) {
@@ -99,6 +103,8 @@ public:
     std::vector<QString> texts;
     int answer = IDNO; // to 59399
     std::deque<QString> openAnswers;
+    std::vector<QString> openDialogNames;
+    std::vector<std::size_t> openDialogAfterMessages;
     std::deque<QString> saveAnswers;
     std::vector<QString> saveDialogNames;
     std::vector<QString> recentFiles;

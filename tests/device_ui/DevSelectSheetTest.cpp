@@ -399,11 +399,12 @@ TEST_F(WizardTest, HelpOpensTheLocalPageOrSaysItCannot)
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("21003.html"))));
     EXPECT_TRUE(boxes.Boxes().empty());
 
-    // No default topic in the folder: the user is told.
+    // No default topic in the folder: the user is told which file is missing.
     EXPECT_FALSE(OpenContextHelp(0));
     EXPECT_EQ(opened.size(), 1u);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Failed to launch help."));
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("The help file could not be opened:\n") +
+                                         QDir(folder).filePath(QStringLiteral("index.html")));
     sheet.reject();
 }
 

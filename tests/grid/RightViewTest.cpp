@@ -207,17 +207,19 @@ TEST(RightViewTest, HelpCommandsOpenTheFilesBesideTheProgramOrInstalled)
     ExeFolder = bin;
     CRightView view;
 
-    // Nothing there: the manual stays silent, the upgrade help says so.
+    // Nothing there: both say so and name the file where it belongs.
     ASSERT_TRUE(view.OnCmdMsg(CRightView::ID_HELP_CONTENTS, false));
     ASSERT_TRUE(view.OnCmdMsg(CRightView::ID_HELP_UPDATE_DEVICE, false));
     EXPECT_TRUE(opened.urls.empty());
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(61703));
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(bin + u"/help/manual.html"_s)) << boxes.Boxes()[0].text.toStdString();
+    EXPECT_TRUE(boxes.Boxes()[1].text.contains(bin + u"/help/update-device.html"_s));
 
     // The manual installed below share/, the upgrade help beside the
     // program (marked executable: still opened as a document, never run).
-    const QString manual = share + u"/Kardometer Vada ENU.pdf"_s;
-    const QString upgrade = bin + u"/ZvUpgrade.chm"_s;
+    ASSERT_TRUE(QDir().mkpath(share + u"/help"_s) && QDir().mkpath(bin + u"/help"_s));
+    const QString manual = share + u"/help/manual.html"_s;
+    const QString upgrade = bin + u"/help/update-device.html"_s;
     for (const QString &path : {manual, upgrade}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -228,14 +230,16 @@ TEST(RightViewTest, HelpCommandsOpenTheFilesBesideTheProgramOrInstalled)
     ASSERT_EQ(opened.urls.size(), 2u);
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(manual));
     EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile(upgrade));
-    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
 
-    // The desktop refusing: only the upgrade help reports it.
+    // The desktop refusing: each reports the file it could not open.
     opened.accept = false;
     view.OnCmdMsg(CRightView::ID_HELP_CONTENTS, false);
-    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_TRUE(boxes.Boxes()[2].text.contains(manual));
     view.OnCmdMsg(CRightView::ID_HELP_UPDATE_DEVICE, false);
-    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    ASSERT_EQ(boxes.Boxes().size(), 4u);
+    EXPECT_TRUE(boxes.Boxes()[3].text.contains(upgrade));
 }
 
 } // namespace

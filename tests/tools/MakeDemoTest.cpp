@@ -1,4 +1,5 @@
 #include "data/ByteArrayStream.h"
+#include "data/CoverTypes.h"
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
@@ -47,7 +48,7 @@ TEST(MakeDemo, ProjectAndCardReadBackThroughTheProgramsReaders)
 
     StreamIO::InitStreamIO();
     {
-        const QStringList expected{QStringLiteral("\\=2"), QStringLiteral("\\Bridge\\=1"),
+        const QStringList expected{QStringLiteral("\\=6"), QStringLiteral("\\Bridge\\=1"),
                                    QStringLiteral("\\Bridge\\Deck\\=2"), QStringLiteral("\\Garage\\=2")};
         CDeviceDoc project;
         ASSERT_TRUE(project.OpenProject(out + QStringLiteral("/Demo.zvm"), false));
@@ -90,6 +91,52 @@ TEST(MakeDemo, ProjectAndCardReadBackThroughTheProgramsReaders)
         EXPECT_EQ(FolderCounts(card), expected);
         project.Clear();
         card.Clear();
+    }
+    StreamIO::ShutdownStreamIO();
+}
+
+// The demo shows every cover view: a series of each measurement mode, the
+// scanning ones with lines along both axes, and all with snapshots that
+// carry bar diameters.
+TEST(MakeDemo, HoldsEachCoverModeWithBothAxesSnapshotsAndDiameters)
+{
+    const QString out = KvTest::NewTempFolder(QStringLiteral("demo"));
+    ASSERT_EQ(RunMakeDemo({QStringLiteral("--out"), out}), 0);
+    StreamIO::InitStreamIO();
+    {
+        CDeviceDoc project;
+        ASSERT_TRUE(project.OpenProject(out + QStringLiteral("/Demo.zvm"), false));
+        const CDeviceData *root = project.LookupFolder(QStringLiteral("\\"));
+        ASSERT_NE(root, nullptr);
+        std::vector<int> modes;
+        for (int i = 0; i < root->GetSeriesCount(); ++i) {
+            const CCovermeterData *cover = root->GetSeries(i)->Cover();
+            if (cover == nullptr) {
+                continue;
+            }
+            const int mode = cover->MeasurementMode();
+            SCOPED_TRACE(mode);
+            modes.push_back(mode);
+            int xReadings = 0, yReadings = 0, xSnapshots = 0, ySnapshots = 0, diameters = 0;
+            for (int line = 0; line < CoverLineCount; ++line) {
+                const bool x = line < CoverXLineCount;
+                (x ? xReadings : yReadings) += static_cast<int>(cover->ReadingsOf(line).size());
+                for (const auto &[position, snapshot] : cover->SnapshotsOf(line)) {
+                    ++(x ? xSnapshots : ySnapshots);
+                    diameters += snapshot.diameter > 0 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(xSnapshots, 0);
+            EXPECT_GT(ySnapshots, 0);
+            EXPECT_EQ(diameters, xSnapshots + ySnapshots);
+            if (mode != 0) {
+                EXPECT_GT(xReadings, 0);
+                EXPECT_GT(yReadings, 0);
+            }
+        }
+        std::sort(modes.begin(), modes.end());
+        EXPECT_EQ(modes, (std::vector<int>{0, 1, 2, 3, 4}));
+        project.Clear();
     }
     StreamIO::ShutdownStreamIO();
 }

@@ -2,6 +2,7 @@
 #include "views/SnapshotView.h"
 #include "views/StatisticalView.h"
 
+#include "platform/StringTable.h"
 #include "platform/draw/QtDc.h"
 #include "tests/views/CoverViewSupport.h"
 #include "views/CoverChart.h"
@@ -60,6 +61,36 @@ TEST_F(SnapshotViewsTest, EmptyStoreGivesDefaultRanges)
     CStatisticalView statistics(&store);
     statistics.Draw(&dc, 0, 0, 600, 300);
     EXPECT_EQ(statistics.Grid().Params().yMax, 20.0);
+}
+
+// A series without snapshots says so in the middle of the plot of both
+// snapshot views, instead of an empty frame; with snapshots no note.
+TEST_F(SnapshotViewsTest, WithoutSnapshotsThePlotSaysSo)
+{
+    const QString note = LoadResString(CoverChart::IdsNoSnapshots);
+    auto notes = [&](const CRect &plot) {
+        return Where(dc, QStringLiteral("DrawText"), [&](const DcCall &c) {
+            return c.text == note && c.args.size() >= 4 && c.args[0] == plot.left && c.args[1] == plot.top &&
+                   c.args[2] == plot.right && c.args[3] == plot.bottom && (c.flags & DT_CENTER) != 0 &&
+                   c.state.textColor == GetColorScheme()->textColor;
+        }).size();
+    };
+    for (const bool withSnapshots : {false, true}) {
+        SCOPED_TRACE(withSnapshots);
+        if (withSnapshots) {
+            Snapshots({20, 30});
+        }
+        CSnapshotView bars(&store);
+        CSnapshotStatView histogram(&store);
+        for (CBaseView *view : {static_cast<CBaseView *>(&bars), static_cast<CBaseView *>(&histogram)}) {
+            dc.Clear();
+            view->Draw(&dc, 0, 0, 600, 300);
+            CRect plot;
+            view->GetPlotRect(&plot);
+            ASSERT_FALSE(plot.IsRectEmpty());
+            EXPECT_EQ(notes(plot), withSnapshots ? 0u : 1u);
+        }
+    }
 }
 
 TEST(CoverChart, AxisEnds)

@@ -80,7 +80,11 @@ TEST(ZoomTest, EnableUpToResetsALostSelection)
 
     RecordingDc dc;
     row.Draw(&dc, 0, 0, false);
-    EXPECT_EQ(dc.Calls(QStringLiteral("Rectangle"))[2].state.pen.color, 0xE6E6E6u);
+    // Greyed out and still seen: a mid-grey outline round a light grey box.
+    EXPECT_EQ(dc.Calls(QStringLiteral("Rectangle"))[2].state.pen.color, 0xA0A0A0u);
+    EXPECT_EQ(dc.Calls(QStringLiteral("Rectangle"))[2].state.brush.color, 0xE6E6E6u);
+    EXPECT_EQ(dc.Calls(QStringLiteral("Rectangle"))[1].state.pen.color, 0x000000u);
+    EXPECT_EQ(dc.Calls(QStringLiteral("Rectangle"))[1].state.brush.color, 0xFFFFFFu);
     int factor = 0;
     EXPECT_FALSE(row.OnClick(30, 7, &factor)); // 4x is disabled
     EXPECT_TRUE(row.OnClick(16, 7, &factor));

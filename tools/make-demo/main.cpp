@@ -3,7 +3,9 @@
 //
 //   kv-make-demo [--out DIR] [--address 127.0.0.N]
 //
-// DIR/Demo.zvm        the project: folders Bridge, Bridge\Deck, Garage
+// DIR/Demo.zvm        the project: a cover series of each measurement mode
+//                     and a corrosion map at the root; folders Bridge,
+//                     Bridge\Deck (two corrosion parts that merge), Garage
 // DIR/card/           the simulator's --root: the same series as instrument
 //                     files, in folders named "<name>.DIR"
 // With --address, the connection wizard's settings (in the settings store
@@ -56,35 +58,63 @@ float SignalForCover(const CCovermeterData &cover, std::uint16_t flags, double m
     return 0.5f * (weak + strong);
 }
 
-// A cover-meter scan over a mat of bars 150 mm apart at about 35 mm cover,
-// a reading every 10 mm: the signal is strongest over a bar and fades
-// between bars, as a standard probe sees it.
-std::unique_ptr<TMeasSeries> CoverSeries(const QString &name, int lines, int seed)
+// One cover-meter line over a mat of bars 150 mm apart at about 35 mm
+// cover, a reading every 10 mm: the signal is strongest over a bar and
+// fades between bars, as a standard probe sees it. Every third bar also
+// has a snapshot with its diameter, as the user stores them on site.
+void AddCoverLine(CCovermeterData &cover, int line, int lengthMm, int shiftMm, int seed, bool readings)
+{
+    const auto probe = static_cast<std::uint16_t>(CodeOfFamily(FamilyStandard));
+    // Positions are the cart's counts; the bars are laid out in millimetres.
+    const double mmPerCount = cover.GetPositionScale();
+    auto count = [mmPerCount](int mm) { return static_cast<std::int32_t>(std::lround(mm / mmPerCount)); };
+    std::vector<std::pair<std::int32_t, TCoverReading>> run;
+    std::vector<std::pair<std::int32_t, TSnapshotReading>> snapshots;
+    for (int mm = 0; mm <= lengthMm; mm += 10) {
+        const int shifted = mm + shiftMm;
+        // Distance to the nearest bar, which lie at multiples of 150 mm.
+        const int fromBar = std::min(shifted % 150, 150 - shifted % 150);
+        const int nearestBar = shifted - shifted % 150 + (shifted % 150 > 75 ? 150 : 0);
+        const double barCover = 35.0 + 6.0 * std::sin((nearestBar + seed * 97) / 180.0) + line % 62;
+        const double fade = 0.12 + 0.88 * std::exp(-(fromBar * fromBar) / 900.0);
+        TCoverReading reading;
+        reading.flags = probe;
+        reading.signal1 = static_cast<float>(SignalForCover(cover, probe, barCover) * fade);
+        reading.signal2 = reading.signal1;
+        reading.cover = static_cast<std::uint16_t>(std::lround(barCover * 10.0));
+        run.emplace_back(count(mm), reading);
+        if (fromBar == 0 && (nearestBar / 150) % 3 == seed % 3) {
+            TSnapshotReading snapshot;
+            snapshot.diameter = static_cast<std::uint8_t>((nearestBar / 150) % 2 == 0 ? 16 : 12);
+            snapshot.cover = reading.cover;
+            snapshot.probeCode = probe;
+            snapshot.signal1 = reading.signal1;
+            snapshot.signal2 = reading.signal2;
+            snapshots.emplace_back(count(mm), snapshot);
+        }
+    }
+    if (readings) {
+        cover.InsertReadings(line, run);
+    }
+    cover.InsertSnapshots(line, snapshots);
+}
+
+// A cover-meter series of measurement `mode` with lines along X and Y
+// (lines 62 and up run along Y). Mode 0 locates bars only: it keeps the
+// snapshots and no scanned readings.
+std::unique_ptr<TMeasSeries> CoverSeries(const QString &name, int mode, int xLines, int yLines, int seed)
 {
     auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCover);
     series->name = name;
     series->timeStamp = DemoTime + static_cast<std::uint64_t>(seed) * 3600;
     CCovermeterData *cover = series->Cover();
-    cover->SetMeasurementMode(4);
+    cover->SetMeasurementMode(mode);
     cover->SetTimeStamp(series->timeStamp);
-    const auto probe = static_cast<std::uint16_t>(CodeOfFamily(FamilyStandard));
-    for (int line = 0; line < lines; ++line) {
-        std::vector<std::pair<std::int32_t, TCoverReading>> run;
-        for (int position = 0; position <= 1200; position += 10) {
-            const int shifted = position + 25 * line;
-            // Distance to the nearest bar, which lie at multiples of 150.
-            const int fromBar = std::min(shifted % 150, 150 - shifted % 150);
-            const int nearestBar = shifted - shifted % 150 + (shifted % 150 > 75 ? 150 : 0);
-            const double barCover = 35.0 + 6.0 * std::sin((nearestBar + seed * 97) / 180.0) + line;
-            const double fade = 0.12 + 0.88 * std::exp(-(fromBar * fromBar) / 900.0);
-            TCoverReading reading;
-            reading.flags = probe;
-            reading.signal1 = static_cast<float>(SignalForCover(*cover, probe, barCover) * fade);
-            reading.signal2 = reading.signal1;
-            reading.cover = static_cast<std::uint16_t>(std::lround(barCover * 10.0));
-            run.emplace_back(position, reading);
-        }
-        cover->InsertReadings(line, run);
+    for (int line = 0; line < xLines; ++line) {
+        AddCoverLine(*cover, line, 2400, 20 * line, seed, mode != 0);
+    }
+    for (int line = 0; line < yLines; ++line) {
+        AddCoverLine(*cover, CoverXLineCount + line, 1800, 30 * line + 10, seed + 1, mode != 0);
     }
     return series;
 }
@@ -152,14 +182,21 @@ bool WriteDemo(const QString &out)
     bool ok = true;
     {
         CDeviceDoc doc;
-        // The root is what the program shows first: it holds one series of each kind.
-        AddFolder(doc, QStringLiteral("\\"), CoverSeries(QStringLiteral("Wall"), 4, 4),
-                  CorrosionSeries(QStringLiteral("Slab"), 2));
-        AddFolder(doc, QStringLiteral("\\Bridge\\"), CoverSeries(QStringLiteral("Pier"), 3, 1));
-        AddFolder(doc, QStringLiteral("\\Bridge\\Deck\\"), CoverSeries(QStringLiteral("Deck"), 5, 2),
-                  CorrosionSeries(QStringLiteral("Deck"), 0));
+        // The root is what the program shows first: a series of each cover
+        // mode (locating, single line, multi-line, area scan, cross lines)
+        // and a corrosion map.
+        AddFolder(doc, QStringLiteral("\\"), CoverSeries(QStringLiteral("Column"), 0, 2, 2, 0),
+                  CoverSeries(QStringLiteral("Beam"), 1, 1, 1, 5), CoverSeries(QStringLiteral("Wall"), 2, 4, 3, 4),
+                  CoverSeries(QStringLiteral("Floor"), 3, 5, 5, 6), CoverSeries(QStringLiteral("Slab"), 4, 4, 4, 7),
+                  CorrosionSeries(QStringLiteral("Parking"), 2));
+        // The area scan is stored open, so the first window shows a graph.
+        doc.LookupFolder(QStringLiteral("\\"))->SetExpanded(3, true);
+        AddFolder(doc, QStringLiteral("\\Bridge\\"), CoverSeries(QStringLiteral("Pier"), 2, 3, 2, 1));
+        // Two neighbouring parts of one deck, on the same grid: they merge.
+        AddFolder(doc, QStringLiteral("\\Bridge\\Deck\\"), CorrosionSeries(QStringLiteral("Deck West"), 0),
+                  CorrosionSeries(QStringLiteral("Deck East"), 3));
         AddFolder(doc, QStringLiteral("\\Garage\\"), CorrosionSeries(QStringLiteral("Level1"), 1),
-                  CoverSeries(QStringLiteral("Ramp"), 2, 3));
+                  CoverSeries(QStringLiteral("Ramp"), 4, 2, 2, 3));
         if (!doc.SaveToFile(QDir(out).filePath(QStringLiteral("Demo.zvm")))) {
             ok = Fail("cannot write the project") == 0;
         } else if (!doc.ExportDeviceFiles(card) || !MarkFolders(card)) {
