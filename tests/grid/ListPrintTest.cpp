@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -127,12 +128,18 @@ TEST(ListPrint, ThePrintDialogOffersAPdfFileAndFormatLikeTextsPrintAsWritten)
         ASSERT_TRUE(file->isEnabled());
         QTest::keyClick(file, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(file, pdf);
+        if (qEnvironmentVariableIsSet("KV_VIEW_PNG")) {
+            dialog->grab().save(qEnvironmentVariable("KV_VIEW_PNG") + u"/print-dialog.png"_s);
+        }
         QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     list.Print();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(list.messages.empty());
 
+    if (qEnvironmentVariableIsSet("KV_VIEW_PNG")) {
+        QFile::copy(pdf, qEnvironmentVariable("KV_VIEW_PNG") + u"/list.pdf"_s);
+    }
     const QString text = PdfText(pdf);
     for (const QString &expected : {u"%s%s%n%d"_s, u"Maker %n%p"_s, u"%s measurements %x"_s, u"North"_s, u"South"_s}) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
