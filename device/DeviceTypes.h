@@ -4,7 +4,8 @@
 
 namespace Device {
 
-// Instrument type ids. 11, 12, 15, 16 and 38 have no driver; 40 means none.
+// Instrument type ids; DevNone means none. Each id below DevNone has a row in
+// the type table (device/DeviceTypeTable.h) unless TypeIdsWithoutDriver lists it.
 enum NTypes : std::int32_t {
     DevHarvolt3Se = 0,
     DevSpinett = 1,
@@ -43,6 +44,8 @@ enum NTypes : std::int32_t {
     DevHumitrack = 39,
     DevNone = 40,
 };
+
+inline constexpr std::int32_t TypeIdsWithoutDriver[] = {11, 12, 15, 16, 38};
 
 // Interface kinds, combinable into a port mask; 0: not attached.
 enum NPorts : std::int32_t {

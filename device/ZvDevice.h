@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <utility>
 #include <memory>
+#include <type_traits>
 
 namespace StreamIO {
 class CIoStream;
@@ -214,22 +215,36 @@ private:
 // Builds a driver of one type; the argument is CreateDevice's transport.
 using DeviceConstructor = CZvDevice *(*)(int transport);
 
-// Makes CreateDevice build `type` with `constructor` (null: the library's
-// own stand-in again). Driver libraries that the device library cannot see
+// Makes CreateDevice build `type` with `constructor` (null: the row's
+// stand-in again). Driver libraries that the device library cannot see
 // register their classes so, once at start.
 void RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor);
 
-// A new driver of the type's class, or null for ids without a driver. The
-// transport value goes to the WLAN drivers; type 24 is always built with 3.
-// The caller owns the result.
+// Registers `Driver` for `type`: a live driver class built from a transport
+// value gets CreateDevice's, any other is built with no arguments.
+template <class Driver>
+void RegisterDriver(NTypes type)
+{
+    RegisterDeviceConstructor(type, [](int transport) -> CZvDevice * {
+        if constexpr (std::is_constructible_v<Driver, std::int32_t>) {
+            return new Driver(transport);
+        } else {
+            return new Driver;
+        }
+    });
+}
+
+// A new driver of the type's registered class, else the stand-in its type
+// row names; null for ids without a row. The transport value goes to the
+// live drivers, 3 where the row says so. The caller owns the result.
 CZvDevice *CreateDevice(NTypes type, int transport = 0);
 
 // The type name of the table, or a null text for an id without a driver.
 QString GetDeviceTypeName(NTypes type);
 
-// The serial-number mask of the live types 18..37 and the digit range of the
+// The serial-number mask of the type's row and the digit range of the
 // wildcard in its prefix (-1, -1 without one); an empty text and -1, -1 for
-// other types. Either bound may be null. Returned by value: the search asks
+// types without a mask. Either bound may be null. Returned by value: the search asks
 // from the worker thread while the wizard asks from the UI thread.
 QString GetSerialNumberMask(NTypes type, int *digitLow = nullptr, int *digitHigh = nullptr);
 

@@ -8,25 +8,57 @@
 
 #include <array>
 #include <atomic>
+#include <span>
 
 namespace Device {
 
-const SDeviceTypeRow *FindDeviceType(NTypes type)
-{
-    for (const SDeviceTypeRow &row : DeviceTypeRows) {
-        if (row.type == type)
-            return &row;
-    }
-    return nullptr;
-}
-
 namespace {
+
+// A test's table in place of DeviceTypeRows; null: none.
+std::atomic<const std::span<const SDeviceTypeRow> *> g_testRows{nullptr};
 
 // One slot per type id; filled once at start, before any worker runs, and
 // read from every thread afterwards.
 std::array<std::atomic<DeviceConstructor>, DevNone> g_constructors{};
 
+// The driver the device library builds itself for a type nobody registered.
+CZvDevice *BuildStandIn(const SDeviceTypeRow &row, int transport)
+{
+    switch (row.standIn) {
+    case EStandIn::Own: return new CPlatformDevice;
+    case EStandIn::Classic: return new COfflineClassicDevice(row.type);
+    case EStandIn::Module: return new COfflineModuleDevice(row.type);
+    case EStandIn::Live: return new COfflineLiveDevice(row.type, transport);
+    }
+    return nullptr;
+}
+
 } // namespace
+
+std::span<const SDeviceTypeRow> ActiveDeviceTypeRows()
+{
+    const std::span<const SDeviceTypeRow> *rows = g_testRows.load();
+    return rows ? *rows : std::span<const SDeviceTypeRow>(DeviceTypeRows);
+}
+
+CScopedTypeRows::CScopedTypeRows(std::span<const SDeviceTypeRow> rows)
+    : m_rows(rows), m_previous(g_testRows.exchange(&m_rows))
+{
+}
+
+CScopedTypeRows::~CScopedTypeRows()
+{
+    g_testRows.store(m_previous);
+}
+
+const SDeviceTypeRow *FindDeviceType(NTypes type)
+{
+    for (const SDeviceTypeRow &row : ActiveDeviceTypeRows()) {
+        if (row.type == type)
+            return &row;
+    }
+    return nullptr;
+}
 
 void RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor)
 {
@@ -37,52 +69,17 @@ void RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor)
 
 CZvDevice *CreateDevice(NTypes type, int transport)
 {
-    if (type >= 0 && type < DevNone) {
-        if (const DeviceConstructor constructor = g_constructors[std::size_t(type)].load()) {
-            return constructor(transport);
-        }
+    const SDeviceTypeRow *row = type >= 0 && type < DevNone ? FindDeviceType(type) : nullptr;
+    if (!row) {
+        return nullptr;
     }
-    switch (type) {
-    case DevPlatform: return new CPlatformDevice;
-    case DevUsMc: return new COfflineLiveDevice(type, transport);
-    case DevGPRLive: return new COfflineLiveDevice(type, transport);
-    case DevGPRPalmLive: return new COfflineLiveDevice(type, transport);
-    case DevFDLive: return new COfflineLiveDevice(type, CLiveDevice::WlanTransport);
-    case DevGPSLive: return new COfflineLiveDevice(type, CLiveDevice::WlanTransport);
-    case DevGPRSLive: return new COfflineLiveDevice(type, transport);
-    case DevOrbivue: return new COfflineLiveDevice(type, transport);
-    case DevUsMcEnh: return new COfflineLiveDevice(type, transport);
-    case DevRV3100Live: return new COfflineLiveDevice(type, transport);
-    case DevGPRArrayLive: return new COfflineLiveDevice(type, transport);
-    case DevGlossLive:
-    case DevPileIntegLive:
-    case DevHarvoltDID:
-    case DevRikoschLive:
-    case DevUCILive:
-    case DevSilverRikoschLive:
-    case DevPaperRikoschLive:
-    case DevRockRikoschLive:
-    case DevKardoCorrosion:
-        return new COfflineModuleDevice(type);
-    case DevGPRArrayVMLive: return new COfflineLiveDevice(type, transport);
-    case DevHarvolt3Se:
-    case DevSpinett:
-    case DevRikosch:
-    case DevPaperRikosch:
-    case DevGalvastor2:
-    case DevUltrakLab:
-    case DevOhmivex:
-    case DevPhenolix:
-    case DevPullmax:
-    case DevVevaVar:
-    case DevRockRikosch:
-    case DevHumitrack:
-    case DevKardoSmart:
-    case DevKardoLive:
-        return new COfflineClassicDevice(type);
-    case DevNone: break;
+    if (row->transport == ETransport::Always3) {
+        transport = CLiveDevice::WlanTransport;
     }
-    return nullptr;
+    if (const DeviceConstructor constructor = g_constructors[std::size_t(type)].load()) {
+        return constructor(transport);
+    }
+    return BuildStandIn(*row, transport);
 }
 
 QString GetDeviceTypeName(NTypes type)
@@ -94,12 +91,11 @@ QString GetDeviceTypeName(NTypes type)
 QString GetSerialNumberMask(NTypes type, int *digitLow, int *digitHigh)
 {
     const SDeviceTypeRow *row = FindDeviceType(type);
-    const bool live = row && type >= DevUsMc && type <= DevGPRArrayVMLive;
     if (digitLow)
-        *digitLow = live ? row->digitLow : -1;
+        *digitLow = row ? row->digitLow : -1;
     if (digitHigh)
-        *digitHigh = live ? row->digitHigh : -1;
-    return live ? QString::fromUtf16(row->serialMask) : QStringLiteral("");
+        *digitHigh = row ? row->digitHigh : -1;
+    return row && row->serialMask[0] ? QString::fromUtf16(row->serialMask) : QStringLiteral("");
 }
 
 void GetNetworkNamePrefixes(NTypes type, QStringList &out)

@@ -19,47 +19,37 @@
 
 namespace Device {
 
-namespace {
-
-template <class Driver>
-CZvDevice *Construct(int)
-{
-    return new Driver;
-}
-
-} // namespace
-
 void RegisterModuleDrivers()
 {
-    RegisterDeviceConstructor(DevHarvoltDID, &Construct<CHarvoltDIDDevice>);
-    RegisterDeviceConstructor(DevRikoschLive, &Construct<CRikoschLiveDevice>);
-    RegisterDeviceConstructor(DevUCILive, &Construct<CUCILiveDevice>);
-    RegisterDeviceConstructor(DevSilverRikoschLive, &Construct<CSilverRikoschLiveDevice>);
-    RegisterDeviceConstructor(DevPaperRikoschLive, &Construct<CPaperRikoschLiveDevice>);
-    RegisterDeviceConstructor(DevRockRikoschLive, &Construct<CRockRikoschLiveDevice>);
-    RegisterDeviceConstructor(DevKardoCorrosion, &Construct<CKardoCorrosionDevice>);
+    RegisterDriver<CHarvoltDIDDevice>(DevHarvoltDID);
+    RegisterDriver<CRikoschLiveDevice>(DevRikoschLive);
+    RegisterDriver<CUCILiveDevice>(DevUCILive);
+    RegisterDriver<CSilverRikoschLiveDevice>(DevSilverRikoschLive);
+    RegisterDriver<CPaperRikoschLiveDevice>(DevPaperRikoschLive);
+    RegisterDriver<CRockRikoschLiveDevice>(DevRockRikoschLive);
+    RegisterDriver<CKardoCorrosionDevice>(DevKardoCorrosion);
 }
 
 void RegisterClassicDrivers()
 {
-    RegisterDeviceConstructor(DevHarvolt3Se, &Construct<CHarvolt3SeDevice>);
-    RegisterDeviceConstructor(DevSpinett, &Construct<CSpinettDevice>);
-    RegisterDeviceConstructor(DevRikosch, &Construct<CRikoschDevice>);
-    RegisterDeviceConstructor(DevPaperRikosch, &Construct<CPaperRikoschDevice>);
-    RegisterDeviceConstructor(DevRockRikosch, &Construct<CRockRikoschDevice>);
-    RegisterDeviceConstructor(DevGalvastor2, &Construct<CGalvastor2Device>);
-    RegisterDeviceConstructor(DevUltrakLab, &Construct<CUltrakLabDevice>);
-    RegisterDeviceConstructor(DevOhmivex, &Construct<COhmivexDevice>);
-    RegisterDeviceConstructor(DevPhenolix, &Construct<CPhenolixDevice>);
-    RegisterDeviceConstructor(DevPullmax, &Construct<CPullmaxDevice>);
-    RegisterDeviceConstructor(DevVevaVar, &Construct<CVevaVarDevice>);
-    RegisterDeviceConstructor(DevHumitrack, &Construct<CHumitrackDevice>);
+    RegisterDriver<CHarvolt3SeDevice>(DevHarvolt3Se);
+    RegisterDriver<CSpinettDevice>(DevSpinett);
+    RegisterDriver<CRikoschDevice>(DevRikosch);
+    RegisterDriver<CPaperRikoschDevice>(DevPaperRikosch);
+    RegisterDriver<CRockRikoschDevice>(DevRockRikosch);
+    RegisterDriver<CGalvastor2Device>(DevGalvastor2);
+    RegisterDriver<CUltrakLabDevice>(DevUltrakLab);
+    RegisterDriver<COhmivexDevice>(DevOhmivex);
+    RegisterDriver<CPhenolixDevice>(DevPhenolix);
+    RegisterDriver<CPullmaxDevice>(DevPullmax);
+    RegisterDriver<CVevaVarDevice>(DevVevaVar);
+    RegisterDriver<CHumitrackDevice>(DevHumitrack);
 }
 
 void RegisterCoverMeterDrivers()
 {
-    RegisterDeviceConstructor(DevKardoSmart, &Construct<CKardoSmartDevice>);
-    RegisterDeviceConstructor(DevKardoLive, &Construct<CKardoLiveDevice>);
+    RegisterDriver<CKardoSmartDevice>(DevKardoSmart);
+    RegisterDriver<CKardoLiveDevice>(DevKardoLive);
 }
 
 } // namespace Device

@@ -10,37 +10,21 @@
 
 namespace Device {
 
-namespace {
-
-template <class Driver>
-CZvDevice *ConstructWithTransport(int transport)
-{
-    return new Driver(transport);
-}
-
-template <class Driver>
-CZvDevice *Construct(int)
-{
-    return new Driver;
-}
-
-} // namespace
-
 void RegisterLiveDrivers()
 {
-    RegisterDeviceConstructor(DevUsMc, &ConstructWithTransport<CUsMcDevice>);
-    RegisterDeviceConstructor(DevUsMcEnh, &ConstructWithTransport<CUsMcDeviceEnh>);
-    RegisterDeviceConstructor(DevGPRLive, &ConstructWithTransport<CGPRLiveDevice>);
-    RegisterDeviceConstructor(DevGPRPalmLive, &ConstructWithTransport<CGPRPalmLiveDevice>);
-    RegisterDeviceConstructor(DevRV3100Live, &ConstructWithTransport<CRV3100LiveDevice>);
-    RegisterDeviceConstructor(DevGPRSLive, &ConstructWithTransport<CGPRSLiveDevice>);
-    RegisterDeviceConstructor(DevGPRArrayLive, &ConstructWithTransport<CGPRArrayLiveDevice>);
-    RegisterDeviceConstructor(DevGPRArrayVMLive, &ConstructWithTransport<CGPRArrayVMLiveDevice>);
-    RegisterDeviceConstructor(DevFDLive, &Construct<CFDLiveDevice>);
-    RegisterDeviceConstructor(DevOrbivue, &ConstructWithTransport<COrbivueDevice>);
-    RegisterDeviceConstructor(DevGPSLive, &Construct<CGPSLiveDevice>);
-    RegisterDeviceConstructor(DevGlossLive, &Construct<CGlossLiveDevice>);
-    RegisterDeviceConstructor(DevPileIntegLive, &Construct<CPileIntegLiveDevice>);
+    RegisterDriver<CUsMcDevice>(DevUsMc);
+    RegisterDriver<CUsMcDeviceEnh>(DevUsMcEnh);
+    RegisterDriver<CGPRLiveDevice>(DevGPRLive);
+    RegisterDriver<CGPRPalmLiveDevice>(DevGPRPalmLive);
+    RegisterDriver<CRV3100LiveDevice>(DevRV3100Live);
+    RegisterDriver<CGPRSLiveDevice>(DevGPRSLive);
+    RegisterDriver<CGPRArrayLiveDevice>(DevGPRArrayLive);
+    RegisterDriver<CGPRArrayVMLiveDevice>(DevGPRArrayVMLive);
+    RegisterDriver<CFDLiveDevice>(DevFDLive);
+    RegisterDriver<COrbivueDevice>(DevOrbivue);
+    RegisterDriver<CGPSLiveDevice>(DevGPSLive);
+    RegisterDriver<CGlossLiveDevice>(DevGlossLive);
+    RegisterDriver<CPileIntegLiveDevice>(DevPileIntegLive);
 }
 
 } // namespace Device

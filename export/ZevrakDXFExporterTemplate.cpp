@@ -3,8 +3,6 @@
 #include "export/DxfLineWriter.h"
 #include "export/ZevrakDXFExporter.h"
 
-using kv::dxf::kComputed;
-
 void ZevrakDXFExporter::WriteLayerRecord(DxfLineWriter &out, const std::string &name, std::string_view colour)
 {
     out.Pair("  0", "LAYER");
@@ -23,13 +21,12 @@ void ZevrakDXFExporter::WriteLayerRecord(DxfLineWriter &out, const std::string &
 
 void ZevrakDXFExporter::WriteTemplateSections(DxfLineWriter &out, bool imperial, uint32_t handleSeed)
 {
-    for (std::size_t i = 0; i < kv::dxf::kHeadLinesCount; ++i) {
-        const std::string_view line = kv::dxf::kHeadLines[i];
-        if (line.empty() || line.front() != kComputed) {
+    for (const std::string_view line : kv::dxf::HeadLines()) {
+        const std::string_view part = kv::dxf::PlaceholderName(line);
+        if (part.empty()) {
             out.Line(line);
             continue;
         }
-        const std::string_view part = line.substr(1);
         if (part == "LASTSAVEDBY") {
             out.Line("  1");
             out.TextLine("ZevrakDXFExporter " + DxfBuildDate() + " " + DxfBuildTime() +
@@ -78,6 +75,6 @@ void ZevrakDXFExporter::WriteTemplateSections(DxfLineWriter &out, bool imperial,
 
 void ZevrakDXFExporter::WriteObjectsSection(DxfLineWriter &out)
 {
-    for (std::size_t i = 0; i < kv::dxf::kTailLinesCount; ++i)
-        out.Line(kv::dxf::kTailLines[i]);
+    for (const std::string_view line : kv::dxf::TailLines())
+        out.Line(line);
 }

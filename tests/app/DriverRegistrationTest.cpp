@@ -95,10 +95,15 @@ TEST_F(DriverRegistration, TheStartRegistersEveryTypesOwnDriverClass)
     ASSERT_TRUE(app.InitInstance());
     for (const auto &[type, expected] : classes) {
         SCOPED_TRACE(type);
-        std::unique_ptr<CZvDevice> device(CreateDevice(type, CLiveDevice::WlanTransport));
+        std::unique_ptr<CZvDevice> device(CreateDevice(type, 7));
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(std::type_index(typeid(*device)), expected) << typeid(*device).name();
         EXPECT_EQ(device->GetTypeId(), type);
+        // The live drivers keep the caller's transport, but for the two
+        // that always take 3.
+        if (const auto *live = dynamic_cast<const CLiveDevice *>(device.get())) {
+            EXPECT_EQ(live->GetTransport(), type == DevFDLive || type == DevGPSLive ? 3 : 7);
+        }
     }
     app.ExitInstance();
 }

@@ -1,4 +1,5 @@
 #include "device/ClassicDrivers.h"
+#include "device/DeviceTypeTable.h"
 #include "device/LiveDrivers.h"
 #include "device/ModuleDrivers.h"
 #include "device/PlatformDevice.h"
@@ -165,6 +166,53 @@ TEST(DeviceFactory, EveryTypeRowBuildsItsDriverWithTheRowsValues)
             EXPECT_EQ(liveCopy->GetTransport(), 3);
         }
     }
+}
+
+namespace {
+
+constexpr auto TestType = static_cast<NTypes>(38);
+
+// A driver that exists only here, for an id the product leaves free.
+class CTestOnlyDevice : public COfflineClassicDevice
+{
+public:
+    CTestOnlyDevice() : COfflineClassicDevice(TestType) {}
+};
+
+} // namespace
+
+TEST(DeviceFactory, ATestOnlyDriverNeedsOnlyARowAndARegistration)
+{
+    std::vector<SDeviceTypeRow> rows(DeviceTypeRows.begin(), DeviceTypeRows.end());
+    rows.push_back({TestType, u"Test meter", u"Test meter 1", 1, 0x7E, 57600, 0, 700, 70, ETransport::None,
+                    EStandIn::Module, u"TM01-XXX-XXXX", -1, -1, {u"TestNet"}, true});
+    {
+        const CScopedTypeRows scope(rows);
+        // The row alone: its name, mask and prefixes, and the stand-in it names.
+        EXPECT_EQ(GetDeviceTypeName(TestType), QStringLiteral("Test meter"));
+        EXPECT_EQ(GetSerialNumberMask(TestType), QStringLiteral("TM01-XXX-XXXX"));
+        QStringList prefixes;
+        GetNetworkNamePrefixes(TestType, prefixes);
+        EXPECT_EQ(prefixes, QStringList{QStringLiteral("TestNet")});
+        std::unique_ptr<CZvDevice> standIn(CreateDevice(TestType));
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_EQ(typeid(*standIn), typeid(COfflineModuleDevice));
+        EXPECT_TRUE(standIn->GetClassFlag());
+
+        // With its registration, its own class, set up from the row.
+        RegisterDriver<CTestOnlyDevice>(TestType);
+        std::unique_ptr<CZvDevice> device(CreateDevice(TestType));
+        RegisterDeviceConstructor(TestType, nullptr);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(typeid(*device), typeid(CTestOnlyDevice));
+        EXPECT_EQ(device->GetDisplayName(), QStringLiteral("Test meter 1"));
+        EXPECT_EQ(device->GetFamilyCode(), 0x7E);
+        EXPECT_EQ(device->GetPortSettings()->baudRate, 57600u);
+        EXPECT_EQ(device->GetPortSettings()->readTimeout, 700);
+    }
+    // The product's table again: the id has no driver.
+    EXPECT_EQ(CreateDevice(TestType), nullptr);
+    EXPECT_TRUE(GetDeviceTypeName(TestType).isNull());
 }
 
 TEST(DeviceFactory, OtherInstrumentsAnswerAsADriverWithoutAnInstrument)

@@ -8,6 +8,7 @@
 #include "drivers/BootLoaderDevice.h"
 #include "drivers/ClassicIdent.h"
 #include "drivers/ClassicTextDevice.h"
+#include "drivers/FieldText.h"
 #include "drivers/FDLiveDevice.h"
 #include "drivers/GPRLiveDevice.h"
 #include "drivers/GPRSLiveDevice.h"
