@@ -345,6 +345,20 @@ TEST_F(AutoUpdateTest, WizardShowsWhyItCannotConnect)
     EXPECT_EQ(closeRequests, 1); // Finish in a required update ends the program
 }
 
+// ThreadSanitizer keeps several bytes of shadow for every byte the program
+// touches; the peak the program itself may reach stays the same.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kShadowFactor = 8;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr long kShadowFactor = 8;
+#else
+constexpr long kShadowFactor = 1;
+#endif
+#else
+constexpr long kShadowFactor = 1;
+#endif
+
 // A server that lists without end, at full speed or at a trickle, or
 // answers the sizes of its names slowly: the search ends with a failure the
 // page shows, within the listing's time limit, and the listing never piles
@@ -385,7 +399,7 @@ TEST_F(AutoUpdateTest, SearchEndsAHugeOrTricklingListingWithItsFailure)
         getrusage(RUSAGE_SELF, &after);
         EXPECT_TRUE(status.startsWith(QLatin1String(c.status))) << status.toStdString();
         EXPECT_EQ(update->SearchResult().outcome, SSearchResult::ListFailed);
-        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kB more at the peak";
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024 * kShadowFactor) << "kB more at the peak";
     }
 }
 
