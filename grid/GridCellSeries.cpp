@@ -9,6 +9,7 @@
 #include "data/StatTextBuilder.h"
 #include "grid/GridCellGradient.h"
 #include "grid/GridCtrl.h"
+#include "grid/GridDefaultCell.h"
 #include "grid/SeriesCellBitmaps.h"
 #include "grid/SeriesPanels.h"
 #include "platform/SettingsGlobals.h"
@@ -252,7 +253,8 @@ void CGridCellSeries::CreateSharedFonts(Dc *dc)
     m_fonts.boldUnderlined = m_fonts.bold;
     m_fonts.boldUnderlined.underline = true;
     m_fonts.large = m_fonts.bold;
-    m_fonts.large.height = 18;
+    // The header's large font grows with the user's font, as the base does.
+    m_fonts.large.height = CGridDefaultCell::Scaled(18);
     m_fonts.largeUnderlined = m_fonts.large;
     m_fonts.largeUnderlined.underline = true;
 }

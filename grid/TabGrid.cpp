@@ -9,6 +9,7 @@
 #include "grid/GridCellDetailLeft.h"
 #include "grid/GridCellSeries.h"
 #include "grid/GridCtrl.h"
+#include "grid/GridDefaultCell.h"
 #include "platform/AppMessages.h"
 #include "platform/CheckedFormat.h"
 #include "platform/LocalTimeStamp.h"
@@ -206,9 +207,12 @@ void CTabGrid::RebuildGrid(bool resetWidths)
     m_grid->DeleteAllItems();
     for (bool fixedRow : {false, true}) {
         for (bool fixedCol : {false, true}) {
+            // Rows follow the user's font size; columns keep their widths.
             CGridDefaultCell *cell = m_grid->GetDefaultCell(fixedRow, fixedCol);
+            const DcFont font = CGridDefaultCell::MessageFont();
+            cell->SetFont(&font);
             cell->SetWidth(100);
-            cell->SetHeight(22);
+            cell->SetHeight(CGridDefaultCell::Scaled(22));
         }
     }
     m_grid->SetListMode(true);
@@ -216,7 +220,7 @@ void CTabGrid::RebuildGrid(bool resetWidths)
     m_grid->SetFixedRowCount(1);
     m_grid->GetDefaultCell(false, false)->SetTextClr(TextColour);
     m_grid->SetColumnCount(ColumnCount);
-    m_grid->SetRowHeight(0, kHeaderHeight);
+    m_grid->SetRowHeight(0, CGridDefaultCell::Scaled(kHeaderHeight));
     m_grid->SetSortColumn(-1);
     for (int c = 0; c < ColumnCount; ++c) {
         const unsigned id = kHeaderStrings[static_cast<std::size_t>(c)];

@@ -7,7 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QTextDocument>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -202,4 +207,101 @@ TEST(GridTipTest, PlainTextAndWidthLimit)
     document.setHtml(GridCtrl::TipHtml(QStringLiteral("T"), QStringLiteral("balloon text ").repeated(200)));
     document.setTextWidth(5000);
     EXPECT_LE(document.idealWidth(), GridCtrl::TipMaxWidth + 20);
+}
+
+namespace {
+
+// The files of the font packages scripts/setup installs, as dpkg lists them.
+QStringList SetupFontFiles()
+{
+    QFile setup(QStringLiteral(KV_SOURCE_DIR "/scripts/setup"));
+    EXPECT_TRUE(setup.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(setup.readAll());
+    QStringList files;
+    QRegularExpression package(QStringLiteral("\\b(fonts-[a-z0-9.+-]+)"));
+    for (auto match = package.globalMatch(script); match.hasNext();) {
+        QProcess dpkg;
+        dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), match.next().captured(1)});
+        dpkg.waitForFinished();
+        for (const QString &file : QString::fromUtf8(dpkg.readAllStandardOutput()).split(u'\n')) {
+            if (file.endsWith(QLatin1String(".ttf")) || file.endsWith(QLatin1String(".otf"))) {
+                files << file;
+            }
+        }
+    }
+    return files;
+}
+
+// Whether some font of `files` holds all of `characters`, as fontconfig
+// (not Qt) sees it.
+bool SomeFontHolds(const QStringList &files, const std::set<char32_t> &characters)
+{
+    QStringList ranges;
+    for (char32_t c : characters) {
+        ranges << QString::number(c, 16);
+    }
+    QProcess list;
+    list.start(QStringLiteral("fc-list"),
+               {QStringLiteral(":charset=") + ranges.join(u' '), QStringLiteral("--format=%{file}\\n")});
+    list.waitForFinished();
+    for (const QString &file : QString::fromUtf8(list.readAllStandardOutput()).split(u'\n')) {
+        if (!file.isEmpty() && files.contains(file)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A tip draws its title, its body and the information mark; the mark is a
+// picture, and every character of the texts tips are made of has a glyph
+// in the fonts the setup installs.
+TEST(GridTipTest, EveryCharacterOfATipHasAGlyphInTheInstalledFonts)
+{
+    QTextDocument document;
+    document.setHtml(GridCtrl::TipHtml(QStringLiteral("Title"), QStringLiteral("Body")));
+    QString drawn = document.toPlainText();
+    // The picture stands in the text as the object character, not a glyph.
+    EXPECT_EQ(drawn.count(QChar::ObjectReplacementCharacter), 1) << drawn.toStdString();
+    drawn.remove(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(drawn.simplified(), QStringLiteral("Title Body"));
+    // The mark is painted: blue pixels where it stands.
+    QImage image(200, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        document.drawContents(&painter);
+    }
+    int blue = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            blue += c.blue() > 150 && c.red() < 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blue, 10);
+
+    // Tip titles and bodies come from the string table, plus the names and
+    // numbers of the data; all of those characters need a glyph.
+    QFile table(QStringLiteral(KV_SOURCE_DIR "/resources/strings.en.txt"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    std::set<char32_t> characters;
+    for (char32_t c : QString::fromUtf8(table.readAll()).toUcs4()) {
+        if (c >= 0x20) {
+            characters.insert(c);
+        }
+    }
+    for (char c = 0x20; c < 0x7F; ++c) {
+        characters.insert(static_cast<char32_t>(c));
+    }
+    const QStringList files = SetupFontFiles();
+    ASSERT_FALSE(files.isEmpty());
+    if (!SomeFontHolds(files, characters)) {
+        for (char32_t c : characters) {
+            EXPECT_TRUE(SomeFontHolds(files, {c})) << "U+" << QString::number(c, 16).toStdString();
+        }
+    }
+    // The mark that used to be written has no glyph there: the check sees it.
+    EXPECT_FALSE(SomeFontHolds(files, {0x24D8}));
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -398,6 +399,45 @@ TEST(ListInputTest, ACutOffNameShowsItsTip)
     ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
     EXPECT_TRUE(QToolTip::text().contains(longName.toHtmlEscaped())) << QToolTip::text().toStdString();
     QToolTip::hideText();
+}
+
+// The drawn list grows with the user's font; at the default one it keeps
+// the sizes its pixel tests know.
+TEST(ListInputTest, RowsAndTheSeriesHeaderFollowTheApplicationFont)
+{
+    const QFont original = QApplication::font();
+    struct Sizes
+    {
+        int row;
+        int header;
+        int seriesHeaderFont;
+        int textFont;
+    };
+    const auto measure = [] {
+        Page p(2);
+        QTest::mouseClick(p.grid->viewport(), Qt::LeftButton, {}, p.CellPoint(1, 0));
+        auto *cell = dynamic_cast<CGridCellSeries *>(p.grid->GetCell(2, 1));
+        EXPECT_TRUE(cell != nullptr && QTest::qWaitFor([&] { return cell->IsExpanded(); }, 5000));
+        return Sizes{p.grid->GetRowHeight(1), p.grid->GetRowHeight(0), cell->SharedFonts().large.height,
+                     -p.grid->GetDefaultCell(false, false)->GetFont()->height};
+    };
+    QFont font = original;
+    font.setPointSizeF(9);
+    QApplication::setFont(font);
+    const Sizes normal = measure();
+    EXPECT_EQ(normal.row, 22);
+    EXPECT_EQ(normal.header, 26);
+    EXPECT_EQ(normal.seriesHeaderFont, 18);
+    EXPECT_EQ(normal.textFont, 12);
+
+    font.setPointSizeF(14);
+    QApplication::setFont(font);
+    const Sizes large = measure();
+    QApplication::setFont(original);
+    EXPECT_NEAR(large.row, 22 * 14 / 9.0, 1.0);
+    EXPECT_NEAR(large.header, 26 * 14 / 9.0, 1.0);
+    EXPECT_NEAR(large.seriesHeaderFont, 18 * 14 / 9.0, 1.0);
+    EXPECT_NEAR(large.textFont, 12 * 14 / 9.0, 1.0);
 }
 
 } // namespace
