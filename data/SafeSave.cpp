@@ -215,6 +215,13 @@ void SetFailure(FileException *failure, std::uint32_t code, const QString &name)
     }
 }
 
+void SetSystemFailure(FileException *failure, int err, const QString &name)
+{
+    if (failure != nullptr) {
+        *failure = FileException::FromSystem(err, name);
+    }
+}
+
 bool WriteInto(TTemporary &temp, const std::function<bool(StreamIO::CZVArchive &)> &write, FileException *failure,
                const QString &name)
 {
@@ -276,7 +283,7 @@ bool SaveAt(const TTarget &target, const std::function<bool(StreamIO::CZVArchive
         return false;
     }
     if (exists && S_ISDIR(existing.st_mode)) {
-        SetFailure(failure, FileException::FromErrno(EISDIR), displayName);
+        SetSystemFailure(failure, EISDIR, displayName);
         return false;
     }
     RemoveStaleTemporaries(target.folderFd, target.name);
@@ -284,7 +291,7 @@ bool SaveAt(const TTarget &target, const std::function<bool(StreamIO::CZVArchive
     TTemporary temp;
     if (!OpenUnnamed(target.folderFd, displayName, temp) &&
         !OpenNamed(target.folderFd, target.folderPath, target.name, temp)) {
-        SetFailure(failure, FileException::FromErrno(errno != 0 ? errno : EIO), displayName);
+        SetSystemFailure(failure, errno != 0 ? errno : EIO, displayName);
         return false;
     }
     ::flock(temp.keep.Get(), LOCK_EX | LOCK_NB);
@@ -295,13 +302,13 @@ bool SaveAt(const TTarget &target, const std::function<bool(StreamIO::CZVArchive
     if (saved && temp.name.isEmpty()) {
         saved = LinkUnnamed(target.folderFd, target.name, temp);
         if (!saved) {
-            SetFailure(failure, FileException::FromErrno(errno), displayName);
+            SetSystemFailure(failure, errno, displayName);
         }
     }
     if (saved) {
         saved = ::renameat(target.folderFd, temp.name.constData(), target.folderFd, target.name.constData()) == 0;
         if (!saved) {
-            SetFailure(failure, FileException::FromErrno(errno), displayName);
+            SetSystemFailure(failure, errno, displayName);
         }
     }
     if (!saved) {
@@ -349,7 +356,7 @@ bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)>
     const CDescriptor folder(
         ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) {
-        SetFailure(failure, FileException::FromErrno(errno), path);
+        SetSystemFailure(failure, errno, path);
         return false;
     }
     return SaveAt({folder.Get(), folderPath, QFile::encodeName(info.fileName()), false}, write, nullptr, failure);

@@ -47,8 +47,19 @@ public:
 
     // The Win32 code that stands for a POSIX errno value.
     static std::uint32_t FromErrno(int err);
+    // The failure a system call reported with `err`: its Win32 code, and
+    // the errno kept for the system's own wording (a read-only file system
+    // and a refused permission share one Win32 code).
+    static FileException FromSystem(int err, QString name = {});
+
+    // The errno behind the failure, 0 when none was kept.
+    int SystemError() const noexcept { return m_systemError; }
+    // The system's text of the failure: of the errno kept, else of the
+    // POSIX error the code stands for.
+    QString SystemReason() const;
 
 private:
+    int m_systemError = 0;
     std::uint32_t m_code;
     QString m_name;
     std::string m_what;
