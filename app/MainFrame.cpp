@@ -15,6 +15,7 @@
 #include "device/DeviceConnection.h"
 #include "device/ui/DrawnIcons.h"
 #include "grid/CorrMergeController.h"
+#include "grid/CorrMergeSession.h"
 #include "grid/RightView.h"
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
@@ -649,6 +650,10 @@ void CMainFrame::ApplySettingsChanges(bool languageChanged, bool formatChanged, 
         for (int i = 0; i < count; ++i) {
             m_document.UpdateAllViews(this, i);
         }
+    }
+    // An open merge window shows its merged series in the new texts too.
+    if ((languageChanged || formatChanged || schemeChanged) && m_merge && m_merge->Session().IsRunning()) {
+        m_merge->Session().Current().UpdateAllViews(nullptr, -1);
     }
 }
 

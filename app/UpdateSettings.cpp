@@ -1,5 +1,6 @@
 #include "app/UpdateSettings.h"
 
+#include "platform/NetworkDefaults.h"
 #include "platform/Registry.h"
 #include "streams/BuildVersion.h"
 
@@ -12,24 +13,7 @@
 #include <netdb.h>
 #include <unistd.h>
 
-extern const char kvUpdateDefaults[];
-
 namespace {
-
-QHash<QString, QString> DefaultValues()
-{
-    QHash<QString, QString> values;
-    const QString text = QString::fromUtf8(kvUpdateDefaults);
-    for (const QString &rawLine : text.split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (line.startsWith(QLatin1Char('#')) || eq <= 0) {
-            continue;
-        }
-        values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-    }
-    return values;
-}
 
 SUpdateSettings FromValues(const std::function<QString(const QString &)> &value)
 {
@@ -62,13 +46,13 @@ std::optional<SUpdateEnvironment> &EnvironmentOverride()
 
 SUpdateSettings SUpdateSettings::Defaults()
 {
-    const QHash<QString, QString> defaults = DefaultValues();
+    const QHash<QString, QString> defaults = NetworkDefaults();
     return FromValues([&](const QString &name) { return defaults.value(name); });
 }
 
 SUpdateSettings SUpdateSettings::Load()
 {
-    const QHash<QString, QString> defaults = DefaultValues();
+    const QHash<QString, QString> defaults = NetworkDefaults();
     const CRegistry registry(UpdateSettingsKey());
     return FromValues([&](const QString &name) {
         const std::optional<RegistryValue> stored = registry.ReadValue(name);

@@ -176,6 +176,8 @@ public:
     bool WriteProject(StreamIO::CZVArchive &archive, const CDeviceData::TSelection *selection);
     bool LoadProject(StreamIO::CZVArchive &archive, CDeviceData *target);
     bool OpenProject(const QString &path, bool add);
+    // A failed save names the path and the system's reason; Save and
+    // SaveAs offer to save under another name then, SaveToFile does not.
     bool Save();
     bool SaveAs();
     bool SaveToFile(const QString &path);
@@ -192,6 +194,12 @@ public:
     bool ExportDeviceFiles(const QString &targetFolder);
 
 private:
+    // Writes the project to path through a temporary file; on a failure
+    // tells why and, with `offerSaveAs`, sets saveAs when the user wants
+    // another name.
+    bool WriteProjectFile(const QString &path, bool offerSaveAs, bool &saveAs);
+    // WriteProject without reporting: a stream failure is thrown on.
+    bool WriteProjectBody(StreamIO::CZVArchive &archive, const CDeviceData::TSelection *selection);
     CCorrosionData *EditedStore(int i) const;
     QObject *EditorOwner(QObject *owner) const;
     void ForgetFolder(const CDeviceData *folder);

@@ -27,6 +27,23 @@ constexpr unsigned IdOpenFailed = 4013;
 constexpr unsigned IdSaveFailed = 4014;
 constexpr unsigned IdFileMissing = 4117;
 constexpr unsigned IdNotAProject = 59396;
+constexpr unsigned IdSaveFailedWhy = 4470;
+constexpr unsigned IdOfferSaveAs = 4471;
+constexpr unsigned IdFolderNotProject = 4472;
+
+// A table text with its "%s" fields filled in order.
+QString Filled(unsigned id, const QStringList &fields)
+{
+    QString text = LoadResString(id);
+    for (const QString &field : fields) {
+        const qsizetype at = text.indexOf(QStringLiteral("%s"));
+        if (at < 0) {
+            break;
+        }
+        text.replace(at, 2, field);
+    }
+    return text;
+}
 
 // The folders of a stream, read in full before any reaches the document.
 using TReadFolders = std::vector<std::pair<QString, std::unique_ptr<CDeviceData>>>;
@@ -46,34 +63,41 @@ void CDeviceData::AdoptSeries(CDeviceData &other)
 
 bool CDeviceDoc::WriteProject(CZVArchive &archive, const CDeviceData::TSelection *selection)
 {
-    bool ok = true;
+    bool ok = false;
     try {
-        archive.WriteString(ProjectFile::MagicText);
-        archive.Write(CurrentFileVersion);
-        m_fileVersion = CurrentFileVersion;
-        m_writerText = ProjectFile::WriterText();
-        archive.WriteString(m_writerText);
-        if (selection != nullptr) {
-            archive.Write<std::uint32_t>(1);
-            if (m_currentFolder != nullptr) {
-                archive.WriteString(m_currentFolder->GetPath());
-                ok = m_currentFolder->Serialize(archive, CurrentFileVersion, selection);
-            }
-        } else {
-            archive.Write(static_cast<std::uint32_t>(m_folders.size()));
-            for (const auto &[key, folder] : m_folders) {
-                archive.WriteString(key);
-                if (!folder->Serialize(archive, CurrentFileVersion)) {
-                    ok = false;
-                    break; // what follows would go into a file that is thrown away
-                }
-            }
-        }
+        ok = WriteProjectBody(archive, selection);
     } catch (...) {
         ok = false;
     }
     if (!ok) {
         DocumentUi::Error(IdSaveFailed);
+    }
+    return ok;
+}
+
+bool CDeviceDoc::WriteProjectBody(CZVArchive &archive, const CDeviceData::TSelection *selection)
+{
+    bool ok = true;
+    archive.WriteString(ProjectFile::MagicText);
+    archive.Write(CurrentFileVersion);
+    m_fileVersion = CurrentFileVersion;
+    m_writerText = ProjectFile::WriterText();
+    archive.WriteString(m_writerText);
+    if (selection != nullptr) {
+        archive.Write<std::uint32_t>(1);
+        if (m_currentFolder != nullptr) {
+            archive.WriteString(m_currentFolder->GetPath());
+            ok = m_currentFolder->Serialize(archive, CurrentFileVersion, selection);
+        }
+    } else {
+        archive.Write(static_cast<std::uint32_t>(m_folders.size()));
+        for (const auto &[key, folder] : m_folders) {
+            archive.WriteString(key);
+            if (!folder->Serialize(archive, CurrentFileVersion)) {
+                ok = false;
+                break; // what follows would go into a file that is thrown away
+            }
+        }
     }
     return ok;
 }
@@ -147,12 +171,8 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
     QString file = path;
     if (!file.isEmpty()) {
         if (!FileExists(file)) {
-            QString text = LoadResString(IdFileMissing);
-            const qsizetype at = text.indexOf(QStringLiteral("%s"));
-            if (at >= 0) {
-                text.replace(at, 2, file);
-            }
-            DocumentUi::Message(IdFileMissing, text, MB_OK | MB_ICONERROR);
+            const unsigned id = QFileInfo(file).isDir() ? IdFolderNotProject : IdFileMissing;
+            DocumentUi::Message(id, Filled(id, {file}), MB_OK | MB_ICONERROR);
             return false;
         }
     } else {
@@ -201,45 +221,76 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
     return true;
 }
 
-bool CDeviceDoc::SaveToFile(const QString &path)
+bool CDeviceDoc::WriteProjectFile(const QString &path, bool offerSaveAs, bool &saveAs)
 {
-    bool reported = false;
-    const bool saved = SafeSave::Save(path, [this, &reported](CZVArchive &archive) {
-        reported = !WriteProject(archive, nullptr);
-        return !reported;
-    });
-    if (!saved) {
-        if (!reported) {
-            DocumentUi::Error(IdSaveFailed);
-        }
+    saveAs = false;
+    // A stream failure goes on to SafeSave, which keeps its reason; a
+    // series that cannot be written has none to tell.
+    bool refused = false;
+    FileException failure(FileException::None);
+    const bool saved = SafeSave::Save(
+        path,
+        [this, &refused](CZVArchive &archive) {
+            refused = !WriteProjectBody(archive, nullptr);
+            return !refused;
+        },
+        &failure);
+    if (saved) {
+        m_modified = false;
+        return true;
+    }
+    if (refused) {
+        DocumentUi::Error(IdSaveFailed);
         return false;
     }
-    m_modified = false;
-    return true;
+    // The path and the system's own reason: what the user can act on.
+    const QString text = Filled(IdSaveFailedWhy, {path, failure.SystemReason()});
+    if (!offerSaveAs) {
+        DocumentUi::Message(IdSaveFailedWhy, text, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    saveAs = DocumentUi::Message(IdSaveFailedWhy, text + QStringLiteral("\n\n") + LoadResString(IdOfferSaveAs),
+                                 MB_YESNO | MB_ICONERROR) == IDYES;
+    return false;
+}
+
+bool CDeviceDoc::SaveToFile(const QString &path)
+{
+    bool saveAs = false;
+    return WriteProjectFile(path, false, saveAs);
 }
 
 bool CDeviceDoc::Save()
 {
-    return m_projectPath.isEmpty() ? SaveAs() : SaveToFile(m_projectPath);
+    if (m_projectPath.isEmpty()) {
+        return SaveAs();
+    }
+    bool saveAs = false;
+    return WriteProjectFile(m_projectPath, true, saveAs) || (saveAs && SaveAs());
 }
 
 bool CDeviceDoc::SaveAs()
 {
-    const QString path =
-        DocumentUi::SaveFileDialog(GetTitle(true), ProjectFile::Filter, ProjectFile::DefaultExtension);
-    if (path.isEmpty()) {
-        return false;
+    for (;;) {
+        const QString path =
+            DocumentUi::SaveFileDialog(GetTitle(true), ProjectFile::Filter, ProjectFile::DefaultExtension);
+        if (path.isEmpty()) {
+            return false;
+        }
+        // Only the exact lower-case extensions mean instrument files; "X.KRD"
+        // is a project file of that name.
+        if (IsCoverFileName(path) || IsCorrosionFileName(path)) {
+            return ExportDeviceFiles(DeviceFileExport::TargetFolderOf(path));
+        }
+        bool again = false;
+        if (WriteProjectFile(path, true, again)) {
+            m_projectPath = path;
+            DocumentUi::AddRecentFile(path);
+            UpdateAllViews(nullptr, -1);
+            return true;
+        }
+        if (!again) {
+            return false;
+        }
     }
-    // Only the exact lower-case extensions mean instrument files; "X.KRD"
-    // is a project file of that name.
-    if (IsCoverFileName(path) || IsCorrosionFileName(path)) {
-        return ExportDeviceFiles(DeviceFileExport::TargetFolderOf(path));
-    }
-    if (!SaveToFile(path)) {
-        return false;
-    }
-    m_projectPath = path;
-    DocumentUi::AddRecentFile(path);
-    UpdateAllViews(nullptr, -1);
-    return true;
 }

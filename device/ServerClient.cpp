@@ -2,6 +2,7 @@
 
 #include "device/HttpsPost.h"
 #include "device/ServerReplies.h"
+#include "platform/NetworkDefaults.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 #include "streams/FileVersionInfo.h"
@@ -30,8 +31,17 @@ enum : unsigned {
     IdsUnreadableReply = 4490,
 };
 
-const QString kDefaultBase = QStringLiteral("https://workspace.zevrak.com");
-const QString kDefaultLoginPage = QStringLiteral("https://workspace.zevrak.com/login");
+// The built-in service addresses are placeholders: nothing is sent to a
+// real host until the settings name one.
+QString DefaultBase()
+{
+    return NetworkDefault(QStringLiteral("WorkspaceServerAddress"));
+}
+
+QString DefaultLoginPage()
+{
+    return NetworkDefault(QStringLiteral("WorkspaceLoginPage"));
+}
 
 constexpr std::array<const char *, 3> kEventTypes = {"DEVICE_TYPE", "FIRMWARE_UPDATE", "PROBE_CONNECTION"};
 constexpr std::array<const char *, 7> kTriggers = {"login",
@@ -73,7 +83,7 @@ CServerClient &CServerClient::Instance()
     return client;
 }
 
-CServerClient::CServerClient() : m_baseAddress(StoredAddress(QStringLiteral("ServerAddress"), kDefaultBase))
+CServerClient::CServerClient() : m_baseAddress(StoredAddress(QStringLiteral("ServerAddress"), DefaultBase()))
 {
     CFileVersionInfo version;
     if (version.ReadModule()) {
@@ -98,7 +108,7 @@ QString CServerClient::LoginFailedText(const QString &lastError)
 
 QString CServerClient::LoginPageAddress()
 {
-    return StoredAddress(QStringLiteral("LoginPage"), kDefaultLoginPage);
+    return StoredAddress(QStringLiteral("LoginPage"), DefaultLoginPage());
 }
 
 bool CServerClient::Login(const QString &email, const QString &password, const QString &serverAddress)

@@ -1,6 +1,7 @@
 #include "platform/FileException.h"
 
 #include <cerrno>
+#include <cstring>
 
 FileException::FileException(std::uint32_t code, QString name)
     : m_code(code), m_name(std::move(name))
@@ -9,13 +10,6 @@ FileException::FileException(std::uint32_t code, QString name)
     if (!m_name.isEmpty()) {
         m_what += " (" + m_name.toStdString() + ")";
     }
-}
-
-FileException FileException::FromSystem(int err, QString name)
-{
-    FileException failure(FromErrno(err), std::move(name));
-    failure.m_systemError = err;
-    return failure;
 }
 
 void FileException::ThrowIf(std::uint32_t code, const QString &name)
@@ -48,4 +42,38 @@ std::uint32_t FileException::FromErrno(int err)
     case ETIMEDOUT: return Timeout;
     default: return 31;              // ERROR_GEN_FAILURE
     }
+}
+
+FileException FileException::FromSystem(int err, QString name)
+{
+    FileException e(FromErrno(err), std::move(name));
+    e.m_systemError = err;
+    return e;
+}
+
+namespace {
+
+// The POSIX error behind a code, for a failure that kept no errno.
+int ErrnoOfCode(std::uint32_t code)
+{
+    switch (code) {
+    case FileException::FileNotFound: return ENOENT;
+    case 3: return ENOTDIR;
+    case 4: return EMFILE;
+    case FileException::AccessDenied: return EACCES;
+    case FileException::OutOfMemory: return ENOMEM;
+    case 112: return ENOSPC;
+    case FileException::SharingViolation: return EAGAIN;
+    case FileException::FileExists: return EEXIST;
+    case 206: return ENAMETOOLONG;
+    case FileException::FileTooLarge: return EFBIG;
+    default: return EIO;
+    }
+}
+
+} // namespace
+
+QString FileException::SystemReason() const
+{
+    return QString::fromLocal8Bit(std::strerror(m_systemError != 0 ? m_systemError : ErrnoOfCode(m_code)));
 }

@@ -38,15 +38,8 @@ public:
 
     FileException(std::uint32_t code, QString name = {});
 
-    // The failure of a system call: the code that stands for `err`, which is
-    // kept as well, since several errors share one code (a read-only file
-    // system and a missing permission both read as AccessDenied).
-    static FileException FromSystem(int err, QString name = {});
-
     std::uint32_t code() const noexcept { return m_code; }
     const QString &name() const noexcept { return m_name; }
-    // The POSIX error behind the code; 0 when not known.
-    int systemError() const noexcept { return m_systemError; }
     const char *what() const noexcept override { return m_what.c_str(); }
 
     // Throws FileException(code, name) unless code is 0.
@@ -54,6 +47,16 @@ public:
 
     // The Win32 code that stands for a POSIX errno value.
     static std::uint32_t FromErrno(int err);
+    // The failure a system call reported with `err`: its Win32 code, and
+    // the errno kept for the system's own wording (a read-only file system
+    // and a refused permission share one Win32 code).
+    static FileException FromSystem(int err, QString name = {});
+
+    // The errno behind the failure, 0 when none was kept.
+    int SystemError() const noexcept { return m_systemError; }
+    // The system's text of the failure: of the errno kept, else of the
+    // POSIX error the code stands for.
+    QString SystemReason() const;
 
 private:
     std::uint32_t m_code;

@@ -55,7 +55,10 @@ int CWlanSelectDlg::DoModal()
 void CWlanSelectDlg::accept()
 {
     m_selected.clear();
-    const QListWidgetItem *item = m_list->currentItem();
+    // The focus makes a row current without the user choosing it: only a
+    // selected row counts.
+    const QList<QListWidgetItem *> chosen = m_list->selectedItems();
+    const QListWidgetItem *item = chosen.isEmpty() ? nullptr : chosen.front();
     if (m_list->count() == 0 || !item) {
         ShowMessageBox(LoadResString(IdsNoneSelected), {}, MB_OK | MB_ICONERROR);
         return;

@@ -765,6 +765,16 @@ TEST_F(MainFrameTest, AMergeStartedFromTheDocumentEndsInTheMergedDataFolder)
     CCorrMergeDlg *window = frame->Merge()->Window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
+
+    // Changed settings reach the open merge window's series.
+    std::vector<QString> log;
+    RecordingWindow view(QStringLiteral("merged"), &log);
+    CDeviceDoc &merging = frame->Merge()->Session().Current();
+    merging.AddView(&view);
+    frame->ApplySettingsChanges(false, false, true);
+    EXPECT_EQ(log, std::vector<QString>{QStringLiteral("merged %1 -1").arg(UM_DOC_CHANGED)});
+    merging.RemoveView(&view);
+
     window->OnSave();
     EXPECT_FALSE(window->isVisible());
 

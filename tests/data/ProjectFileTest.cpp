@@ -10,6 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace ProjectBytes;
 using namespace ProjectTest;
@@ -262,7 +273,8 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
             temp, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew, 1000);
     });
     EXPECT_FALSE(doc.SaveToFile(path));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4014});
+    EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+    EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2").arg(path, QString::fromLocal8Bit(std::strerror(EIO))));
     EXPECT_EQ(ReadFile(path), earlier);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(FilesBelow(folder), (QStringList{QStringLiteral("in.zvm"), QStringLiteral("kept.zvm")}));
@@ -271,7 +283,125 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
     SafeSave::SetStreamOpener({});
     user.messages.clear();
     EXPECT_FALSE(doc.SaveToFile(Path(QStringLiteral("missing/x.zvm"))));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4014});
+    EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+}
+
+// What a save onto a read-only file system did, told by the child process
+// that mounted one in namespaces of its own.
+struct TReadOnlySave {
+    QString error; // why the child could not run the case
+    bool saved = true;
+    std::vector<unsigned> ids;
+    QStringList texts;
+    std::vector<unsigned> flags;
+    bool unchanged = false;
+    bool missingMade = true;
+};
+
+TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAndOffersSaveAs)
+{
+    CDeviceDoc doc;
+    ASSERT_TRUE(doc.OpenProject(WriteProject(Mixed()), false));
+    const QString mountPoint = Path(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const QString target = mountPoint + QStringLiteral("/site.zvm");
+    const QString missing = Path(QStringLiteral("missing/x.zvm"));
+
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Alone in the child: a user and mount namespace of its own, where a
+        // read-only file system can be mounted without privileges.
+        ::close(channel[0]);
+        QJsonObject out;
+        const auto finish = [&] {
+            const QByteArray bytes = QJsonDocument(out).toJson(QJsonDocument::Compact);
+            [[maybe_unused]] const ssize_t n = ::write(channel[1], bytes.constData(), std::size_t(bytes.size()));
+            ::_exit(0);
+        };
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        const auto writeProc = [](const char *file, const QByteArray &text) {
+            QFile f(QString::fromLatin1(file));
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeProc("/proc/self/setgroups", "deny")
+            || !writeProc("/proc/self/uid_map", QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1")
+            || !writeProc("/proc/self/gid_map", QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1")
+            || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0) {
+            out[QStringLiteral("error")] = QStringLiteral("no namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            finish();
+        }
+        doc.SetProjectPath(target);
+        if (!doc.Save()) {
+            out[QStringLiteral("error")] = QStringLiteral("the first save failed");
+            finish();
+        }
+        const QByteArray earlier = ReadFile(target);
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            out[QStringLiteral("error")] = QStringLiteral("no remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            finish();
+        }
+        // Yes to the first offer, which picks a folder that is not there;
+        // No to the second.
+        QJsonArray ids, texts, flags;
+        int offers = 0;
+        DocumentHooks hooks = GetDocumentHooks();
+        hooks.message = [&](unsigned id, const QString &text, unsigned f) {
+            ids.append(int(id));
+            texts.append(text);
+            flags.append(int(f));
+            return (f & MB_TYPEMASK) == MB_YESNO && offers++ == 0 ? IDYES : IDNO;
+        };
+        hooks.saveFileDialog = [&](const QString &, const QString &, const QString &) { return missing; };
+        SetDocumentHooks(hooks);
+        doc.SetModified();
+        out[QStringLiteral("saved")] = doc.Save();
+        out[QStringLiteral("ids")] = ids;
+        out[QStringLiteral("texts")] = texts;
+        out[QStringLiteral("flags")] = flags;
+        out[QStringLiteral("unchanged")] = !earlier.isEmpty() && ReadFile(target) == earlier;
+        out[QStringLiteral("missingMade")] = QFileInfo::exists(Path(QStringLiteral("missing")));
+        finish();
+    }
+    ::close(channel[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, n);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QJsonObject r = QJsonDocument::fromJson(report).object();
+    ASSERT_FALSE(r.isEmpty()) << report.toStdString();
+    ASSERT_FALSE(r.contains(QStringLiteral("error"))) << r.value(QStringLiteral("error")).toString().toStdString();
+
+    EXPECT_FALSE(r.value(QStringLiteral("saved")).toBool());
+    const QJsonArray texts = r.value(QStringLiteral("texts")).toArray();
+    const QJsonArray flags = r.value(QStringLiteral("flags")).toArray();
+    ASSERT_EQ(r.value(QStringLiteral("ids")).toArray(), (QJsonArray{4470, 4470}));
+    const QString offer = QStringLiteral("\n\nDo you want to save the project under another name?");
+    EXPECT_EQ(texts[0].toString(), QStringLiteral("Failed to save the project file %1:\n%2").arg(target, QString::fromLocal8Bit(std::strerror(EROFS))) + offer);
+    EXPECT_EQ(texts[1].toString(), QStringLiteral("Failed to save the project file %1:\n%2").arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))) + offer);
+    for (const QJsonValue f : flags) {
+        EXPECT_EQ(unsigned(f.toInt()), unsigned(MB_YESNO | MB_ICONERROR));
+    }
+    EXPECT_TRUE(r.value(QStringLiteral("unchanged")).toBool()) << "the file on the read-only system";
+    EXPECT_FALSE(r.value(QStringLiteral("missingMade")).toBool());
+}
+
+TEST_F(ProjectFiles, OpeningAFolderNamedLikeAProjectSaysItIsAFolder)
+{
+    const QString path = Path(QStringLiteral("site.zvm"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    CDeviceDoc doc;
+    EXPECT_FALSE(doc.OpenProject(path, false));
+    EXPECT_EQ(user.messages, std::vector<unsigned>{4472});
+    EXPECT_EQ(user.texts.front(), path + QStringLiteral(" is a folder, not a project file."));
 }
 
 TEST_F(ProjectFiles, SaveAsTakesThePathOnlyForProjectFiles)

@@ -2,10 +2,14 @@
 
 #include "device/ServerClient.h"
 #include "device/ServerReplies.h"
+#include "platform/NetworkDefaults.h"
+#include "platform/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSettings>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -260,4 +264,20 @@ TEST(ServerClient, RepliesThatAreNotObjectsCarryNoToken)
             EXPECT_EQ(error, c.error) << shown;
         }
     }
+}
+
+TEST(ServerClient, WithoutSettingsTheServiceIsAPlaceholderOfTheDefaultsFile)
+{
+    // Nothing stored: the built-in addresses, which lead to no real host.
+    const auto where = CRegistry::LocationOf(CServerClient::SettingsKey);
+    QSettings(where->file, QSettings::IniFormat).remove(where->group);
+    CServerClient client;
+    for (const QString &address : {client.BaseAddress(), CServerClient::LoginPageAddress()}) {
+        const QUrl url(address);
+        EXPECT_EQ(url.scheme(), QStringLiteral("https")) << address.toStdString();
+        EXPECT_TRUE(url.host().endsWith(QStringLiteral(".example"))) << address.toStdString();
+    }
+    EXPECT_EQ(client.BaseAddress(), NetworkDefault(QStringLiteral("WorkspaceServerAddress")));
+    EXPECT_EQ(CServerClient::LoginPageAddress(), NetworkDefault(QStringLiteral("WorkspaceLoginPage")));
+    EXPECT_TRUE(QUrl(NetworkDefault(QStringLiteral("Host"))).toString().endsWith(QStringLiteral(".example")));
 }
