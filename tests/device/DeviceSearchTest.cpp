@@ -3,6 +3,7 @@
 
 #include "device/DeviceRecords.h"
 #include "streams/ComPortMap.h"
+#include "tests/support/VirtualClock.h"
 
 #include <pty.h>
 
@@ -192,6 +193,33 @@ TEST_F(DeviceSearch, UsbSearchHandsOverEveryInstrumentWithAGrowingStatusText)
         EXPECT_EQ(recorder.Devices()[i]->GetPortType(), PortUsb);
         EXPECT_EQ(recorder.Devices()[i]->GetPortName(), QStringLiteral("usb-%1").arg(i + 1));
     }
+}
+
+TEST_F(DeviceSearch, ReconnectOverUsbHandsOverOnlyTheWantedInstrument)
+{
+    KvTest::VirtualClock clock;
+    UsbInstruments instruments({"SN-A", "SN-B"});
+    const long heldFirst = instruments.usb[0].use_count();
+    SearchRecorder recorder;
+    SSearchParams params = UsbSearch();
+    params.serialNumber = QStringLiteral("SN-B");
+    params.delayMs = 500;
+    ASSERT_TRUE(StartDeviceSearch(&recorder, &params));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Devices().size() == 1u; }));
+    ASSERT_TRUE(WaitUntil(IsDeviceThreadIdle));
+
+    ASSERT_FALSE(recorder.Messages().empty());
+    EXPECT_EQ(recorder.Messages().front(), QStringLiteral("Await device answer for reconnection..."));
+    EXPECT_EQ(recorder.Events().back(), QStringLiteral("found")) << "no end after the driver";
+    ASSERT_EQ(recorder.Devices().size(), 1u);
+    EXPECT_EQ(recorder.Devices()[0]->GetSerialNumber(), QStringLiteral("SN-B"));
+    EXPECT_EQ(recorder.Devices()[0]->GetPortType(), PortUsb);
+    EXPECT_EQ(recorder.Devices()[0]->GetPortName(), QStringLiteral("usb-2"));
+    // The other instrument was asked who it is, then let go.
+    EXPECT_FALSE(instruments.sims[0]->Commands(QStringLiteral("@ID@")).empty());
+    EXPECT_EQ(instruments.usb[0].use_count(), heldFirst);
+    ASSERT_FALSE(clock.Sleeps().empty());
+    EXPECT_EQ(clock.Sleeps().front(), 500);
 }
 
 TEST_F(DeviceSearch, SearchAbortedAtItsFirstFindReportsNoEndAndTriesNothingMore)
