@@ -16,6 +16,7 @@
 // ("x_memcpy_after_give_back"; "rss_after_give_back_mb" the resident
 // memory then against before the project was opened). The program's heap
 // policy (HeapRelease.h) is in force.
+#include "HeapPolicyMain.h"
 #include "data/CovermeterData.h"
 #include "data/DeviceDoc.h"
 #include "data/DocumentHooks.h"
@@ -273,17 +274,5 @@ BENCHMARK(BM_StoreLargestCoverSeries)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    // KV_BENCH_GLIBC_DEFAULTS=1: glibc's own trimming, to show what the
-    // program's policy changes.
-    if (qEnvironmentVariableIsEmpty("KV_BENCH_GLIBC_DEFAULTS")) {
-        HeapRelease::KeepFreedMemory();
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWithProgramHeapPolicy(argc, argv);
 }

@@ -18,6 +18,7 @@
 // its give-back. "after_close_x_warm" and "after_give_back_x_warm" are the
 // opens against the warm one, "rss_after_give_back_mb" the resident memory
 // after the give-back against before the round, "give_back_ms" its time.
+#include "HeapPolicyMain.h"
 #include "data/DeviceDoc.h"
 #include "data/DocumentHooks.h"
 #include "data/HeapRelease.h"
@@ -280,21 +281,7 @@ BENCHMARK(BM_OpenAfterClose)->ArgName("series")->Arg(100)->MinTime(2.0)->UseManu
 
 } // namespace
 
-// The program's application object and heap policy: a give-back waits on
-// the event loop.
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    // KV_BENCH_GLIBC_DEFAULTS=1: glibc's own trimming, to show what the
-    // program's policy changes.
-    if (qEnvironmentVariableIsEmpty("KV_BENCH_GLIBC_DEFAULTS")) {
-        HeapRelease::KeepFreedMemory();
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWithProgramHeapPolicy(argc, argv);
 }
