@@ -15,8 +15,7 @@ constexpr unsigned IdRelease = 4173;
 constexpr unsigned IdBuild = 4174;
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget *parent, const CFileVersionInfo &exe, const CFileVersionInfo &language)
-    : QDialog(parent)
+CAboutDlg::CAboutDlg(QWidget *parent, const CFileVersionInfo &exe, const CFileVersionInfo &language) : QDialog(parent)
 {
     setWindowTitle(LoadResString(IdCaption));
     auto *layout = new QVBoxLayout(this);

@@ -41,7 +41,8 @@ Result OnUiThread(const std::function<Result()> &call)
         return call();
     }
     Result result{};
-    QMetaObject::invokeMethod(qApp, [&] { result = call(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { result = call(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -142,7 +143,8 @@ void InstallApplicationHooks()
 {
     InstallMessageBoxHook(MainWindow);
     SetErrorBoxHook([](const ErrorBoxRequest &request) {
-        const unsigned flags = (request.flags & MB_ICONMASK) != 0 ? request.flags : request.flags | IconOfKind(request.kind);
+        const unsigned flags =
+            (request.flags & MB_ICONMASK) != 0 ? request.flags : request.flags | IconOfKind(request.kind);
         return ShowMessageBox(request.text, request.caption, flags);
     });
     SetWaitCursorHook([](bool on) {

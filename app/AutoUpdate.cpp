@@ -14,11 +14,8 @@
 #include <QStandardPaths>
 
 CAutoUpdate::CAutoUpdate(QObject *notifyWindow, QWidget *parent, SUpdateSettings settings)
-    : QWizard(parent),
-      m_settings(std::move(settings)),
-      m_environment(UpdateEnvironment()),
-      m_ftp(std::make_unique<CFtpHelper>(m_settings)),
-      m_notifyWindow(notifyWindow),
+    : QWizard(parent), m_settings(std::move(settings)), m_environment(UpdateEnvironment()),
+      m_ftp(std::make_unique<CFtpHelper>(m_settings)), m_notifyWindow(notifyWindow),
       m_closeApplication([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); })
 {
     setWindowTitle(LoadPlatformString(22002));
@@ -206,7 +203,8 @@ void CAutoUpdate::StartSearch()
 
 void CAutoUpdate::StartDownload()
 {
-    struct Outcome {
+    struct Outcome
+    {
         CInstallerDownload::NResult result = CInstallerDownload::Failed;
         QString path;
         QString error;
@@ -220,20 +218,19 @@ void CAutoUpdate::StartDownload()
             CInstallerDownload download(*m_ftp, folder);
             int lastPercent = -1;
             std::uint64_t lastShown = 0;
-            outcome->result = download.Fetch(choice.name, choice.size, m_taskAbort,
-                                             [&](std::uint64_t written, std::uint64_t total) {
-                                                 const int percent = int(double(written) / double(total) * 100);
-                                                 // Hundredths of a megabyte, as the amount line shows them.
-                                                 const std::uint64_t shown = written / 10486;
-                                                 if (percent == lastPercent && shown == lastShown) {
-                                                     return;
-                                                 }
-                                                 lastPercent = percent;
-                                                 lastShown = shown;
-                                                 QMetaObject::invokeMethod(
-                                                     page, [page, written, total] { page->ShowProgress(written, total); },
-                                                     Qt::QueuedConnection);
-                                             });
+            outcome->result =
+                download.Fetch(choice.name, choice.size, m_taskAbort, [&](std::uint64_t written, std::uint64_t total) {
+                    const int percent = int(double(written) / double(total) * 100);
+                    // Hundredths of a megabyte, as the amount line shows them.
+                    const std::uint64_t shown = written / 10486;
+                    if (percent == lastPercent && shown == lastShown) {
+                        return;
+                    }
+                    lastPercent = percent;
+                    lastShown = shown;
+                    QMetaObject::invokeMethod(
+                        page, [page, written, total] { page->ShowProgress(written, total); }, Qt::QueuedConnection);
+                });
             outcome->path = download.Path();
             outcome->error = download.ErrorText();
             CloseFtp();
@@ -245,11 +242,8 @@ void CAutoUpdate::StartDownload()
                 m_pageDownload->ShowSaved(outcome->path);
                 ShellOpen(QFileInfo(outcome->path).absolutePath());
                 break;
-            case CInstallerDownload::Failed:
-                m_pageDownload->ShowError(outcome->error);
-                break;
-            case CInstallerDownload::Aborted:
-                break;
+            case CInstallerDownload::Failed: m_pageDownload->ShowError(outcome->error); break;
+            case CInstallerDownload::Aborted: break;
             }
         });
 }

@@ -9,7 +9,6 @@
 #include "grid/GridCtrl.h"
 #include "grid/TabGrid.h"
 
-
 namespace {
 
 std::int64_t ExportCsv(CTabGrid &page)

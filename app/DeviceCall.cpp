@@ -33,10 +33,8 @@ bool IsUserInput(QEvent::Type type)
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-        return true;
-    default:
-        return false;
+    case QEvent::TabletMove: return true;
+    default: return false;
     }
 }
 
@@ -90,8 +88,8 @@ void RunDeviceCall(const std::function<void()> &call, const SDeviceCallCancel &c
         // Queued: delivered by the loop below even when posted before it runs.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    const bool cancellable = cancel.window != nullptr && cancel.requested && cancel.cancel
-        && qobject_cast<const QApplication *>(app) != nullptr;
+    const bool cancellable = cancel.window != nullptr && cancel.requested && cancel.cancel &&
+                             qobject_cast<const QApplication *>(app) != nullptr;
     if (cancellable) {
         CInputGate gate(cancel.window);
         // A cancelled transfer may be followed by another inside the same

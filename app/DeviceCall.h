@@ -10,7 +10,8 @@ class QWidget;
 // while the call runs (its button, Escape, its close), whether the user has
 // cancelled there, and what ends the call then. `cancel` runs on the UI
 // thread, again and again until the call returns.
-struct SDeviceCallCancel {
+struct SDeviceCallCancel
+{
     QWidget *window = nullptr;
     std::function<bool()> requested;
     std::function<void()> cancel;

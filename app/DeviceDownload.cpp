@@ -134,10 +134,7 @@ QString InstrumentName(Device::CZvDevice &device)
 
 } // namespace
 
-CDeviceDownload::CDeviceDownload(QWidget *frame, CDeviceDoc *doc)
-    : CDeviceDownload(frame, doc, DeviceConnection)
-{
-}
+CDeviceDownload::CDeviceDownload(QWidget *frame, CDeviceDoc *doc) : CDeviceDownload(frame, doc, DeviceConnection) {}
 
 CDeviceDownload::CDeviceDownload(QWidget *frame, CDeviceDoc *doc, CDeviceConnection &connection)
     : m_frame(frame), m_doc(doc), m_connection(connection)
@@ -332,8 +329,7 @@ void CDeviceDownload::DeleteAllOnDevice()
     ParseDeviceFileList(listing, QStringLiteral("0D020100"), QStringLiteral("measurements"),
                         {QStringLiteral(".krd"), QStringLiteral(".kcd")}, {0, 1}, 1, entries, root);
     // Deepest first, so that every folder is empty when its turn comes.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto &a, const auto &b) { return a->level > b->level; });
+    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a->level > b->level; });
 
     bool failed = false;
     bool cancelled = false;

@@ -8,7 +8,6 @@
 #include "grid/GridCtrl.h"
 #include "grid/TabGrid.h"
 
-
 namespace {
 
 std::int64_t ExportDxf(CTabGrid &page)

@@ -46,8 +46,7 @@ int CFirmwareUpdateCheck::Wait()
     return m_result;
 }
 
-void CFirmwareUpdateCheck::Start(Device::CZvDevice *device, unsigned appMessage, unsigned osMessage,
-                                 int moduleMessage)
+void CFirmwareUpdateCheck::Start(Device::CZvDevice *device, unsigned appMessage, unsigned osMessage, int moduleMessage)
 {
     Stop();
     m_started = false;

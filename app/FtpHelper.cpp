@@ -133,8 +133,8 @@ int CFtpHelper::Perform()
     m_errorBuffer[0] = 0;
     const CURLcode code = curl_easy_perform(m_curl);
     m_lastCode = code;
-    m_lastError = code == CURLE_OK ? QString()
-        : QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code));
+    m_lastError =
+        code == CURLE_OK ? QString() : QString::fromUtf8(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code));
     return code;
 }
 
@@ -191,16 +191,13 @@ bool CFtpHelper::Connect(const QString &user, const QString &password, const QSt
     curl_easy_setopt(m_curl, CURLOPT_QUOTE, pwd.get());
     const int code = Perform();
     switch (code) {
-    case CURLE_OK:
-        m_connected = true;
-        return true;
-    case CURLE_QUOTE_ERROR:
-        return Fail(FailPwd, LoadPlatformString(25003));
+    case CURLE_OK: m_connected = true; return true;
+    case CURLE_QUOTE_ERROR: return Fail(FailPwd, LoadPlatformString(25003));
     case CURLE_REMOTE_ACCESS_DENIED:
         return Fail(FailFolder, Device::FormatTableText(LoadPlatformString(25004), {folder}));
     default:
-        return Fail(FailConnect, m_lastError + QLatin1Char(' ')
-                                     + Device::FormatTableText(LoadPlatformString(25006), {QString::number(code)}));
+        return Fail(FailConnect, m_lastError + QLatin1Char(' ') +
+                                     Device::FormatTableText(LoadPlatformString(25006), {QString::number(code)}));
     }
 }
 

@@ -11,7 +11,8 @@
 #include <vector>
 
 // One file of a folder listing.
-struct SFtpEntry {
+struct SFtpEntry
+{
     QString name;
     std::uint64_t size = 0;
 

@@ -5,7 +5,8 @@
 // Consecutive failed connections of the firmware check and how many are
 // tolerated before the user is reminded to go online; kept as decimal texts
 // in string values under the application's settings key.
-struct SFwFailCounters {
+struct SFwFailCounters
+{
     static constexpr int SuccessLimit = 100;
 
     int count = 0;

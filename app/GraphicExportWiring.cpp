@@ -19,10 +19,7 @@ namespace {
 class CTabGridGraphicSource : public IGraphicExportGrid
 {
 public:
-    CTabGridGraphicSource(CTabGrid &page, CDeviceData &folder)
-        : m_page(page), m_grid(*page.Grid()), m_folder(folder)
-    {
-    }
+    CTabGridGraphicSource(CTabGrid &page, CDeviceData &folder) : m_page(page), m_grid(*page.Grid()), m_folder(folder) {}
 
     int RowCount() const override { return m_grid.GetRowCount(); }
     bool IsChosen(int series) const override
@@ -69,10 +66,7 @@ public:
         }
         return palette;
     }
-    bool IsDocumentModified() const override
-    {
-        return m_page.Document() != nullptr && m_page.Document()->IsModified();
-    }
+    bool IsDocumentModified() const override { return m_page.Document() != nullptr && m_page.Document()->IsModified(); }
     void ClearDocumentModified() override
     {
         if (m_page.Document() != nullptr) {

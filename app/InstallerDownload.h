@@ -22,8 +22,7 @@ public:
 
     CInstallerDownload(CFtpHelper &ftp, QString folder) : m_ftp(ftp), m_folder(std::move(folder)) {}
 
-    NResult Fetch(const QString &name, std::uint64_t size, const std::atomic<bool> &abort,
-                  const Progress &progress);
+    NResult Fetch(const QString &name, std::uint64_t size, const std::atomic<bool> &abort, const Progress &progress);
 
     // After Done: the installer's path. After Failed: why.
     QString Path() const { return m_path; }

@@ -19,8 +19,8 @@ SInstallerChoice ChooseInstaller(const std::vector<SFtpEntry> &entries, const CV
         if (!required) {
             take = v > best;
         } else if (!v.IsEmpty()) {
-            const bool inRange = range.minimum == range.maximum ? v == range.minimum
-                                                                : range.minimum <= v && v <= range.maximum;
+            const bool inRange =
+                range.minimum == range.maximum ? v == range.minimum : range.minimum <= v && v <= range.maximum;
             take = inRange && v >= best;
         }
         if (take) {

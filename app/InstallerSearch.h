@@ -10,7 +10,8 @@
 class CFtpHelper;
 
 // The installer chosen among a listing.
-struct SInstallerChoice {
+struct SInstallerChoice
+{
     QString name; // empty: none
     std::uint64_t size = 0;
     CVersion version;
@@ -34,7 +35,8 @@ bool ReadUpdateVersionLimits(CFtpHelper &ftp, const QString &productName, bool s
                              QString &error);
 
 // What the wizard's search found.
-struct SSearchResult {
+struct SSearchResult
+{
     enum NOutcome {
         ConnectFailed,  // error: the helper's text
         LimitsFailed,   // error: 22028

@@ -8,7 +8,8 @@
 #include <vector>
 
 // One line of the settings dialog's language list.
-struct SLanguageEntry {
+struct SLanguageEntry
+{
     QString name;             // the "InternalName" shown
     QString path;             // the executable, or the pack as found on disk
     CFileVersionInfo version; // its version record

@@ -9,7 +9,6 @@ class CLocalTree;
 // it whole.
 class CLeftView : public QWidget
 {
-
 public:
     explicit CLeftView(QWidget *parent);
 

@@ -259,29 +259,14 @@ bool CLocalTree::event(QEvent *e)
 {
     if (e->type() == AppMessageEvent::EventType()) {
         switch (static_cast<AppMessageEvent *>(e)->id()) {
-        case UM_DOC_CHANGED:
-            Rebuild();
-            break;
-        case UM_COPY:
-            OnCopy();
-            break;
-        case UM_CUT:
-            OnCut();
-            break;
-        case UM_PASTE:
-            OnPaste();
-            break;
-        case UM_DELETE:
-            OnDelete();
-            break;
-        case UM_RENAME:
-            OnRename();
-            break;
-        case UM_NEW_FOLDER:
-            OnNewFolder();
-            break;
-        default:
-            break;
+        case UM_DOC_CHANGED: Rebuild(); break;
+        case UM_COPY: OnCopy(); break;
+        case UM_CUT: OnCut(); break;
+        case UM_PASTE: OnPaste(); break;
+        case UM_DELETE: OnDelete(); break;
+        case UM_RENAME: OnRename(); break;
+        case UM_NEW_FOLDER: OnNewFolder(); break;
+        default: break;
         }
         return true;
     }
@@ -292,7 +277,8 @@ bool CLocalTree::event(QEvent *e)
         const bool clipboard = (key->modifiers() & Qt::ControlModifier) != 0U &&
                                (key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_X);
         // Delete and F2 act on the folders, not on the list's series.
-        const bool own = key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_F2);
+        const bool own =
+            key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_F2);
         if (clipboard || own) {
             e->accept();
             return true;

@@ -19,7 +19,6 @@ class QMenu;
 // on the working item, or on the caret item when none was set.
 class CLocalTree : public CMultiTree
 {
-
 public:
     // The folder the corrosion merge pastes its merged series into.
     static constexpr char16_t MergedDataFolderName[] = u"\\Merged_Data";

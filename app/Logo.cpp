@@ -106,14 +106,16 @@ bool CLogo::eventFilter(QObject *watched, QEvent *event)
         // once that is done, and once per burst of them.
         if (!m_placing) {
             m_placing = true;
-            QMetaObject::invokeMethod(this, [this] {
-                m_placing = false;
-                RecalcPosition();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_placing = false;
+                    RecalcPosition();
+                },
+                Qt::QueuedConnection);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QToolButton::eventFilter(watched, event);
 }

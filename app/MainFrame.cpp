@@ -90,10 +90,8 @@ bool IsOwnCommand(int id)
     case Cmd::ProductRegistration:
     case Cmd::CustomerFeedback:
     case Cmd::AppAbout:
-    case Cmd::AppExit:
-        return true;
-    default:
-        return id >= Cmd::FirstRecentFile && id <= Cmd::LastRecentFile;
+    case Cmd::AppExit: return true;
+    default: return id >= Cmd::FirstRecentFile && id <= Cmd::LastRecentFile;
     }
 }
 
@@ -399,9 +397,19 @@ void CMainFrame::CreateToolBar()
     m_toolBar->setObjectName(QStringLiteral("MainToolBar"));
     m_toolBar->setMovable(false);
     m_toolBar->setIconSize(QSize(ToolBarImageSize, ToolBarImageSize));
-    const int layout[] = {Cmd::DeviceDownload, Cmd::UpdateDevice, 0,         Cmd::OpenProject, Cmd::SaveProject,
-                          0,                   Cmd::ExportCsv,    Cmd::ExportGraphic, Cmd::ExportDxf, 0,
-                          Cmd::Print,          0,                 Cmd::HelpManual};
+    const int layout[] = {Cmd::DeviceDownload,
+                          Cmd::UpdateDevice,
+                          0,
+                          Cmd::OpenProject,
+                          Cmd::SaveProject,
+                          0,
+                          Cmd::ExportCsv,
+                          Cmd::ExportGraphic,
+                          Cmd::ExportDxf,
+                          0,
+                          Cmd::Print,
+                          0,
+                          Cmd::HelpManual};
     for (const int id : layout) {
         if (id == 0) {
             m_toolBar->addSeparator();

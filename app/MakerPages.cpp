@@ -10,15 +10,9 @@ QUrl MakerPageUrl(NMakerPage page, const SUpdateSettings &settings)
     }
     QString path;
     switch (page) {
-    case NMakerPage::Home:
-        path = QStringLiteral("/");
-        break;
-    case NMakerPage::ProductRegistration:
-        path = QStringLiteral("/servicesfeedback/product-registration.html");
-        break;
-    case NMakerPage::CustomerFeedback:
-        path = QStringLiteral("/servicesfeedback/feedback.html");
-        break;
+    case NMakerPage::Home: path = QStringLiteral("/"); break;
+    case NMakerPage::ProductRegistration: path = QStringLiteral("/servicesfeedback/product-registration.html"); break;
+    case NMakerPage::CustomerFeedback: path = QStringLiteral("/servicesfeedback/feedback.html"); break;
     }
     QUrl url;
     url.setScheme(QStringLiteral("https"));

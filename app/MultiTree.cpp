@@ -69,7 +69,8 @@ void CMultiTree::SetCut(QTreeWidgetItem *item, bool cut)
 {
     item->setData(0, CutRole, cut ? QVariant(true) : QVariant());
     // A cut item is drawn pale until it is pasted or the mark cleared.
-    item->setData(0, Qt::ForegroundRole, cut ? QVariant(palette().brush(QPalette::Disabled, QPalette::Text)) : QVariant());
+    item->setData(0, Qt::ForegroundRole,
+                  cut ? QVariant(palette().brush(QPalette::Disabled, QPalette::Text)) : QVariant());
 }
 
 void CMultiTree::ClearCutMarks()

@@ -9,7 +9,6 @@
 // which leaves selection and drag handling to QTreeWidget.
 class CMultiTree : public QTreeWidget
 {
-
 public:
     // Item state bits, as the tree items of the old control numbered them.
     static constexpr unsigned StateFocused = 0x0001;

@@ -48,8 +48,8 @@ void CPageDownload::ShowProgress(std::uint64_t written, std::uint64_t total)
     }
     m_bar->setValue(int(double(written) / double(total) * 100));
     const float megabytes = float(written) / float(1 << 20);
-    const QString text = Device::FormatTableText(LoadPlatformString(22017),
-                                                 {QString::asprintf("%0.2f", double(megabytes))});
+    const QString text =
+        Device::FormatTableText(LoadPlatformString(22017), {QString::asprintf("%0.2f", double(megabytes))});
     if (text != m_amount->text()) {
         m_amount->setText(text);
     }

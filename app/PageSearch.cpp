@@ -83,17 +83,11 @@ void CPageSearch::ShowResult()
     const QString broken = Fill(22004, {product, product});
     switch (result.outcome) {
     case SSearchResult::ConnectFailed:
-    case SSearchResult::ListFailed:
-        ShowFinal(result.error, required ? broken : QString());
-        return;
-    case SSearchResult::LimitsFailed:
-        ShowFinal(result.error, broken);
-        return;
+    case SSearchResult::ListFailed: ShowFinal(result.error, required ? broken : QString()); return;
+    case SSearchResult::LimitsFailed: ShowFinal(result.error, broken); return;
     case SSearchResult::NoLimits:
-    case SSearchResult::RunningAllowed:
-        return; // the wizard ends
-    case SSearchResult::Searched:
-        break;
+    case SSearchResult::RunningAllowed: return; // the wizard ends
+    case SSearchResult::Searched: break;
     }
     const bool aboveMax = required && running > result.range.maximum;
     const bool belowMin = required && running < result.range.minimum;
@@ -101,13 +95,13 @@ void CPageSearch::ShowResult()
     QString text;
     if (!choice.name.isEmpty()) {
         const QString found = choice.version.ToString(3);
-        text = aboveMax ? Fill(22027, {product, found, product})
-            : belowMin  ? Fill(22026, {product, found, product})
-                        : Fill(22009, {product, found, running.ToString(3)});
+        text = aboveMax   ? Fill(22027, {product, found, product})
+               : belowMin ? Fill(22026, {product, found, product})
+                          : Fill(22009, {product, found, running.ToString(3)});
     } else {
-        text = aboveMax ? Fill(22033, {product, result.range.maximum.ToString(3), product})
-            : belowMin  ? Fill(22025, {product, result.range.minimum.ToString(3), product})
-                        : Fill(22007, {product});
+        text = aboveMax   ? Fill(22033, {product, result.range.maximum.ToString(3), product})
+               : belowMin ? Fill(22025, {product, result.range.minimum.ToString(3), product})
+                          : Fill(22007, {product});
     }
     ShowFinal(QString(), text);
 }

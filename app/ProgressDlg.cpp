@@ -18,8 +18,7 @@ QRect DialogUnits(int x, int y, int width, int height)
 } // namespace
 
 CProgressDlg::CProgressDlg(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint),
-      m_bar(new QProgressBar(this)),
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint), m_bar(new QProgressBar(this)),
       m_text(new QLabel(QStringLiteral("Please wait while downloading..."), this))
 {
     setModal(false);

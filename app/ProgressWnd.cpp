@@ -12,10 +12,8 @@
 #include <algorithm>
 
 CProgressWnd::CProgressWnd(QWidget *parent, const QString &caption, const QString &cancelText, bool smooth)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_text(new QLabel(this)),
-      m_bar(new QProgressBar(this)),
-      m_cancel(new QPushButton(cancelText, this))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_text(new QLabel(this)),
+      m_bar(new QProgressBar(this)), m_cancel(new QPushButton(cancelText, this))
 {
     setWindowTitle(caption);
     setWindowModality(Qt::WindowModal);

@@ -42,16 +42,11 @@ bool LabelFits(const QString &label, int kind)
         return true;
     }
     switch (kind) {
-    case PackageApplication:
-        return label == QLatin1String("FW") || label == QLatin1String("APP");
-    case PackageOperatingSystem:
-        return label == QLatin1String("OS");
-    case PackageModule:
-        return label == QLatin1String("MFW");
-    case PackageModule2:
-        return label == QLatin1String("M2FW");
-    default:
-        return false;
+    case PackageApplication: return label == QLatin1String("FW") || label == QLatin1String("APP");
+    case PackageOperatingSystem: return label == QLatin1String("OS");
+    case PackageModule: return label == QLatin1String("MFW");
+    case PackageModule2: return label == QLatin1String("M2FW");
+    default: return false;
     }
 }
 

@@ -30,7 +30,8 @@ CVersion ParseFirmwareFileVersion(const QString &name, int kind);
 // The version-range file: "minversion:" and "maxversion:" anywhere, in any
 // letter case, each value up to the next line feed. Valid only with both
 // values non-zero; a minimum above the maximum is swapped.
-struct SVersionRange {
+struct SVersionRange
+{
     CVersion minimum;
     CVersion maximum;
     bool valid = false;

@@ -9,8 +9,9 @@
 // Where the update checks look and what they compare with. Read from the
 // settings group "Update" of the application's INI file; a value missing
 // there comes from the defaults built in from resources/update-defaults.ini.
-struct SUpdateSettings {
-    QString host;        // empty: no update server; "ftps://name": explicit TLS
+struct SUpdateSettings
+{
+    QString host; // empty: no update server; "ftps://name": explicit TLS
     int port = 21;
     QString user;
     QString password;    // never logged or shown
@@ -33,7 +34,8 @@ QString UpdateSettingsKey();
 
 // What the running program is, and the computer it runs on. Tests replace
 // it; every thread reads a copy taken when its check starts.
-struct SUpdateEnvironment {
+struct SUpdateEnvironment
+{
     CVersion runningVersion;
     QString productName;
     // The computer's DNS domain, empty when unknown.

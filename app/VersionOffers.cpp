@@ -15,17 +15,10 @@ bool CVersionOffers::OnMessage(unsigned id, WParam wParam, LParam lParam)
 {
     NOffer offer;
     switch (id) {
-    case UM_APP_VERSION:
-        offer = OfferApplication;
-        break;
-    case UM_DEVICE_APP_VERSION:
-        offer = OfferDeviceApplication;
-        break;
-    case UM_DEVICE_OS_VERSION:
-        offer = OfferDeviceOs;
-        break;
-    default:
-        return false;
+    case UM_APP_VERSION: offer = OfferApplication; break;
+    case UM_DEVICE_APP_VERSION: offer = OfferDeviceApplication; break;
+    case UM_DEVICE_OS_VERSION: offer = OfferDeviceOs; break;
+    default: return false;
     }
     SetOffer(offer, CVersion::FromValue(UnpackVersionMessage(wParam, lParam)));
     return true;
@@ -57,9 +50,9 @@ std::vector<CVersionOffers::SItem> CVersionOffers::Items() const
     std::vector<SItem> items;
     for (int offer = 0; offer < OfferCount; ++offer) {
         if (!m_offers[offer].IsEmpty()) {
-            items.push_back({Device::FormatTableText(LoadPlatformString(kItemText[offer]),
-                                                     {m_offers[offer].ToString(3)}),
-                             offer == OfferApplication ? CheckForUpdatesCommand : UpdateDeviceCommand});
+            items.push_back(
+                {Device::FormatTableText(LoadPlatformString(kItemText[offer]), {m_offers[offer].ToString(3)}),
+                 offer == OfferApplication ? CheckForUpdatesCommand : UpdateDeviceCommand});
         }
     }
     return items;

@@ -18,7 +18,8 @@ public:
     static constexpr int CheckForUpdatesCommand = 2065;
     static constexpr int UpdateDeviceCommand = 104;
 
-    struct SItem {
+    struct SItem
+    {
         QString text;
         int command = 0;
         bool operator==(const SItem &) const = default;

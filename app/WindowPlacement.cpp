@@ -36,8 +36,8 @@ CWindowPlacement::CWindowPlacement(QWidget *window, const QString &name, QString
     hooks.screenRect = [this] {
         // The rectangle setGeometry takes back: without the frame, and the
         // one the window returns to when it is maximised now.
-        const QRect r = m_window->isMaximized() || m_window->isFullScreen() ? m_window->normalGeometry()
-                                                                             : m_window->geometry();
+        const QRect r =
+            m_window->isMaximized() || m_window->isFullScreen() ? m_window->normalGeometry() : m_window->geometry();
         return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     };
     hooks.isMinimised = [this] { return m_window->isMinimized(); };

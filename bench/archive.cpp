@@ -22,7 +22,8 @@ constexpr std::uint32_t Size = 16u << 20;
 constexpr std::uint32_t RecordSize = 30;
 constexpr std::uint32_t Records = Size / RecordSize;
 
-struct Record {
+struct Record
+{
     std::uint8_t a;
     std::int16_t b;
     std::uint32_t c;

@@ -48,7 +48,8 @@ CCorrosionData &Store()
 }
 
 // Calls `visit` with every reading of the store, line by line.
-template <typename F> void Walk(CCorrosionData &store, F visit)
+template <typename F>
+void Walk(CCorrosionData &store, F visit)
 {
     for (int line = 0; line < Lines; ++line) {
         int position = 0;
@@ -82,7 +83,8 @@ void StyleAgainstPlainWalk(benchmark::State &state)
         benchmark::DoNotOptimize(colours);
         const auto t2 = Clock::now();
         qsizetype length = 0;
-        Walk(store, [&](const TCorrosionReading &r) { length += CorrosionCellStyle(&r, classes, false).Text().size(); });
+        Walk(store,
+             [&](const TCorrosionReading &r) { length += CorrosionCellStyle(&r, classes, false).Text().size(); });
         benchmark::DoNotOptimize(length);
         const auto t3 = Clock::now();
         plain += t1 - t0;

@@ -41,7 +41,8 @@ void BM_DataFileText(benchmark::State &state)
         const auto start = Clock::now();
         for (const TKardoObject &object : objects) {
             TKardoObject back;
-            const bool ok = CKardoDataFileText::ImportMeasurements(back, CKardoDataFileText::ExportMeasurements(object));
+            const bool ok =
+                CKardoDataFileText::ImportMeasurements(back, CKardoDataFileText::ExportMeasurements(object));
             benchmark::DoNotOptimize(ok);
         }
         const auto middle = Clock::now();

@@ -72,7 +72,8 @@ private:
             const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             qsizetype sent = 0;
             while (sent < bytes.size()) {
-                const ssize_t n = ::send(client, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+                const ssize_t n =
+                    ::send(client, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
                 if (n <= 0) {
                     break;
                 }
@@ -129,9 +130,9 @@ void RequestFileAgainstRawTcp(benchmark::State &state)
     std::vector<char> rawCopy(Size);
 
     Device::CPlatformDevice driver;
-    driver.Attach(new CIpStream(QStringLiteral("IP:%1:%2").arg(QLatin1String(Address)).arg(sim.Port()),
-                                OpenRead | OpenWrite),
-                  Device::PortEthernet);
+    driver.Attach(
+        new CIpStream(QStringLiteral("IP:%1:%2").arg(QLatin1String(Address)).arg(sim.Port()), OpenRead | OpenWrite),
+        Device::PortEthernet);
     driver.SetUtf8Mode(true);
     const QString path = QStringLiteral("\\SD Card\\0D020100\\measurements\\big.krd");
     // The RAM file keeps its reserved block from one pass to the next; the

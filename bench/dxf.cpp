@@ -92,7 +92,8 @@ void SaveAgainstBareReals(benchmark::State &state)
         buffer.clear();
         char digits[64];
         for (int i = 0; i < Lines * Positions * RealsPerCell; ++i) {
-            const auto end = std::to_chars(digits, digits + sizeof digits, (i % 1000) * 0.15, std::chars_format::fixed, 6);
+            const auto end =
+                std::to_chars(digits, digits + sizeof digits, (i % 1000) * 0.15, std::chars_format::fixed, 6);
             buffer.append(digits, end.ptr);
             buffer += "\r\n";
         }

@@ -32,7 +32,8 @@ const CRgbImage &BandImage()
         int y = 0;
         for (int k = 0; y < Height; ++k) {
             const int h = k % 2 == 0 ? 22 : 100;
-            bands.FillRect(0, y, Width, h, static_cast<std::uint8_t>(40 * (k % 6)), 200, static_cast<std::uint8_t>(255 - 30 * (k % 8)));
+            bands.FillRect(0, y, Width, h, static_cast<std::uint8_t>(40 * (k % 6)), 200,
+                           static_cast<std::uint8_t>(255 - 30 * (k % 8)));
             bands.FillRect(0, y + h - 1, Width, 1, 160, 160, 160);
             y += h;
         }

@@ -42,7 +42,11 @@ void BM_FlashBlocks(benchmark::State &state)
     const QByteArray text = FirmwareText();
     const int blocks = int(text.count('\n')) / LinesPerBlock;
     const int blockText = LinesPerBlock * LineLength + 1;
-    const int message = int(("\x10" "FBLO 1;" + QByteArray::number(blockText) + ";").size()) + blockText;
+    const int message = int(("\x10"
+                             "FBLO 1;" +
+                             QByteArray::number(blockText) + ";")
+                                .size()) +
+                        blockText;
 
     KvTest::PtyPeer peer{Port};
     StreamIO::TRs232Settings settings;

@@ -62,8 +62,7 @@ void MergeAgainstCopy(benchmark::State &state)
         for (int line = 0; line < Lines; ++line) {
             const CCorrosionData::TLine *map = merged->GetLine(line);
             for (const auto &[position, reading] : *map) {
-                copy->AddReading(std::make_unique<TCorrosionReading>(reading), position, false, line, 0, true,
-                                 false);
+                copy->AddReading(std::make_unique<TCorrosionReading>(reading), position, false, line, 0, true, false);
             }
         }
         merged->Unlock();

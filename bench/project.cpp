@@ -99,8 +99,9 @@ struct TProjectFiles
         auto it = paths.find(key);
         if (it == paths.end()) {
             const auto bytes = field ? FieldLike::Project(seriesCount, corrosionOnly) : Project(seriesCount);
-            const QString path =
-                dir.path() + QStringLiteral("/project-%1-%2.zvm").arg(field ? (corrosionOnly ? u"corrosion" : u"field") : u"clean").arg(seriesCount);
+            const QString path = dir.path() + QStringLiteral("/project-%1-%2.zvm")
+                                                  .arg(field ? (corrosionOnly ? u"corrosion" : u"field") : u"clean")
+                                                  .arg(seriesCount);
             QFile file(path);
             file.open(QIODevice::WriteOnly);
             file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));

@@ -54,7 +54,11 @@ QByteArray ColonText()
     QByteArray text = ":00000000000";
     for (std::uint32_t n = 0; text.size() < TextSize; ++n) {
         QByteArray head;
-        head.append(char(n & 0xFF)).append(char((n >> 8) & 0xFF)).append(char(n >> 16)).append(char(0)).append(char(RecordData));
+        head.append(char(n & 0xFF))
+            .append(char((n >> 8) & 0xFF))
+            .append(char(n >> 16))
+            .append(char(0))
+            .append(char(RecordData));
         QByteArray data;
         for (int i = 0; i < RecordData; ++i)
             data.append(char((n + i) & 0xFF));
@@ -63,7 +67,8 @@ QByteArray ColonText()
     return text;
 }
 
-struct Link {
+struct Link
+{
     KvTest::PtyPeer peer{Port};
     std::unique_ptr<StreamIO::CRs232Stream> stream;
     std::unique_ptr<Device::CZvCommands> commands;

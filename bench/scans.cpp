@@ -80,8 +80,8 @@ void WalkPass(const ICoverStore &store, QImage &image, int firstLine, int lines)
 
 // A view's draw against the one-pixel pass over `lines` lines, each
 // iteration; `invalidate` makes every draw a fresh one.
-void ViewAgainstWalk(benchmark::State &state, CBaseView &view, const ICoverStore &store, int lines,
-                     bool invalidate, int mode = 2)
+void ViewAgainstWalk(benchmark::State &state, CBaseView &view, const ICoverStore &store, int lines, bool invalidate,
+                     int mode = 2)
 {
     QImage image(Width, Height, QImage::Format_RGB32);
     view.SetLimitToData(true);

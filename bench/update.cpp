@@ -183,9 +183,9 @@ void UpdateJobAgainstPingPong(benchmark::State &state)
     }
     PingPongPeer peer;
     Device::CPlatformDevice driver;
-    driver.Attach(new CIpStream(QStringLiteral("IP:%1:%2").arg(QLatin1String(Address)).arg(sim.Port()),
-                                OpenRead | OpenWrite),
-                  Device::PortEthernet);
+    driver.Attach(
+        new CIpStream(QStringLiteral("IP:%1:%2").arg(QLatin1String(Address)).arg(sim.Port()), OpenRead | OpenWrite),
+        Device::PortEthernet);
     Quiet callback;
     const auto update = [&] {
         auto *stream = new CRamStream(QStringLiteral("RAM:package.upf"), OpenRead | OpenWrite | CreateAlways);

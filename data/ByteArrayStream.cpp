@@ -6,8 +6,7 @@
 #include <cstring>
 #include <limits>
 
-CByteArrayStream::CByteArrayStream(QByteArray bytes, const QString &name)
-    : CIoStream(name), m_bytes(std::move(bytes))
+CByteArrayStream::CByteArrayStream(QByteArray bytes, const QString &name) : CIoStream(name), m_bytes(std::move(bytes))
 {
     BeginOpen(name, StreamIO::OpenRead | StreamIO::OpenWrite);
 }

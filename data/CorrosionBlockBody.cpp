@@ -122,8 +122,7 @@ void ReadChannel(CZVArchive &ar, TCorrosionChannelState &c, int32_t &mode)
     c.probeFlag = ReadFlag(ar);
     ar.Read(c.byteAfterProbe);
     const auto line = ar.Read<int16_t>();
-    c.lineOfLastReading = static_cast<uint16_t>(
-        std::clamp<int>(line, 0, CCorrosionData::LineCount - 1));
+    c.lineOfLastReading = static_cast<uint16_t>(std::clamp<int>(line, 0, CCorrosionData::LineCount - 1));
     ar.Read(c.storedValue);
     ar.Read(c.readingType);
     if (c.readingType < 0 || c.readingType > 6) {
@@ -217,8 +216,8 @@ void ReadBody(CZVArchive &ar, uint16_t version, TStagedBody &body, int32_t &mode
     mode = body.mode;
 
     auto endsLines = [](uint32_t tag) {
-        return tag == MeasBlock::LineSectionEnd || tag == MeasBlock::BlockEnd ||
-               tag == MeasBlock::CommentMarker || tag == MeasBlock::SnapshotLineMarker;
+        return tag == MeasBlock::LineSectionEnd || tag == MeasBlock::BlockEnd || tag == MeasBlock::CommentMarker ||
+               tag == MeasBlock::SnapshotLineMarker;
     };
     int expected = 0;
     bool endFound = false; // a version-1 block without lines, end seen
@@ -284,8 +283,7 @@ void ReadBody(CZVArchive &ar, uint16_t version, TStagedBody &body, int32_t &mode
 
 // Hands a complete body to the store, which holds no line; the caller
 // holds the lock exclusive.
-void Commit(CCorrosionData &store, TStagedBody &body, const TMeasBlockFrame &frame,
-            uint64_t timeStamp)
+void Commit(CCorrosionData &store, TStagedBody &body, const TMeasBlockFrame &frame, uint64_t timeStamp)
 {
     store.SetComment(frame.comment);
     store.SetLoadedInstrumentInfo(frame.texts);

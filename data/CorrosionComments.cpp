@@ -85,4 +85,3 @@ void CCorrosionData::OffsetCommentIds(int offset)
         }
     }
 }
-

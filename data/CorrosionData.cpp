@@ -16,8 +16,7 @@ namespace {
 uint32_t SystemTick()
 {
     using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 // Exclusive hold of the store's lock for the writers that must not hang
@@ -25,10 +24,7 @@ uint32_t SystemTick()
 class CExclusiveHold
 {
 public:
-    CExclusiveHold(CSemaphoreLock &lock, bool waitForever)
-        : m_lock(lock), m_held(lock.LockExclusive(waitForever))
-    {
-    }
+    CExclusiveHold(CSemaphoreLock &lock, bool waitForever) : m_lock(lock), m_held(lock.LockExclusive(waitForever)) {}
     ~CExclusiveHold()
     {
         if (m_held) {
@@ -69,8 +65,8 @@ private:
 
 } // namespace
 
-CCorrosionData::CCorrosionData(const QString &text1, const QString &text2, const QString &text3,
-                               const QString &text4, const QString &text5, const QString &text6)
+CCorrosionData::CCorrosionData(const QString &text1, const QString &text2, const QString &text3, const QString &text4,
+                               const QString &text5, const QString &text6)
     : m_sixthText(text6)
 {
     m_writerTexts.texts = {text1, text2, text3, text4, text5, QString(), QString()};
@@ -135,8 +131,7 @@ int CCorrosionData::ResolveLine(int selector) const
 
 // Readings -----------------------------------------------------------------
 
-void CCorrosionData::UpdateChannelState(const TCorrosionReading &reading, int position, int line,
-                                        int channel)
+void CCorrosionData::UpdateChannelState(const TCorrosionReading &reading, int position, int line, int channel)
 {
     TCorrosionChannelState &state = m_channels[static_cast<std::size_t>(channel)];
     if ((reading.status & TCorrosionReading::KeepChannelState) == 0) {
@@ -196,13 +191,12 @@ void CCorrosionData::FillGaps(TLine &map, TLine::iterator at)
         if (hint != map.end() && hint->first == p) {
             break;
         }
-        hint = std::next(
-            map.emplace_hint(hint, static_cast<int32_t>(p), filler(static_cast<int32_t>(p))));
+        hint = std::next(map.emplace_hint(hint, static_cast<int32_t>(p), filler(static_cast<int32_t>(p))));
     }
 }
 
-bool CCorrosionData::AddReading(std::unique_ptr<TCorrosionReading> reading, int position,
-                                bool checkInside, int line, int channel, bool takeLock, bool noFill)
+bool CCorrosionData::AddReading(std::unique_ptr<TCorrosionReading> reading, int position, bool checkInside, int line,
+                                int channel, bool takeLock, bool noFill)
 {
     // Counted after the insertion, so that a reader who saw the new count
     // also sees the reading.
@@ -229,8 +223,10 @@ bool CCorrosionData::AddReading(std::unique_ptr<TCorrosionReading> reading, int 
             refused = last - position > 5 && position - first > 5;
         }
         if (!refused && !noFill && GapTooWide(*slot, position)) {
-            qCWarning(lcCorrosion, "Reading at position %d of line %d refused: more than %d "
-                                   "positions from its neighbour", position, line, MaxFillGap);
+            qCWarning(lcCorrosion,
+                      "Reading at position %d of line %d refused: more than %d "
+                      "positions from its neighbour",
+                      position, line, MaxFillGap);
             refused = true;
         }
     }
@@ -384,8 +380,7 @@ bool CCorrosionData::GetLastLine(int *line) const
     return last >= 0;
 }
 
-bool CCorrosionData::GetLineRange(int *first, int *last, int *smallest, int *largest,
-                                  int line) const
+bool CCorrosionData::GetLineRange(int *first, int *last, int *smallest, int *largest, int line) const
 {
     CSharedLockGuard hold(m_lock);
     SetOut(first, 0);
@@ -446,8 +441,8 @@ bool CCorrosionData::GetExtents(int *first, int *last, int *smallest, int *large
     return true;
 }
 
-void CCorrosionData::GetCurrentPosition(int16_t *lastPotential, int *count, int *position,
-                                        bool *movingForward, int *line) const
+void CCorrosionData::GetCurrentPosition(int16_t *lastPotential, int *count, int *position, bool *movingForward,
+                                        int *line) const
 {
     const TCorrosionChannelState &state = m_channels[0];
     if (lastPotential != nullptr) {

@@ -63,8 +63,8 @@ public:
     using TCommentTable = std::map<uint16_t, TCorrosionComment>;
 
     // The first five texts become the writer texts 1..5 (6 and 7 empty).
-    CCorrosionData(const QString &text1, const QString &text2, const QString &text3,
-                   const QString &text4, const QString &text5, const QString &text6);
+    CCorrosionData(const QString &text1, const QString &text2, const QString &text3, const QString &text4,
+                   const QString &text5, const QString &text6);
     ~CCorrosionData();
     CCorrosionData(const CCorrosionData &) = delete;
     CCorrosionData &operator=(const CCorrosionData &) = delete;
@@ -83,8 +83,8 @@ public:
 
     // Readings ---------------------------------------------------------------
     // The store always takes the reading: it is either stored or freed.
-    bool AddReading(std::unique_ptr<TCorrosionReading> reading, int position, bool checkInside,
-                    int line, int channel, bool takeLock, bool noFill);
+    bool AddReading(std::unique_ptr<TCorrosionReading> reading, int position, bool checkInside, int line, int channel,
+                    bool takeLock, bool noFill);
     void DeleteReading(int position, int line);
     bool ClearLine(int line);
     TCorrosionReading *GetReading(int position, int line) const;
@@ -96,17 +96,15 @@ public:
     bool GetLineRange(int *first, int *last, int *smallest, int *largest, int line) const;
     bool GetExtents(int *first, int *last, int *smallest, int *largest) const;
     void GetMeasuredLineStats(int *lines, double *length) const;
-    void GetCurrentPosition(int16_t *lastPotential, int *count, int *position,
-                            bool *movingForward, int *line) const;
+    void GetCurrentPosition(int16_t *lastPotential, int *count, int *position, bool *movingForward, int *line) const;
     int GetMinCurrentLine() const;
     int GetMaxCurrentLine() const;
     bool SetCurrentLine(int channel, int line, bool force, bool takeLock);
     int GetPredominantReadingType() const;
     // histogram: HistogramClasses entries; shares in millionths, the shares
     // below and above the threshold class in hundredths of a percent.
-    bool ComputeStatistics(uint32_t *histogram, uint32_t *largestShare, uint32_t thresholdClass,
-                           uint32_t *shareBelow, uint32_t *shareAbove, int classWidth,
-                           TCorrosionSummary *summary, int line);
+    bool ComputeStatistics(uint32_t *histogram, uint32_t *largestShare, uint32_t thresholdClass, uint32_t *shareBelow,
+                           uint32_t *shareAbove, int classWidth, TCorrosionSummary *summary, int line);
 
     // One listing at a time, from a successful Begin to End.
     bool BeginListedReadings(int *position, int line);
@@ -212,7 +210,7 @@ public:
     TCorrosionChannelState *GetChannelState(int channel);
     const TCorrosionChannelState *GetChannelState(int channel) const;
     const TCorrosionChannelState *GetPreviousChannelState(int channel) const;
-    int GetChannelLine(int channel) const; // -1 for a bad channel
+    int GetChannelLine(int channel) const;               // -1 for a bad channel
     int GetCurrentLine() const { return m_currentLine; } // what CurrentLine selects
     bool SetStoreCurrentLine(int line);
     const TCommentTable &GetComments() const { return m_comments; }
@@ -237,7 +235,7 @@ private:
     TLine *LineAt(int line) const
     {
         return static_cast<std::size_t>(line) < m_lines.size() ? m_lines[static_cast<std::size_t>(line)].get()
-                                                                : nullptr;
+                                                               : nullptr;
     }
     // Grows the per-line tables to hold the line (0..LineCount-1).
     void ReserveLine(int line);

@@ -15,8 +15,7 @@ void CCorrosionData::SetSettings(const TCorrosionParams &params)
 {
     Touch();
     m_params = params;
-    m_params.distributionResolution =
-        TCorrosionParams::SanitizeResolution(m_params.distributionResolution);
+    m_params.distributionResolution = TCorrosionParams::SanitizeResolution(m_params.distributionResolution);
 }
 
 void CCorrosionData::GetGridSpacing(double *x, double *y) const
@@ -25,16 +24,14 @@ void CCorrosionData::GetGridSpacing(double *x, double *y) const
     SetOut(y, m_params.gridSpacingY);
 }
 
-void CCorrosionData::GetCumulativeViewParams(double *maxActive, double *minPassive,
-                                             double *resolution) const
+void CCorrosionData::GetCumulativeViewParams(double *maxActive, double *minPassive, double *resolution) const
 {
     SetOut(maxActive, m_params.maxActiveLimit);
     SetOut(minPassive, m_params.minPassiveLimit);
     SetOut(resolution, m_params.distributionResolution);
 }
 
-void CCorrosionData::SetCumulativeViewParams(double maxActive, double minPassive,
-                                             double resolution)
+void CCorrosionData::SetCumulativeViewParams(double maxActive, double minPassive, double resolution)
 {
     const double sanitized = TCorrosionParams::SanitizeResolution(resolution);
     if (m_params.maxActiveLimit == maxActive && m_params.minPassiveLimit == minPassive &&
@@ -71,8 +68,7 @@ int CCorrosionData::GetDistributionResolution() const
 void CCorrosionData::SetDistributionResolution(int resolution)
 {
     Touch();
-    m_params.distributionResolution =
-        TCorrosionParams::SanitizeResolution(static_cast<double>(resolution));
+    m_params.distributionResolution = TCorrosionParams::SanitizeResolution(static_cast<double>(resolution));
 }
 
 bool CCorrosionData::IsKR3500() const
@@ -149,7 +145,7 @@ const TCorrosionLineValues *CCorrosionData::GetLineValues(int line) const
         return nullptr;
     }
     return static_cast<std::size_t>(line) < m_lineValues.size() ? &m_lineValues[static_cast<std::size_t>(line)]
-                                                                 : &unused;
+                                                                : &unused;
 }
 
 TCorrosionChannelState *CCorrosionData::GetChannelState(int channel)
@@ -164,8 +160,7 @@ const TCorrosionChannelState *CCorrosionData::GetChannelState(int channel) const
 
 const TCorrosionChannelState *CCorrosionData::GetPreviousChannelState(int channel) const
 {
-    return ValidChannel(channel) ? &m_previousChannels[static_cast<std::size_t>(channel)]
-                                 : nullptr;
+    return ValidChannel(channel) ? &m_previousChannels[static_cast<std::size_t>(channel)] : nullptr;
 }
 
 int CCorrosionData::GetChannelLine(int channel) const

@@ -26,13 +26,13 @@ struct TCorrosionParams
 
     static constexpr double DefaultResolution = 10.0;
 
-    int32_t copiedValue;  // copied with the record, never persisted
-    int32_t storedValue;  // persisted, no meaning of its own here
-    int32_t probeType;    // 0 rod, 1 one wheel, 2 four wheels (four channels)
+    int32_t copiedValue; // copied with the record, never persisted
+    int32_t storedValue; // persisted, no meaning of its own here
+    int32_t probeType;   // 0 rod, 1 one wheel, 2 four wheels (four channels)
     QString text1;
     QString text2;
-    double gridSpacingX;  // also the length of one position step
-    double gridSpacingY;  // distance between lines
+    double gridSpacingX; // also the length of one position step
+    double gridSpacingY; // distance between lines
     bool gridLimitsOn;
     double gridLimitX;
     double gridLimitY;

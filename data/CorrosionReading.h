@@ -25,10 +25,7 @@ struct TCorrosionReading
     bool IsExcluded() const { return (status & Excluded) != 0; }
     // The value the statistics count: the user's alternate potential when
     // the flags ask for it.
-    int32_t EvaluatedPotential() const
-    {
-        return (flags & AlternateFlag) != 0 ? alternatePotential : potential;
-    }
+    int32_t EvaluatedPotential() const { return (flags & AlternateFlag) != 0 ? alternatePotential : potential; }
 
     uint16_t flags = 0;
     uint8_t status = 0;
@@ -40,7 +37,7 @@ struct TCorrosionReading
     uint32_t tickCount = 0; // when it was added; never written to files
     int32_t position = 0;
     uint16_t commentId = 0; // 0 none
-    QString text; // never written to files
+    QString text;           // never written to files
 };
 
 // One entry of the comment table that readings refer to by id.

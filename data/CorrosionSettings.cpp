@@ -8,8 +8,7 @@ using namespace DisplayUnits;
 
 CCorrosionSettings::CCorrosionSettings(const CCorrosionData *store, uint8_t tag)
     : m_store(store), m_tag(tag), m_unitSystem(store != nullptr ? store->GetUnitSystem() : 0),
-      m_probeTypeText(ProbeTypeText(0)), m_paletteText(PaletteText(0)),
-      m_halfCellText(HalfCellText(false))
+      m_probeTypeText(ProbeTypeText(0)), m_paletteText(PaletteText(0)), m_halfCellText(HalfCellText(false))
 {
     InitUnits();
     Update();
@@ -62,8 +61,7 @@ void CCorrosionSettings::Update()
     m_halfCellText = HalfCellText(p.halfCellAgAgCl);
 }
 
-double CCorrosionSettings::AxisValue(int axis, double x, double y, const TUnit &unit, QString *text,
-                                     QString *unitText)
+double CCorrosionSettings::AxisValue(int axis, double x, double y, const TUnit &unit, QString *text, QString *unitText)
 {
     const bool known = axis == 0 || axis == 1;
     const double value = axis == 0 ? x : axis == 1 ? y : 0.0;
@@ -157,48 +155,33 @@ QString CCorrosionSettings::UnitMillivolt()
 QString CCorrosionSettings::ProbeTypeText(int probeType)
 {
     switch (probeType) {
-    case 0:
-        return LoadResString(27);
-    case 1:
-        return LoadResString(28);
-    case 2:
-        return LoadResString(29);
-    default:
-        return QStringLiteral("Unknown");
+    case 0: return LoadResString(27);
+    case 1: return LoadResString(28);
+    case 2: return LoadResString(29);
+    default: return QStringLiteral("Unknown");
     }
 }
 
 QString CCorrosionSettings::OrientationText(int orientation)
 {
     switch (orientation) {
-    case -1:
-        return Dash();
-    case 0:
-        return LoadResString(24);
-    case 1:
-        return LoadResString(23);
-    case 2:
-        return LoadResString(25);
-    case 3:
-        return LoadResString(26);
-    default:
-        return QStringLiteral("Unknown");
+    case -1: return Dash();
+    case 0: return LoadResString(24);
+    case 1: return LoadResString(23);
+    case 2: return LoadResString(25);
+    case 3: return LoadResString(26);
+    default: return QStringLiteral("Unknown");
     }
 }
 
 QString CCorrosionSettings::PaletteText(int palette)
 {
     switch (palette) {
-    case 0:
-        return LoadResString(20);
-    case 1:
-        return LoadResString(21);
-    case 2:
-        return LoadResString(22);
-    case 3:
-        return LoadResString(46);
-    default:
-        return QStringLiteral("Unknown");
+    case 0: return LoadResString(20);
+    case 1: return LoadResString(21);
+    case 2: return LoadResString(22);
+    case 3: return LoadResString(46);
+    default: return QStringLiteral("Unknown");
     }
 }
 

@@ -8,13 +8,11 @@
 #include <cmath>
 #include <limits>
 
-bool CCorrosionData::ComputeStatistics(uint32_t *histogram, uint32_t *largestShare,
-                                       uint32_t thresholdClass, uint32_t *shareBelow,
-                                       uint32_t *shareAbove, int classWidth,
+bool CCorrosionData::ComputeStatistics(uint32_t *histogram, uint32_t *largestShare, uint32_t thresholdClass,
+                                       uint32_t *shareBelow, uint32_t *shareAbove, int classWidth,
                                        TCorrosionSummary *summary, int line)
 {
-    if (histogram == nullptr || largestShare == nullptr || shareBelow == nullptr ||
-        shareAbove == nullptr) {
+    if (histogram == nullptr || largestShare == nullptr || shareBelow == nullptr || shareAbove == nullptr) {
         return false;
     }
     std::fill_n(histogram, HistogramClasses, 0U);
@@ -76,12 +74,10 @@ bool CCorrosionData::ComputeStatistics(uint32_t *histogram, uint32_t *largestSha
     const double n = static_cast<double>(counted);
     if (summary != nullptr) {
         const std::size_t middle = values.size() / 2;
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
-                         values.end());
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
         double median = values[middle];
         if (values.size() % 2 == 0) {
-            const int below = *std::max_element(values.begin(),
-                                                values.begin() + static_cast<std::ptrdiff_t>(middle));
+            const int below = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
             median = (median + below) / 2.0;
         }
         stored.median = median;
@@ -105,9 +101,7 @@ bool CCorrosionData::ComputeStatistics(uint32_t *histogram, uint32_t *largestSha
     stored.mean = summary != nullptr ? mean : 0.0;
     // Rounding can leave a hair below zero for equal values.
     stored.deviation =
-        summary != nullptr
-            ? std::sqrt(std::max(0.0, static_cast<double>(sumOfSquares) / n - mean * mean))
-            : 0.0;
+        summary != nullptr ? std::sqrt(std::max(0.0, static_cast<double>(sumOfSquares) / n - mean * mean)) : 0.0;
     stored.smallest = static_cast<int16_t>(smallest);
     stored.largest = static_cast<int16_t>(largest);
     stored.count = static_cast<int32_t>(std::min<uint64_t>(counted, std::numeric_limits<int32_t>::max()));

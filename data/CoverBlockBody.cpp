@@ -122,9 +122,7 @@ void ReadSettings(CZVArchive &ar, unsigned v, TCoverEvalSettings &s, double &sca
     s.diameterY = v >= 18 ? ClampByte(ar.Read<std::uint8_t>(), 6, 40) : s.diameterX;
     const auto range = ar.Read<std::uint32_t>();
     s.measuringRange = range > 3 ? 3 : static_cast<std::int32_t>(range);
-    auto spacing = [&]() -> unsigned {
-        return v >= 21 ? ar.Read<std::uint16_t>() : ar.Read<std::uint8_t>();
-    };
+    auto spacing = [&]() -> unsigned { return v >= 21 ? ar.Read<std::uint16_t>() : ar.Read<std::uint8_t>(); };
     const unsigned rawSpacingX = spacing();
     s.spacingX = static_cast<std::uint16_t>(std::clamp(rawSpacingX, 50U, 300U));
     s.spacingY = v >= 18 ? static_cast<std::uint16_t>(std::clamp(spacing(), 50U, 300U)) : s.spacingX;
@@ -385,8 +383,7 @@ std::uint32_t ReadLines(CZVArchive &ar, unsigned v, bool oldYNumbering, TStagedB
         // Lines of a series are about equally long: the previous one is the
         // guess that spares regrowing a long line.
         MeasBlock::ReadEntries(ar, MeasBlock::ReadingMarker, MeasBlock::LineEnd, line.readings,
-                               body.lines.empty() ? 0 : body.lines.back().readings.size(),
-                               [&](std::int32_t &position) {
+                               body.lines.empty() ? 0 : body.lines.back().readings.size(), [&](std::int32_t &position) {
                                    TCoverReading r = ReadReading(ar, v, position);
                                    line.signalSum += r.MeanSignal();
                                    return r;

@@ -139,8 +139,8 @@ int CCoverCalculator::EstimateDiameter(int measuredCover, int diameterSetting, i
     return result;
 }
 
-int CCoverCalculator::CheckSignalRange(double *cover, unsigned probeCode, int diameter, int spacing,
-                                       double meanSignal, bool noOffset)
+int CCoverCalculator::CheckSignalRange(double *cover, unsigned probeCode, int diameter, int spacing, double meanSignal,
+                                       bool noOffset)
 {
     const int family = FamilyOfCode(probeCode);
     const double minSignal = FamilyMinSignal(family);

@@ -344,12 +344,9 @@ int DiameterInUnits(int diameterMm, int unitSystem)
         return 0;
     }
     switch (unitSystem) {
-    case 1:
-        return SnapDiameter(diameterMm, true);
+    case 1: return SnapDiameter(diameterMm, true);
     case 2:
-    case 3:
-        return BarNumberOf(diameterMm);
-    default:
-        return SnapDiameter(diameterMm, false);
+    case 3: return BarNumberOf(diameterMm);
+    default: return SnapDiameter(diameterMm, false);
     }
 }

@@ -30,19 +30,16 @@ QString MeasuringRangeName(int range)
 QString ProbeClassName(int probeClass)
 {
     switch (probeClass) {
-    case 1:
-        return QStringLiteral("Standard");
-    case 2:
-        return QStringLiteral("Ruggedized");
-    default:
-        return QStringLiteral("None");
+    case 1: return QStringLiteral("Standard");
+    case 2: return QStringLiteral("Ruggedized");
+    default: return QStringLiteral("None");
     }
 }
 
 // The value and unit of axis 0 (X) or 1 (Y) with their combined text; other
 // axes have none.
-QString AxisText(int axis, const QString &x, const QString &y, const QString &unitText, QString *value,
-                 QString *unit, bool dashAlone)
+QString AxisText(int axis, const QString &x, const QString &y, const QString &unitText, QString *value, QString *unit,
+                 bool dashAlone)
 {
     const bool known = axis == 0 || axis == 1;
     const QString text = axis == 0 ? x : axis == 1 ? y : QString();
@@ -57,8 +54,7 @@ QString AxisText(int axis, const QString &x, const QString &y, const QString &un
 } // namespace
 
 CCoverSettings::CCoverSettings(const CCovermeterData *store, bool lengthsInMm)
-    : m_store(store), m_lengthsInMm(lengthsInMm),
-      m_unitSystem(store != nullptr ? store->GetUnitSystem() : 0)
+    : m_store(store), m_lengthsInMm(lengthsInMm), m_unitSystem(store != nullptr ? store->GetUnitSystem() : 0)
 {
     m_measuringRangeText = MeasuringRangeName(m_measuringRange);
     m_probeClassText = ProbeClassName(m_probeClass);
@@ -75,17 +71,12 @@ void CCoverSettings::InitUnits()
     case 2:
         SetUnits(barNumber, {InchSign(), InchPerMm, 2}, {InchSign(), InchPerMm, 1}, {InchSign(), InchPerMm, 0});
         break;
-    case 3:
-        SetUnits(barNumber, mm, m_lengthsInMm ? mm : cm, m_lengthsInMm ? mm : cm);
-        break;
-    default:
-        SetUnits(mm, mm, m_lengthsInMm ? mm : cm, m_lengthsInMm ? mm : cm);
-        break;
+    case 3: SetUnits(barNumber, mm, m_lengthsInMm ? mm : cm, m_lengthsInMm ? mm : cm); break;
+    default: SetUnits(mm, mm, m_lengthsInMm ? mm : cm, m_lengthsInMm ? mm : cm); break;
     }
 }
 
-void CCoverSettings::SetUnits(const TUnit &diameter, const TUnit &cover, const TUnit &spacing,
-                              const TUnit &distance)
+void CCoverSettings::SetUnits(const TUnit &diameter, const TUnit &cover, const TUnit &spacing, const TUnit &distance)
 {
     m_diameterUnit = diameter;
     m_coverUnit = cover;

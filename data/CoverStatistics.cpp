@@ -373,7 +373,8 @@ void CCovermeterData::CountReadings(int *count, int *percentage, int selector, b
             }
             cache.count = bars;
             cache.percentage =
-                readings <= 20 ? 0 : static_cast<int>(std::min<std::int64_t>(100, std::int64_t{score} * 100 / readings));
+                readings <= 20 ? 0
+                               : static_cast<int>(std::min<std::int64_t>(100, std::int64_t{score} * 100 / readings));
         }
     }
     SetOut(count, cache.count);

@@ -16,9 +16,15 @@ inline constexpr std::uint8_t LinkNone = 255;
 
 // Covers at or above the sentinel carry no usable value (an evaluation with
 // the keep flag may produce more than 2550 for a signal beyond the range).
-constexpr bool IsCoverValue(unsigned cover) { return cover < CoverNoValue; }
+constexpr bool IsCoverValue(unsigned cover)
+{
+    return cover < CoverNoValue;
+}
 // Whole millimetres of a cover in tenths, rounded half up.
-constexpr int CoverToMm(unsigned cover) { return static_cast<int>((cover + 5) / 10); }
+constexpr int CoverToMm(unsigned cover)
+{
+    return static_cast<int>((cover + 5) / 10);
+}
 
 // Signals that are not numbers, or smaller in magnitude than 2^-22, are noise
 // and stored as 0.
@@ -46,8 +52,14 @@ enum NProbeFlag : std::uint16_t {
     ProbeFamilyMask = 0x00C0,
 };
 
-constexpr int ProbeClassOf(std::uint16_t flags) { return flags >> 14; }
-constexpr int ReadingTypeOf(std::uint16_t flags) { return (flags >> 10) & 7; }
+constexpr int ProbeClassOf(std::uint16_t flags)
+{
+    return flags >> 14;
+}
+constexpr int ReadingTypeOf(std::uint16_t flags)
+{
+    return (flags >> 10) & 7;
+}
 
 struct TCoverReading
 {
@@ -112,7 +124,7 @@ struct TCoverEvalSettings
     std::uint8_t calibrationDiameter = 0;
     std::uint8_t referenceCover = 0;
     std::uint8_t estimatedDiameter = 0;
-    std::uint8_t correctionModel = 1; // 1: the neighbouring-bar network
+    std::uint8_t correctionModel = 1;  // 1: the neighbouring-bar network
     std::int32_t coverCalculation = 0; // 0 conservative, 1 progressive
 
     bool operator==(const TCoverEvalSettings &) const = default;

@@ -47,8 +47,6 @@ CCovermeterData::CCovermeterData(const QString &version1, const QString &version
     m_liveCoverAverage.Reset(CoverNoValue);
 }
 
-
-
 void CCovermeterData::Clear()
 {
     m_lock.LockExclusive(true);
@@ -287,14 +285,10 @@ CCovermeterData::TLineSpan CCovermeterData::ResolveSelector(int selector) const
 {
     switch (selector) {
     case -1:
-    case 255:
-        return {m_currentLine, m_currentLine};
-    case -2:
-        return {0, CoverLineCount - 1};
-    case -3:
-        return {0, CoverXLineCount - 1};
-    case -4:
-        return {CoverXLineCount, CoverLineCount - 1};
+    case 255: return {m_currentLine, m_currentLine};
+    case -2: return {0, CoverLineCount - 1};
+    case -3: return {0, CoverXLineCount - 1};
+    case -4: return {CoverXLineCount, CoverLineCount - 1};
     default:
         if (selector >= 0 && selector < CoverLineCount) {
             return {selector, selector};
@@ -369,8 +363,9 @@ void CCovermeterData::GetCurrentReadingInfo(double *cover, std::int32_t *positio
     CSharedLockGuard lock(m_lock);
     double value = m_live.averagedCover;
     const double mean = (m_live.signal1 + m_live.signal2) * 0.5f;
-    const int range = CCoverCalculator(m_settings).CheckSignalRange(
-        &value, m_live.probeClassBits, m_settings.diameterX, m_settings.spacingX, mean, m_live.probeBit1);
+    const int range = CCoverCalculator(m_settings)
+                          .CheckSignalRange(&value, m_live.probeClassBits, m_settings.diameterX, m_settings.spacingX,
+                                            mean, m_live.probeBit1);
     SetOut(cover, value);
     SetOut(position, m_live.lastPosition);
     if (nearerEnd) {
@@ -516,9 +511,8 @@ void CCovermeterData::GetLineInfo(int selector, int *snapshots, std::uint16_t *c
         int count = 0;
         for (int l = span.first; l <= span.last; ++l) {
             if (const TSnapshotMap *snaps = LineSnapshots(l)) {
-                count += static_cast<int>(std::count_if(snaps->begin(), snaps->end(), [](const auto &entry) {
-                    return IsCoverValue(entry.second.cover);
-                }));
+                count += static_cast<int>(std::count_if(
+                    snaps->begin(), snaps->end(), [](const auto &entry) { return IsCoverValue(entry.second.cover); }));
             }
         }
         *snapshots = count;
@@ -613,7 +607,7 @@ bool CCovermeterData::BeginListedReadings(std::int32_t *position, int selector)
 }
 
 const TCoverReading *CCovermeterData::GetNextListedReading(std::int32_t *position, const TCoverReading **next,
-                                                          bool skipMarked)
+                                                           bool skipMarked)
 {
     CSharedLockGuard lock(m_lock);
     std::lock_guard guard(m_mapLock);
@@ -646,8 +640,7 @@ void CCovermeterData::EndListedReadings()
 }
 
 bool CCovermeterData::GetNextExportReading(bool restart, std::uint8_t *line, std::int32_t *position,
-                                           std::uint16_t *cover, std::uint8_t *diameter, float *signal1,
-                                           float *signal2)
+                                           std::uint16_t *cover, std::uint8_t *diameter, float *signal1, float *signal2)
 {
     CSharedLockGuard lock(m_lock);
     std::lock_guard guard(m_mapLock);
@@ -844,8 +837,9 @@ void CCovermeterData::MarkLinkedReadings(std::int32_t from, std::int32_t to, int
 double CCovermeterData::ComputeCover(std::uint16_t flags, int diameter, int spacing, bool noOffset, double meanSignal,
                                      bool keepOutOfRange, bool noNetwork, bool subtractOffset, int extraOffset) const
 {
-    return CCoverCalculator(m_settings).ComputeCover(flags, diameter, spacing, noOffset, meanSignal, keepOutOfRange,
-                                                     noNetwork, subtractOffset, extraOffset);
+    return CCoverCalculator(m_settings)
+        .ComputeCover(flags, diameter, spacing, noOffset, meanSignal, keepOutOfRange, noNetwork, subtractOffset,
+                      extraOffset);
 }
 
 int CCovermeterData::EstimateDiameter(int measuredCover, int diameterSetting, int referenceCover) const

@@ -225,12 +225,12 @@ public:
                          bool noOffset) const;
 
     // ---- statistics
-    bool ComputeStatistics(std::array<int, 256> &histogram, int &largestPerMille, int &largestMm, int limit,
-                           int &below, int &above, int &dbvCut, int selector);
-    void GetDbvResults(std::uint8_t *smallest, std::uint8_t *largest, double *median, double *mean,
-                       double *deviation, int *count) const;
-    bool ComputeDbvStatistics(double &median, double &mean, double &deviation, double &percentBelow,
-                              double &quantile5, double &quantile10, int &count, int selector) const;
+    bool ComputeStatistics(std::array<int, 256> &histogram, int &largestPerMille, int &largestMm, int limit, int &below,
+                           int &above, int &dbvCut, int selector);
+    void GetDbvResults(std::uint8_t *smallest, std::uint8_t *largest, double *median, double *mean, double *deviation,
+                       int *count) const;
+    bool ComputeDbvStatistics(double &median, double &mean, double &deviation, double &percentBelow, double &quantile5,
+                              double &quantile10, int &count, int selector) const;
     bool ComputeLineStatistics(int &count, double &mean, double &median, double &deviation, double &smallest,
                                double &largest, int selector) const;
     // Whole-millimetre covers and displayed diameters of the snapshot records
@@ -292,12 +292,12 @@ private:
     using TPositions = std::vector<std::int32_t>;
     bool SnapLine(int line, CCoverCalculator &calc, const TPositions &previousBars, TPositions &bars, bool &snapped);
     TReadingMap::iterator DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int spacing);
-    void SmoothReading(TReadingMap &map, std::int32_t centre, int line, int spacing, int extra,
-                       CCoverCalculator &calc);
+    void SmoothReading(TReadingMap &map, std::int32_t centre, int line, int spacing, int extra, CCoverCalculator &calc);
     // Alignment internals (LineAlignment.cpp).
     void AlignLine(int line);
     // Statistics internals (CoverStatistics.cpp).
-    template <typename F> void ForEachBarCover(int first, int last, F &&f) const;
+    template <typename F>
+    void ForEachBarCover(int first, int last, F &&f) const;
 
     mutable CSemaphoreLock m_lock{5};
     mutable std::mutex m_mapLock;

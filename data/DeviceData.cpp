@@ -338,20 +338,13 @@ void CDeviceData::TakeSeries(CDeviceData &other)
 QString CDeviceData::GetModeText(int measurementMode)
 {
     switch (measurementMode) {
-    case 0:
-        return LoadResString(4085);
-    case 1:
-        return LoadResString(4054);
-    case 2:
-        return LoadResString(4055);
-    case 3:
-        return LoadResString(4056);
-    case 4:
-        return LoadResString(4113);
-    case 5:
-        return LoadResString(17);
-    default:
-        return QStringLiteral("Unknown");
+    case 0: return LoadResString(4085);
+    case 1: return LoadResString(4054);
+    case 2: return LoadResString(4055);
+    case 3: return LoadResString(4056);
+    case 4: return LoadResString(4113);
+    case 5: return LoadResString(17);
+    default: return QStringLiteral("Unknown");
     }
 }
 
@@ -392,10 +385,8 @@ double SecondKey(TMeasSeries &s, int sortMode)
         return snapshots;
     }
     case 15:
-    case 16:
-        return s.GetUnit();
-    default:
-        return 0.0;
+    case 16: return s.GetUnit();
+    default: return 0.0;
     }
 }
 
@@ -406,14 +397,11 @@ bool Before(const TSortKey &a, const TSortKey &b, int sortMode)
     const bool descending = sortMode % 2 == 0;
     switch (sortMode) {
     case 1:
-    case 2:
-        return descending ? a.series->timeStamp > b.series->timeStamp : a.series->timeStamp < b.series->timeStamp;
+    case 2: return descending ? a.series->timeStamp > b.series->timeStamp : a.series->timeStamp < b.series->timeStamp;
     case 3:
-    case 4:
-        return descending ? b.series->name < a.series->name : a.series->name < b.series->name;
+    case 4: return descending ? b.series->name < a.series->name : a.series->name < b.series->name;
     case 5:
-    case 6:
-        return descending ? a.mode > b.mode : a.mode < b.mode;
+    case 6: return descending ? a.mode > b.mode : a.mode < b.mode;
     default:
         if (a.mode != b.mode) {
             return a.mode < b.mode;

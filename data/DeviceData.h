@@ -46,10 +46,10 @@ public:
     int GetSeriesCount() const { return static_cast<int>(m_series.size()); }
 
     // Index accessors ---------------------------------------------------------
-    TMeasSeries *GetSeries(int i) const;         // null
-    QString GetFileName(int i) const;            // the series name (empty)
-    QString GetComment(int i) const;             // (empty)
-    std::uint64_t GetTime(int i) const;          // (0)
+    TMeasSeries *GetSeries(int i) const; // null
+    QString GetFileName(int i) const;    // the series name (empty)
+    QString GetComment(int i) const;     // (empty)
+    std::uint64_t GetTime(int i) const;  // (0)
     // Texts 1..7 of the instrument info of the series' store (empty).
     QString GetSoftwareVersion(int i) const;
     QString GetOsVersion(int i) const;
@@ -58,13 +58,13 @@ public:
     QString GetProductName(int i) const;
     QString GetProbeType(int i) const;
     QString GetProbeSerialNumber(int i) const;
-    std::uint8_t GetStatMode(int i) const;       // (0)
-    bool IsExpanded(int i) const;                // (false)
-    std::uint8_t GetCurrentView(int i) const;    // (0)
-    std::uint16_t GetZoomX(int i) const;         // (1)
-    std::uint16_t GetZoomY(int i) const;         // (1)
-    bool IsZoomed(int i) const;                  // (false)
-    bool IsCorrosionSeries(int i) const;         // (false)
+    std::uint8_t GetStatMode(int i) const;    // (0)
+    bool IsExpanded(int i) const;             // (false)
+    std::uint8_t GetCurrentView(int i) const; // (0)
+    std::uint16_t GetZoomX(int i) const;      // (1)
+    std::uint16_t GetZoomY(int i) const;      // (1)
+    bool IsZoomed(int i) const;               // (false)
+    bool IsCorrosionSeries(int i) const;      // (false)
     // The unit system (4), and with `text` its name.
     int GetUnit(int i, QString *text = nullptr) const;
     // The cover at (line, position) in mm when that reading is the peak of

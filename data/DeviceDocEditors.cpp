@@ -45,8 +45,8 @@ void BindParam(TEditor &editor, CCorrosionData &store, Field TCorrosionParams::*
         store.GetSettings(&params);
         if constexpr (std::is_integral_v<Field>) {
             // A dialog gone wrong must not wrap the byte.
-            value = std::clamp(value, double(std::numeric_limits<Field>::min()),
-                               double(std::numeric_limits<Field>::max()));
+            value =
+                std::clamp(value, double(std::numeric_limits<Field>::min()), double(std::numeric_limits<Field>::max()));
         }
         params.*field = static_cast<Field>(value);
         store.SetSettings(params);
@@ -93,8 +93,8 @@ bool RunEditor(CDeviceDoc &doc, QObject *owner, int i, const TEditor &editor)
     }
     const double start = editor.read();
     dialog->SetNotify(editor.message, i);
-    dialog->SetRangeValues(QStringLiteral("%1 (%2)").arg(LoadResString(editor.captionId), editor.unit),
-                           editor.current, editor.minimum, editor.maximum, editor.step, 1.0, 0);
+    dialog->SetRangeValues(QStringLiteral("%1 (%2)").arg(LoadResString(editor.captionId), editor.unit), editor.current,
+                           editor.minimum, editor.maximum, editor.step, 1.0, 0);
     const bool accepted = dialog->DoModal() == IDOK;
     editor.write(accepted ? AsMessageValue(dialog->GetValue()) : editor.current);
     if (accepted && editor.read() != start) {
@@ -210,8 +210,7 @@ bool CDeviceDoc::EditDistributionResolution(QObject *owner, int i)
     return RunEditor(*this, EditorOwner(owner), i, editor);
 }
 
-bool CDeviceDoc::ChooseUnitSystem(QObject *owner, int x, int left, int right, int y, int *unitSystem,
-                                  bool restricted)
+bool CDeviceDoc::ChooseUnitSystem(QObject *owner, int x, int left, int right, int y, int *unitSystem, bool restricted)
 {
     std::vector<std::pair<int, QString>> items;
     for (const int unit : restricted ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2, 3}) {

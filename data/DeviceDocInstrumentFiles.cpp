@@ -79,15 +79,11 @@ bool WriteFile(int folderFd, const TPlannedFile &file, bool *linkInTheWay)
 unsigned ReasonText(NRefusal reason)
 {
     switch (reason) {
-    case NRefusal::NameTooLong:
-        return IdNameTooLong;
-    case NRefusal::PathTooLong:
-        return IdPathTooLong;
-    case NRefusal::LinkInTheWay:
-        return IdLinkInTheWay;
+    case NRefusal::NameTooLong: return IdNameTooLong;
+    case NRefusal::PathTooLong: return IdPathTooLong;
+    case NRefusal::LinkInTheWay: return IdLinkInTheWay;
     case NRefusal::None:
-    case NRefusal::NotAllowed:
-        break;
+    case NRefusal::NotAllowed: break;
     }
     return IdNotAllowed;
 }

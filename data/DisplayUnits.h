@@ -20,8 +20,14 @@ inline constexpr double FootPerMetre = 3.2808398950131233;
 inline constexpr double EighthInchPerMm = 0.31496062992125984;
 
 // The inch sign is one double-quote character.
-inline QString InchSign() { return QStringLiteral("\""); }
-inline QString Dash() { return QStringLiteral("-"); }
+inline QString InchSign()
+{
+    return QStringLiteral("\"");
+}
+inline QString Dash()
+{
+    return QStringLiteral("-");
+}
 
 // Hands a text to an optional out-parameter.
 inline void Put(QString *out, const QString &text)

@@ -40,13 +40,12 @@ struct DocumentHooks
     // on x when `centred`; returns the chosen command id, 0 for none. An
     // item of id 0 is a separator, a negative id an item shown disabled.
     // Default: none.
-    std::function<int(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y,
-                      bool centred)>
+    std::function<int(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y, bool centred)>
         popupMenu;
     // The same for a menu of choices of which one is current: that item
     // shows a radio mark. Default: popupMenu, without the mark.
-    std::function<int(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y,
-                      bool centred, int currentId)>
+    std::function<int(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y, bool centred,
+                      int currentId)>
         choiceMenu;
 
     // Creates the "Change Value" dialog (mode, owner). Default: null, and

@@ -66,8 +66,9 @@ CExportFolders::NState CExportFolders::Check(const QStringList &parts, const QSt
                                              qsizetype *fileIndex) const
 {
     *fileIndex = -1;
-    const int target =
-        m_targetFd >= 0 ? m_targetFd : ::open(QFile::encodeName(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int target = m_targetFd >= 0
+                           ? m_targetFd
+                           : ::open(QFile::encodeName(m_target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (target < 0) {
         return Clear; // nothing exists below a missing target
     }

@@ -65,8 +65,7 @@ int DeviceFileKind(const QString &name)
     return 0;
 }
 
-void SplitDevicePath(const QString &path, QString *folder, QString *parent, QString *baseName,
-                     QString *fileName)
+void SplitDevicePath(const QString &path, QString *folder, QString *parent, QString *baseName, QString *fileName)
 {
     QString rest = path;
     if (rest.startsWith(DeviceMeasurementRoot)) {

@@ -28,8 +28,7 @@ int DeviceFileKind(const QString &name);
 // innermost folder's name ("Bridge"), the file name without its extension
 // ("Deck_1_5") and the file name ("Deck_1_5.kcd"). The measurement root is
 // cut down to "\" and every ".DIR\" becomes "\". Null outputs are skipped.
-void SplitDevicePath(const QString &path, QString *folder, QString *parent, QString *baseName,
-                     QString *fileName);
+void SplitDevicePath(const QString &path, QString *folder, QString *parent, QString *baseName, QString *fileName);
 
 // Removes the "_<type>_<mode>" (or "_<n>") index part of a base name:
 // "Site_5_3" and "Site_12" give "Site", "My_Site_3" gives "My_Site". A name
@@ -79,8 +78,8 @@ class CUniqueNames
 public:
     // The full path for a series in directory, or nothing when the series
     // name cannot be a file name there (why tells the reason).
-    std::optional<QString> Take(const QString &directory, const QString &seriesName, int readingType,
-                                int mode, int kind, NRefusal *why = nullptr);
+    std::optional<QString> Take(const QString &directory, const QString &seriesName, int readingType, int mode,
+                                int kind, NRefusal *why = nullptr);
 
 private:
     std::set<QString> m_used; // lower-case paths

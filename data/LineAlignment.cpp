@@ -122,8 +122,8 @@ std::int32_t ClampOffset(std::int64_t v)
 
 int FindBestLag(std::span<const double> first, std::span<const double> second, int length, int maxLag)
 {
-    const int n = static_cast<int>(std::min<std::size_t>({static_cast<std::size_t>(std::max(length, 0)),
-                                                           first.size(), second.size()}));
+    const int n = static_cast<int>(
+        std::min<std::size_t>({static_cast<std::size_t>(std::max(length, 0)), first.size(), second.size()}));
     const int m = std::max(maxLag, 0);
     const int w = n - m;
     if (w < 2) {

@@ -61,8 +61,7 @@ std::uint64_t CurrentTimeStamp();
 // Thrown by a body's reader for content it refuses; kept apart from the
 // archive's failures, which also tell the caller's mode.
 struct TRefused
-{
-};
+{};
 [[noreturn]] void Refuse();
 
 // A stored bool: any byte but 0 is true.
@@ -79,8 +78,8 @@ using TEntries = std::vector<std::pair<std::int32_t, T>>;
 // gives. Another tag, or two entries at one position, refuses the block.
 // reserve is a guess of the count (say, the previous line's).
 template <typename T, typename ReadEntry>
-void ReadEntries(StreamIO::CZVArchive &archive, std::uint32_t entryTag, std::uint32_t endTag,
-                 TEntries<T> &entries, std::size_t reserve, ReadEntry read)
+void ReadEntries(StreamIO::CZVArchive &archive, std::uint32_t entryTag, std::uint32_t endTag, TEntries<T> &entries,
+                 std::size_t reserve, ReadEntry read)
 {
     entries.reserve(reserve);
     bool ordered = true;

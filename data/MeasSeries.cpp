@@ -57,8 +57,8 @@ TMeasSeries::TMeasSeries(int kind)
         cover = std::make_unique<CCovermeterData>(DefaultText(0), DefaultText(1), DefaultText(2), DefaultText(3),
                                                   DefaultText(4), DefaultText(5));
     } else if (kind == KindCorrosion) {
-        corrosion = std::make_unique<CCorrosionData>(DefaultText(0), DefaultText(1), DefaultText(2),
-                                                     DefaultText(3), DefaultText(4), DefaultText(5));
+        corrosion = std::make_unique<CCorrosionData>(DefaultText(0), DefaultText(1), DefaultText(2), DefaultText(3),
+                                                     DefaultText(4), DefaultText(5));
     }
 }
 
@@ -170,8 +170,8 @@ void TMeasSeries::GetLineStats(std::int16_t *lines, double *length) const
     }
 }
 
-void TMeasSeries::GetLineInfo(int selector, int *snapshots, std::uint16_t *coverValue,
-                              std::uint8_t *largestSnapshot, std::uint8_t *diameter) const
+void TMeasSeries::GetLineInfo(int selector, int *snapshots, std::uint16_t *coverValue, std::uint8_t *largestSnapshot,
+                              std::uint8_t *diameter) const
 {
     if (cover) {
         cover->GetLineInfo(selector, snapshots, coverValue, largestSnapshot, diameter);
@@ -265,7 +265,8 @@ void TMeasSeries::SetUnit(int unitSystem)
         const TCoverEvalSettings settings = cover->GetSettings();
         cover->SetUnitSystem(unitSystem);
         const bool barNumbers = unitSystem == 2 || unitSystem == 3;
-        const struct {
+        const struct
+        {
             int axis;
             int diameter;
         } axes[] = {{1, settings.diameterX}, {0, settings.diameterY}};

@@ -95,23 +95,23 @@ public:
 
     // Fields, with their values after Reset --------------------------------
     QString name;
-    std::uint64_t timeStamp = 0; // s since 1970 UTC
-    std::int16_t addedValue = -1; // 0 once added to a folder; no other use
+    std::uint64_t timeStamp = 0;    // s since 1970 UTC
+    std::int16_t addedValue = -1;   // 0 once added to a folder; no other use
     std::int32_t displayIndex = -1; // position after the folder's last sort
-    bool expanded = false;       // detail row shown
-    bool selected = false;       // list row selected; never persisted
-    bool added = false;          // true once added to a folder
+    bool expanded = false;          // detail row shown
+    bool selected = false;          // list row selected; never persisted
+    bool added = false;             // true once added to a folder
     std::unique_ptr<CCovermeterData> cover;
     std::unique_ptr<CCorrosionData> corrosion;
-    QString sourceText;          // given with the file when it was added
+    QString sourceText;           // given with the file when it was added
     std::uint8_t currentView = 0; // graphic view shown for the series
-    bool viewFlag = false;       // persisted, no meaning here
+    bool viewFlag = false;        // persisted, no meaning here
     std::uint16_t zoomX = 1;
     std::uint16_t zoomY = 1;
     std::uint8_t kind = KindNone;
-    bool flag1 = false;          // persisted, no meaning here
-    bool flag2 = false;          // persisted, no meaning here
-    std::uint8_t statMode = 1;   // 1 "Normal", 0 "DBV"
+    bool flag1 = false;              // persisted, no meaning here
+    bool flag2 = false;              // persisted, no meaning here
+    std::uint8_t statMode = 1;       // 1 "Normal", 0 "DBV"
     std::uint8_t mergedDocument = 0; // set by the corrosion merge; never persisted
-    std::int32_t unkeptMode = -1; // a loaded mode the stores did not keep; -1 none
+    std::int32_t unkeptMode = -1;    // a loaded mode the stores did not keep; -1 none
 };

@@ -90,8 +90,8 @@ public:
     std::pair<iterator, bool> try_emplace(std::int32_t position, const T &value)
     {
         // Entries arrive in position order almost always (a scan, a file).
-        const std::size_t at = !m_entries.empty() && m_entries.back().first < position ? m_entries.size()
-                                                                                        : LowerIndex(position);
+        const std::size_t at =
+            !m_entries.empty() && m_entries.back().first < position ? m_entries.size() : LowerIndex(position);
         if (at < m_entries.size() && m_entries[at].first == position) {
             return {begin() + static_cast<std::ptrdiff_t>(at), false};
         }

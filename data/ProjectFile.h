@@ -11,8 +11,7 @@ namespace ProjectFile {
 inline const QString MagicText = QStringLiteral("Zevrak KR-Vada project file");
 inline const QString DefaultExtension = QStringLiteral("zvm");
 inline const QString OpenFileName = QStringLiteral("*.zvm");
-inline const QString Filter =
-    QStringLiteral("Kardometer Vada Project (*.zvm)|*.zvm|All Files (*.*)|*.*||");
+inline const QString Filter = QStringLiteral("Kardometer Vada Project (*.zvm)|*.zvm|All Files (*.*)|*.*||");
 
 // "KR-Vada <major>.<minor>.<third>" of the running program's product version.
 QString WriterText();

@@ -121,8 +121,8 @@ bool CCovermeterData::EvaluateReadingLocked(const TCoverReading &reading, std::i
             reject = position - first > 5 && last - position > 5;
         }
     }
-    const bool replacement = (r.flags & ProbeFlagBit1) && position == m_live.lastPosition &&
-                             (position == first || position == last);
+    const bool replacement =
+        (r.flags & ProbeFlagBit1) && position == m_live.lastPosition && (position == first || position == last);
 
     m_live.line = static_cast<std::uint8_t>(line);
     r.signal1 = FiniteOrZero(r.signal1);
@@ -241,10 +241,10 @@ void CCovermeterData::SmoothReading(TReadingMap &map, std::int32_t centre, int l
     c.signal1 = FlushTiny(s1 / 10.0f);
     c.signal2 = FlushTiny(s2 / 10.0f);
     const float m = c.MeanSignal();
-    c.cover = m > NoSignal ? ToCover(calc.ComputeCover(c.flags, EvaluationDiameter(c, line), spacing,
-                                                       c.flags & ProbeFlagBit1, m, true, false, true,
-                                                       c.extraOffset + extra))
-                           : CoverNoValue;
+    c.cover = m > NoSignal
+                  ? ToCover(calc.ComputeCover(c.flags, EvaluationDiameter(c, line), spacing, c.flags & ProbeFlagBit1, m,
+                                              true, false, true, c.extraOffset + extra))
+                  : CoverNoValue;
 }
 
 TReadingMap::iterator CCovermeterData::DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int spacing)
@@ -344,7 +344,6 @@ void SortUnique(std::vector<std::int32_t> &positions)
 
 } // namespace
 
-
 void CCovermeterData::Recalculate(bool secondPass)
 {
     m_lastEvaluationSnapped = false;
@@ -361,8 +360,8 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
     m_live.largestSnapshotCover = 0;
     const int extra = m_settings.probeClass == 2 && m_live.probeBit1 ? ExtraClass2 : 0;
     if (m_settings.calibrationOn) {
-        const int d = EstimateDiameter(m_settings.measuredCover, m_settings.calibrationDiameter,
-                                       m_settings.referenceCover);
+        const int d =
+            EstimateDiameter(m_settings.measuredCover, m_settings.calibrationDiameter, m_settings.referenceCover);
         m_settings.estimatedDiameter = static_cast<std::uint8_t>(std::min(d, 40));
     }
     CCoverCalculator calc(m_settings);
@@ -438,12 +437,11 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                     continue;
                 }
                 TReadingEntry *const oldest = &entries[static_cast<std::size_t>(i - (BarWindow - 1))];
-                const int peak = ScanRiseAndFall(&values[static_cast<std::size_t>(i - (BarWindow - 1))], BarWindow,
-                                                 [&](int index) {
-                                                     const TCoverReading &p = oldest[index].second;
-                                                     return !(p.MeanSignal() <
-                                                              FamilyMinSignal(FamilyOfCode(p.flags & 0xFFu)));
-                                                 });
+                const int peak =
+                    ScanRiseAndFall(&values[static_cast<std::size_t>(i - (BarWindow - 1))], BarWindow, [&](int index) {
+                        const TCoverReading &p = oldest[index].second;
+                        return !(p.MeanSignal() < FamilyMinSignal(FamilyOfCode(p.flags & 0xFFu)));
+                    });
                 if (peak < 0) {
                     continue;
                 }
@@ -452,8 +450,8 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                 p.barState = BarStatePeak;
                 m_live.lastBarCover = p.cover;
                 if (IsCoverValue(p.cover)) {
-                    m_live.largestCover = std::max<std::uint8_t>(m_live.largestCover,
-                                                                 std::min(CoverToMm(p.cover), 255));
+                    m_live.largestCover =
+                        std::max<std::uint8_t>(m_live.largestCover, std::min(CoverToMm(p.cover), 255));
                 }
                 p.link = static_cast<std::uint8_t>(std::min<int>(p.link, BarWindow - 1 - peak));
                 if (!haveBar || peakPosition != lastBar) {
@@ -490,8 +488,8 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                     const int mm = static_cast<int>(lastSnapshot / 10.0 + 0.5);
                     record.cover = static_cast<std::uint16_t>(std::clamp(mm * 10, 0, 0xFFFF));
                     if (IsCoverValue(record.cover)) {
-                        m_live.largestSnapshotCover = std::max<std::uint8_t>(m_live.largestSnapshotCover,
-                                                                             static_cast<std::uint8_t>(mm));
+                        m_live.largestSnapshotCover =
+                            std::max<std::uint8_t>(m_live.largestSnapshotCover, static_cast<std::uint8_t>(mm));
                     }
                 }
                 const std::uint16_t shown = lastSnapshot < 0.0 ? CoverNoValue : ToCover(lastSnapshot);
@@ -526,8 +524,7 @@ bool CCovermeterData::SnapLine(int line, CCoverCalculator &calc, const TPosition
     }
     bool again = false;
     const int h = BarHalfWidth(line >= CoverXLineCount);
-    const std::int64_t shift =
-        static_cast<std::int64_t>(m_summaries[line].offset) - m_summaries[line - 1].offset;
+    const std::int64_t shift = static_cast<std::int64_t>(m_summaries[line].offset) - m_summaries[line - 1].offset;
     // Only this line grows below (a copy placed at a target), so the line
     // before can be read by reference; readings of this line are found by
     // position again after every insertion, which may move them all.

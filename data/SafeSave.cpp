@@ -29,8 +29,8 @@ const QByteArray TemporaryInfix = QByteArrayLiteral(".~");
 
 std::unique_ptr<StreamIO::CIoStream> OpenDiskFile(const QString &path)
 {
-    return std::make_unique<StreamIO::CFileStream>(path, StreamIO::OpenRead | StreamIO::OpenWrite |
-                                                             StreamIO::CreateNew);
+    return std::make_unique<StreamIO::CFileStream>(path,
+                                                   StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew);
 }
 
 HookSlot<TStreamOpener> &Opener()
@@ -169,8 +169,8 @@ bool OpenNamed(int folderFd, const QString &folderPath, const QByteArray &target
             temp.name = candidate;
             temp.keep.Reset(::openat(folderFd, candidate.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         } else {
-            const int fd = ::openat(folderFd, candidate.constData(),
-                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            const int fd =
+                ::openat(folderFd, candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0) {
                 if (errno == EEXIST) {
                     continue;
@@ -273,8 +273,8 @@ bool SaveAt(const TTarget &target, const std::function<bool(StreamIO::CZVArchive
             FileException *failure)
 {
     struct stat existing;
-    const bool exists =
-        ::fstatat(target.folderFd, target.name.constData(), &existing, target.refuseLink ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+    const bool exists = ::fstatat(target.folderFd, target.name.constData(), &existing,
+                                  target.refuseLink ? AT_SYMLINK_NOFOLLOW : 0) == 0;
     const QString displayName = target.folderPath + u'/' + QFile::decodeName(target.name);
     if (exists && S_ISLNK(existing.st_mode)) {
         if (linkInTheWay != nullptr) {
@@ -354,8 +354,7 @@ bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)>
 {
     const QFileInfo info(ResolvedTarget(path));
     const QString folderPath = info.absolutePath();
-    const CDescriptor folder(
-        ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const CDescriptor folder(::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) {
         SetSystemFailure(failure, errno, path);
         return false;

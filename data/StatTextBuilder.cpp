@@ -43,8 +43,8 @@ bool ComputeCoverStatistics(CCovermeterData &store, bool dbvCut, int selector)
 
 // Count, unit and the values of a cover or snapshot evaluation; averages get
 // one decimal more than the whole-millimetre extremes.
-void FillNormalTexts(CCorrosionStatText &texts, const TUnit &unit, int count, bool counted, double mean,
-                     double median, int smallest, int largest, double deviation)
+void FillNormalTexts(CCorrosionStatText &texts, const TUnit &unit, int count, bool counted, double mean, double median,
+                     int smallest, int largest, double deviation)
 {
     texts.count = QString::number(count);
     texts.unit = unit.text;
@@ -106,8 +106,7 @@ bool CStatTextBuilder::GetDbvStats(int unitSystem, int selector, CCoverStatText 
     double quantile5 = 0.0;
     double quantile10 = 0.0;
     int count = 0;
-    if (!m_cover->ComputeDbvStatistics(median, mean, deviation, percentBelow, quantile5, quantile10, count,
-                                       selector)) {
+    if (!m_cover->ComputeDbvStatistics(median, mean, deviation, percentBelow, quantile5, quantile10, count, selector)) {
         return false;
     }
     texts.unit = unit.text;
@@ -192,8 +191,8 @@ bool CStatTextBuilder::GetCorrosionStats(int unitSystem, CCorrosionStatText &tex
     uint32_t below = 0;
     uint32_t above = 0;
     TCorrosionSummary summary;
-    const bool counted = m_corrosion->ComputeStatistics(histogram.data(), &largestShare, 0, &below, &above, 1,
-                                                        &summary, CCorrosionData::AllLines);
+    const bool counted = m_corrosion->ComputeStatistics(histogram.data(), &largestShare, 0, &below, &above, 1, &summary,
+                                                        CCorrosionData::AllLines);
     double lengthMm = 0.0;
     m_corrosion->GetMeasuredLineStats(nullptr, &lengthMm);
 

@@ -8,8 +8,7 @@ double BarDiameterInUnit(int unitSystem, uint8_t diameterMm)
 {
     using DisplayUnits::EighthInchPerMm;
     switch (unitSystem) {
-    case 1:
-        return SnapDiameter(diameterMm, true);
+    case 1: return SnapDiameter(diameterMm, true);
     case 2:
     case 3: {
         // To the nearest eighth and back to whole millimetres; the small
@@ -19,8 +18,7 @@ double BarDiameterInUnit(int unitSystem, uint8_t diameterMm)
         const auto mm = static_cast<uint8_t>(static_cast<int>(eighths / EighthInchPerMm + 0.0001));
         return mm * EighthInchPerMm;
     }
-    default:
-        return diameterMm;
+    default: return diameterMm;
     }
 }
 
@@ -37,15 +35,10 @@ double MmToUnitF(int unitSystem, double mm)
 QString GetUnitText(int unitSystem)
 {
     switch (unitSystem) {
-    case 0:
-        return LoadResString(4070);
-    case 1:
-        return LoadResString(4072);
-    case 2:
-        return LoadResString(4071);
-    case 3:
-        return LoadResString(4073);
-    default:
-        return QStringLiteral("--");
+    case 0: return LoadResString(4070);
+    case 1: return LoadResString(4072);
+    case 2: return LoadResString(4071);
+    case 3: return LoadResString(4073);
+    default: return QStringLiteral("--");
     }
 }

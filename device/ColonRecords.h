@@ -11,7 +11,8 @@ namespace Device {
 // One record of a ":"-record text as the radio module takes it: five bytes
 // b0..b4 in ten hexadecimal characters (b3, b4 the data count, big-endian),
 // the data in two characters a byte, and two characters that are not read.
-struct SColonRecord {
+struct SColonRecord
+{
     std::uint8_t head[5] = {};
     std::vector<std::uint8_t> data;
 

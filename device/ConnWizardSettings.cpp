@@ -84,10 +84,9 @@ bool CConnWizardSettings::Save(const QString &key, int chosenType) const
         return registry.WriteValue(QString::fromLatin1(name), stored);
     };
     const int port = comPort >= MinComPort && comPort <= MaxComPort ? comPort : 1;
-    return dword("Express", express) && dword("DeviceType", chosenType >= 0 ? chosenType : deviceType)
-        && dword("ComPort", port) && dword("CommPort", interfaceKind) && dword("Scan", scan)
-        && dword("Stop Scan", stopScan) && text("IP Address", ipAddress)
-        && text("Server Username", serverUsername);
+    return dword("Express", express) && dword("DeviceType", chosenType >= 0 ? chosenType : deviceType) &&
+           dword("ComPort", port) && dword("CommPort", interfaceKind) && dword("Scan", scan) &&
+           dword("Stop Scan", stopScan) && text("IP Address", ipAddress) && text("Server Username", serverUsername);
 }
 
 } // namespace Device

@@ -9,19 +9,20 @@ namespace Device {
 // What the connection wizard keeps between runs, under a registry key its
 // caller names (the device connection passes CConnWizardSettings::Key). The
 // widget sheet holds one and reads and writes it around its modal run.
-struct CConnWizardSettings {
+struct CConnWizardSettings
+{
     static const QString Key; // the upgrade tool's key with the sub-key "ConnWizard"
 
     static constexpr int MinComPort = 1;
     static constexpr int MaxComPort = 9999;
 
-    int express = 1;       // "Express"
-    int deviceType = 0;    // "DeviceType"
-    int interfaceKind = 0; // "CommPort": an NPorts value
-    int comPort = 1;       // "ComPort"
-    int scan = 1;          // "Scan"
-    int stopScan = 1;      // "Stop Scan"
-    QString ipAddress;     // "IP Address"
+    int express = 1;        // "Express"
+    int deviceType = 0;     // "DeviceType"
+    int interfaceKind = 0;  // "CommPort": an NPorts value
+    int comPort = 1;        // "ComPort"
+    int scan = 1;           // "Scan"
+    int stopScan = 1;       // "Stop Scan"
+    QString ipAddress;      // "IP Address"
     QString serverUsername; // "Server Username"
 
     // Reads every value; one that is missing, of another type or out of range

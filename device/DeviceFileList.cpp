@@ -10,7 +10,8 @@ class CListingReader
 public:
     explicit CListingReader(const QString &text) : m_text(text) {}
 
-    struct Entry {
+    struct Entry
+    {
         std::uint32_t flags = 0;
         int depth = 0;
         QString name;
@@ -101,8 +102,8 @@ private:
 } // namespace
 
 bool ParseDeviceFileList(const QString &listing, const QString &firstFolder, const QString &secondFolder,
-                         const QStringList &extensions, const std::vector<int> &extensionFlags,
-                         std::uint32_t addFlags, TDevFileList &out, QString &rootPath)
+                         const QStringList &extensions, const std::vector<int> &extensionFlags, std::uint32_t addFlags,
+                         TDevFileList &out, QString &rootPath)
 {
     out.clear();
     rootPath.clear();
@@ -113,12 +114,9 @@ bool ParseDeviceFileList(const QString &listing, const QString &firstFolder, con
     CListingReader::Entry entry;
     for (;;) {
         switch (reader.Next(entry)) {
-        case CListingReader::Result::End:
-            return true;
-        case CListingReader::Result::Malformed:
-            return false;
-        case CListingReader::Result::Entry:
-            break;
+        case CListingReader::Result::End: return true;
+        case CListingReader::Result::Malformed: return false;
+        case CListingReader::Result::Entry: break;
         }
         const bool isFolder = (entry.flags & DevFileFolderFlag) != 0;
         if (!foundFirst) {
@@ -153,8 +151,8 @@ bool ParseDeviceFileList(const QString &listing, const QString &firstFolder, con
         file->fullPath = current + entry.name;
         for (qsizetype i = 0; i < extensions.size(); ++i) {
             const QString &extension = extensions[i];
-            if (entry.name.size() >= extension.size()
-                && entry.name.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0) {
+            if (entry.name.size() >= extension.size() &&
+                entry.name.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0) {
                 file->flags |= addFlags;
                 file->corrosionFile = std::size_t(i) < extensionFlags.size() && extensionFlags[std::size_t(i)] == 1;
                 out.push_back(std::move(file));

@@ -8,7 +8,8 @@
 #include <vector>
 
 // One entry of the instrument's file list below its measurement folder.
-struct TDevFile {
+struct TDevFile
+{
     // The browser keeps the list row of a selected entry here.
     std::int32_t id = -1;
     // The listing's flags, with the caller's flag bits added for accepted files.
@@ -43,8 +44,8 @@ constexpr std::uint32_t DevFileFolderFlag = 0x1000;
 // anything but ';') ends the parse; the entries before it are kept, and the
 // result is false. Otherwise true.
 bool ParseDeviceFileList(const QString &listing, const QString &firstFolder, const QString &secondFolder,
-                         const QStringList &extensions, const std::vector<int> &extensionFlags,
-                         std::uint32_t addFlags, TDevFileList &out, QString &rootPath);
+                         const QStringList &extensions, const std::vector<int> &extensionFlags, std::uint32_t addFlags,
+                         TDevFileList &out, QString &rootPath);
 
 // The backslashes of a path minus one: -1 for none, 0 for "\".
 int CountPathSeparators(const QString &path);

@@ -18,7 +18,8 @@ class CContents;
 class CZvDevice;
 
 // What a search looks for and where. Copied by value into its job.
-struct SSearchParams {
+struct SSearchParams
+{
     std::int32_t deviceType = DevNone;
     // 1 serial, 2 USB, 4 Ethernet, 8 WLAN; anything else searches nothing.
     std::int32_t portKind = PortNone;
@@ -49,13 +50,14 @@ enum NJobType : std::int32_t {
 // One queued job. Nothing here is owned by the entry: the callback belongs to
 // whoever queued the job, the device to its holder, and an update job deletes
 // its package stream itself when it runs.
-struct SJobEntry {
+struct SJobEntry
+{
     std::int32_t type = JobNone;
     CCallback *callback = nullptr;
     SSearchParams params;
-    CZvDevice *device = nullptr;               // update job: the instrument to update
+    CZvDevice *device = nullptr;                  // update job: the instrument to update
     StreamIO::CIoStream *packageStream = nullptr; // update job: the open package file
-    CContents *blockSelection = nullptr;        // update job: components to skip
+    CContents *blockSelection = nullptr;          // update job: components to skip
     // Update job: the SHA-256 digest (32 bytes) the package must have from
     // its start to its end; empty when the caller has none to check.
     QByteArray packageSha256;

@@ -17,7 +17,8 @@ enum : unsigned {
     IdsWorkspaceLogin = 21024,
 };
 
-struct SAnnouncement {
+struct SAnnouncement
+{
     std::uint16_t flag;
     unsigned text;
 };
@@ -58,8 +59,8 @@ bool CDeviceLoginCheck::Check(CZvDevice &device)
             local = device.GetLogin();
         }
 
-        if ((required & TDeviceLogin::FlagWorkspace) && device.RequiresWorkspaceLogin()
-            && !(local.flags & TDeviceLogin::FlagWorkspace)) {
+        if ((required & TDeviceLogin::FlagWorkspace) && device.RequiresWorkspaceLogin() &&
+            !(local.flags & TDeviceLogin::FlagWorkspace)) {
             std::unique_ptr<IWorkspaceLogin> workspace =
                 m_hooks.workspaceLogin ? m_hooks.workspaceLogin(device, serverUsername, serverPassword) : nullptr;
             if (!workspace) {
@@ -90,8 +91,8 @@ bool CDeviceLoginCheck::Check(CZvDevice &device)
         }
         if (!retryWorkspace) {
             for (const SAnnouncement &announcement : kAnnouncements) {
-                if ((missing & announcement.flag)
-                    && ShowMessageBox(LoadResString(announcement.text), {}, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
+                if ((missing & announcement.flag) &&
+                    ShowMessageBox(LoadResString(announcement.text), {}, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
                     return false;
                 }
             }
@@ -108,7 +109,7 @@ int RemoteLoginAttempt(CZvDevice &device, const QString &user, const QString &pa
         return IDOK;
     }
     return ShowMessageBox(LoadResString(IdsLoginFailed), {}, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY ? IDRETRY
-                                                                                                        : IDCANCEL;
+                                                                                                         : IDCANCEL;
 }
 
 } // namespace Device

@@ -27,7 +27,8 @@ public:
 };
 
 // The dialogs the check may need. Without one, a step that needs it fails.
-struct SLoginCheckHooks {
+struct SLoginCheckHooks
+{
     // The remote-login dialog for the driver: IDOK when the instrument
     // accepted a login (see RemoteLoginAttempt).
     std::function<int(CZvDevice &device)> remoteLoginDialog;

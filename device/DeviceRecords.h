@@ -12,7 +12,8 @@
 // every field.
 
 // Identity of an instrument or probe.
-struct TDeviceIdent {
+struct TDeviceIdent
+{
     QString name;
     QString appVersion;
     QString serialNumber;
@@ -23,7 +24,8 @@ struct TDeviceIdent {
 // Who an instrument of the maker's other types is: the three texts of a
 // TDeviceIdent, its hardware revision and its signature (the hexadecimal
 // text of a 32-bit value whose top byte is the family code).
-struct TDeviceIdentEx {
+struct TDeviceIdentEx
+{
     QString name;
     QString appVersion;
     QString serialNumber;
@@ -36,7 +38,8 @@ struct TDeviceIdentEx {
 
 // The last remote login. The password stays here until the driver's logout
 // or deletion (the login check re-sends it); it is never logged or stored.
-struct TDeviceLogin {
+struct TDeviceLogin
+{
     enum : std::uint16_t {
         FlagHasPassword = 0x01,
         FlagSuperUser = 0x02,
@@ -53,7 +56,8 @@ struct TDeviceLogin {
 };
 
 // Everything the program's own instrument reports in its "@ID@" answer.
-struct TDeviceInfo {
+struct TDeviceInfo
+{
     TDeviceIdent ident;
     QString hwRevision;
     std::uint32_t signature = 0; // top byte: the family code
@@ -80,7 +84,8 @@ enum : std::int32_t {
 };
 
 // One installed or packaged component.
-struct SContentEntry {
+struct SContentEntry
+{
     enum : std::uint8_t {
         FlagHardwareText = 0x02,
         FlagSizeBytes = 0x10,

@@ -59,20 +59,11 @@ void CSearch::Run()
 void CSearch::SearchOnce()
 {
     switch (m_params.portKind) {
-    case PortSerial:
-        SearchSerial();
-        break;
-    case PortUsb:
-        SearchUsb();
-        break;
-    case PortEthernet:
-        SearchEthernet();
-        break;
-    case PortWlan:
-        SearchWlan();
-        break;
-    default:
-        break;
+    case PortSerial: SearchSerial(); break;
+    case PortUsb: SearchUsb(); break;
+    case PortEthernet: SearchEthernet(); break;
+    case PortWlan: SearchWlan(); break;
+    default: break;
     }
 }
 

@@ -32,7 +32,8 @@ constexpr int kStopWaitMs = 2000;
 // time-out.
 constexpr int kCancelRepeatMs = 50;
 
-struct Worker {
+struct Worker
+{
     // Signals between the UI thread and the worker, under `mutex`.
     std::mutex mutex;
     std::condition_variable cv;
@@ -89,7 +90,8 @@ struct Worker {
 
 // Process-wide state. Never destroyed: a stale worker may still be winding
 // down while the process exits.
-struct State {
+struct State
+{
     std::deque<SJobEntry> queue;
     bool abort = false;
     std::shared_ptr<Worker> current;
@@ -246,8 +248,8 @@ void RunWorker(Worker &worker)
                 RunJob(entry, worker);
             } catch (...) {
                 SetJobStream(nullptr);
-                ReportError(ErrorKindFatal, QStringLiteral("Unhandled exception in Device Thread."),
-                            "DeviceThread", __LINE__);
+                ReportError(ErrorKindFatal, QStringLiteral("Unhandled exception in Device Thread."), "DeviceThread",
+                            __LINE__);
                 return;
             }
             {

@@ -28,23 +28,24 @@ enum class EStandIn : std::uint8_t {
 
 // Everything fixed per instrument type: what the factory builds, how the
 // driver's base is set up, and the texts the search and WLAN join use.
-struct SDeviceTypeRow {
+struct SDeviceTypeRow
+{
     NTypes type;
     const char16_t *typeName;    // GetDeviceTypeName
     const char16_t *displayName; // kept by the driver object
     std::uint32_t portMask;
-    std::uint8_t familyCode;     // top byte of the reported signature
+    std::uint8_t familyCode; // top byte of the reported signature
     std::uint32_t baudRate;
     std::uint8_t flowControl;
     std::int32_t readTimeoutMs;
     std::int32_t writeTimeoutMs;
     ETransport transport;
     EStandIn standIn;
-    const char16_t *serialMask;  // empty: none
-    std::int8_t digitLow;        // range of the mask prefix's wildcard, -1 none
+    const char16_t *serialMask; // empty: none
+    std::int8_t digitLow;       // range of the mask prefix's wildcard, -1 none
     std::int8_t digitHigh;
     std::array<const char16_t *, 3> wlanPrefixes; // unused slots null
-    bool classFlag;              // behind a Bluetooth module, or the own instrument
+    bool classFlag;                               // behind a Bluetooth module, or the own instrument
 };
 
 namespace TypeTable {
@@ -106,8 +107,8 @@ constexpr bool RowsFollowTheTypeIds()
 {
     std::int32_t id = 0;
     for (const SDeviceTypeRow &row : DeviceTypeRows) {
-        while (std::find(std::begin(TypeIdsWithoutDriver), std::end(TypeIdsWithoutDriver), id)
-               != std::end(TypeIdsWithoutDriver)) {
+        while (std::find(std::begin(TypeIdsWithoutDriver), std::end(TypeIdsWithoutDriver), id) !=
+               std::end(TypeIdsWithoutDriver)) {
             ++id;
         }
         if (row.type != id++) {

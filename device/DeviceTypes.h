@@ -59,14 +59,14 @@ enum NPorts : std::int32_t {
 // Results of the firmware-update steps and of the update job.
 enum NError_code : std::int32_t {
     ErrOk = 0,
-    ErrNotReady = 1,        // no command object, refused stream or callback
-    ErrKeyBlock = 2,        // the instrument rejected the key block
-    ErrTransfer = 3,        // block transfer failed
-    ErrProgram = 4,         // programming the block failed
-    ErrModeChange = 5,      // operating-mode change failed
+    ErrNotReady = 1,   // no command object, refused stream or callback
+    ErrKeyBlock = 2,   // the instrument rejected the key block
+    ErrTransfer = 3,   // block transfer failed
+    ErrProgram = 4,    // programming the block failed
+    ErrModeChange = 5, // operating-mode change failed
     ErrCommunication = 6,
-    ErrFileRead = 7,        // reading the package failed
-    ErrDeviceType = 8,      // package for another device type
+    ErrFileRead = 7,   // reading the package failed
+    ErrDeviceType = 8, // package for another device type
     ErrAborted = 9,
     ErrHardwareRevision = 10,
     ErrOsVersion = 11,

@@ -25,13 +25,16 @@ size_t Collect(char *data, size_t size, size_t count, void *user)
     return bytes;
 }
 
-struct CurlFree {
+struct CurlFree
+{
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
 };
-struct SlistFree {
+struct SlistFree
+{
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
-struct MultiFree {
+struct MultiFree
+{
     void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
 };
 

@@ -12,8 +12,9 @@ namespace Device {
 // One synchronous HTTPS POST. Certificates and host names are always
 // verified; the connection must be made within 10 s and the whole exchange
 // end within 30 s. Only https addresses are followed.
-struct SHttpsReply {
-    bool ok = false;   // a reply came (any status)
+struct SHttpsReply
+{
+    bool ok = false; // a reply came (any status)
     long status = 0;
     QByteArray body;
 };

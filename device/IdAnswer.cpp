@@ -21,8 +21,8 @@ bool ReadHex32(const QString &text, std::uint32_t &value)
     while (i < text.size() && text[i].isSpace()) {
         ++i;
     }
-    if (i + 1 < text.size() && text[i] == QLatin1Char('0')
-        && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+    if (i + 1 < text.size() && text[i] == QLatin1Char('0') &&
+        (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
         i += 2;
     }
     std::uint64_t result = 0;
@@ -61,10 +61,9 @@ IdAnswerResult ParseIdAnswer(QString answer, TDeviceInfo &info, std::uint8_t fam
     SIdFields read;
     const IdAnswerResult result = ReadIdFields(std::move(answer), spec, familyCode, read);
     QString *const targets[] = {
-        &info.ident.name,        &info.hwRevision,        &info.ident.serialNumber,
-        &info.signatureText,     &info.ident.appVersion,  &info.osVersion,
-        &info.bootloaderVersion, &info.multimediaVersion, &info.localization,
-        &info.timezoneId,
+        &info.ident.name,       &info.hwRevision, &info.ident.serialNumber, &info.signatureText,
+        &info.ident.appVersion, &info.osVersion,  &info.bootloaderVersion,  &info.multimediaVersion,
+        &info.localization,     &info.timezoneId,
     };
     for (qsizetype i = 0; i < read.fields.size(); ++i) {
         *targets[i] = read.fields[i];

@@ -11,9 +11,9 @@ namespace Device {
 // How an "@ID@" answer of the program's own instrument read.
 enum class IdAnswerResult {
     Accepted,
-    MissingFields,  // fewer than ten ';' fields; those taken stay stored
-    BadSignature,   // the signature text is not hexadecimal
-    Rejected,       // a required field is empty or the family code differs
+    MissingFields, // fewer than ten ';' fields; those taken stay stored
+    BadSignature,  // the signature text is not hexadecimal
+    Rejected,      // a required field is empty or the family code differs
 };
 
 // Reads the ten fields of an "@ID@" answer into `info` as they are taken:

@@ -14,12 +14,11 @@ QString FillOnce(QString text)
 
 } // namespace
 
-IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8_t familyCode,
-                            SIdFields &out)
+IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8_t familyCode, SIdFields &out)
 {
     out = SIdFields{};
-    if (spec.stripDleOk && answer.size() >= 4 && answer[0] == QChar(0x10)
-        && QStringView(answer).mid(1, 3) == QLatin1String("OK!")) {
+    if (spec.stripDleOk && answer.size() >= 4 && answer[0] == QChar(0x10) &&
+        QStringView(answer).mid(1, 3) == QLatin1String("OK!")) {
         answer.remove(0, 4);
         qsizetype blanks = 0;
         while (blanks < answer.size() && answer[blanks] == QLatin1Char(' ')) {
@@ -34,15 +33,14 @@ IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8
     if (spec.skipLeadingSeparator && answer.startsWith(QLatin1Char(';'))) {
         answer.remove(0, 1);
     }
-    const QStringList parts = answer.split(QLatin1Char(';'), spec.collapseSeparators
-                                                              ? Qt::SkipEmptyParts
-                                                              : Qt::KeepEmptyParts);
+    const QStringList parts =
+        answer.split(QLatin1Char(';'), spec.collapseSeparators ? Qt::SkipEmptyParts : Qt::KeepEmptyParts);
     const int count = std::max(0, spec.fieldCount);
     for (qsizetype i = 0; i < count && i < parts.size(); ++i) {
         out.fields.append(parts[i]);
     }
-    if (spec.serialField >= 0 && spec.serialField < out.fields.size()
-        && out.fields[spec.serialField] == QLatin1String("-")) {
+    if (spec.serialField >= 0 && spec.serialField < out.fields.size() &&
+        out.fields[spec.serialField] == QLatin1String("-")) {
         out.fields[spec.serialField] = spec.serialPlaceholder;
     }
     const int optional = std::max(spec.optionalFields, spec.lastOptional ? 1 : 0);
@@ -54,8 +52,8 @@ IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8
     if (out.fields.size() < count) {
         return IdAnswerResult::MissingFields;
     }
-    if (spec.signatureField >= 0 && spec.signatureField < count
-        && !ReadHex32(out.fields[spec.signatureField], out.signature)) {
+    if (spec.signatureField >= 0 && spec.signatureField < count &&
+        !ReadHex32(out.fields[spec.signatureField], out.signature)) {
         return IdAnswerResult::BadSignature;
     }
     for (int i = 0; i < count && i < 32; ++i) {

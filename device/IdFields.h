@@ -12,7 +12,8 @@ namespace Device {
 
 // How one driver family writes its ';'-separated identity answer. Every
 // "@ID@" reader of the drivers is this one reader with its own table.
-struct SIdFieldSpec {
+struct SIdFieldSpec
+{
     // ";;" becomes ";-;" until none is left (true), or in one pass, which
     // leaves every second of three empty fields in a row empty.
     bool repeatedFill = true;
@@ -44,7 +45,8 @@ struct SIdFieldSpec {
 
 // The fields as read (those taken stay filled on failure) and the value of
 // the signature field.
-struct SIdFields {
+struct SIdFields
+{
     QStringList fields;
     std::uint32_t signature = 0;
 };
@@ -52,8 +54,7 @@ struct SIdFields {
 // Reads an identity answer by `spec`. Accepted when every field came, the
 // signature reads as hexadecimal, the required fields are given and the
 // signature's top byte is `familyCode`.
-IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8_t familyCode,
-                            SIdFields &out);
+IdAnswerResult ReadIdFields(QString answer, const SIdFieldSpec &spec, std::uint8_t familyCode, SIdFields &out);
 
 // ReadIdFields into the caller's texts, one a field in order: those read are
 // stored whatever the result, the others keep their text.

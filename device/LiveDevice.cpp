@@ -26,9 +26,8 @@ QByteArray JsonString(const QString &text)
     const QByteArray bytes = Ansi::FromUnicode(text);
     // Escape as UTF-8 would, byte for byte, so that non-ASCII bytes of the
     // code page pass through unchanged.
-    return QByteArray::fromStdString(
-        nlohmann::json(std::string(bytes.constData(), std::size_t(bytes.size())))
-            .dump(-1, ' ', false, nlohmann::json::error_handler_t::ignore));
+    return QByteArray::fromStdString(nlohmann::json(std::string(bytes.constData(), std::size_t(bytes.size())))
+                                         .dump(-1, ' ', false, nlohmann::json::error_handler_t::ignore));
 }
 
 QString JsonText(const nlohmann::json &value)
@@ -103,10 +102,7 @@ std::int32_t ReadSaturatedHex(const QString &text)
 
 } // namespace
 
-CLiveDevice::CLiveDevice(NTypes type, std::int32_t transport)
-    : CZvDevice(type), m_transport(transport)
-{
-}
+CLiveDevice::CLiveDevice(NTypes type, std::int32_t transport) : CZvDevice(type), m_transport(transport) {}
 
 bool CLiveDevice::AcceptsPort(NPorts port) const
 {
@@ -158,8 +154,8 @@ bool CLiveDevice::IdentifyById(TDeviceIdent &out)
     spec.signatureField = 3;
     SIdFields fields;
     const IdAnswerResult result = ReadIdFields(answer, spec, GetFamilyCode(), fields);
-    QString *const targets[] = {&m_ident.name, &m_ident.hwRevision, &m_ident.serialNumber,
-                                &m_ident.signature, &m_ident.appVersion};
+    QString *const targets[] = {&m_ident.name, &m_ident.hwRevision, &m_ident.serialNumber, &m_ident.signature,
+                                &m_ident.appVersion};
     for (qsizetype i = 0; i < 5; ++i) {
         if (i < fields.fields.size()) {
             *targets[i] = fields.fields[i];
@@ -230,10 +226,10 @@ QString CLiveDevice::GetInfoText()
     if (!EnsureIdentified()) {
         return m_infoText;
     }
-    m_infoText = QStringLiteral("Device type:\t%1\r\nSerial number:\t%2\r\nApplication Version:\t%3\r\n"
-                                "Hardware revision:\t%4\r\nSignature:\t%5")
-                     .arg(m_ident.name, m_ident.serialNumber, m_ident.appVersion, m_ident.hwRevision,
-                          m_ident.signature);
+    m_infoText =
+        QStringLiteral("Device type:\t%1\r\nSerial number:\t%2\r\nApplication Version:\t%3\r\n"
+                       "Hardware revision:\t%4\r\nSignature:\t%5")
+            .arg(m_ident.name, m_ident.serialNumber, m_ident.appVersion, m_ident.hwRevision, m_ident.signature);
     return m_infoText;
 }
 
@@ -413,8 +409,8 @@ bool CLiveDevice::SendIntB(int value)
     return false;
 }
 
-bool CLiveDevice::ParseBatteryAnswer(const QByteArray &answer, int &state, QString &stateText, int &level,
-                                     int &voltage, int &current)
+bool CLiveDevice::ParseBatteryAnswer(const QByteArray &answer, int &state, QString &stateText, int &level, int &voltage,
+                                     int &current)
 {
     state = 0;
     qsizetype pos = 0;

@@ -13,7 +13,8 @@ namespace Device {
 
 // What a live instrument reports of its battery. The two reserved values
 // stay 0 for this family.
-struct TLiveBatteryInfo {
+struct TLiveBatteryInfo
+{
     std::int32_t reservedA = 0;
     std::int32_t reservedB = 0;
     std::int32_t capacity = 0;
@@ -23,7 +24,8 @@ struct TLiveBatteryInfo {
 // A live command as composed for the instrument: word, argument and the two
 // answer time-outs. Nothing transmits it yet; it stays pending for whoever
 // carries it to the instrument.
-struct SLiveCommand {
+struct SLiveCommand
+{
     static constexpr int MaxText = 254;
 
     QByteArray word;
@@ -86,8 +88,8 @@ public:
     // Reads a battery answer "<word> <level> <voltage> <current>" (units and
     // separators already removed). The state: 3 full, 2 charging,
     // 1 discharging, 4 not charging, 0 unknown or out of range.
-    static bool ParseBatteryAnswer(const QByteArray &answer, int &state, QString &stateText,
-                                   int &level, int &voltage, int &current);
+    static bool ParseBatteryAnswer(const QByteArray &answer, int &state, QString &stateText, int &level, int &voltage,
+                                   int &current);
 
     const SLiveCommand &GetPendingCommand() const { return m_command; }
     const TDeviceIdentEx &GetStoredIdentity() const { return m_ident; }

@@ -135,8 +135,8 @@ QString ParseDefaultRoute(const QByteArray &routeTable)
         std::uint32_t destination = 0, mask = 0;
         bool metricOk = false;
         const std::uint32_t metric = fields[6].toUInt(&metricOk);
-        if (!ParseHex32(fields[1], destination) || !ParseHex32(fields[7], mask) || !metricOk || destination != 0
-            || mask != 0) {
+        if (!ParseHex32(fields[1], destination) || !ParseHex32(fields[7], mask) || !metricOk || destination != 0 ||
+            mask != 0) {
             continue;
         }
         if (best.isEmpty() || metric < bestMetric) {

@@ -14,9 +14,10 @@ enum : int {
 };
 
 // One network interface as the system lists it.
-struct SAdapter {
-    int index = 0;     // interface index
-    int type = 0;      // IfTypeEthernet, IfTypeWifi or the system's own number
+struct SAdapter
+{
+    int index = 0; // interface index
+    int type = 0;  // IfTypeEthernet, IfTypeWifi or the system's own number
     bool operational = false;
     QString description; // the interface name
     int unicastAddresses = 0;

@@ -15,8 +15,8 @@ std::uint16_t U16(const std::uint8_t *p)
 
 std::uint32_t U32(const std::uint8_t *p)
 {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-           | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 // Reads until count bytes came or the stream delivers nothing more.
@@ -176,8 +176,7 @@ bool CPackageHeader::ReadTrailer(StreamIO::CIoStream *stream)
     return true;
 }
 
-bool CPackageHeader::ReadBlockDescriptors(StreamIO::CIoStream *stream,
-                                          std::vector<SBlockDescriptor> &out) const
+bool CPackageHeader::ReadBlockDescriptors(StreamIO::CIoStream *stream, std::vector<SBlockDescriptor> &out) const
 {
     out.clear();
     if (!stream || !m_trailerValid || m_blockCount == 0 || m_blockCount > MaxBlocks)

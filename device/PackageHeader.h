@@ -16,19 +16,20 @@ namespace Device {
 
 // One 16-byte entry of an update package's block table: how long the block's
 // data is and how the instrument is to take it.
-struct SBlockDescriptor {
+struct SBlockDescriptor
+{
     static constexpr std::uint32_t Size = 16;
 
     enum : std::uint8_t {
-        ModeSendKey = 0x01,   // enter/leave: send the key block
-        ModeReopen = 0x10,    // leave: switch even when the mode stays
-        ModeProgram = 0x40,   // leave: program the transferred block
+        ModeSendKey = 0x01, // enter/leave: send the key block
+        ModeReopen = 0x10,  // leave: switch even when the mode stays
+        ModeProgram = 0x40, // leave: program the transferred block
     };
 
     std::uint32_t dataLength = 0;
     std::uint8_t enterMode = 0;
     std::uint8_t leaveMode = 0;
-    std::uint8_t payloadKind = 0;  // high nibble layout, low nibble variant
+    std::uint8_t payloadKind = 0; // high nibble layout, low nibble variant
     std::uint8_t targetModule = 0;
 
     // From the 16 bytes as stored in the package.
@@ -62,14 +63,13 @@ public:
     // allocating, a table or block data that the stream cannot hold. A file
     // exception of the stream reaches the caller, which tells a failing
     // medium apart from a bad package.
-    bool ReadBlockDescriptors(StreamIO::CIoStream *stream,
-                              std::vector<SBlockDescriptor> &out) const;
+    bool ReadBlockDescriptors(StreamIO::CIoStream *stream, std::vector<SBlockDescriptor> &out) const;
 
     std::int32_t m_unused = 1;
     CContents m_contents;
     std::uint32_t m_componentCount = 0;
     std::uint32_t m_blockCount = 0;
-    CVersion m_osVersion;       // required OS version; 0 for none
+    CVersion m_osVersion;           // required OS version; 0 for none
     std::uint32_t m_deviceType = 0; // hardware id the instrument must report
     std::uint8_t m_packageClass = 0;
     std::array<std::uint8_t, KeySize> m_keyBlock{};

@@ -62,11 +62,10 @@ bool CPlatformDevice::Identify(TDeviceIdent &ident)
 
 QString CPlatformDevice::GetInfoText()
 {
-    m_infoText = FormatTableText(LoadResString(20032),
-                               {m_info.ident.name, m_info.ident.serialNumber, m_info.ident.appVersion,
-                                m_info.hwRevision, m_info.osVersion, m_info.bootloaderVersion,
-                                m_info.multimediaVersion, m_info.localization, m_info.timezoneId,
-                                m_info.signatureText});
+    m_infoText = FormatTableText(LoadResString(20032), {m_info.ident.name, m_info.ident.serialNumber,
+                                                        m_info.ident.appVersion, m_info.hwRevision, m_info.osVersion,
+                                                        m_info.bootloaderVersion, m_info.multimediaVersion,
+                                                        m_info.localization, m_info.timezoneId, m_info.signatureText});
     return m_infoText;
 }
 
@@ -129,7 +128,8 @@ bool CPlatformDevice::GetContents(CContents &out)
     AddContentEntry(out, 2, KindOperatingSystem, m_info.osVersion);
     AddContentEntry(out, 1, KindApplication, m_info.ident.appVersion);
     AddContentEntry(out, 0, KindMultimedia,
-        m_info.multimediaVersion == QLatin1String("-") ? QStringLiteral("0.0.0.0") : m_info.multimediaVersion);
+                    m_info.multimediaVersion == QLatin1String("-") ? QStringLiteral("0.0.0.0")
+                                                                   : m_info.multimediaVersion);
     return true;
 }
 
@@ -272,8 +272,8 @@ NError_code CPlatformDevice::UpdateTransfer(const SBlockDescriptor &block)
         return ErrNotReady;
     }
     ReportMessage(LoadResString(20005) + m_statusSuffix);
-    const std::uint32_t sent = m_commands->TransferBlock(m_updateFile, block.dataLength,
-                                                         GetTransferChecksum(), TransferChunk, m_callback);
+    const std::uint32_t sent =
+        m_commands->TransferBlock(m_updateFile, block.dataLength, GetTransferChecksum(), TransferChunk, m_callback);
     if (sent != 0 && sent == block.dataLength) {
         return ErrOk;
     }
@@ -290,8 +290,8 @@ NError_code CPlatformDevice::UpdateLeaveMode(const CPackageHeader &package, cons
     if (const NError_code ready = CheckStepReady()) {
         return ready;
     }
-    const bool switches = (block.leaveMode & 0x0F) != (block.enterMode & 0x0F)
-        || (block.leaveMode & SBlockDescriptor::ModeReopen) != 0;
+    const bool switches =
+        (block.leaveMode & 0x0F) != (block.enterMode & 0x0F) || (block.leaveMode & SBlockDescriptor::ModeReopen) != 0;
     if (switches && ((block.leaveMode & 0x0F) == 0 || (block.leaveMode & 0x2F) == 0x21)) {
         m_restart = 1;
     }

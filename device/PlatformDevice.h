@@ -12,7 +12,8 @@ namespace Device {
 // The "GPOW" answer: seven fields in the order received. The first is the
 // battery value (a decimal number), the last the power source
 // ("AC_LINE_ONLINE" on the power adaptor); the others are kept unread.
-struct TPowerInfo {
+struct TPowerInfo
+{
     std::array<QString, 7> fields;
 
     const QString &Battery() const { return fields[0]; }

@@ -8,7 +8,8 @@ namespace Device {
 
 // A stream's two time-outs, saved before a step that changes them and put
 // back by Restore.
-struct SSavedTimeouts {
+struct SSavedTimeouts
+{
     std::int32_t read = -1;
     std::int32_t write = -1;
 

@@ -64,7 +64,8 @@ QString FoundDevicePortText(const QString &portName)
 
 QString FoundDeviceEntryText(const TDeviceIdent &ident, const QString &portName)
 {
-    return FormatTableText(LoadResString(IdsFoundEntry), {ident.name, ident.serialNumber, FoundDevicePortText(portName)});
+    return FormatTableText(LoadResString(IdsFoundEntry),
+                           {ident.name, ident.serialNumber, FoundDevicePortText(portName)});
 }
 
 } // namespace Device

@@ -152,8 +152,8 @@ bool CServerClient::RequestToken()
     body["username"] = Utf8(m_email);
     body["password"] = m_password.toUtf8().toBase64().toStdString();
     body["grantType"] = "password";
-    const std::optional<QByteArray> reply = Post(QStringLiteral("/api/token/get/"),
-                                                 QByteArray::fromStdString(body.dump()), {});
+    const std::optional<QByteArray> reply =
+        Post(QStringLiteral("/api/token/get/"), QByteArray::fromStdString(body.dump()), {});
     if (!reply) {
         return false;
     }

@@ -26,7 +26,8 @@ QByteArray ModuleFrame(std::uint8_t command, QByteArrayView payload = {});
 // its length H (low 16 bits of the second 32-bit word, 16..512) and the
 // record-text length behind it (the fourth word, which must be the block
 // length minus H).
-struct SBlockSubHeader {
+struct SBlockSubHeader
+{
     static constexpr std::uint32_t FixedSize = 16;
     static constexpr std::uint32_t MinLength = 16;
     static constexpr std::uint32_t MaxLength = 512;

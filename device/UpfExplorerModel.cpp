@@ -31,8 +31,8 @@ const QString kCorrosionValue = QStringLiteral("bOpenCorrosionFiles");
 
 const QString CUpfExplorerModel::SettingsKey = QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings");
 
-CUpfExplorerModel::CUpfExplorerModel(const QString &listing, const QString &registryKey,
-                                     CDeviceConnection &connection, QObject *parent)
+CUpfExplorerModel::CUpfExplorerModel(const QString &listing, const QString &registryKey, CDeviceConnection &connection,
+                                     QObject *parent)
     : QAbstractListModel(parent), m_connection(connection), m_listing(listing), m_registryKey(registryKey)
 {
     // A failed renewal is not reported: the next one, or the download, will tell.
@@ -249,8 +249,8 @@ void CUpfExplorerModel::RemoveRowOf(const TDevFile *entry)
 
 void CUpfExplorerModel::DeleteSelection(const std::vector<int> &rows, IDeleteProgress *progress)
 {
-    if (CollectSelection(rows) == 0
-        || ShowMessageBox(LoadResString(IdsConfirmDelete), {}, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) {
+    if (CollectSelection(rows) == 0 ||
+        ShowMessageBox(LoadResString(IdsConfirmDelete), {}, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) {
         return;
     }
     int marked = 0;
@@ -266,8 +266,7 @@ void CUpfExplorerModel::DeleteSelection(const std::vector<int> &rows, IDeletePro
     }
     CZvDevice *device = m_connection.GetDevice();
     TDeviceLogin login;
-    if (!device || !device->RemoteLogin(login)
-        || !device->SetRemoteMode(true, CDeviceConnection::LockTimeoutMs)) {
+    if (!device || !device->RemoteLogin(login) || !device->SetRemoteMode(true, CDeviceConnection::LockTimeoutMs)) {
         ShowMessageBox(LoadResString(IdsDeleteError), {}, MB_OK | MB_ICONERROR);
         return;
     }

@@ -95,7 +95,8 @@ public:
     static QString DisplayName(const TDevFile &entry);
 
 private:
-    struct Row {
+    struct Row
+    {
         TDevFile *entry;
         int image;
         QString text;

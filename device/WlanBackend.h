@@ -14,12 +14,14 @@ namespace Utility {
 class WlanBackend
 {
 public:
-    struct SInterface {
+    struct SInterface
+    {
         TGuid id{};
         QString description;
         bool connected = false;
     };
-    struct SNetwork {
+    struct SNetwork
+    {
         QByteArray ssid; // the raw 802.11 SSID
         std::uint32_t accessPoints = 0;
         bool connectable = false;
@@ -40,8 +42,8 @@ public:
     // Joins the network with a connection that is not kept on disk, waiting
     // up to waitMs for it to come up. The profile document describes the
     // same connection for services that take one.
-    virtual bool Connect(const TGuid &id, const QByteArray &ssid, const QString &passPhrase,
-                         const QString &profileXml, int waitMs) = 0;
+    virtual bool Connect(const TGuid &id, const QByteArray &ssid, const QString &passPhrase, const QString &profileXml,
+                         int waitMs) = 0;
     virtual bool Disconnect(const TGuid &id) = 0;
 };
 

@@ -17,7 +17,8 @@ bool NetworkMatchesDeviceType(NTypes type, const Utility::TWlanIntfArray &adapte
 
 // One entry of the network choice: a network of the type, listed once
 // whatever the number of adapters that see it.
-struct SWlanChoice {
+struct SWlanChoice
+{
     QString text; // the name, a tab and the signal level
     QString ssid;
     int adapter = 0;
@@ -30,7 +31,8 @@ std::vector<SWlanChoice> WlanChoices(const Utility::TWlanIntfArray &adapters);
 class CWlanJoin
 {
 public:
-    struct SHooks {
+    struct SHooks
+    {
         std::function<void(bool on)> setBusy;
         // Lets the user pick one of the marked networks; nothing for Cancel.
         std::function<std::optional<QString>(const Utility::TWlanIntfArray &adapters)> selectNetwork;

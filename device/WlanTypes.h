@@ -20,7 +20,8 @@ TGuid GuidFromInterfaceName(const QString &name);
 QString InterfaceNameFromGuid(const TGuid &guid);
 
 // One visible network as one adapter sees it.
-struct TWlanNetInfo {
+struct TWlanNetInfo
+{
     QString adapterDescription;
     // One character per byte of the 802.11 SSID (0..255).
     QString ssid;
@@ -35,7 +36,8 @@ struct TWlanNetInfo {
 };
 
 // One WiFi adapter and the networks it sees, in the order listed.
-struct TWlanIntfInfo {
+struct TWlanIntfInfo
+{
     QString description;
     TGuid interfaceId{};
     bool usable = false;

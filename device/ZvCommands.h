@@ -44,14 +44,14 @@ public:
     static constexpr int LfGraceMs = 50; // for the LF of a CR LF line end
     // Command lines are built in fixed buffers on the instrument's side too;
     // a line that does not fit (with its terminating NUL) is refused unsent.
-    static constexpr int FileCommandBuffer = 512;   // LOAD, REQF, SAVE, DELF
-    static constexpr int MoveCommandBuffer = 636;   // MOVF
-    static constexpr int LoginCommandBuffer = 256;  // RLGI
+    static constexpr int FileCommandBuffer = 512;  // LOAD, REQF, SAVE, DELF
+    static constexpr int MoveCommandBuffer = 636;  // MOVF
+    static constexpr int LoginCommandBuffer = 256; // RLGI
     static constexpr int MaxUtf8LoadPath = 505;
     static constexpr std::uint32_t MaxListing = 1'000'000;
-    static constexpr std::uint32_t MaxBody = 0x8000000;     // 128 MiB
-    static constexpr std::uint32_t MaxUpload = 0x500000;    // 5 MiB
-    static constexpr std::uint32_t DefaultRate = 16000;     // bytes per second
+    static constexpr std::uint32_t MaxBody = 0x8000000;  // 128 MiB
+    static constexpr std::uint32_t MaxUpload = 0x500000; // 5 MiB
+    static constexpr std::uint32_t DefaultRate = 16000;  // bytes per second
     static constexpr std::int64_t MaxTransferTimeout = 30 * 60 * 1000;
 
     // Binary answers: first byte meanings and BinaryCommand results.
@@ -82,12 +82,10 @@ public:
 
     // --- exchange primitives -------------------------------------------------
     bool SendTextCommand(QByteArrayView command, int timeoutMs);
-    int QueryText(const char *command, char *dest, int destSize, int timeoutMs, bool raw,
-                  bool keepEcho);
+    int QueryText(const char *command, char *dest, int destSize, int timeoutMs, bool raw, bool keepEcho);
     // The same into a byte array, whole (destSize only bounds the line read);
     // the result as above.
-    int QueryText(QByteArrayView command, QByteArray &answer, int destSize, int timeoutMs,
-                  bool raw, bool keepEcho);
+    int QueryText(QByteArrayView command, QByteArray &answer, int destSize, int timeoutMs, bool raw, bool keepEcho);
     int ReadLine(char *buf, int size);
     // Up to a line end (CR, LF or CR LF, whatever the line-end mode) or
     // `maxBytes`, the text without its line end; a LF already there behind
@@ -100,8 +98,7 @@ public:
     bool SetTransferTimeouts(std::uint32_t bytes, std::uint32_t factor);
     // bytes x factor x 1000 / rate + 200, at least 4000, at most 30 minutes;
     // a rate of 0 counts as 16000.
-    static std::int64_t TransferTimeoutMs(std::uint64_t bytes, std::uint32_t factor,
-                                          std::uint32_t rate);
+    static std::int64_t TransferTimeoutMs(std::uint64_t bytes, std::uint32_t factor, std::uint32_t rate);
 
     // --- text commands -----------------------------------------------------
     bool QueryId(QString &out, int timeoutMs);
@@ -119,28 +116,23 @@ public:
     bool RemoteLogout();
 
     // --- binary frames -------------------------------------------------------
-    int SendBinary(std::uint8_t command, int payloadLength, std::uint8_t *buffer,
-                   int expectedLength, int timeoutMs);
-    int BinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer,
-                      int bufferSize, int timeoutMs);
-    int BinaryRequest(std::uint8_t command, std::uint8_t *buffer, int payloadLength,
-                      int *received, int bufferSize, int timeoutMs, int totalMs,
-                      CCallback *callback);
+    int SendBinary(std::uint8_t command, int payloadLength, std::uint8_t *buffer, int expectedLength, int timeoutMs);
+    int BinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer, int bufferSize, int timeoutMs);
+    int BinaryRequest(std::uint8_t command, std::uint8_t *buffer, int payloadLength, int *received, int bufferSize,
+                      int timeoutMs, int totalMs, CCallback *callback);
     std::int32_t GetHardwareId();
     bool SetRemoteMode(bool on, unsigned timeoutMs);
     bool SendModeControl();
     bool SwitchMode(std::uint8_t mode, bool *switched, CCallback *callback, int waitFactor);
     bool Resync();
     bool SendKeyBlock(const std::uint8_t *keyBlock, std::uint32_t checksumFlags);
-    std::uint32_t TransferBlock(StreamIO::CIoStream *source, std::uint32_t size,
-                                std::uint32_t checksumFlags, std::uint32_t chunkSize,
-                                CCallback *callback);
+    std::uint32_t TransferBlock(StreamIO::CIoStream *source, std::uint32_t size, std::uint32_t checksumFlags,
+                                std::uint32_t chunkSize, CCallback *callback);
     bool WriteDataBlock(CCallback *callback, int stage, bool secondStep);
     static std::uint16_t Checksum16(const std::uint8_t *bytes, std::size_t length);
     int SendHexRecords(StreamIO::CIoStream *source, std::uint32_t length, CCallback *callback);
     int SendSRecords(StreamIO::CIoStream *source, std::uint32_t length, CCallback *callback);
-    int SendFlashBlocks(StreamIO::CIoStream *source, std::uint32_t length, CCallback *callback,
-                        bool checkWords);
+    int SendFlashBlocks(StreamIO::CIoStream *source, std::uint32_t length, CCallback *callback, bool checkWords);
     bool SendFrame(const std::uint8_t *bytes, std::uint32_t length, std::uint8_t acknowledge);
 
     // --- wire texts ----------------------------------------------------------
@@ -150,8 +142,7 @@ public:
     static QString EscapeLoginField(const QString &text);
     // The checksum of an extended answer of the given kind over its data
     // (1 CRC-8/MAXIM, 2 CRC-16/ARC, 4 CRC-32, else none), little-endian.
-    static QByteArray AnswerChecksum(std::uint8_t kind, const std::uint8_t *data,
-                                     std::size_t length);
+    static QByteArray AnswerChecksum(std::uint8_t kind, const std::uint8_t *data, std::size_t length);
     static int AnswerChecksumSize(std::uint8_t kind);
 
 private:
@@ -201,8 +192,7 @@ private:
     void Progress(CCallback *callback, int percent, int stage, int duration) const;
     // Puts the checksums of data[0, length) behind it (room for six bytes
     // needed); returns their size.
-    static std::uint32_t PutChecksums(std::uint8_t *data, std::uint32_t length,
-                                      std::uint32_t flags, bool both);
+    static std::uint32_t PutChecksums(std::uint8_t *data, std::uint32_t length, std::uint32_t flags, bool both);
 
     StreamIO::CIoStream *m_stream;
     QByteArray m_answer;

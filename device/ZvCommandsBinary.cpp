@@ -42,8 +42,7 @@ std::uint32_t Le24(const std::uint8_t *b)
 bool ChecksumMatches(std::uint8_t kind, const std::uint8_t *buffer, std::uint32_t length)
 {
     const QByteArray expected = CZvCommands::AnswerChecksum(kind, buffer, length);
-    return expected.isEmpty()
-        || std::memcmp(expected.constData(), buffer + length, std::size_t(expected.size())) == 0;
+    return expected.isEmpty() || std::memcmp(expected.constData(), buffer + length, std::size_t(expected.size())) == 0;
 }
 
 } // namespace
@@ -51,27 +50,20 @@ bool ChecksumMatches(std::uint8_t kind, const std::uint8_t *buffer, std::uint32_
 int CZvCommands::AnswerChecksumSize(std::uint8_t kind)
 {
     switch (kind) {
-    case 1:
-        return 1;
-    case 2:
-        return 2;
-    case 4:
-        return 4;
-    default:
-        return 0;
+    case 1: return 1;
+    case 2: return 2;
+    case 4: return 4;
+    default: return 0;
     }
 }
 
-QByteArray CZvCommands::AnswerChecksum(std::uint8_t kind, const std::uint8_t *data,
-                                       std::size_t length)
+QByteArray CZvCommands::AnswerChecksum(std::uint8_t kind, const std::uint8_t *data, std::size_t length)
 {
     // The CRC steps give 0 for no data; the published start values are
     // applied here, so that an empty answer checks as the standards say.
     QByteArray out;
     switch (kind) {
-    case 1:
-        out.append(char(length ? Crc8Update(data, length, 0) : 0));
-        break;
+    case 1: out.append(char(length ? Crc8Update(data, length, 0) : 0)); break;
     case 2: {
         const std::uint16_t crc = length ? Crc16Update(data, length, 0) : 0;
         out.append(char(crc & 0xFF));
@@ -85,8 +77,7 @@ QByteArray CZvCommands::AnswerChecksum(std::uint8_t kind, const std::uint8_t *da
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return out;
 }
@@ -100,12 +91,12 @@ std::uint16_t CZvCommands::Checksum16(const std::uint8_t *bytes, std::size_t len
     return std::uint16_t(0x10000 - (sum & 0xFFFF));
 }
 
-int CZvCommands::SendBinary(std::uint8_t command, int payloadLength, std::uint8_t *buffer,
-                            int expectedLength, int timeoutMs)
+int CZvCommands::SendBinary(std::uint8_t command, int payloadLength, std::uint8_t *buffer, int expectedLength,
+                            int timeoutMs)
 {
-    if (payloadLength < 0 || payloadLength > kMaxShortPayload || expectedLength < 0
-        || expectedLength > ExtendedAnswer || timeoutMs < 0
-        || (buffer == nullptr && (payloadLength > 0 || expectedLength > 0))) {
+    if (payloadLength < 0 || payloadLength > kMaxShortPayload || expectedLength < 0 ||
+        expectedLength > ExtendedAnswer || timeoutMs < 0 ||
+        (buffer == nullptr && (payloadLength > 0 || expectedLength > 0))) {
         return -1;
     }
     bool shortened = false;
@@ -160,11 +151,11 @@ bool CZvCommands::RecvAnswerHeader(std::uint8_t &kind, std::uint32_t &length, st
     return true;
 }
 
-int CZvCommands::BinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer,
-                               int bufferSize, int timeoutMs)
+int CZvCommands::BinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer, int bufferSize,
+                               int timeoutMs)
 {
-    if (payloadLength < 0 || payloadLength > kMaxPayload || timeoutMs < 0 || bufferSize < 0
-        || (buffer == nullptr && (payloadLength > 0 || bufferSize > 0))) {
+    if (payloadLength < 0 || payloadLength > kMaxPayload || timeoutMs < 0 || bufferSize < 0 ||
+        (buffer == nullptr && (payloadLength > 0 || bufferSize > 0))) {
         return ResultBadArgs;
     }
     return RunGuarded(ResultCommError, [&] {
@@ -213,12 +204,10 @@ int CZvCommands::BinaryCommand(std::uint8_t command, int payloadLength, std::uin
     });
 }
 
-int CZvCommands::BinaryRequest(std::uint8_t command, std::uint8_t *buffer, int payloadLength,
-                               int *received, int bufferSize, int timeoutMs, int totalMs,
-                               CCallback *callback)
+int CZvCommands::BinaryRequest(std::uint8_t command, std::uint8_t *buffer, int payloadLength, int *received,
+                               int bufferSize, int timeoutMs, int totalMs, CCallback *callback)
 {
-    if (payloadLength < 0 || payloadLength > kMaxPayload || timeoutMs < 0 || buffer == nullptr
-        || bufferSize < 1) {
+    if (payloadLength < 0 || payloadLength > kMaxPayload || timeoutMs < 0 || buffer == nullptr || bufferSize < 1) {
         return ReqBadArgs;
     }
     int ignored = 0;
@@ -306,8 +295,8 @@ std::int32_t CZvCommands::GetHardwareId()
     if (SendBinary(0xF1, 0, answer, 4, 4000) != 4) {
         return -1;
     }
-    return std::int32_t(std::uint32_t(answer[0]) | std::uint32_t(answer[1]) << 8
-                        | std::uint32_t(answer[2]) << 16 | std::uint32_t(answer[3]) << 24);
+    return std::int32_t(std::uint32_t(answer[0]) | std::uint32_t(answer[1]) << 8 | std::uint32_t(answer[2]) << 16 |
+                        std::uint32_t(answer[3]) << 24);
 }
 
 bool CZvCommands::SetRemoteMode(bool on, unsigned timeoutMs)
@@ -327,8 +316,7 @@ bool CZvCommands::SendModeControl()
     return SendBinary(0xF4, 2, buffer, 0, 20000) == 0;
 }
 
-bool CZvCommands::SwitchMode(std::uint8_t mode, bool *switched, CCallback *callback,
-                             int waitFactor)
+bool CZvCommands::SwitchMode(std::uint8_t mode, bool *switched, CCallback *callback, int waitFactor)
 {
     SetOut(switched, false);
     const std::uint8_t m = mode & 0x0F;
@@ -400,8 +388,7 @@ bool CZvCommands::SwitchMode(std::uint8_t mode, bool *switched, CCallback *callb
 
 bool CZvCommands::Resync()
 {
-    static constexpr std::uint8_t frame[] = {0xC8, 0xF6, 0x00, 0x05, 0x55,
-                                             0x5A, 0xAA, 0xAF, 0xFF, 0xF0};
+    static constexpr std::uint8_t frame[] = {0xC8, 0xF6, 0x00, 0x05, 0x55, 0x5A, 0xAA, 0xAF, 0xFF, 0xF0};
     return RunGuarded(false, [&] {
         SetTimeouts(2500, 500);
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -423,8 +410,7 @@ bool CZvCommands::Resync()
     });
 }
 
-bool CZvCommands::SendFrame(const std::uint8_t *bytes, std::uint32_t length,
-                            std::uint8_t acknowledge)
+bool CZvCommands::SendFrame(const std::uint8_t *bytes, std::uint32_t length, std::uint8_t acknowledge)
 {
     if (bytes == nullptr && length > 0) {
         return false;

@@ -145,8 +145,7 @@ bool CZvCommands::ListDirectory(unsigned short id, QString &out)
         char command[16];
         std::snprintf(command, sizeof command, "DIRS %04X", unsigned(id));
         QByteArray answer;
-        const int n = QueryText(QByteArrayView(command), answer, int(MaxListing), 120000, false,
-                                false);
+        const int n = QueryText(QByteArrayView(command), answer, int(MaxListing), 120000, false, false);
         if (saved) {
             m_stream->SetTimeouts(oldRead, oldWrite);
         }
@@ -157,8 +156,8 @@ bool CZvCommands::ListDirectory(unsigned short id, QString &out)
         if (ParseHexBytes(std::string_view(answer.constData(), 8), 8, header) != 4) {
             return false;
         }
-        const std::uint32_t announced = std::uint32_t(header[0]) << 24 | std::uint32_t(header[1]) << 16
-            | std::uint32_t(header[2]) << 8 | header[3];
+        const std::uint32_t announced =
+            std::uint32_t(header[0]) << 24 | std::uint32_t(header[1]) << 16 | std::uint32_t(header[2]) << 8 | header[3];
         const QByteArrayView body = QByteArrayView(answer).sliced(9);
         QString listing = m_utf8 ? QString::fromUtf8(body) : Ansi::ToUnicode(body);
         // The header counts UTF-16 units of the decoded listing.
@@ -328,8 +327,7 @@ bool CZvCommands::MoveFile(const QString &from, const QString &to)
     if (from.isEmpty() || from.size() > 256 || to.isEmpty() || to.size() > 256) {
         return false;
     }
-    const QByteArray line = Quoted("MOVF", EncodePath(from, false)) + ";\""
-        + EncodePath(to, false) + '"';
+    const QByteArray line = Quoted("MOVF", EncodePath(from, false)) + ";\"" + EncodePath(to, false) + '"';
     if (!Fits(line, MoveCommandBuffer)) {
         return false;
     }

@@ -24,10 +24,7 @@ constexpr std::uint32_t kReadAheadMax = 64 * 1024;
 
 } // namespace
 
-CZvCommands::CZvCommands(StreamIO::CIoStream *stream)
-    : m_stream(stream)
-{
-}
+CZvCommands::CZvCommands(StreamIO::CIoStream *stream) : m_stream(stream) {}
 
 CZvCommands::~CZvCommands() = default;
 
@@ -201,8 +198,7 @@ bool CZvCommands::RecvU32(std::uint32_t &value)
     if (!RecvExact(b, 4)) {
         return false;
     }
-    value = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16
-        | std::uint32_t(b[3]) << 24;
+    value = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
     return true;
 }
 

@@ -44,8 +44,7 @@ int SendWholeText(StreamIO::CIoStream *source, std::uint32_t length, Sender &&se
 
 } // namespace
 
-int CZvCommands::SendHexRecords(StreamIO::CIoStream *source, std::uint32_t length,
-                                CCallback *callback)
+int CZvCommands::SendHexRecords(StreamIO::CIoStream *source, std::uint32_t length, CCallback *callback)
 {
     return SendWholeText(source, length, [&](const QByteArray &text) {
         qsizetype pos = ColonRecordsStart(text);
@@ -91,8 +90,7 @@ int CZvCommands::SendHexRecords(StreamIO::CIoStream *source, std::uint32_t lengt
     });
 }
 
-int CZvCommands::SendSRecords(StreamIO::CIoStream *source, std::uint32_t length,
-                              CCallback *callback)
+int CZvCommands::SendSRecords(StreamIO::CIoStream *source, std::uint32_t length, CCallback *callback)
 {
     return SendWholeText(source, length, [&](const QByteArray &text) {
         qsizetype acknowledged = 0;
@@ -117,8 +115,8 @@ int CZvCommands::SendSRecords(StreamIO::CIoStream *source, std::uint32_t length,
     });
 }
 
-int CZvCommands::SendFlashBlocks(StreamIO::CIoStream *source, std::uint32_t length,
-                                 CCallback *callback, bool checkWords)
+int CZvCommands::SendFlashBlocks(StreamIO::CIoStream *source, std::uint32_t length, CCallback *callback,
+                                 bool checkWords)
 {
     return SendWholeText(source, length, [&](const QByteArray &text) {
         const CCrc32 engine;

@@ -192,8 +192,8 @@ bool CZvCommands::SendTextCommand(QByteArrayView command, int timeoutMs)
     });
 }
 
-int CZvCommands::QueryText(QByteArrayView command, QByteArray &answer, int destSize,
-                           int timeoutMs, bool raw, bool keepEcho)
+int CZvCommands::QueryText(QByteArrayView command, QByteArray &answer, int destSize, int timeoutMs, bool raw,
+                           bool keepEcho)
 {
     answer.clear();
     if (destSize <= 1) {
@@ -237,16 +237,14 @@ int CZvCommands::QueryText(QByteArrayView command, QByteArray &answer, int destS
     });
 }
 
-int CZvCommands::QueryText(const char *command, char *dest, int destSize, int timeoutMs,
-                           bool raw, bool keepEcho)
+int CZvCommands::QueryText(const char *command, char *dest, int destSize, int timeoutMs, bool raw, bool keepEcho)
 {
     if (dest == nullptr || destSize < 1) {
         return 0;
     }
     dest[0] = 0;
     QByteArray answer;
-    const int n = QueryText(QByteArrayView(command ? command : ""), answer, destSize,
-                            timeoutMs, raw, keepEcho);
+    const int n = QueryText(QByteArrayView(command ? command : ""), answer, destSize, timeoutMs, raw, keepEcho);
     const int copy = int(std::min<qsizetype>(answer.size(), destSize - 1));
     std::memcpy(dest, answer.constData(), std::size_t(copy));
     dest[copy] = 0;
@@ -300,8 +298,7 @@ bool CZvCommands::SetLineEndMode(bool crlf, bool ask)
     return true;
 }
 
-std::int64_t CZvCommands::TransferTimeoutMs(std::uint64_t bytes, std::uint32_t factor,
-                                            std::uint32_t rate)
+std::int64_t CZvCommands::TransferTimeoutMs(std::uint64_t bytes, std::uint32_t factor, std::uint32_t rate)
 {
     if (rate == 0) {
         rate = DefaultRate;

@@ -36,8 +36,7 @@ struct BufferRelease
 // and CRC-32, little-endian. They are put behind the data, so that data and
 // checksums leave in one write: a separate small write would wait on links
 // that gather segments, and costs the instrument a second wake-up per chunk.
-std::uint32_t CZvCommands::PutChecksums(std::uint8_t *data, std::uint32_t length,
-                                        std::uint32_t flags, bool both)
+std::uint32_t CZvCommands::PutChecksums(std::uint8_t *data, std::uint32_t length, std::uint32_t flags, bool both)
 {
     QByteArray sums;
     if (flags & 1) {
@@ -77,9 +76,8 @@ bool CZvCommands::SendKeyBlock(const std::uint8_t *keyBlock, std::uint32_t check
     });
 }
 
-std::uint32_t CZvCommands::TransferBlock(StreamIO::CIoStream *source, std::uint32_t size,
-                                         std::uint32_t checksumFlags, std::uint32_t chunkSize,
-                                         CCallback *callback)
+std::uint32_t CZvCommands::TransferBlock(StreamIO::CIoStream *source, std::uint32_t size, std::uint32_t checksumFlags,
+                                         std::uint32_t chunkSize, CCallback *callback)
 {
     if (source == nullptr || size == 0) {
         return 0;

@@ -45,15 +45,12 @@ QString FormatNumber(QString text, int number)
 
 } // namespace
 
-CZvDevice::CZvDevice(NTypes type, const QString &displayName, std::uint32_t portMask,
-                     std::uint8_t familyCode)
+CZvDevice::CZvDevice(NTypes type, const QString &displayName, std::uint32_t portMask, std::uint8_t familyCode)
     : m_type(type), m_portMask(portMask), m_displayName(displayName), m_familyCode(familyCode)
 {
 }
 
-CZvDevice::CZvDevice(NTypes type) : CZvDevice(*FindDeviceType(type))
-{
-}
+CZvDevice::CZvDevice(NTypes type) : CZvDevice(*FindDeviceType(type)) {}
 
 CZvDevice::CZvDevice(const SDeviceTypeRow &row)
     : CZvDevice(row.type, QString::fromUtf16(row.displayName), row.portMask, row.familyCode)
@@ -277,8 +274,8 @@ void CZvDevice::GetInfoQuery(QString &out)
     TDeviceIdent ident;
     if (GetIdentity(ident)) {
         const QString sep = GetInfoKeyName(24);
-        out = GetInfoKeyName(0) + is + EscapeInfoValue(ident.name) + sep + GetInfoKeyName(1) + is
-              + EscapeInfoValue(ident.appVersion) + sep + GetInfoKeyName(2) + is + EscapeInfoValue(ident.serialNumber);
+        out = GetInfoKeyName(0) + is + EscapeInfoValue(ident.name) + sep + GetInfoKeyName(1) + is +
+              EscapeInfoValue(ident.appVersion) + sep + GetInfoKeyName(2) + is + EscapeInfoValue(ident.serialNumber);
     } else {
         out = GetInfoKeyName(0) + is + EscapeInfoValue(m_displayName);
     }
@@ -341,8 +338,8 @@ int CZvDevice::QueryTextRaw(const char *command, char *buffer, int size, int tim
     return m_commands->QueryText(command, buffer, size, timeoutMs < 0 ? 1000 : timeoutMs, true, false);
 }
 
-int CZvDevice::RequestData(std::uint8_t command, std::uint8_t *buffer, int payloadLength,
-                           int *received, int bufferSize, int timeoutMs, int totalMs)
+int CZvDevice::RequestData(std::uint8_t command, std::uint8_t *buffer, int payloadLength, int *received, int bufferSize,
+                           int timeoutMs, int totalMs)
 {
     if (!m_commands || !buffer || bufferSize <= 0)
         return CZvCommands::ReqBadArgs;
@@ -360,13 +357,12 @@ std::uint8_t CZvDevice::GetUpdateOption() const
     return m_updateOption;
 }
 
-int CZvDevice::SendBinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer,
-                                 int bufferSize, int timeoutMs)
+int CZvDevice::SendBinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer, int bufferSize,
+                                 int timeoutMs)
 {
     if (!m_commands || !buffer || bufferSize <= 0)
         return 0;
-    return m_commands->BinaryCommand(command, payloadLength, buffer, bufferSize,
-                                     timeoutMs < 0 ? 1000 : timeoutMs);
+    return m_commands->BinaryCommand(command, payloadLength, buffer, bufferSize, timeoutMs < 0 ? 1000 : timeoutMs);
 }
 
 bool CZvDevice::GetClassFlag() const
@@ -398,14 +394,11 @@ bool CZvDevice::CheckState(TDeviceIdent &ident, int purpose, int *waitMs)
         if (waitMs)
             *waitMs = 70000;
         return false;
-    default:
-        return true;
+    default: return true;
     }
 }
 
-void CZvDevice::CloseConnection(bool)
-{
-}
+void CZvDevice::CloseConnection(bool) {}
 
 void CZvDevice::SetUtf8Mode(bool on)
 {

@@ -34,8 +34,7 @@ struct SBlockDescriptor;
 class CZvDevice
 {
 public:
-    CZvDevice(NTypes type, const QString &displayName, std::uint32_t portMask,
-              std::uint8_t familyCode);
+    CZvDevice(NTypes type, const QString &displayName, std::uint32_t portMask, std::uint8_t familyCode);
     virtual ~CZvDevice();
     CZvDevice(const CZvDevice &) = delete;
     CZvDevice &operator=(const CZvDevice &) = delete;
@@ -104,13 +103,13 @@ public:
     virtual int QueryTextRaw(const char *command, char *buffer, int size, int timeoutMs);
     // Long binary request with the callback as progress receiver; a negative
     // time-out means 2000 ms.
-    virtual int RequestData(std::uint8_t command, std::uint8_t *buffer, int payloadLength,
-                            int *received, int bufferSize, int timeoutMs, int totalMs);
+    virtual int RequestData(std::uint8_t command, std::uint8_t *buffer, int payloadLength, int *received,
+                            int bufferSize, int timeoutMs, int totalMs);
     virtual void SetUpdateOption(std::uint8_t option);
     virtual std::uint8_t GetUpdateOption() const;
     // Short or extended binary command; a negative time-out means 1000 ms.
-    virtual int SendBinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer,
-                                  int bufferSize, int timeoutMs);
+    virtual int SendBinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer, int bufferSize,
+                                  int timeoutMs);
     virtual bool GetClassFlag() const;
     virtual NError_code CheckPackage(const CContents &contents, const CPackageHeader &package);
     virtual bool CheckState(TDeviceIdent &ident, int purpose, int *waitMs);

@@ -135,8 +135,7 @@ NError_code CZvDevice::UpdateTransfer(const SBlockDescriptor &block)
     if (!m_commands || !m_updateFile || !m_updateFile->IsOpen())
         return ErrNotReady;
     ReportMessage(LoadResString(IdsTransfer) + m_statusSuffix);
-    const std::uint32_t sent = m_commands->TransferBlock(m_updateFile, block.dataLength,
-                                                         GetTransferChecksum(),
+    const std::uint32_t sent = m_commands->TransferBlock(m_updateFile, block.dataLength, GetTransferChecksum(),
                                                          GetTransferBlockSize(), m_callback);
     if (sent == block.dataLength)
         return ErrOk;
@@ -187,8 +186,7 @@ NError_code CZvDevice::UpdateSkipBlock(const SBlockDescriptor &block)
     if (!m_commands || !m_updateFile || !m_updateFile->IsOpen() || !m_updateFile->IsSeekable())
         return ErrNotReady;
     try {
-        const std::uint64_t target =
-            static_cast<std::uint64_t>(m_updateFile->GetPosition()) + block.dataLength;
+        const std::uint64_t target = static_cast<std::uint64_t>(m_updateFile->GetPosition()) + block.dataLength;
         // A block reaching past what a stream position can name cannot be in
         // the package.
         if (target > std::numeric_limits<std::uint32_t>::max())

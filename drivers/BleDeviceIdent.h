@@ -6,7 +6,8 @@
 
 // Who an instrument behind a Bluetooth radio module is, and who the module
 // is: five texts of the instrument's "@ID@" answer and four module texts.
-struct TBleDeviceIdent {
+struct TBleDeviceIdent
+{
     QString name;
     QString appVersion;
     QString serialNumber;

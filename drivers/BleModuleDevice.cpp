@@ -220,8 +220,7 @@ bool CBleModuleDevice::ProbeModuleQuery(const char *command, QString &out, int t
         return false;
     }
     auto isFiller = [](const QString &line) {
-        return line == QLatin1String("BLE_CON_NOK") || line == QLatin1String("BLE_RDY")
-            || line == QLatin1String("?");
+        return line == QLatin1String("BLE_CON_NOK") || line == QLatin1String("BLE_RDY") || line == QLatin1String("?");
     };
     try {
         PurgeInput();
@@ -356,7 +355,8 @@ void CBleModuleDevice::WaitForModule()
 void CBleModuleDevice::ReadModuleTexts()
 {
     const int tries = m_family == Family::Rikosch ? 5 : 4;
-    const struct {
+    const struct
+    {
         const char *command;
         QString *field;
     } texts[] = {
@@ -379,10 +379,10 @@ void CBleModuleDevice::ReadModuleTexts()
 
 QString CBleModuleDevice::GetInfoText()
 {
-    m_infoText = FormatTableText(LoadResString(IdsBleInfo),
-                                 {m_ident.name, m_ident.serialNumber, m_ident.appVersion, m_ident.hwRevision,
-                                  m_ident.signature, m_ident.moduleName, m_ident.moduleSerial,
-                                  m_ident.moduleFirmware, m_ident.moduleHardware});
+    m_infoText =
+        FormatTableText(LoadResString(IdsBleInfo),
+                        {m_ident.name, m_ident.serialNumber, m_ident.appVersion, m_ident.hwRevision, m_ident.signature,
+                         m_ident.moduleName, m_ident.moduleSerial, m_ident.moduleFirmware, m_ident.moduleHardware});
     return m_infoText;
 }
 
@@ -413,8 +413,8 @@ bool CBleModuleDevice::GetContents(CContents &out)
     }
     out.entries.clear();
     AddContentEntry(out, 1, KindApplication, m_ident.appVersion);
-    const bool module = m_family == Family::Rikosch ? !m_ident.moduleName.isEmpty()
-                                                    : m_ident.moduleName != NoModuleName();
+    const bool module =
+        m_family == Family::Rikosch ? !m_ident.moduleName.isEmpty() : m_ident.moduleName != NoModuleName();
     if (module) {
         AddContentEntry(out, 2, KindModule2, m_ident.moduleFirmware);
     }
@@ -452,8 +452,7 @@ std::int32_t CBleModuleDevice::GetHardwareId()
     return ReadHex32(m_ident.signature, value) ? std::int32_t(value) : -1;
 }
 
-bool CBleModuleDevice::WriteDeviceIdentity(const QString &serial, const QString &hwRevision,
-                                             const QString &serialData)
+bool CBleModuleDevice::WriteDeviceIdentity(const QString &serial, const QString &hwRevision, const QString &serialData)
 {
     if (!m_commands || serial.isEmpty() || hwRevision.isEmpty() || serialData.isEmpty()) {
         return false;
@@ -468,8 +467,7 @@ bool CBleModuleDevice::WriteDeviceIdentity(const QString &serial, const QString 
     if (!currentRead && m_family != Family::Rikosch) {
         return false;
     }
-    if (serial == m_ident.serialNumber && hwRevision == m_ident.hwRevision && currentRead
-        && current == serialData) {
+    if (serial == m_ident.serialNumber && hwRevision == m_ident.hwRevision && currentRead && current == serialData) {
         return true;
     }
     Clock::Sleep(100);
@@ -483,16 +481,16 @@ bool CBleModuleDevice::WriteDeviceIdentity(const QString &serial, const QString 
     Clock::Sleep(100);
     // The Rikosch family writes through its own operation, which type 36
     // keeps in the driver; the probes send the command.
-    const bool dataWritten = m_family == Family::Rikosch ? WriteSerialData(serialData)
-                                                         : SendWrite("WDSeDa", serialData);
+    const bool dataWritten =
+        m_family == Family::Rikosch ? WriteSerialData(serialData) : SendWrite("WDSeDa", serialData);
     if (!dataWritten) {
         return false;
     }
     TDeviceIdent ident;
     Identify(ident);
     QString written;
-    return m_ident.serialNumber == serial && m_ident.hwRevision == hwRevision && ReadSerialData(written)
-        && written == serialData;
+    return m_ident.serialNumber == serial && m_ident.hwRevision == hwRevision && ReadSerialData(written) &&
+           written == serialData;
 }
 
 bool CBleModuleDevice::WriteModuleIdentity(const QString &moduleSerial, const QString &moduleHardware)

@@ -25,7 +25,6 @@ enum : unsigned {
 constexpr std::int64_t LoaderTimeoutMs = 3000;
 constexpr std::int64_t EraseTimeoutMs = 15000;
 
-
 } // namespace
 
 bool CBleModuleDevice::IsModulePackage(const CPackageHeader &package)
@@ -35,8 +34,8 @@ bool CBleModuleDevice::IsModulePackage(const CPackageHeader &package)
 
 bool CBleModuleDevice::SendModeFrame(const QByteArray &frame, char acknowledge)
 {
-    return m_commands->SendFrame(reinterpret_cast<const std::uint8_t *>(frame.constData()),
-                                 std::uint32_t(frame.size()), std::uint8_t(acknowledge));
+    return m_commands->SendFrame(reinterpret_cast<const std::uint8_t *>(frame.constData()), std::uint32_t(frame.size()),
+                                 std::uint8_t(acknowledge));
 }
 
 bool CBleModuleDevice::SendFrameTwice(const QByteArray &frame, char acknowledge)

@@ -49,7 +49,8 @@ protected:
 
     // How long the instrument needs to leave the port after "GTBL", and for
     // how long after the command the port may take to come back.
-    struct SLoaderTiming {
+    struct SLoaderTiming
+    {
         int settleMs;
         int reopenWithinMs;
     };
@@ -78,8 +79,8 @@ protected:
                 stream.CloseNoThrow();
                 const std::int64_t closedAt = Clock::NowMs();
                 Clock::Sleep(timing.settleMs);
-                if (!ReopenUntil(closedAt, timing.reopenWithinMs) || !GetOperatingMode(m_linkState)
-                    || m_linkState != ModeLoader) {
+                if (!ReopenUntil(closedAt, timing.reopenWithinMs) || !GetOperatingMode(m_linkState) ||
+                    m_linkState != ModeLoader) {
                     return ErrCommunication;
                 }
             }
@@ -105,8 +106,8 @@ protected:
         if (!ReadBlockSubHeader(*this->m_updateFile, block.dataLength, header)) {
             return ErrNotReady;
         }
-        const int sent = this->m_commands->SendFlashBlocks(this->m_updateFile, header.textLength,
-                                                           this->m_callback, checkWords);
+        const int sent =
+            this->m_commands->SendFlashBlocks(this->m_updateFile, header.textLength, this->m_callback, checkWords);
         if (sent != int(header.textLength)) {
             return IsDeviceThreadAborted(0) ? ErrAborted : ErrTransfer;
         }

@@ -5,7 +5,8 @@
 #include <QString>
 
 // A classic instrument's identity with the version of its bootloader.
-struct TBootDeviceIdent : TDeviceIdentEx {
+struct TBootDeviceIdent : TDeviceIdentEx
+{
     QString bootloaderVersion;
 
     bool operator==(const TBootDeviceIdent &) const = default;

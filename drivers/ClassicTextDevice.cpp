@@ -23,11 +23,7 @@ constexpr int LoaderIdentityBuffer = 66;
 
 } // namespace
 
-CClassicTextDevice::CClassicTextDevice(NTypes type, STraits traits)
-    : CZvDevice(type)
-    , m_traits(std::move(traits))
-{
-}
+CClassicTextDevice::CClassicTextDevice(NTypes type, STraits traits) : CZvDevice(type), m_traits(std::move(traits)) {}
 
 CClassicTextDevice::STraits CClassicTextDevice::SelectingLoader(const QString &serialPlaceholder, LoaderQuery query,
                                                                 int enterFrames, int enterPauseMs)
@@ -46,8 +42,8 @@ CClassicTextDevice::STraits CClassicTextDevice::SelectingLoader(const QString &s
 
 bool CClassicTextDevice::SendModeFrame(const QByteArray &frame, char acknowledge)
 {
-    return m_commands->SendFrame(reinterpret_cast<const std::uint8_t *>(frame.constData()),
-                                 std::uint32_t(frame.size()), std::uint8_t(acknowledge));
+    return m_commands->SendFrame(reinterpret_cast<const std::uint8_t *>(frame.constData()), std::uint32_t(frame.size()),
+                                 std::uint8_t(acknowledge));
 }
 
 void CClassicTextDevice::OnApplicationAnswered()
@@ -139,9 +135,8 @@ bool CClassicTextDevice::Identify(TDeviceIdent &out)
 
 QString CClassicTextDevice::GetInfoText()
 {
-    m_infoText = FormatTableText(LoadResString(IdsClassicInfo),
-                                 {m_ident.name, m_ident.serialNumber, m_ident.appVersion,
-                                  m_ident.hwRevision, m_ident.signature});
+    m_infoText = FormatTableText(LoadResString(IdsClassicInfo), {m_ident.name, m_ident.serialNumber, m_ident.appVersion,
+                                                                 m_ident.hwRevision, m_ident.signature});
     return m_infoText;
 }
 

@@ -27,19 +27,20 @@ public:
     static constexpr std::uint8_t LinkUpdate = 3;
 
     enum class FieldOrder {
-        Standard,       // name; hardware revision; serial; signature; application
+        Standard,         // name; hardware revision; serial; signature; application
         ApplicationFirst, // name; application; serial; signature; [hardware revision]
-        WithBootloader, // Standard, then an optional bootloader version
+        WithBootloader,   // Standard, then an optional bootloader version
     };
     // How the update loader is asked for its identity.
     enum class LoaderQuery {
-        None,          // not asked: "@ID@" alone decides
-        ModeG,         // "SC030102F9" then "SI"
-        ModeGNoPurge,  // the same without flushing and purging first
-        LoaderMode,    // switches to loader mode 2 for "SI" and back
+        None,         // not asked: "@ID@" alone decides
+        ModeG,        // "SC030102F9" then "SI"
+        ModeGNoPurge, // the same without flushing and purging first
+        LoaderMode,   // switches to loader mode 2 for "SI" and back
     };
 
-    struct STraits {
+    struct STraits
+    {
         FieldOrder order = FieldOrder::Standard;
         bool repeatedFill = false;
         QString serialPlaceholder; // empty: a serial "-" stays
@@ -49,8 +50,8 @@ public:
         bool hasLoader = false;
         std::uint8_t loaderCommand = 0;
         QByteArray loaderPayload;
-        int enterFrames = 0;  // "SC030000FC" frames after the loader command
-        int enterPauseMs = 0; // before each
+        int enterFrames = 0;   // "SC030000FC" frames after the loader command
+        int enterPauseMs = 0;  // before each
         int loaderPauseMs = 0; // before the loader command
         int eraseTimeoutMs = 15000;
     };

@@ -28,7 +28,6 @@ constexpr int FirstFailure = 240;
 // Block flag: the block needs no mode change.
 constexpr std::uint8_t NoModeChange = 0x08;
 
-
 } // namespace
 
 NError_code CClassicTextDevice::UpdateInit(const CPackageHeader &package)
@@ -73,9 +72,9 @@ NError_code CClassicTextDevice::EnterLoader()
     if (buffer.isEmpty()) {
         buffer.resize(LoaderAnswerBuffer);
     }
-    const int result = SendBinaryCommand(m_traits.loaderCommand, int(m_traits.loaderPayload.size()),
-                                         reinterpret_cast<std::uint8_t *>(buffer.data()),
-                                         LoaderAnswerBuffer, int(LoaderTimeoutMs));
+    const int result =
+        SendBinaryCommand(m_traits.loaderCommand, int(m_traits.loaderPayload.size()),
+                          reinterpret_cast<std::uint8_t *>(buffer.data()), LoaderAnswerBuffer, int(LoaderTimeoutMs));
     if (result >= FirstFailure) {
         return ErrModeChange;
     }

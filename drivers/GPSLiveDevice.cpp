@@ -25,8 +25,8 @@ constexpr int MaxHashedText = 279;
 constexpr int MaxHashInput = 299;
 
 const char *const CommandWords[] = {
-    "TBTC", "SHUTDOWN", "RESTART", "WSNM", "WHRV", "IGNS", "TGNS", "GLEM", "LEDP", "TANT",
-    "LEDL", "BTLEDSP", "BATTLEDST", "GBAT", "R100", "R110", "R200", "R210", "GRSQ", "SUSR",
+    "TBTC", "SHUTDOWN", "RESTART",   "WSNM", "WHRV", "IGNS", "TGNS", "GLEM", "LEDP", "TANT",
+    "LEDL", "BTLEDSP",  "BATTLEDST", "GBAT", "R100", "R110", "R200", "R210", "GRSQ", "SUSR",
 };
 const char *const UserNames[] = {"User", "Admin"};
 enum : int { CommandChallenge = 18, CommandLogin = 19 };
@@ -347,9 +347,9 @@ bool CGPSLiveDevice::AdminLogin(int user)
             }
             challenge.append(char(value));
         }
-        const QByteArray text = (QByteArray(CommandWords[CommandLogin]) + UserNames[1]
-                                 + Ansi::FromUnicode(m_ident[G::Serial]))
-                                    .left(MaxHashedText);
+        const QByteArray text =
+            (QByteArray(CommandWords[CommandLogin]) + UserNames[1] + Ansi::FromUnicode(m_ident[G::Serial]))
+                .left(MaxHashedText);
         char digest[280] = {};
         if (!ComputeAdminDigest(text, digest, sizeof digest, secret, challenge)) {
             return false;
@@ -362,8 +362,8 @@ bool CGPSLiveDevice::AdminLogin(int user)
     return false;
 }
 
-bool CGPSLiveDevice::ComputeAdminDigest(QByteArrayView text, char *out, int capacity,
-                                        QByteArrayView scrambledSecret, QByteArrayView challenge)
+bool CGPSLiveDevice::ComputeAdminDigest(QByteArrayView text, char *out, int capacity, QByteArrayView scrambledSecret,
+                                        QByteArrayView challenge)
 {
     if (out == nullptr || capacity < 33 || text.isNull()) {
         return false;
@@ -380,8 +380,8 @@ bool CGPSLiveDevice::ComputeAdminDigest(QByteArrayView text, char *out, int capa
     input.append(challenge);
     std::uint8_t digest[64] = {};
     std::size_t length = 0;
-    const bool hashed = ComputeHash(QStringLiteral("SHA256"), input.constData(), std::size_t(input.size()),
-                                    digest, sizeof digest, length);
+    const bool hashed = ComputeHash(QStringLiteral("SHA256"), input.constData(), std::size_t(input.size()), digest,
+                                    sizeof digest, length);
     // Nothing of the secret stays behind in memory.
     input.fill('\0');
     if (!hashed || length < 16) {

@@ -14,12 +14,24 @@ namespace Device {
 
 // Who the positioning instrument is: its six "@ID@" fields, its radio
 // module, and its GNSS receiver ("module 2").
-struct TGPSDeviceIdent {
+struct TGPSDeviceIdent
+{
     enum Field {
-        Name, Firmware, Serial, HwRevision, Signature, SixthField,
-        ModuleName, ModuleFirmware, ModuleHardware, ModuleSerial,
-        Unused10, Unused11, ModuleSecondField,
-        Module2Version, Module2Protocol,
+        Name,
+        Firmware,
+        Serial,
+        HwRevision,
+        Signature,
+        SixthField,
+        ModuleName,
+        ModuleFirmware,
+        ModuleHardware,
+        ModuleSerial,
+        Unused10,
+        Unused11,
+        ModuleSecondField,
+        Module2Version,
+        Module2Protocol,
         Count
     };
     std::array<QString, Count> fields;
@@ -52,10 +64,7 @@ public:
     bool GetIdentity(TDeviceIdent &out) override;
     std::int32_t GetHardwareId() override;
     void GetHardwareRevision(QString &out) const override { out = m_ident[TGPSDeviceIdent::HwRevision]; }
-    void GetModuleHardwareRevision(QString &out) const override
-    {
-        out = m_ident[TGPSDeviceIdent::ModuleHardware];
-    }
+    void GetModuleHardwareRevision(QString &out) const override { out = m_ident[TGPSDeviceIdent::ModuleHardware]; }
     bool GetClassFlag() const override { return true; }
     bool CheckState(TDeviceIdent &ident, int purpose, int *waitMs) override;
     void GetSoftwareVersion(QString &out) const override { out = m_ident[TGPSDeviceIdent::Firmware]; }

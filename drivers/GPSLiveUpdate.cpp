@@ -34,8 +34,7 @@ NError_code CGPSLiveDevice::UpdateCheck(const CPackageHeader &package)
     GetHardwareRevision(revision);
     revision = revision.toUpper();
     QString adjusted;
-    if (revision == QLatin1String("-") && m_ident[G::Name] == QLatin1String("-")
-        && m_ident[G::SixthField].size() > 4) {
+    if (revision == QLatin1String("-") && m_ident[G::Name] == QLatin1String("-") && m_ident[G::SixthField].size() > 4) {
         adjusted = CVersion(m_ident[G::SixthField]) < CVersion(QStringLiteral("1.0.4")) ? QStringLiteral("D0")
                                                                                         : QStringLiteral("D1");
     } else if (revision == QLatin1String("D0") && m_ident[G::Serial].size() == 13) {
@@ -77,8 +76,8 @@ NError_code CGPSLiveDevice::InitModuleUpdate()
     try {
         auto bootAnswered = [this] {
             char answer[64] = {};
-            return m_commands->QueryText("BBS", answer, sizeof answer, 4000, false, false) >= 2
-                   && QByteArray(answer).startsWith("OK");
+            return m_commands->QueryText("BBS", answer, sizeof answer, 4000, false, false) >= 2 &&
+                   QByteArray(answer).startsWith("OK");
         };
         if (!bootAnswered()) {
             Clock::Sleep(3000);

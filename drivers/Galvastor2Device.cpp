@@ -29,10 +29,7 @@ void ScanSerial(const QString &serial, int (&numbers)[3])
 
 } // namespace
 
-CGalvastor2Device::CGalvastor2Device()
-    : CClassicTextDevice(DevGalvastor2, Traits())
-{
-}
+CGalvastor2Device::CGalvastor2Device() : CClassicTextDevice(DevGalvastor2, Traits()) {}
 
 CGalvastor2Device::~CGalvastor2Device()
 {
@@ -88,8 +85,8 @@ std::array<std::uint8_t, 8> CGalvastor2Device::ProbeSerialField(const QString &s
     int n[3];
     ScanSerial(serial, n);
     const std::uint32_t packed = std::uint32_t(n[1] & 0x3FF) | std::uint32_t(n[2]) << 10;
-    return {0x90, std::uint8_t(n[0]), 0, 0, std::uint8_t(packed), std::uint8_t(packed >> 8),
-            std::uint8_t(packed >> 16), 0x70};
+    return {0x90, std::uint8_t(n[0]), 0, 0, std::uint8_t(packed), std::uint8_t(packed >> 8), std::uint8_t(packed >> 16),
+            0x70};
 }
 
 void CGalvastor2Device::GetProbeSerialField(std::array<std::uint8_t, 8> &out)

@@ -14,7 +14,9 @@ public:
                                               TLoaderModuleIdent::ModuleSerial, TLoaderModuleIdent::ModuleFirmware,
                                               TLoaderModuleIdent::ModuleHardware, TLoaderModuleIdent::ModuleExtraB,
                                               TLoaderModuleIdent::ModuleExtraC, -1},
-                                             u"1.0.3", false, true})
+                                             u"1.0.3",
+                                             false,
+                                             true})
     {
     }
     CZvDevice *CreateInstance() const override { return new CGlossLiveDevice; }

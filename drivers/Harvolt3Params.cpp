@@ -76,24 +76,19 @@ std::optional<Harvolt3Block> EncodeHarvolt3Block(const THarvolt3Params &params)
     // Checked before narrowing to 16 bits, so that a value far out of range
     // cannot wrap into the limits.
     const double words[10] = {
-        ScaledWord(params.value1, 100.0),
-        ScaledWord(params.value2, 1000.0),
-        ScaledWord(params.value3, 1000.0),
-        SixteenthWord(float(params.value4)),
-        SixteenthWord(float(params.value6)),
-        ParallelWord(params.value5, params.value6),
-        SixteenthWord(float(params.value7)),
-        ParallelWord(params.value8, params.value7),
-        SixteenthWord(float(params.value9)),
-        ScaledWord(params.value10, 100000.0),
+        ScaledWord(params.value1, 100.0),    ScaledWord(params.value2, 1000.0),
+        ScaledWord(params.value3, 1000.0),   SixteenthWord(float(params.value4)),
+        SixteenthWord(float(params.value6)), ParallelWord(params.value5, params.value6),
+        SixteenthWord(float(params.value7)), ParallelWord(params.value8, params.value7),
+        SixteenthWord(float(params.value9)), ScaledWord(params.value10, 100000.0),
     };
     for (const double word : words) {
         if (word < 0 || word > 65535) {
             return std::nullopt;
         }
     }
-    if (!Within(words[0], 21000, 23000) || !Within(words[1], 7000, 13000) || !Within(words[2], 8000, 15000)
-        || words[2] - words[1] < 800 || !Within(words[9], 5000, 8000)) {
+    if (!Within(words[0], 21000, 23000) || !Within(words[1], 7000, 13000) || !Within(words[2], 8000, 15000) ||
+        words[2] - words[1] < 800 || !Within(words[9], 5000, 8000)) {
         return std::nullopt;
     }
     for (int i = 3; i <= 8; ++i) {

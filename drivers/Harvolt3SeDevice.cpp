@@ -32,10 +32,7 @@ constexpr std::uint16_t RevisionMask = 0x7FF;
 
 } // namespace
 
-CHarvolt3SeDevice::CHarvolt3SeDevice()
-    : CZvDevice(DevHarvolt3Se)
-{
-}
+CHarvolt3SeDevice::CHarvolt3SeDevice() : CZvDevice(DevHarvolt3Se) {}
 
 QString CHarvolt3SeDevice::GetTypeName()
 {
@@ -181,7 +178,7 @@ void CHarvolt3SeDevice::ClearAll()
 
 bool CHarvolt3SeDevice::Prepare(bool checkWholeF0Answer)
 {
-    auto allZero = [](const std::uint8_t (&a)[4]) { return a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0; };
+    auto allZero = [](const std::uint8_t(&a)[4]) { return a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0; };
     std::uint8_t answer[4];
     if (Switch(SwitchA, true, answer) != 4 || !allZero(answer)) {
         return false;

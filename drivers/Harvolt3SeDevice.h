@@ -10,7 +10,8 @@
 
 // Who the hardness tester of type 0 is: the eight texts of its "@ID@"
 // answer.
-struct THarvolt3Ident {
+struct THarvolt3Ident
+{
     QString name;
     QString appVersion;
     QString serialNumber;

@@ -15,7 +15,10 @@ std::uint16_t BigEndian16(const std::uint8_t *bytes)
 
 CHarvoltDIDDevice::CHarvoltDIDDevice() : CBleProbeDevice(DevHarvoltDID, Family::Leeb) {}
 
-QString CHarvoltDIDDevice::GetTypeName() { return GetDeviceTypeName(DevHarvoltDID); }
+QString CHarvoltDIDDevice::GetTypeName()
+{
+    return GetDeviceTypeName(DevHarvoltDID);
+}
 
 bool CHarvoltDIDDevice::ReadProbeQuad(SProbeQuad &out)
 {

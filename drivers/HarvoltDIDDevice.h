@@ -15,12 +15,14 @@ class CHarvoltDIDDevice : public CBleProbeDevice
 {
 public:
     // The probe's Co version and the 16-byte block read with it.
-    struct SCoVersion {
+    struct SCoVersion
+    {
         CVersion version;
         std::array<std::uint8_t, 16> block{};
         bool operator==(const SCoVersion &) const = default;
     };
-    struct SProbeQuad {
+    struct SProbeQuad
+    {
         std::array<std::uint16_t, 4> values{};
         SCoVersion co;
     };

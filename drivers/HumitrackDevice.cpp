@@ -32,10 +32,7 @@ bool ScanReading(const QByteArray &line, double &value)
 
 } // namespace
 
-CHumitrackDevice::CHumitrackDevice()
-    : CClassicTextDevice(DevHumitrack, STraits{})
-{
-}
+CHumitrackDevice::CHumitrackDevice() : CClassicTextDevice(DevHumitrack, STraits{}) {}
 
 QString CHumitrackDevice::GetTypeName()
 {

@@ -33,9 +33,9 @@ constexpr std::array<int, 61> BarTable(const BarStep (&steps)[N])
 constexpr BarStep kMetricSteps[] = {{0, 0},   {1, 5},   {6, 6},   {7, 7},   {8, 8},   {9, 9},   {10, 10},
                                     {11, 11}, {12, 12}, {14, 14}, {16, 16}, {18, 18}, {20, 20}, {22, 22},
                                     {24, 25}, {27, 28}, {31, 32}, {35, 36}, {39, 40}, {43, 44}, {48, 50}};
-constexpr BarStep kAstmSteps[] = {{0, 0},   {1, 2},   {9, 3},   {12, 4},  {15, 5},  {18, 6},  {21, 7},
-                                  {24, 8},  {28, 9},  {31, 10}, {34, 11}, {37, 12}, {40, 13}, {43, 14},
-                                  {47, 15}, {50, 16}, {55, 18}};
+constexpr BarStep kAstmSteps[] = {{0, 0},   {1, 2},   {9, 3},   {12, 4},  {15, 5},  {18, 6},
+                                  {21, 7},  {24, 8},  {28, 9},  {31, 10}, {34, 11}, {37, 12},
+                                  {40, 13}, {43, 14}, {47, 15}, {50, 16}, {55, 18}};
 constexpr BarStep kJapaneseSteps[] = {{0, 0},   {1, 6},   {8, 9},   {10, 10}, {12, 13}, {15, 16},
                                       {18, 19}, {21, 22}, {24, 25}, {28, 29}, {31, 32}, {34, 35},
                                       {37, 38}, {40, 41}, {43, 44}, {47, 48}, {50, 51}, {55, 57}};
@@ -67,18 +67,25 @@ struct Regional
     const char16_t *columns;
 };
 
-constexpr char16_t kColumnsA[] = u"\r\n\r\nNumber            ;Cover [mm]        ;Diameter [mm]     ;Raw Diameter [mm] \r\n"
-                                 u"------------------;------------------;------------------;------------------\r\n";
-constexpr char16_t kColumnsB[] = u"\r\n\r\nNumber            ;Cover [mm]        ;Diameter          ;Raw Diameter [mm] \r\n"
-                                 u"------------------;------------------;------------------;------------------\r\n";
-constexpr char16_t kColumnsC[] = u"\r\n\r\nNumber            ;Cover [in]        ;Diameter          ;Raw Diameter [mm] \r\n"
-                                 u"------------------;------------------;------------------;------------------\r\n";
+constexpr char16_t kColumnsA[] =
+    u"\r\n\r\nNumber            ;Cover [mm]        ;Diameter [mm]     ;Raw Diameter [mm] \r\n"
+    u"------------------;------------------;------------------;------------------\r\n";
+constexpr char16_t kColumnsB[] =
+    u"\r\n\r\nNumber            ;Cover [mm]        ;Diameter          ;Raw Diameter [mm] \r\n"
+    u"------------------;------------------;------------------;------------------\r\n";
+constexpr char16_t kColumnsC[] =
+    u"\r\n\r\nNumber            ;Cover [in]        ;Diameter          ;Raw Diameter [mm] \r\n"
+    u"------------------;------------------;------------------;------------------\r\n";
 
 constexpr Regional kRegionals[4] = {
-    {u"Metric", u"    Default Bar Diameter [mm]       ;;;'", u"", u"    Neighboring Bar Correction [mm] ;;;'", kColumnsA},
-    {u"ASTM inch", u"    Default Bar Diameter            ;;;'", u"#", u"    Neighboring Bar Correction [in] ;;;'", kColumnsC},
-    {u"ASTM mm", u"    Default Bar Diameter            ;;;'", u"#", u"    Neighboring Bar Correction [mm] ;;;'", kColumnsB},
-    {u"Japanese", u"    Default Bar Diameter [mm]       ;;;'", u"", u"    Neighboring Bar Correction [mm] ;;;'", kColumnsA},
+    {u"Metric", u"    Default Bar Diameter [mm]       ;;;'", u"", u"    Neighboring Bar Correction [mm] ;;;'",
+     kColumnsA},
+    {u"ASTM inch", u"    Default Bar Diameter            ;;;'", u"#", u"    Neighboring Bar Correction [in] ;;;'",
+     kColumnsC},
+    {u"ASTM mm", u"    Default Bar Diameter            ;;;'", u"#", u"    Neighboring Bar Correction [mm] ;;;'",
+     kColumnsB},
+    {u"Japanese", u"    Default Bar Diameter [mm]       ;;;'", u"", u"    Neighboring Bar Correction [mm] ;;;'",
+     kColumnsA},
 };
 
 const QString kSeparatorGroup(18, u'-');
@@ -262,8 +269,8 @@ QString CKardoDataFileText::FormatDate(std::int64_t time)
     std::tm local{};
     if (localtime_r(&stamp, &local) == nullptr)
         return QStringLiteral("0.0.0  -1:-1:-1");
-    return QString::asprintf("%d.%d.%d  %d:%d:%d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
-                             local.tm_hour, local.tm_min, local.tm_sec);
+    return QString::asprintf("%d.%d.%d  %d:%d:%d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour,
+                             local.tm_min, local.tm_sec);
 }
 
 bool CKardoDataFileText::ParseDate(const QString &text, std::int64_t &time)
@@ -272,8 +279,8 @@ bool CKardoDataFileText::ParseDate(const QString &text, std::int64_t &time)
     const QByteArray bytes = text.toLatin1();
     if (std::sscanf(bytes.constData(), "%d.%d.%d  %d:%d:%d", &day, &month, &year, &hour, &minute, &second) != 6)
         return true; // a date that is not all there leaves the time stamp as it was
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0
-        || minute > 59 || second < 0 || second > 59)
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
         return false;
     std::tm local{};
     local.tm_mday = day;
@@ -300,8 +307,9 @@ QString CKardoDataFileText::ExportMeasurements(const TKardoObject &object)
     const Regional &regional = kRegionals[info.regional];
 
     QString text;
-    text += info.instrumentName == QStringLiteral("KR3000") ? QStringLiteral("KR3000 Data File Version       ;;;'")
-                                                             : QStringLiteral("Derorarovu+ Data File Version       ;;;'");
+    text += info.instrumentName == QStringLiteral("KR3000")
+                ? QStringLiteral("KR3000 Data File Version       ;;;'")
+                : QStringLiteral("Derorarovu+ Data File Version       ;;;'");
     text += object.version.ToString(2) + QStringLiteral("\r\n\r\n");
 
     text += QStringLiteral("Instrument Data\r\n");
@@ -317,8 +325,8 @@ QString CKardoDataFileText::ExportMeasurements(const TKardoObject &object)
     text += Line(u"    Data Storage Mode               ;;;",
                  info.storageMode == 0 ? QStringLiteral("Manual") : QStringLiteral("Auto"));
     text += Line(u"    Raw Default Bar Diameter [mm]   ;;;'", QString::number(info.rawDefaultDiameter));
-    text += Line(regional.diameterLabel, QString::fromUtf16(regional.barPrefix)
-                                             + FormatDefaultDiameter(info.regional, info.rawDefaultDiameter));
+    text += Line(regional.diameterLabel, QString::fromUtf16(regional.barPrefix) +
+                                             FormatDefaultDiameter(info.regional, info.rawDefaultDiameter));
     text += Line(regional.correctionLabel, FormatNeighbourCorrection(info.regional, info.neighbourCorrection));
     text += QStringLiteral("\r\n");
 
@@ -462,8 +470,8 @@ bool CKardoDataFileText::ImportMeasurements(TKardoObject &object, const QString 
         int raw = 0;
         if (!cells[3].contains(QStringLiteral("n/a")) && (!ReadInt(cells[3], raw) || raw < 0 || raw > 60))
             break;
-        object.readings.append({static_cast<std::uint8_t>(rowNumber), static_cast<std::uint8_t>(cover),
-                                static_cast<std::uint8_t>(raw)});
+        object.readings.append(
+            {static_cast<std::uint8_t>(rowNumber), static_cast<std::uint8_t>(cover), static_cast<std::uint8_t>(raw)});
     }
     return true;
 }

@@ -31,10 +31,7 @@ constexpr std::uint8_t LineNeighbourCorrection = 200;
 
 } // namespace
 
-CKardoLiveDevice::CKardoLiveDevice()
-    : CKardoSmartDevice(DevKardoLive)
-{
-}
+CKardoLiveDevice::CKardoLiveDevice() : CKardoSmartDevice(DevKardoLive) {}
 
 QString CKardoLiveDevice::GetTypeName()
 {
@@ -65,11 +62,10 @@ bool CKardoLiveDevice::Identify(TDeviceIdent &out)
     m_live.moduleHardware.clear();
     m_live.further1.clear();
     m_live.further2.clear();
-    const IdAnswerResult result =
-        ReadIdFieldsInto(answer, spec, GetFamilyCode(),
-                         {&m_live.name, &m_live.hwRevision, &m_live.serialNumber, &m_live.signature,
-                          &m_live.appVersion, &m_live.moduleSerial, &m_live.moduleFirmware,
-                          &m_live.moduleHardware, &m_live.further1, &m_live.further2});
+    const IdAnswerResult result = ReadIdFieldsInto(
+        answer, spec, GetFamilyCode(),
+        {&m_live.name, &m_live.hwRevision, &m_live.serialNumber, &m_live.signature, &m_live.appVersion,
+         &m_live.moduleSerial, &m_live.moduleFirmware, &m_live.moduleHardware, &m_live.further1, &m_live.further2});
     if (m_live.appVersion == QLatin1String("-")) {
         m_live.appVersion = QStringLiteral("0.0.0");
     }
@@ -88,10 +84,10 @@ bool CKardoLiveDevice::GetIdentity(TDeviceIdent &out)
 
 QString CKardoLiveDevice::GetInfoText()
 {
-    m_infoText = FormatTableText(LoadResString(IdsKardoLiveInfo),
-                                 {m_live.name, m_live.serialNumber, m_live.appVersion, m_live.hwRevision,
-                                  m_live.signature, m_live.moduleName, m_live.moduleSerial, m_live.moduleFirmware,
-                                  m_live.moduleHardware});
+    m_infoText =
+        FormatTableText(LoadResString(IdsKardoLiveInfo),
+                        {m_live.name, m_live.serialNumber, m_live.appVersion, m_live.hwRevision, m_live.signature,
+                         m_live.moduleName, m_live.moduleSerial, m_live.moduleFirmware, m_live.moduleHardware});
     return m_infoText;
 }
 
@@ -145,8 +141,8 @@ int CKardoLiveDevice::RequestLines(std::uint8_t command, std::uint8_t *buffer, i
     if (received) {
         *received = 0;
     }
-    if (payloadLength < 0 || payloadLength > MaxLinesPayload || payloadLength > bufferSize || timeoutMs < 0
-        || !buffer || bufferSize <= 0) {
+    if (payloadLength < 0 || payloadLength > MaxLinesPayload || payloadLength > bufferSize || timeoutMs < 0 ||
+        !buffer || bufferSize <= 0) {
         return LinesBadArgs;
     }
     lineCount = 0;
@@ -228,10 +224,10 @@ bool CKardoLiveDevice::DownloadMeasurements(TObjectList &list, int, bool)
     std::copy(DownloadPayload.begin(), DownloadPayload.end(), buffer.begin());
     int lines = 0;
     int received = 0;
-    const int result = RequestLines(LinesCommand, buffer.data(), int(DownloadPayload.size()), lines,
-                                    DownloadBufferSize, DownloadTimeoutMs, DownloadOverallMs, &received);
-    const bool complete = result == LinesDone
-                          && ReadLines(QByteArrayView(buffer.data(), received), lines, FreshObject(), list);
+    const int result = RequestLines(LinesCommand, buffer.data(), int(DownloadPayload.size()), lines, DownloadBufferSize,
+                                    DownloadTimeoutMs, DownloadOverallMs, &received);
+    const bool complete =
+        result == LinesDone && ReadLines(QByteArrayView(buffer.data(), received), lines, FreshObject(), list);
     if (restore) {
         saved.Restore(*m_stream);
     }

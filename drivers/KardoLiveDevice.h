@@ -11,7 +11,8 @@ namespace Device {
 
 // Who the newer cover meter is: the five classic texts, then those of its
 // radio module and two more the instrument sends.
-struct TKardoLiveIdent : TDeviceIdentEx {
+struct TKardoLiveIdent : TDeviceIdentEx
+{
     QString moduleName; // the instrument does not send it
     QString moduleFirmware;
     QString moduleHardware;
@@ -78,8 +79,8 @@ public:
     // given, gets the number of bytes stored. 1 for bad arguments; 6 when the
     // exchange fails, the buffer is full, the instrument falls silent or the
     // whole exchange takes longer than `overallMs`.
-    int RequestLines(std::uint8_t command, std::uint8_t *buffer, int payloadLength, int &lineCount,
-                     int bufferSize, int timeoutMs, int overallMs, int *received = nullptr);
+    int RequestLines(std::uint8_t command, std::uint8_t *buffer, int payloadLength, int &lineCount, int bufferSize,
+                     int timeoutMs, int overallMs, int *received = nullptr);
 
     // The objects of `lineCount` received lines into `list`: a line joins
     // the object of its number, a new number adds a copy of `fresh`. False

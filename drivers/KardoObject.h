@@ -13,8 +13,8 @@ namespace Device {
 struct TKardoMeas
 {
     std::uint8_t number = 0;
-    std::uint8_t cover = 255;      // mm; 255: no value
-    std::uint8_t rawDiameter = 0;  // mm, 0..60; 0: none
+    std::uint8_t cover = 255;     // mm; 255: no value
+    std::uint8_t rawDiameter = 0; // mm, 0..60; 0: none
 
     friend bool operator==(const TKardoMeas &, const TKardoMeas &) = default;
 };
@@ -26,13 +26,13 @@ struct TKardoObjectInfo
     QString serialNumber;
     QString hardwareIndex;
     QString signature;
-    std::uint8_t regional = 255;     // 0 metric, 1 ASTM inch, 2 ASTM mm, 3 Japanese
-    std::uint8_t storageMode = 255;  // 0 manual, 1 automatic
+    std::uint8_t regional = 255;    // 0 metric, 1 ASTM inch, 2 ASTM mm, 3 Japanese
+    std::uint8_t storageMode = 255; // 0 manual, 1 automatic
     std::uint8_t rawDefaultDiameter = 0;
     std::uint8_t neighbourCorrection = 0;
     QString comment;
     QString objectName;
-    std::int64_t time = 0;           // seconds since 1970 UTC; shown as local time
+    std::int64_t time = 0; // seconds since 1970 UTC; shown as local time
     std::uint16_t objectNumber = 0;
 
     friend bool operator==(const TKardoObjectInfo &, const TKardoObjectInfo &) = default;

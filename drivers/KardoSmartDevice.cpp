@@ -24,15 +24,9 @@ CClassicTextDevice::STraits Traits()
 
 } // namespace
 
-CKardoSmartDevice::CKardoSmartDevice()
-    : CKardoSmartDevice(DevKardoSmart)
-{
-}
+CKardoSmartDevice::CKardoSmartDevice() : CKardoSmartDevice(DevKardoSmart) {}
 
-CKardoSmartDevice::CKardoSmartDevice(NTypes type)
-    : CClassicTextDevice(type, Traits())
-{
-}
+CKardoSmartDevice::CKardoSmartDevice(NTypes type) : CClassicTextDevice(type, Traits()) {}
 
 bool CKardoSmartDevice::SwitchToMode1()
 {
@@ -55,8 +49,8 @@ int CKardoSmartDevice::SendServiceCommand(QByteArray payload, int answerSize, in
     if (payload.size() < answerSize) {
         payload.resize(answerSize);
     }
-    const int result = SendBinaryCommand(0xD2, length, reinterpret_cast<std::uint8_t *>(payload.data()),
-                                         answerSize, timeoutMs);
+    const int result =
+        SendBinaryCommand(0xD2, length, reinterpret_cast<std::uint8_t *>(payload.data()), answerSize, timeoutMs);
     if (answer) {
         *answer = payload;
     }

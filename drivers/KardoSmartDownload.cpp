@@ -23,7 +23,8 @@ constexpr std::uint8_t DownloadCommand = 0xD2;
 
 // The two forms of the download: sub-command, answer capacity, read time-out
 // and overall limit.
-struct SDownloadForm {
+struct SDownloadForm
+{
     std::uint8_t subCommand;
     int capacity;
     int readTimeoutMs;
@@ -161,8 +162,8 @@ bool CKardoSmartDevice::DownloadMeasurements(TObjectList &list, int baud, bool b
     std::vector<std::uint8_t> buffer(std::size_t(form.capacity) + 1, 0);
     buffer[0] = form.subCommand;
     int received = 0;
-    const int result = RequestData(DownloadCommand, buffer.data(), 1, &received, form.capacity,
-                                   form.readTimeoutMs, form.totalMs);
+    const int result =
+        RequestData(DownloadCommand, buffer.data(), 1, &received, form.capacity, form.readTimeoutMs, form.totalMs);
     SetBaudRate(BaseRate);
     // After the rate switch, whose own queries set the time-outs again.
     if (timeoutsSaved) {
@@ -204,15 +205,9 @@ bool CKardoSmartDevice::ParseRecord(TObject &object, const std::uint8_t *record)
     info.signature = FieldText(record + RecSignature, 9);
     info.regional = record[RecRegional];
     switch (record[RecStorage]) {
-    case 'A':
-        info.storageMode = 1;
-        break;
-    case 'M':
-        info.storageMode = 0;
-        break;
-    default:
-        info.storageMode = 255;
-        break;
+    case 'A': info.storageMode = 1; break;
+    case 'M': info.storageMode = 0; break;
+    default: info.storageMode = 255; break;
     }
     info.rawDefaultDiameter = record[RecDefaultDiameter];
     info.neighbourCorrection = record[RecCorrection];

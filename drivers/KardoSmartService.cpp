@@ -97,8 +97,8 @@ bool CKardoSmartDevice::SendCommand2()
 bool CKardoSmartDevice::SendNamedValue(const QString &name, const QString &value)
 {
     // A ';' inside either text would move the instrument's field boundary.
-    if (!IsFieldText(name, MaxPayload) || !IsFieldText(value, MaxPayload)
-        || 2 + name.size() + value.size() > MaxPayload) {
+    if (!IsFieldText(name, MaxPayload) || !IsFieldText(value, MaxPayload) ||
+        2 + name.size() + value.size() > MaxPayload) {
         return false;
     }
     const QByteArray payload = Payload(SubNamedValue) + Ansi::FromUnicode(name) + ';' + Ansi::FromUnicode(value);

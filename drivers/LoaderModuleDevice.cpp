@@ -88,8 +88,7 @@ bool CLoaderModuleDevice::QueryModule(QByteArray &answer)
 
 void CLoaderModuleDevice::ReadModuleAnswer(const QByteArray &answer)
 {
-    const QStringList parts =
-        FillEmptyFields(Ansi::ToUnicode(answer)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList parts = FillEmptyFields(Ansi::ToUnicode(answer)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (std::size_t i = 0; i < m_variant.moduleFields.size() && m_variant.moduleFields[i] >= 0; ++i) {
         QString &field = m_ident[m_variant.moduleFields[i]];
         if (qsizetype(i) >= parts.size()) {
@@ -112,10 +111,9 @@ void CLoaderModuleDevice::ClearModule()
 QString CLoaderModuleDevice::GetInfoText()
 {
     m_infoText = FormatTableText(LoadResString(IdsModuleInfo),
-                                 {m_ident[F::Name], m_ident[F::Serial], m_ident[F::AppVersion],
-                                  m_ident[F::HwRevision], m_ident[F::Signature], m_ident[F::ModuleName],
-                                  m_ident[F::ModuleSerial], m_ident[F::ModuleFirmware],
-                                  m_ident[F::ModuleHardware]});
+                                 {m_ident[F::Name], m_ident[F::Serial], m_ident[F::AppVersion], m_ident[F::HwRevision],
+                                  m_ident[F::Signature], m_ident[F::ModuleName], m_ident[F::ModuleSerial],
+                                  m_ident[F::ModuleFirmware], m_ident[F::ModuleHardware]});
     return m_infoText;
 }
 

@@ -11,11 +11,22 @@ namespace Device {
 
 // The identity of an instrument with a radio module that updates through its
 // own boot loader: the six "@ID@" fields, then the module's fields.
-struct TLoaderModuleIdent {
+struct TLoaderModuleIdent
+{
     enum Field {
-        Name, AppVersion, Serial, HwRevision, Signature, SixthField,
-        ModuleName, ModuleFirmware, ModuleHardware, ModuleSerial,
-        ModuleExtraA, ModuleExtraB, ModuleExtraC,
+        Name,
+        AppVersion,
+        Serial,
+        HwRevision,
+        Signature,
+        SixthField,
+        ModuleName,
+        ModuleFirmware,
+        ModuleHardware,
+        ModuleSerial,
+        ModuleExtraA,
+        ModuleExtraB,
+        ModuleExtraC,
         Count
     };
     std::array<QString, Count> fields;
@@ -31,7 +42,8 @@ struct TLoaderModuleIdent {
 class CLoaderModuleDevice : public TBootLoaderDevice<CZvDevice>
 {
 public:
-    struct SVariant {
+    struct SVariant
+    {
         const char16_t *serialPlaceholder;
         // The record field of each "IDBT" field in order; -1 ends the list.
         std::array<int, 8> moduleFields;
@@ -52,10 +64,7 @@ public:
     bool GetIdentity(TDeviceIdent &out) override;
     std::int32_t GetHardwareId() override;
     void GetHardwareRevision(QString &out) const override { out = m_ident[TLoaderModuleIdent::HwRevision]; }
-    void GetModuleHardwareRevision(QString &out) const override
-    {
-        out = m_ident[TLoaderModuleIdent::ModuleHardware];
-    }
+    void GetModuleHardwareRevision(QString &out) const override { out = m_ident[TLoaderModuleIdent::ModuleHardware]; }
 
     NError_code UpdateInit(const CPackageHeader &package) override;
     NError_code UpdateEnterMode(const CPackageHeader &, const SBlockDescriptor &) override

@@ -29,11 +29,7 @@ constexpr std::int32_t KindBootloader = 3;
 
 } // namespace
 
-CLongFrameDevice::CLongFrameDevice(NTypes type, int longFrom)
-    : CZvDevice(type)
-    , m_longFrom(longFrom)
-{
-}
+CLongFrameDevice::CLongFrameDevice(NTypes type, int longFrom) : CZvDevice(type), m_longFrom(longFrom) {}
 
 bool CLongFrameDevice::Attach(StreamIO::CIoStream *stream, NPorts port)
 {
@@ -108,8 +104,7 @@ bool CLongFrameDevice::GetContents(CContents &out)
     return true;
 }
 
-int CLongFrameDevice::SendLongFrame(std::uint8_t command, int payloadLength, const std::uint8_t *payload,
-                                    int timeoutMs)
+int CLongFrameDevice::SendLongFrame(std::uint8_t command, int payloadLength, const std::uint8_t *payload, int timeoutMs)
 {
     try {
         m_stream->PurgeInput();
@@ -137,8 +132,8 @@ int CLongFrameDevice::SendLongFrame(std::uint8_t command, int payloadLength, con
     }
 }
 
-int CLongFrameDevice::SendBinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer,
-                                        int bufferSize, int timeoutMs)
+int CLongFrameDevice::SendBinaryCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer, int bufferSize,
+                                        int timeoutMs)
 {
     if (!m_commands || !m_stream || !buffer || bufferSize <= 0) {
         return 0;

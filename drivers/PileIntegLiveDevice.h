@@ -9,13 +9,14 @@ class CPileIntegLiveDevice : public CLoaderModuleDevice
 {
 public:
     CPileIntegLiveDevice()
-        : CLoaderModuleDevice(DevPileIntegLive, {u"UZ30-XXX-YYYY",
-                                                 {TLoaderModuleIdent::ModuleName, TLoaderModuleIdent::ModuleSerial,
-                                                  TLoaderModuleIdent::ModuleFirmware,
-                                                  TLoaderModuleIdent::ModuleHardware,
-                                                  TLoaderModuleIdent::ModuleExtraA, TLoaderModuleIdent::ModuleExtraB,
-                                                  -1, -1},
-                                                 u"", true, false})
+        : CLoaderModuleDevice(DevPileIntegLive,
+                              {u"UZ30-XXX-YYYY",
+                               {TLoaderModuleIdent::ModuleName, TLoaderModuleIdent::ModuleSerial,
+                                TLoaderModuleIdent::ModuleFirmware, TLoaderModuleIdent::ModuleHardware,
+                                TLoaderModuleIdent::ModuleExtraA, TLoaderModuleIdent::ModuleExtraB, -1, -1},
+                               u"",
+                               true,
+                               false})
     {
     }
     CZvDevice *CreateInstance() const override { return new CPileIntegLiveDevice; }

@@ -86,8 +86,8 @@ bool CPullmaxDevice::CheckAfterUpdate()
         return false;
     }
     // Older applications keep no calibrations to check.
-    if (CVersion(ident.appVersion).Value() < CVersion(QStringLiteral("1.6.0")).Value()
-        || !CalibrationExchange(QueryCalibrations, 'y')) {
+    if (CVersion(ident.appVersion).Value() < CVersion(QStringLiteral("1.6.0")).Value() ||
+        !CalibrationExchange(QueryCalibrations, 'y')) {
         return true;
     }
     const bool factoryValid = CalibrationExchange(QueryFactory, 'y');
@@ -100,8 +100,7 @@ bool CPullmaxDevice::CheckAfterUpdate()
         errors += LoadResString(IdsLastUsedFailed);
     }
     if (!errors.isEmpty()) {
-        ShowMessageBox(LoadResString(IdsErrors) + errors + LoadResString(IdsRetryAdvice), {},
-                       MB_OK | MB_ICONERROR);
+        ShowMessageBox(LoadResString(IdsErrors) + errors + LoadResString(IdsRetryAdvice), {}, MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

@@ -2,18 +2,32 @@
 
 #include "drivers/RikoschLiveVariants.h"
 
-
 namespace Device {
 
 CRikoschLiveDevice::CRikoschLiveDevice() : CRikoschLiveDevice(DevRikoschLive) {}
 
 CRikoschLiveDevice::CRikoschLiveDevice(NTypes type) : CBleModuleDevice(type, Family::Rikosch) {}
 
-QString CRikoschLiveDevice::GetTypeName() { return GetDeviceTypeName(DevRikoschLive); }
-QString CSilverRikoschLiveDevice::GetTypeName() { return GetDeviceTypeName(DevSilverRikoschLive); }
-QString CPaperRikoschLiveDevice::GetTypeName() { return GetDeviceTypeName(DevPaperRikoschLive); }
-QString CRockRikoschLiveDevice::GetTypeName() { return GetDeviceTypeName(DevRockRikoschLive); }
-QString CKardoCorrosionDevice::GetTypeName() { return GetDeviceTypeName(DevKardoCorrosion); }
+QString CRikoschLiveDevice::GetTypeName()
+{
+    return GetDeviceTypeName(DevRikoschLive);
+}
+QString CSilverRikoschLiveDevice::GetTypeName()
+{
+    return GetDeviceTypeName(DevSilverRikoschLive);
+}
+QString CPaperRikoschLiveDevice::GetTypeName()
+{
+    return GetDeviceTypeName(DevPaperRikoschLive);
+}
+QString CRockRikoschLiveDevice::GetTypeName()
+{
+    return GetDeviceTypeName(DevRockRikoschLive);
+}
+QString CKardoCorrosionDevice::GetTypeName()
+{
+    return GetDeviceTypeName(DevKardoCorrosion);
+}
 
 bool CRikoschLiveDevice::SerialStartsWith(std::initializer_list<const char *> prefixes)
 {

@@ -11,10 +11,7 @@ constexpr std::uint8_t DumpCommand = 0xD0;
 
 } // namespace
 
-CSpinettDevice::CSpinettDevice()
-    : CLongFrameDevice(DevSpinett, 32)
-{
-}
+CSpinettDevice::CSpinettDevice() : CLongFrameDevice(DevSpinett, 32) {}
 
 QString CSpinettDevice::GetTypeName()
 {
@@ -37,8 +34,8 @@ QString CSpinettDevice::ModelName(const QString &code) const
     return code;
 }
 
-bool CSpinettDevice::SpecialCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer,
-                                    int bufferSize, int timeoutMs, int &result)
+bool CSpinettDevice::SpecialCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer, int bufferSize,
+                                    int timeoutMs, int &result)
 {
     if (command != DumpCommand || payloadLength != 1 || buffer[0] != '0') {
         return false;

@@ -17,8 +17,8 @@ public:
 
 protected:
     QString ModelName(const QString &code) const override;
-    bool SpecialCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer, int bufferSize,
-                        int timeoutMs, int &result) override;
+    bool SpecialCommand(std::uint8_t command, int payloadLength, std::uint8_t *buffer, int bufferSize, int timeoutMs,
+                        int &result) override;
 };
 
 } // namespace Device

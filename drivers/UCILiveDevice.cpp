@@ -8,7 +8,10 @@ namespace Device {
 
 CUCILiveDevice::CUCILiveDevice() : CBleProbeDevice(DevUCILive, Family::Uci) {}
 
-QString CUCILiveDevice::GetTypeName() { return GetDeviceTypeName(DevUCILive); }
+QString CUCILiveDevice::GetTypeName()
+{
+    return GetDeviceTypeName(DevUCILive);
+}
 
 bool CUCILiveDevice::WriteHardwareRevision(const QString &text)
 {

@@ -30,10 +30,7 @@ CClassicTextDevice::STraits Traits()
 
 } // namespace
 
-CUltrakLabDevice::CUltrakLabDevice()
-    : CClassicTextDevice(DevUltrakLab, Traits())
-{
-}
+CUltrakLabDevice::CUltrakLabDevice() : CClassicTextDevice(DevUltrakLab, Traits()) {}
 
 QString CUltrakLabDevice::GetTypeName()
 {
@@ -53,9 +50,8 @@ bool CUltrakLabDevice::WriteServiceData(QString first, QString second, QString t
             payload += Ansi::FromUnicode(*text);
             payload += '\0';
         }
-        return SendBinaryCommand(0x0B, int(payload.size()), reinterpret_cast<std::uint8_t *>(payload.data()),
-                                 1, ServiceTimeoutMs)
-               < FirstFailure;
+        return SendBinaryCommand(0x0B, int(payload.size()), reinterpret_cast<std::uint8_t *>(payload.data()), 1,
+                                 ServiceTimeoutMs) < FirstFailure;
     };
     return send('\x00', nullptr) && send('\x01', &first) && send('\x03', &second) && send('\x02', &third);
 }
@@ -72,8 +68,7 @@ bool CUltrakLabDevice::QueryControlState(SControlState &out)
     out.readyB = answer[2] == 0;
     out.readyC = answer[5] == 0;
     out.value = std::uint16_t(answer[3] | answer[4] << 8);
-    out.readyD = m_ident.name.compare(QStringLiteral("Ultrak Lab+"), Qt::CaseInsensitive) != 0
-                 || answer[6] == 0;
+    out.readyD = m_ident.name.compare(QStringLiteral("Ultrak Lab+"), Qt::CaseInsensitive) != 0 || answer[6] == 0;
     return out.readyA && out.readyB && out.readyC && out.readyD;
 }
 

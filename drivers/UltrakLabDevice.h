@@ -11,7 +11,8 @@ namespace Device {
 class CUltrakLabDevice : public CClassicTextDevice
 {
 public:
-    struct SControlState {
+    struct SControlState
+    {
         bool readyA = false;
         bool readyB = false;
         bool readyC = false;

@@ -149,8 +149,8 @@ bool CUsMcDevice::SendIntB(int value)
     return SendCodeAndByte(19, std::uint8_t(value & 0xFF), 2);
 }
 
-bool CUsMcDevice::SendLiveFrame(std::uint8_t *frame, int length, int &answerLength, bool answerExpected,
-                                int capacity, int timeoutMs)
+bool CUsMcDevice::SendLiveFrame(std::uint8_t *frame, int length, int &answerLength, bool answerExpected, int capacity,
+                                int timeoutMs)
 {
     if (!m_commands || !m_stream || frame == nullptr || capacity <= 0 || length < 1) {
         return false;
@@ -159,8 +159,8 @@ bool CUsMcDevice::SendLiveFrame(std::uint8_t *frame, int length, int &answerLeng
     const int ms = OrDefault(timeoutMs);
     try {
         if (length < LongFrame) {
-            const int result = m_commands->BinaryRequest(FrameCommand, frame, length, &answerLength, capacity,
-                                                         ms, 0, nullptr);
+            const int result =
+                m_commands->BinaryRequest(FrameCommand, frame, length, &answerLength, capacity, ms, 0, nullptr);
             if (result == CZvCommands::ReqOk) {
                 return true;
             }
@@ -170,9 +170,8 @@ bool CUsMcDevice::SendLiveFrame(std::uint8_t *frame, int length, int &answerLeng
         std::uint8_t header[HeaderSize] = {frame[0], std::uint8_t(length), std::uint8_t(length >> 8),
                                            std::uint8_t(length >> 16)};
         int headerAnswer = 0;
-        if (m_commands->BinaryRequest(FrameCommand, header, HeaderSize, &headerAnswer, HeaderSize, ms, 0,
-                                      nullptr)
-            != CZvCommands::ReqOk) {
+        if (m_commands->BinaryRequest(FrameCommand, header, HeaderSize, &headerAnswer, HeaderSize, ms, 0, nullptr) !=
+            CZvCommands::ReqOk) {
             return false;
         }
         const std::int32_t scaled = CZvCommands::ScaledMs(ms);
@@ -268,12 +267,12 @@ bool CUsMcDevice::QueryBattery(int &state, QString &stateText, int &level, int &
         stateText = QStringLiteral("ERROR");
         return true;
     }
-    return ReadBatteryText(QByteArray(reinterpret_cast<const char *>(frame), answer), state, stateText, level,
-                           voltage, current);
+    return ReadBatteryText(QByteArray(reinterpret_cast<const char *>(frame), answer), state, stateText, level, voltage,
+                           current);
 }
 
-bool CUsMcDevice::ReadBatteryText(const QByteArray &answer, int &state, QString &stateText, int &level,
-                                  int &voltage, int &current)
+bool CUsMcDevice::ReadBatteryText(const QByteArray &answer, int &state, QString &stateText, int &level, int &voltage,
+                                  int &current)
 {
     QByteArray text = answer.left(BatteryText);
     const qsizetype end = text.indexOf('\0');

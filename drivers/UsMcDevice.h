@@ -35,8 +35,8 @@ public:
     // 4-byte header (code, 24-bit length) and then raw. A frame that was not
     // sent is false; a sent frame with no answer expected is true even when
     // the instrument stays silent. A negative time-out means 1000 ms.
-    bool SendLiveFrame(std::uint8_t *frame, int length, int &answerLength, bool answerExpected,
-                       int capacity, int timeoutMs);
+    bool SendLiveFrame(std::uint8_t *frame, int length, int &answerLength, bool answerExpected, int capacity,
+                       int timeoutMs);
     // A length byte (0 empty, 1..238 the length, 239 a header with a 24-bit
     // length, 240..255 a device status put into buffer[0] and false), then
     // the answer up to `capacity` bytes.
@@ -55,8 +55,8 @@ public:
 
     // The battery answer as the instrument writes it (units after the
     // numbers), at most its first 199 bytes.
-    static bool ReadBatteryText(const QByteArray &answer, int &state, QString &stateText, int &level,
-                                int &voltage, int &current);
+    static bool ReadBatteryText(const QByteArray &answer, int &state, QString &stateText, int &level, int &voltage,
+                                int &current);
 
 protected:
     CUsMcDevice(NTypes type, std::int32_t transport) : CLiveDevice(type, transport) {}

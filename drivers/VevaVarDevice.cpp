@@ -26,10 +26,7 @@ CClassicTextDevice::STraits Traits()
 
 } // namespace
 
-CVevaVarDevice::CVevaVarDevice()
-    : CClassicTextDevice(DevVevaVar, Traits())
-{
-}
+CVevaVarDevice::CVevaVarDevice() : CClassicTextDevice(DevVevaVar, Traits()) {}
 
 QString CVevaVarDevice::GetTypeName()
 {
@@ -53,8 +50,8 @@ bool CVevaVarDevice::WriteServiceData(QString first, QString second, QString)
     payload += ';';
     payload += Ansi::FromUnicode(second);
     const int length = int(payload.size());
-    return SendBinaryCommand(0xCE, length, reinterpret_cast<std::uint8_t *>(payload.data()), 1, ServiceTimeoutMs)
-           < FirstFailure;
+    return SendBinaryCommand(0xCE, length, reinterpret_cast<std::uint8_t *>(payload.data()), 1, ServiceTimeoutMs) <
+           FirstFailure;
 }
 
 } // namespace Device

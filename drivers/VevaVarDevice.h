@@ -12,7 +12,8 @@ class CVevaVarDevice : public CClassicTextDevice
 {
 public:
     // The identity with the signature as read.
-    struct SIdentity {
+    struct SIdentity
+    {
         TDeviceIdentEx ident;
         std::uint32_t signature = 0;
     };

@@ -17,8 +17,8 @@ struct CorrosionDxfLayout
     {
         int line = 0;
         std::int64_t position = 0; // a stored position may be the largest 32-bit number
-        std::string text;     // the reading's label in the cell; may be empty
-        uint32_t colorRef = 0; // Windows colour value: red in the low byte
+        std::string text;          // the reading's label in the cell; may be empty
+        uint32_t colorRef = 0;     // Windows colour value: red in the low byte
     };
 
     // Grid spacings as the map draws them (UsableGridSpacing).
@@ -28,9 +28,9 @@ struct CorrosionDxfLayout
 
     double spacingXmm = 0.0;
     double spacingYmm = 0.0;
-    bool feet = false;   // unit system 2
+    bool feet = false;             // unit system 2
     bool lineZeroAtBottom = false; // data of the KR3500 instrument
-    int lastLine = -1;   // last line holding readings; -1 when none
+    int lastLine = -1;             // last line holding readings; -1 when none
     std::int64_t firstPosition = 0;
     std::int64_t lastPosition = -1; // no readings: the labels span one cell width from 0
     std::vector<Cell> cells;

@@ -179,7 +179,7 @@ void CCsvExportCorrosion::WriteData(QString &out)
     // 2. Statistics.
     out += statisticalData + QStringLiteral(" (") + mV + QStringLiteral(")\r\n");
     const std::pair<unsigned, const QString *> statRows[] = {
-        {59405, &stats.count},    {59411, &stats.median},   {59407, &stats.mean},
+        {59405, &stats.count},     {59411, &stats.median},   {59407, &stats.mean},
         {59410, &stats.deviation}, {59569, &stats.smallest}, {59570, &stats.largest},
     };
     for (const auto &[id, value] : statRows) {
@@ -193,7 +193,9 @@ void CCsvExportCorrosion::WriteData(QString &out)
     const auto xDistance = [&](std::string &row, std::int64_t p) {
         AppendFixed(row, static_cast<double>(p) * spacingX * distance.factor, distance.decimals);
     };
-    const auto yDistance = [&](std::string &row, int l) { AppendFixed(row, l * spacingY * distance.factor, distance.decimals); };
+    const auto yDistance = [&](std::string &row, int l) {
+        AppendFixed(row, l * spacingY * distance.factor, distance.decimals);
+    };
     const QString corrosionData = LoadResString(34);
     const QString distanceTitle = LoadResString(4066) + u'(' + QLatin1StringView(distance.text) + u')';
     const TRange range = MatrixRange(*store);

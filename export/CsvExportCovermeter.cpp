@@ -126,7 +126,8 @@ void CCsvExportCovermeter::WriteSettings(QString &out, const CCoverSettings &set
     settings.IsRebarCorrectionOn(&text);
     AppendColData(rows, Row(neighbourAvailable ? 51u : 4097u, text));
     const auto spacingRow = [&](int axis, bool shown) {
-        const QString label = spacingLabel + (axis == 0 ? QStringLiteral(" a1") + suffixX : QStringLiteral(" a2") + suffixY);
+        const QString label =
+            spacingLabel + (axis == 0 ? QStringLiteral(" a1") + suffixX : QStringLiteral(" a2") + suffixY);
         if (!shown) {
             return Row(label, Dash());
         }
@@ -202,9 +203,9 @@ void CCsvExportCovermeter::WriteStatistics(QString &out, const QString &coverUni
                      two ? u'\t' + overRebars : QString()});
     using TField = QString CCorrosionStatText::*;
     const std::pair<unsigned, TField> standardRows[] = {
-        {59405, &CCorrosionStatText::count},     {59411, &CCorrosionStatText::median},
-        {59407, &CCorrosionStatText::mean},      {59410, &CCorrosionStatText::deviation},
-        {59569, &CCorrosionStatText::smallest},  {59570, &CCorrosionStatText::largest},
+        {59405, &CCorrosionStatText::count},    {59411, &CCorrosionStatText::median},
+        {59407, &CCorrosionStatText::mean},     {59410, &CCorrosionStatText::deviation},
+        {59569, &CCorrosionStatText::smallest}, {59570, &CCorrosionStatText::largest},
     };
     for (const auto &[id, field] : standardRows) {
         AppendLine(out, {LoadResString(id), QStringLiteral("\t"), m_snapshotStats.*field, QStringLiteral("\t"),
@@ -227,8 +228,9 @@ void CCsvExportCovermeter::WriteStatistics(QString &out, const QString &coverUni
                          two ? QStringLiteral("\t\t") + m_dbvStats[1].*field : QString()});
     }
     const auto verdictRow = [&](const QString &label, TDbvField value, TDbvField verdict) {
-        AppendLine(out, {label, QStringLiteral("\t"), m_dbvStats[0].*value, QStringLiteral("\t"), m_dbvStats[0].*verdict,
-                         two ? u'\t' + m_dbvStats[1].*value + u'\t' + m_dbvStats[1].*verdict : QString()});
+        AppendLine(out,
+                   {label, QStringLiteral("\t"), m_dbvStats[0].*value, QStringLiteral("\t"), m_dbvStats[0].*verdict,
+                    two ? u'\t' + m_dbvStats[1].*value + u'\t' + m_dbvStats[1].*verdict : QString()});
     };
     verdictRow(QStringLiteral("C(5%)"), &CCoverStatText::quantile5, &CCoverStatText::verdict5);
     verdictRow(QStringLiteral("C(10%)"), &CCoverStatText::quantile10, &CCoverStatText::verdict10);
@@ -240,9 +242,9 @@ void CCsvExportCovermeter::WriteSnapshots(QString &out, const CCovermeterData &s
 {
     static const QString snapshotData = LoadResString(4079);
     out += snapshotData + QStringLiteral("\r\n");
-    out += LoadResString(4049) + u'\t' + LoadResString(4066) + QStringLiteral(" (") + coverUnit + QStringLiteral(")\t") +
-           LoadResString(4046) + QStringLiteral(" (") + coverUnit + QStringLiteral(")\t") + LoadResString(2033) +
-           QStringLiteral(" (") + diameterUnit + u')';
+    out += LoadResString(4049) + u'\t' + LoadResString(4066) + QStringLiteral(" (") + coverUnit +
+           QStringLiteral(")\t") + LoadResString(4046) + QStringLiteral(" (") + coverUnit + QStringLiteral(")\t") +
+           LoadResString(2033) + QStringLiteral(" (") + diameterUnit + u')';
     if (m_raw) {
         out += QStringLiteral("\t RAW1\t RAW2");
     }

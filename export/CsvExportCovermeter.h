@@ -27,7 +27,7 @@ private:
     {
         std::int64_t first = 0;
         std::int64_t last = -1;
-        std::int64_t step = 1;    // grid layout only
+        std::int64_t step = 1;       // grid layout only
         std::int64_t gridOrigin = 0; // position of the grid, ditto
     };
     enum class ELayout { FullList, RebarList, Grid };

@@ -207,8 +207,8 @@ void CCsvExportCovermeter::WriteCoverTables(QString &out, const CCovermeterData 
         slotTitle = overRebar + QStringLiteral(" (") + coverUnit + QStringLiteral(")\t");
     }
     const QString lineGap = layout != ELayout::FullList ? QStringLiteral("\t")
-                            : m_raw                   ? QStringLiteral("\t\t\t\t")
-                                                      : QStringLiteral("\t\t");
+                            : m_raw                     ? QStringLiteral("\t\t\t\t")
+                                                        : QStringLiteral("\t\t");
 
     for (int d = 0; d < directions; ++d) {
         if (d == 0) {
@@ -223,8 +223,8 @@ void CCsvExportCovermeter::WriteCoverTables(QString &out, const CCovermeterData 
             out += QStringLiteral("Line %1").arg(i) + lineGap;
         }
         out += u"\r\n";
-        out += LoadResString(4066) + QStringLiteral(" (") + QLatin1StringView(units.distanceText) +
-               QStringLiteral(")\t");
+        out +=
+            LoadResString(4066) + QStringLiteral(" (") + QLatin1StringView(units.distanceText) + QStringLiteral(")\t");
         for (int i = 0; i < SlotCount; ++i) {
             out += slotTitle;
         }

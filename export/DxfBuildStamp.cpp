@@ -1,4 +1,10 @@
 #include "export/DxfBuildStamp.h"
 
-std::string DxfBuildDate() { return __DATE__; }
-std::string DxfBuildTime() { return __TIME__; }
+std::string DxfBuildDate()
+{
+    return __DATE__;
+}
+std::string DxfBuildTime()
+{
+    return __TIME__;
+}

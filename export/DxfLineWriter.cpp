@@ -103,6 +103,7 @@ void DxfLineWriter::Finish()
 std::string DxfFixed(double value, int decimals)
 {
     char digits[kNumberRoom];
-    const auto result = std::to_chars(digits, digits + sizeof digits, Finite(value), std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, Finite(value), std::chars_format::fixed, decimals);
     return std::string(digits, result.ptr);
 }

@@ -28,11 +28,31 @@ public:
     void IntLine(long long value);
     void HexLine(uint32_t value);
 
-    void Pair(std::string_view code, std::string_view value) { Line(code); Line(value); }
-    void Text(std::string_view code, std::string_view value) { Line(code); TextLine(value); }
-    void Real(std::string_view code, double value) { Line(code); RealLine(value); }
-    void Int(std::string_view code, long long value) { Line(code); IntLine(value); }
-    void Hex(std::string_view code, uint32_t value) { Line(code); HexLine(value); }
+    void Pair(std::string_view code, std::string_view value)
+    {
+        Line(code);
+        Line(value);
+    }
+    void Text(std::string_view code, std::string_view value)
+    {
+        Line(code);
+        TextLine(value);
+    }
+    void Real(std::string_view code, double value)
+    {
+        Line(code);
+        RealLine(value);
+    }
+    void Int(std::string_view code, long long value)
+    {
+        Line(code);
+        IntLine(value);
+    }
+    void Hex(std::string_view code, uint32_t value)
+    {
+        Line(code);
+        HexLine(value);
+    }
 
     // Hands the rest of the buffer to the stream and flushes it.
     void Finish();

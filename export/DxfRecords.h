@@ -10,8 +10,8 @@ struct DxfPoint
 {
     double x = 0.0, y = 0.0, z = 0.0;
     int32_t layer = -1;
-    double size = -1.0;   // bar diameter or width; -1 when none
-    double depth = 0.0;   // depth below the surface shown by the circle label
+    double size = -1.0; // bar diameter or width; -1 when none
+    double depth = 0.0; // depth below the surface shown by the circle label
     std::string text;
     bool rectangular = false;
     int32_t colour = -1;  // true colour 0x00RRGGBB; -1 when none

@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t kFirstHandle = 0xA0;
 constexpr int kSeedMargin = 50160;
 
-
 } // namespace
 
 int32_t DxfPoint::ParseColour(const std::string &colourText)
@@ -45,13 +44,34 @@ DxfPoint DxfTransformPoint(int mode, const DxfPoint &point)
     const double x = point.x;
     const double y = point.y;
     switch (mode) {
-    case 1: placed.x = y; placed.y = -x; break;
-    case 2: placed.x = -x; placed.y = -y; break;
-    case 3: placed.x = -y; placed.y = x; break;
-    case 4: placed.x = y; placed.y = x; break;
-    case 5: placed.x = -x; placed.y = y; break;
-    case 6: placed.x = -y; placed.y = -x; break;
-    case 7: placed.x = x; placed.y = -y; break;
+    case 1:
+        placed.x = y;
+        placed.y = -x;
+        break;
+    case 2:
+        placed.x = -x;
+        placed.y = -y;
+        break;
+    case 3:
+        placed.x = -y;
+        placed.y = x;
+        break;
+    case 4:
+        placed.x = y;
+        placed.y = x;
+        break;
+    case 5:
+        placed.x = -x;
+        placed.y = y;
+        break;
+    case 6:
+        placed.x = -y;
+        placed.y = -x;
+        break;
+    case 7:
+        placed.x = x;
+        placed.y = -y;
+        break;
     default: break;
     }
     return placed;
@@ -196,12 +216,17 @@ uint32_t ZevrakDXFExporter::CountHandles() const
         for (const DxfLayer &layer : layers)
             count += layer.name != "ReportURL";
     count += 2; // ReportURL and the bounding-box layer
-    const struct { const DxfLayerAffix *affix; bool polylines; bool points; } affixes[] = {
-        {&polylineAffix, true, false}, {&pointAffix, false, true}, {&sharedAffix, true, true}};
+    const struct
+    {
+        const DxfLayerAffix *affix;
+        bool polylines;
+        bool points;
+    } affixes[] = {{&polylineAffix, true, false}, {&pointAffix, false, true}, {&sharedAffix, true, true}};
     for (const auto &entry : affixes)
         if (!entry.affix->text.empty())
             for (std::size_t i = 0; i < layers.size(); ++i)
-                if (layers[i].name != "ReportURL" && LayerUsedBy(static_cast<int32_t>(i), entry.polylines, entry.points))
+                if (layers[i].name != "ReportURL" &&
+                    LayerUsedBy(static_cast<int32_t>(i), entry.polylines, entry.points))
                     ++count;
     count += 1;
 

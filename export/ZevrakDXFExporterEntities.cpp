@@ -40,7 +40,10 @@ struct Vec3
     }
 };
 
-Vec3 At(const DxfPoint &point) { return {point.x, point.y, point.z}; }
+Vec3 At(const DxfPoint &point)
+{
+    return {point.x, point.y, point.z};
+}
 
 // Two unit vectors perpendicular to the direction and to each other.
 void MakeBasis(const Vec3 &direction, Vec3 &first, Vec3 &second)
@@ -255,8 +258,8 @@ void ZevrakDXFExporter::WriteAnnotatedPoints(DxfLineWriter &out, bool imperial)
     for (const DxfPoint &point : annotatedPoints) {
         const std::string layer = AffixedLayerName(point.layer, pointAffix);
         using Path = std::initializer_list<std::pair<double, double>>;
-        for (const Path &path : {Path{{-s, -s}, {s, -s}, {s, s}, {-s, s}, {-s, -s}},
-                                 Path{{-s, -s}, {s, s}, {-s, s}, {s, -s}}}) {
+        for (const Path &path :
+             {Path{{-s, -s}, {s, -s}, {s, s}, {-s, s}, {-s, -s}}, Path{{-s, -s}, {s, s}, {-s, s}, {s, -s}}}) {
             WriteEntityHead(out, "LWPOLYLINE", layer);
             WriteColour(out, point.colour);
             out.Pair("100", "AcDbPolyline");
@@ -310,8 +313,8 @@ void ZevrakDXFExporter::Write3DPolylines(DxfLineWriter &out, bool imperial)
         WritePolylineVertices(out, polyline, layer);
         double length = 0.0;
         for (std::size_t i = 1; i < polyline.points.size(); ++i)
-            length += std::sqrt((At(polyline.points[i]) - At(polyline.points[i - 1])).Dot(
-                At(polyline.points[i]) - At(polyline.points[i - 1])));
+            length += std::sqrt((At(polyline.points[i]) - At(polyline.points[i - 1]))
+                                    .Dot(At(polyline.points[i]) - At(polyline.points[i - 1])));
         const bool feet = labelUnits ? overrideUnitsCode == 2 : imperial;
         std::string label = "L " + (feet ? FormatFixed3(length * 3.28084) + " ft" : FormatFixed3(length) + " m");
         if (!polyline.text.empty())
@@ -338,8 +341,8 @@ void ZevrakDXFExporter::WritePointMarks(DxfLineWriter &out)
             out.Real("10", point.x + ends.second.first);
             out.Real("20", point.y + ends.second.second);
         }
-        WriteMText(out, layer, point.x + markerSize * 0.1 * textScale, point.y - markerSize * 0.1 * textScale,
-                   0.0, point.text);
+        WriteMText(out, layer, point.x + markerSize * 0.1 * textScale, point.y - markerSize * 0.1 * textScale, 0.0,
+                   point.text);
     }
 }
 

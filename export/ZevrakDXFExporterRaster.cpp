@@ -109,8 +109,8 @@ bool CopyFileStream(const std::string &sourcePath, const std::string &destinatio
 
 std::string DxfWorldFileText(const DxfRasterPlacement &placement)
 {
-    const double extent = std::max(placement.corners[2].x - placement.corners[0].x,
-                                   placement.corners[2].y - placement.corners[0].y);
+    const double extent =
+        std::max(placement.corners[2].x - placement.corners[0].x, placement.corners[2].y - placement.corners[0].y);
     const double pixel = extent / std::max(placement.pixelWidth, placement.pixelHeight);
     std::string text;
     for (const std::string &line : {DxfFixed(pixel, 6), std::string("0"), std::string("0"), DxfFixed(-pixel, 6),

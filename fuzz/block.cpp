@@ -30,8 +30,7 @@ bool LoadFrom(TStore &store, const QByteArray &bytes, std::int32_t &mode)
     const QString name = QStringLiteral("RAM:fuzz-in");
     CRamStream holder(name, SharedFile);
     holder.Write(bytes.constData(), static_cast<std::uint32_t>(bytes.size()));
-    CZVArchive ar(std::make_unique<CRamStream>(name, OpenRead | ShareRead | ShareWrite), CZVArchive::Load,
-                  BufferSize);
+    CZVArchive ar(std::make_unique<CRamStream>(name, OpenRead | ShareRead | ShareWrite), CZVArchive::Load, BufferSize);
     return store.Serialize(ar, mode);
 }
 
@@ -76,8 +75,7 @@ bool IsEmpty(const CCovermeterData &store)
 
 bool IsEmpty(const CCorrosionData &store)
 {
-    return store.IsEmpty() && store.GetComments().empty() && store.GetTimeStamp() == 0 &&
-           store.GetComment().isEmpty();
+    return store.IsEmpty() && store.GetComments().empty() && store.GetTimeStamp() == 0 && store.GetComment().isEmpty();
 }
 
 template <typename TStore>

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!Device::ReadBlockSubHeader(link, blockLength, header)) {
         return 0;
     }
-    if (header.headerLength < 16 || header.headerLength > 512
-        || header.textLength + header.headerLength != blockLength || size - skip < header.headerLength) {
+    if (header.headerLength < 16 || header.headerLength > 512 ||
+        header.textLength + header.headerLength != blockLength || size - skip < header.headerLength) {
         std::abort();
     }
     return 0;

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }();
     (void)registered;
     static constexpr std::array<Device::NTypes, 12> types{
-        Device::DevHarvolt3Se, Device::DevSpinett,   Device::DevRikosch,  Device::DevPaperRikosch,
-        Device::DevGalvastor2, Device::DevUltrakLab, Device::DevOhmivex,  Device::DevPhenolix,
+        Device::DevHarvolt3Se, Device::DevSpinett,   Device::DevRikosch,     Device::DevPaperRikosch,
+        Device::DevGalvastor2, Device::DevUltrakLab, Device::DevOhmivex,     Device::DevPhenolix,
         Device::DevPullmax,    Device::DevVevaVar,   Device::DevRockRikosch, Device::DevHumitrack};
     if (size < 1) {
         return 0;

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             end = text.size();
         }
         Device::SColonRecord record;
-        if (Device::ReadColonRecord(QByteArrayView(text).sliced(pos, end - pos), record)
-            && (record.data.size() != record.Count() || end - pos < 12 + 2 * qsizetype(record.Count()))) {
+        if (Device::ReadColonRecord(QByteArrayView(text).sliced(pos, end - pos), record) &&
+            (record.data.size() != record.Count() || end - pos < 12 + 2 * qsizetype(record.Count()))) {
             std::abort();
         }
         pos = end + 3;

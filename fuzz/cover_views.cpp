@@ -26,14 +26,10 @@ namespace {
 float OddFloat(FuzzBytes &in)
 {
     switch (in.Take<std::uint8_t>() % 8) {
-    case 0:
-        return std::nanf("");
-    case 1:
-        return INFINITY;
-    case 2:
-        return -INFINITY;
-    default:
-        return in.Take<float>();
+    case 0: return std::nanf("");
+    case 1: return INFINITY;
+    case 2: return -INFINITY;
+    default: return in.Take<float>();
     }
 }
 
@@ -76,10 +72,7 @@ public:
             *largest = large;
         }
     }
-    std::int32_t LineOffset(int line) const override
-    {
-        return line >= 0 && line < CoverLineCount ? offsets[line] : 0;
-    }
+    std::int32_t LineOffset(int line) const override { return line >= 0 && line < CoverLineCount ? offsets[line] : 0; }
     float LargestSignal(int) const override { return largestSignal; }
     TCoverLineWalk Walk(int line) const override
     {
@@ -157,10 +150,8 @@ public:
 std::int32_t Position(FuzzBytes &in)
 {
     switch (in.Take<std::uint8_t>() % 4) {
-    case 0:
-        return in.Take<std::int32_t>();
-    default:
-        return in.Take<std::int16_t>() % 2000;
+    case 0: return in.Take<std::int32_t>();
+    default: return in.Take<std::int16_t>() % 2000;
     }
 }
 
@@ -267,16 +258,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             view->OnMouseMove(in.Take<std::int16_t>(), in.Take<std::int16_t>());
             view->OnMouseUp(0, 0, in.Take<std::int16_t>(), in.Take<std::int16_t>());
             break;
-        case 2:
-            view->Invalidate();
-            break;
+        case 2: view->Invalidate(); break;
         case 3:
             if (auto *area = dynamic_cast<CAreaScanView *>(view)) {
                 area->ToggleFieldMask(in.Take<std::int16_t>(), in.Take<std::int16_t>());
             }
             break;
-        default:
-            break;
+        default: break;
         }
         dc.Clear();
         view->Draw(&dc, 0, 0, w, h);

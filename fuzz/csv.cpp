@@ -57,9 +57,10 @@ void Exercise(int kind, const QByteArray &bytes)
     }
     const std::uint64_t cells = writer->LargestTableCells();
     QString text;
-    const ESeriesCsvResult result = cells <= WrittenCells ? AppendSeriesCsvText(folder, 0, text, true, true)
-                                                          : ESeriesCsvResult::TooLarge;
-    if ((result == ESeriesCsvResult::TooLarge) != (cells > WrittenCells) || (result == ESeriesCsvResult::Written) == text.isEmpty()) {
+    const ESeriesCsvResult result =
+        cells <= WrittenCells ? AppendSeriesCsvText(folder, 0, text, true, true) : ESeriesCsvResult::TooLarge;
+    if ((result == ESeriesCsvResult::TooLarge) != (cells > WrittenCells) ||
+        (result == ESeriesCsvResult::Written) == text.isEmpty()) {
         std::abort();
     }
     // Every line ends with CR LF; outside texts never break one.

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return object.readings.size() > 99 ? (std::abort(), 0) : 0;
     const QString written = Device::CKardoDataFileText::ExportMeasurements(object);
     Device::TKardoObject again;
-    if (!written.isEmpty() && Device::CKardoDataFileText::ImportMeasurements(again, written)
-        && again.readings.size() != object.readings.size())
+    if (!written.isEmpty() && Device::CKardoDataFileText::ImportMeasurements(again, written) &&
+        again.readings.size() != object.readings.size())
         std::abort();
     return 0;
 }

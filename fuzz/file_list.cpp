@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                         {QStringLiteral(".krd"), QStringLiteral(".kcd")}, {0, 1}, 1, entries, root);
     for (const auto &entry : entries) {
         const QString tail = entry->folder ? entry->name + u'\\' : entry->name;
-        if (root.isEmpty() || !entry->fullPath.startsWith(root + u'\\') || entry->level < 1
-            || !entry->fullPath.endsWith(tail)) {
+        if (root.isEmpty() || !entry->fullPath.startsWith(root + u'\\') || entry->level < 1 ||
+            !entry->fullPath.endsWith(tail)) {
             std::abort();
         }
     }

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const double count = (max - min) / step;
             return count > 20000 && count <= 100000;
         };
-        if (heavy(p.xMin, p.xMax, p.xStep) || heavy(p.xMin, p.xMax, p.xMinorStep) ||
-            heavy(p.yMin, p.yMax, p.yStep) || heavy(p.yMin, p.yMax, p.yMinorStep)) {
+        if (heavy(p.xMin, p.xMax, p.xStep) || heavy(p.xMin, p.xMax, p.xMinorStep) || heavy(p.yMin, p.yMax, p.yStep) ||
+            heavy(p.yMin, p.yMax, p.yMinorStep)) {
             return 0;
         }
     }

@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!encoded) {
         return 0;
     }
-    auto word = [&](int i) { return unsigned((*encoded)[std::size_t(2 * i)] | (*encoded)[std::size_t(2 * i + 1)] << 8); };
-    if (word(0) < 21000 || word(0) > 23000 || word(1) < 7000 || word(1) > 13000 || word(2) < word(1) + 800
-        || word(2) > 15000 || word(9) < 5000 || word(9) > 8000) {
+    auto word = [&](int i) {
+        return unsigned((*encoded)[std::size_t(2 * i)] | (*encoded)[std::size_t(2 * i + 1)] << 8);
+    };
+    if (word(0) < 21000 || word(0) > 23000 || word(1) < 7000 || word(1) > 13000 || word(2) < word(1) + 800 ||
+        word(2) > 15000 || word(9) < 5000 || word(9) > 8000) {
         std::abort();
     }
     for (int i = 3; i <= 8; ++i) {

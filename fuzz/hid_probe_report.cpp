@@ -19,7 +19,8 @@ using namespace StreamIO;
 
 namespace {
 
-struct Reports {
+struct Reports
+{
     const std::uint8_t *data = nullptr;
     std::size_t size = 0;
     std::size_t pos = 0;

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString answer = Ansi::ToUnicode(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
     TDeviceInfo info;
     const Device::IdAnswerResult result = Device::ParseIdAnswer(answer, info, 13);
-    if (result == Device::IdAnswerResult::Accepted
-        && ((info.signature >> 24) != 13 || info.ident.name.isEmpty() || info.osVersion.isEmpty())) {
+    if (result == Device::IdAnswerResult::Accepted &&
+        ((info.signature >> 24) != 13 || info.ident.name.isEmpty() || info.osVersion.isEmpty())) {
         std::abort();
     }
     if (Device::FillEmptyFields(answer).contains(QStringLiteral(";;"))) {

@@ -30,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         driver.ReadRawBlock(block.data());
         break;
     }
-    case 1:
-        driver.PulseRawRegister();
-        break;
+    case 1: driver.PulseRawRegister(); break;
     case 2:
         driver.QueryTextCommand();
         driver.QueryStatusByte();

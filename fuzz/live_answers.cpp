@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     switch (choice) {
     case 0: {
         Device::CGPRLiveDevice driver(3);
-        const nlohmann::json value = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(),
-                                                            nullptr, false);
+        const nlohmann::json value =
+            nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
         driver.ParseJsonIdentity(value);
         Device::TLiveBatteryInfo battery;
         if (driver.GetBatteryInfo(battery) && (battery.capacity == 0 || battery.status.isEmpty())) {
@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case 1: {
         int state = 0, level = 0, voltage = 0, current = 0;
         QString text;
-        if (Device::CUsMcDevice::ReadBatteryText(bytes, state, text, level, voltage, current)
-            && (state < 1 || state > 4 || level < 0 || level > 100 || voltage < 0 || voltage > 50000
-                || current < -5000 || current > 5000)) {
+        if (Device::CUsMcDevice::ReadBatteryText(bytes, state, text, level, voltage, current) &&
+            (state < 1 || state > 4 || level < 0 || level > 100 || voltage < 0 || voltage > 50000 || current < -5000 ||
+             current > 5000)) {
             std::abort();
         }
         break;

@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool firstStep = (flags & 1) != 0;
     const int unitSystem = (flags & 2) != 0 ? 2 : 0;
     const int rotation = ((flags >> 4) & 3) * 90;
-    const auto policy = (flags & 0x40) != 0 ? CorrMerge::EOverlapPolicy::Overwrite
-                                            : CorrMerge::EOverlapPolicy::KeepExisting;
+    const auto policy =
+        (flags & 0x40) != 0 ? CorrMerge::EOverlapPolicy::Overwrite : CorrMerge::EOverlapPolicy::KeepExisting;
     const double mergedX = in.Take<double>();
     const double mergedY = in.Take<double>();
     const double sourceX = in.Take<double>();

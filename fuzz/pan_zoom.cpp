@@ -26,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             pz.SetDragRect(in.Take<std::int32_t>(), in.Take<std::int32_t>(), in.Take<std::int32_t>(),
                            in.Take<std::int32_t>());
             break;
-        case 2:
-            pz.SetZoom(in.Take<std::int32_t>(), in.Take<std::int32_t>(), in.Take<std::uint8_t>() & 1);
-            break;
+        case 2: pz.SetZoom(in.Take<std::int32_t>(), in.Take<std::int32_t>(), in.Take<std::uint8_t>() & 1); break;
         case 3:
             pz.SetLimitsX(in.Take<double>(), in.Take<double>());
             pz.SetLimitsY(in.Take<double>(), in.Take<double>());
@@ -59,19 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         case 8:
-        case 9:
-            pz.OnMouseDown(in.Take<std::int32_t>(), in.Take<std::int32_t>());
-            break;
+        case 9: pz.OnMouseDown(in.Take<std::int32_t>(), in.Take<std::int32_t>()); break;
         case 10:
-        case 11:
-            pz.OnMouseMove(in.Take<std::int32_t>(), in.Take<std::int32_t>());
-            break;
-        case 12:
-            pz.OnMouseUp(in.Take<std::int32_t>(), in.Take<std::int32_t>());
-            break;
-        case 13:
-            ms += in.Take<std::uint16_t>();
-            break;
+        case 11: pz.OnMouseMove(in.Take<std::int32_t>(), in.Take<std::int32_t>()); break;
+        case 12: pz.OnMouseUp(in.Take<std::int32_t>(), in.Take<std::int32_t>()); break;
+        case 13: ms += in.Take<std::uint16_t>(); break;
         default:
             ms += 16;
             pz.Advance();

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     commands.SetLineEndMode((control & 1) != 0, false);
     commands.SetUtf8Mode((control & 2) != 0);
 
-    if (commands.SendTextCommand("GPOW", 2000)
-        && (commands.GetAnswer().size() > 1022 || commands.GetAnswer().contains('?'))) {
+    if (commands.SendTextCommand("GPOW", 2000) &&
+        (commands.GetAnswer().size() > 1022 || commands.GetAnswer().contains('?'))) {
         std::abort();
     }
     char small[32];

@@ -44,9 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         break;
     }
-    case 2:
-        commands.WriteDataBlock(nullptr, 1, (control & 0x10) != 0);
-        break;
+    case 2: commands.WriteDataBlock(nullptr, 1, (control & 0x10) != 0); break;
     default: {
         bool switched = false;
         commands.SwitchMode(std::uint8_t(0x0C | (control & 0x30)), &switched, nullptr, 100);

@@ -11,13 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString name = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    if (!VersionFromInstallerName(name).IsEmpty()
-        && (!name.endsWith(QLatin1String(".exe")) || !name.contains(QLatin1String("_V_")))) {
+    if (!VersionFromInstallerName(name).IsEmpty() &&
+        (!name.endsWith(QLatin1String(".exe")) || !name.contains(QLatin1String("_V_")))) {
         std::abort();
     }
     for (const int kind : {1, 2, 8, 12, 13}) {
-        if (!ParseFirmwareFileVersion(name, kind).IsEmpty()
-            && (!name.endsWith(QLatin1String("lod")) || !name.contains(QLatin1String("-V")))) {
+        if (!ParseFirmwareFileVersion(name, kind).IsEmpty() &&
+            (!name.endsWith(QLatin1String("lod")) || !name.contains(QLatin1String("-V")))) {
             std::abort();
         }
     }

@@ -13,7 +13,7 @@ CDeviceData *FolderOf(const CGridCellSeries &cell)
     CDeviceDoc *document = cell.Document();
     CDeviceData *folder = document != nullptr ? document->GetCurrentFolder() : nullptr;
     return folder != nullptr && cell.SeriesIndex() >= 0 && cell.SeriesIndex() < folder->GetSeriesCount() ? folder
-                                                                                                          : nullptr;
+                                                                                                         : nullptr;
 }
 
 bool IsDelimiter(QChar c)

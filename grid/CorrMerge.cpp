@@ -56,8 +56,7 @@ bool HasValue(const TCorrosionReading &reading)
 
 bool InGrid(std::int64_t position, std::int64_t line)
 {
-    return line >= 0 && line < CCorrosionData::LineCount && position >= 0 &&
-           position <= CCorrosionData::MaxFillGap;
+    return line >= 0 && line < CCorrosionData::LineCount && position >= 0 && position <= CCorrosionData::MaxFillGap;
 }
 
 bool ParseOffset(const QString &text, double *value)
@@ -99,14 +98,10 @@ TGridPoint TTransform::Apply(int position, int line) const
     const std::int64_t y = oy;
     const int quarter = (kr3500 && (rotation == 90 || rotation == 270)) ? 360 - rotation : rotation;
     switch (quarter) {
-    case 90:
-        return {x + lastLine - b, y + a - first};
-    case 180:
-        return {x + last - a, y + lastLine - b};
-    case 270:
-        return {x + b, y + last - a};
-    default:
-        return {x + a - first, y + b};
+    case 90: return {x + lastLine - b, y + a - first};
+    case 180: return {x + last - a, y + lastLine - b};
+    case 270: return {x + b, y + last - a};
+    default: return {x + a - first, y + b};
     }
 }
 
@@ -135,8 +130,7 @@ bool AreOffsetsNumbers(const QString &x, const QString &y, double *valueX, doubl
     return ParseOffset(x, valueX) && ParseOffset(y, valueY);
 }
 
-bool AreOffsetsOnGrid(const CCorrosionData &merged, int unitSystem, double x, double y, double *cellsX,
-                      double *cellsY)
+bool AreOffsetsOnGrid(const CCorrosionData &merged, int unitSystem, double x, double y, double *cellsX, double *cellsY)
 {
     CCorrosionSettings settings(&merged, 0);
     settings.SetUnitSystem(unitSystem);
@@ -175,14 +169,12 @@ bool HasOverlap(const CCorrosionData &merged, const CCorrosionData &source, cons
         if (at.position < 0 || at.line < 0 || at.position > INT_MAX || at.line >= CCorrosionData::LineCount) {
             return true;
         }
-        const TCorrosionReading *there =
-            merged.GetReading(static_cast<int>(at.position), static_cast<int>(at.line));
+        const TCorrosionReading *there = merged.GetReading(static_cast<int>(at.position), static_cast<int>(at.line));
         return there == nullptr || !HasValue(*there);
     });
 }
 
-bool FitsGrid(const CCorrosionData &merged, const CCorrosionData &source, const TTransform &transform,
-              bool firstStep)
+bool FitsGrid(const CCorrosionData &merged, const CCorrosionData &source, const TTransform &transform, bool firstStep)
 {
     if (std::llabs(transform.ox) > MaxOffsetCells || std::llabs(transform.oy) > MaxOffsetCells) {
         return false;
@@ -226,8 +218,8 @@ void PrepareFirstStep(CCorrosionData &merged, int rotation)
     }
 }
 
-void BuildMergedGrid(CCorrosionData &merged, CCorrosionData &source, const TTransform &transform,
-                     bool firstStep, EOverlapPolicy policy)
+void BuildMergedGrid(CCorrosionData &merged, CCorrosionData &source, const TTransform &transform, bool firstStep,
+                     EOverlapPolicy policy)
 {
     if (!merged.GetComments().empty()) {
         source.OffsetCommentIds(merged.GetNextCommentId() - 1);
@@ -255,8 +247,8 @@ void BuildMergedGrid(CCorrosionData &merged, CCorrosionData &source, const TTran
     const std::int64_t shiftY = firstStep ? 0 : transform.ShiftY();
     for (TPlaced &entry : kept) {
         merged.AddReading(std::make_unique<TCorrosionReading>(std::move(entry.reading)),
-                          static_cast<int>(entry.position + shiftX), false, static_cast<int>(entry.line + shiftY),
-                          0, true, false);
+                          static_cast<int>(entry.position + shiftX), false, static_cast<int>(entry.line + shiftY), 0,
+                          true, false);
     }
     kept.clear();
 

@@ -70,16 +70,14 @@ bool AreOffsetsNumbers(const QString &x, const QString &y, double *valueX, doubl
 // Whether both offsets lie within 0.01 cells of a grid point of the merged
 // grid; the nearest grid points go into cellsX and cellsY (still doubles:
 // they may be far beyond any int).
-bool AreOffsetsOnGrid(const CCorrosionData &merged, int unitSystem, double x, double y, double *cellsX,
-                      double *cellsY);
+bool AreOffsetsOnGrid(const CCorrosionData &merged, int unitSystem, double x, double y, double *cellsX, double *cellsY);
 // Grid spacings of the two stores agree once the source is turned.
 bool IsSameSpacing(const CCorrosionData &merged, const CCorrosionData &source, int rotation);
 // A source reading with a value lands on a merged reading with a value.
 bool HasOverlap(const CCorrosionData &merged, const CCorrosionData &source, const TTransform &transform);
 // Every reading of the result lies on lines 0..9999 and positions
 // 0..MaxFillGap, so the store takes all of them.
-bool FitsGrid(const CCorrosionData &merged, const CCorrosionData &source, const TTransform &transform,
-              bool firstStep);
+bool FitsGrid(const CCorrosionData &merged, const CCorrosionData &source, const TTransform &transform, bool firstStep);
 
 // The first step merges a series with its own copy: a turned copy starts
 // from an empty grid whose spacings are turned as well.
@@ -87,8 +85,8 @@ void PrepareFirstStep(CCorrosionData &merged, int rotation);
 // Moves the merged readings so that no coordinate is negative, adds the
 // source's readings and comments (their numbers raised past the merged
 // ones). A reading without a value never hides one with a value.
-void BuildMergedGrid(CCorrosionData &merged, CCorrosionData &source, const TTransform &transform,
-                     bool firstStep, EOverlapPolicy policy);
+void BuildMergedGrid(CCorrosionData &merged, CCorrosionData &source, const TTransform &transform, bool firstStep,
+                     EOverlapPolicy policy);
 
 struct TCheck
 {

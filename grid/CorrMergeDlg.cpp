@@ -184,8 +184,7 @@ bool CCorrMergeDlg::event(QEvent *event)
         WriteLiveCorrosionValue(Current(), message->id(), static_cast<int>(message->wParam()), message->lParam());
         update();
         return true;
-    default:
-        return QDialog::event(event);
+    default: return QDialog::event(event);
     }
 }
 

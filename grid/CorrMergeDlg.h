@@ -85,5 +85,5 @@ private:
     std::unique_ptr<CGridCellSeries> m_cell;
     const void *m_cellSeries = nullptr; // the series the cell last drew
     bool m_renewCell = false;
-    QImage m_frame;                     // the cell's last picture
+    QImage m_frame; // the cell's last picture
 };

@@ -108,8 +108,8 @@ bool CCorrMergeSession::Save(CDeviceDoc &project, const TMergeSaveHooks &hooks)
     if (folder != nullptr) {
         const int before = folder->GetSeriesCount();
         const std::uint8_t sortMode = folder->GetSortMode();
-        inserted = hooks.insert ? hooks.insert(project, *stream, folder)
-                                : SeriesTransport::Read(project, *stream, folder);
+        inserted =
+            hooks.insert ? hooks.insert(project, *stream, folder) : SeriesTransport::Read(project, *stream, folder);
         inserted = inserted && folder->GetSeriesCount() > before;
         if (inserted) {
             folder->Sort(sortMode);

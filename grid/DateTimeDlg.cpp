@@ -16,7 +16,8 @@ namespace {
 
 // The clock in the user's chosen style, with the seconds that a time shift
 // keeps: a Win32 picture for the texts, Qt's display format for the picker.
-struct SClockPictures {
+struct SClockPictures
+{
     QString text;
     QString editor;
 };
@@ -27,7 +28,8 @@ SClockPictures ClockPictures()
     if (chosen.contains(u't')) {
         return {QStringLiteral("h:mm:ss tt"), QStringLiteral("h:mm:ss AP")};
     }
-    const QString hours = chosen.startsWith(QLatin1String("HH")) ? QStringLiteral("HH:mm:ss") : QStringLiteral("H:mm:ss");
+    const QString hours =
+        chosen.startsWith(QLatin1String("HH")) ? QStringLiteral("HH:mm:ss") : QStringLiteral("H:mm:ss");
     return {hours, hours};
 }
 

@@ -41,8 +41,7 @@ QPixmap ResourcePicture(unsigned id)
 
 } // namespace
 
-CDlgCorrMergeSetting::CDlgCorrMergeSetting(CDeviceDoc &merged, CDeviceDoc &source, bool firstStep,
-                                           QWidget *parent)
+CDlgCorrMergeSetting::CDlgCorrMergeSetting(CDeviceDoc &merged, CDeviceDoc &source, bool firstStep, QWidget *parent)
     : QDialog(parent), m_merged(StoreOf(merged)), m_source(StoreOf(source)), m_firstStep(firstStep),
       m_unitSystem(merged.GetCurrentFolder() != nullptr ? merged.GetCurrentFolder()->GetUnit(0) : 0),
       m_askOverlap([this] { return CDlgOverlap::Ask(this); })
@@ -191,8 +190,8 @@ void CDlgCorrMergeSetting::ShowPreviewBitmap()
         m_preview->clear();
         return;
     }
-    m_preview->setPixmap(QPixmap::fromImage(
-        m_previewBitmap.scaled(PreviewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    m_preview->setPixmap(
+        QPixmap::fromImage(m_previewBitmap.scaled(PreviewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 void CDlgCorrMergeSetting::SetRotation(int degrees)
@@ -217,13 +216,10 @@ void CDlgCorrMergeSetting::OnOK()
     const CorrMerge::TStepInput input{m_editX->text(), m_editY->text(), m_rotation, m_unitSystem, m_firstStep};
     const CorrMerge::TStepResult result = CorrMerge::ApplyStep(*m_merged, *m_source, input, m_askOverlap);
     switch (result.outcome) {
-    case CorrMerge::EStepOutcome::Built:
-        accept();
-        break;
+    case CorrMerge::EStepOutcome::Built: accept(); break;
     case CorrMerge::EStepOutcome::Refused:
         ShowMessageBox(LoadResString(result.message), {}, MB_OK | MB_ICONERROR);
         break;
-    case CorrMerge::EStepOutcome::Returned:
-        break;
+    case CorrMerge::EStepOutcome::Returned: break;
     }
 }

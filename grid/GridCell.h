@@ -56,10 +56,7 @@ public:
     void Reset() override;
     bool Edit(int row, int col, const CRect &rect, QPoint point, unsigned id, QChar ch) override;
     void EndEdit() override;
-    void OnEndEdit() override
-    {
-        m_editing = false;
-    }
+    void OnEndEdit() override { m_editing = false; }
 
     bool GetHotRect(int x, int y, CRect *rect, QString *title, QString *text) const override;
     bool SetHotRect(const CRect *rect, const QString &title, const QString &text) override;

@@ -16,8 +16,14 @@ class QImage;
 
 // Item state flags.
 enum : unsigned {
-    GVIS_FOCUSED = 0x01, GVIS_SELECTED = 0x02, GVIS_DROPHILITED = 0x04, GVIS_READONLY = 0x08,
-    GVIS_FIXED = 0x10, GVIS_FIXEDROW = 0x20, GVIS_FIXEDCOL = 0x40, GVIS_MODIFIED = 0x80
+    GVIS_FOCUSED = 0x01,
+    GVIS_SELECTED = 0x02,
+    GVIS_DROPHILITED = 0x04,
+    GVIS_READONLY = 0x08,
+    GVIS_FIXED = 0x10,
+    GVIS_FIXEDROW = 0x20,
+    GVIS_FIXEDCOL = 0x40,
+    GVIS_MODIFIED = 0x80
 };
 
 // The root of the grid's cells. A cell draws itself in five overridable

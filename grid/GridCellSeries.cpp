@@ -280,8 +280,7 @@ void CGridCellSeries::RefreshCaptionLists(bool force, bool areaView, bool edited
     }
     CDeviceData *folder = Folder();
     const CaptionSource source{m_document, m_seriesIndex, SeriesRevision(),
-                               folder != nullptr && series != nullptr ? folder->GetUnit(m_seriesIndex) : -1,
-                               areaView};
+                               folder != nullptr && series != nullptr ? folder->GetUnit(m_seriesIndex) : -1, areaView};
     // The lists follow from the store, the unit system and the view alone:
     // while none of them changed, the texts built last time still hold.
     const bool stale = !(source == m_captionSource) || m_settingsChanged || force;
@@ -342,9 +341,8 @@ bool CGridCellSeries::Draw(Dc *dc, int row, int col, CRect rect, bool, bool prin
         m_statMode = folder->GetStatMode(m_seriesIndex);
     }
     if (series != nullptr) {
-        m_views.Build(*series, unitChanged, documentChanged, m_host != nullptr,
-                      folder->GetCurrentView(m_seriesIndex), folder->GetZoomX(m_seriesIndex),
-                      folder->GetZoomY(m_seriesIndex), &m_currentView);
+        m_views.Build(*series, unitChanged, documentChanged, m_host != nullptr, folder->GetCurrentView(m_seriesIndex),
+                      folder->GetZoomX(m_seriesIndex), folder->GetZoomY(m_seriesIndex), &m_currentView);
         ShowSelectionOnMaps();
     }
     const bool viewChanged = m_currentView != m_lastDrawnView;
@@ -451,7 +449,7 @@ void CGridCellSeries::PaintCaptionFrame(Dc *dc, int captionHeight)
     // The frame holds up to hundreds of texts on white; while nothing they
     // depend on changed, the picture of them drawn last time is the same.
     const CaptionPictureKey key{m_layout.generation, m_captionFrame.Width(), m_captionFrame.Height(),
-                                m_scrollOffset, dc->GetTextColor(), dc->GetFont()};
+                                m_scrollOffset,      dc->GetTextColor(),     dc->GetFont()};
     if (m_captionPicture.image.isNull() || !(m_captionPicture.key == key)) {
         m_captionPicture = {};
         QImage image(m_captionFrame.Width(), m_captionFrame.Height(), QImage::Format_RGB32);
@@ -616,8 +614,8 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
         if (scanShown) {
             cx += 30;
             m_scanAxis = cover->GetCurrentLine() >= 62 ? 1 : 0;
-            cx = HeaderItem(dc, cx, top, LoadResString(4093), m_scanAxis == 1 ? QStringLiteral("Y") : QStringLiteral("X"),
-                            4);
+            cx = HeaderItem(dc, cx, top, LoadResString(4093),
+                            m_scanAxis == 1 ? QStringLiteral("Y") : QStringLiteral("X"), 4);
         }
         if (!corrosion && entry->showLine && lines > 0 && cover != nullptr) {
             cx += scanShown ? 5 : 30;
@@ -803,8 +801,7 @@ void CGridCellSeries::LayoutCaptions(Dc *dc, int height)
     int lowest = top;
 
     // Rows flowed into columns of the given height.
-    auto flow = [&](int blockX, int firstRow, int count, auto &&fontOf, auto &&textOf,
-                    std::vector<CaptionRow> &rows) {
+    auto flow = [&](int blockX, int firstRow, int count, auto &&fontOf, auto &&textOf, std::vector<CaptionRow> &rows) {
         rows.reserve(static_cast<std::size_t>(count));
         int cx = blockX;
         int cy = firstRow;
@@ -896,8 +893,8 @@ QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool
         visibleRight = m_captionFrame.right - x;
     }
     auto paintRows = [&](const std::vector<CaptionRow> &rows, auto &&paintRow) {
-        auto first = std::lower_bound(rows.begin(), rows.end(), visibleLeft,
-                                      [](const CaptionRow &r, int v) { return r.x < v; });
+        auto first =
+            std::lower_bound(rows.begin(), rows.end(), visibleLeft, [](const CaptionRow &r, int v) { return r.x < v; });
         for (auto it = first; it != rows.end() && it->x <= visibleRight; ++it) {
             paintRow(static_cast<int>(it - rows.begin()), x + it->x, y + it->y);
         }
@@ -926,8 +923,7 @@ QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool
         dc->SelectFont(m_fonts.bold);
         dc->TextOut(x + m_margin, y + m_margin, LoadResString(1812));
         dc->TextOut(x + m_margin, y + m_layout.titleRow, m_captions.rebarHeader);
-        paintRows(m_layout.labels,
-                  [&](int i, int px, int py) { paintRow(m_captions.rebarLabels[i], px, py, false); });
+        paintRows(m_layout.labels, [&](int i, int px, int py) { paintRow(m_captions.rebarLabels[i], px, py, false); });
     }
     dc->SelectFont(m_fonts.bold);
     selected = -1;

@@ -222,8 +222,7 @@ private:
     void EditStoreValue(int mode, unsigned captionId,
                         const std::function<void(const CCoverSettings &, QString *, QString *)> &read,
                         const std::function<void(CCovermeterData &, int)> &write);
-    std::optional<int> AskValue(int mode, unsigned captionId, const QString &value, const QString &unit,
-                                bool range);
+    std::optional<int> AskValue(int mode, unsigned captionId, const QString &value, const QString &unit, bool range);
     TMeasSeries *Series() const;
     // A menu below the header item between left and right; `current`, when
     // not 0, is the id of the choice in force, shown marked.
@@ -323,8 +322,8 @@ private:
         std::array<int, 4> metrics{};
         bool valid = false;
         QSize size;
-        int titleRow = 0;   // y of the rebar-label header
-        int blockX = 0;     // x of the second block
+        int titleRow = 0; // y of the rebar-label header
+        int blockX = 0;   // x of the second block
         std::vector<CaptionRow> labels;
         std::vector<CaptionRow> rows;
         int widest = 0;

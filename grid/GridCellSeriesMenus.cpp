@@ -155,8 +155,8 @@ void CGridCellSeries::ShowDisplayModeMenu(int x, int left, int right, int y)
     CSeriesViewFactory *factory = m_views.Factory();
     const int current =
         entry != nullptr && entry->view != nullptr && factory != nullptr ? factory->GetCurveMode(*entry->view) + 1 : 0;
-    const int chosen = PopupMenu({{1, LoadResString(14)}, {2, LoadResString(4046)}, {3, LoadResString(4107)}}, x,
-                                 left, right, y, current);
+    const int chosen = PopupMenu({{1, LoadResString(14)}, {2, LoadResString(4046)}, {3, LoadResString(4107)}}, x, left,
+                                 right, y, current);
     if (chosen < 1 || chosen > 3 || entry == nullptr || entry->view == nullptr || factory == nullptr) {
         return;
     }
@@ -203,11 +203,9 @@ void CGridCellSeries::ShowCorrosionReadingMenu(int x, int left, int right, int y
     if (store == nullptr || !ReadingAtPoint(point, &hit)) {
         return;
     }
-    const int chosen = PopupMenu({{1, LoadResString(5019)},
-                                  {2, LoadResString(5021)},
-                                  {3, LoadResString(5020)},
-                                  {4, LoadResString(5022)}},
-                                 x, left, right, y);
+    const int chosen = PopupMenu(
+        {{1, LoadResString(5019)}, {2, LoadResString(5021)}, {3, LoadResString(5020)}, {4, LoadResString(5022)}}, x,
+        left, right, y);
     switch (chosen) {
     case 1: {
         const auto &create = GetDocumentHooks().createChangeValueDlg;
@@ -224,15 +222,14 @@ void CGridCellSeries::ShowCorrosionReadingMenu(int x, int left, int right, int y
         }
         break;
     }
-    case 2:
-        m_selection.SetValueAll(*store, TCorrosionReading::NoValue);
-        break;
+    case 2: m_selection.SetValueAll(*store, TCorrosionReading::NoValue); break;
     case 3: {
         TReadingHit under;
         if (!ReadingAtPoint(point, &under) || under.reading == nullptr) {
             return;
         }
-        const QString text = under.reading->commentId != 0 ? store->GetCommentText(under.reading->commentId) : QString();
+        const QString text =
+            under.reading->commentId != 0 ? store->GetCommentText(under.reading->commentId) : QString();
         const auto &edit = GetDocumentHooks().editComment;
         const std::optional<QString> accepted = edit ? edit(DialogOwner(), text) : std::nullopt;
         if (accepted && !accepted->isEmpty()) {
@@ -244,11 +241,8 @@ void CGridCellSeries::ShowCorrosionReadingMenu(int x, int left, int right, int y
         }
         break;
     }
-    case 4:
-        m_selection.SetAll(*store, 0);
-        break;
-    default:
-        return;
+    case 4: m_selection.SetAll(*store, 0); break;
+    default: return;
     }
     m_selection.Clear();
     CommitViewChoice();

@@ -82,8 +82,8 @@ bool CGridCellSeries::PointOfReading(int line, int position, TReadingHit *hit)
 
 void CGridCellSeries::ShowSelectionOnMaps()
 {
-    for (SeriesViewKind kind : {SeriesViewKind::PotentialMap, SeriesViewKind::ChippingMap,
-                                SeriesViewKind::AstmChippingMap}) {
+    for (SeriesViewKind kind :
+         {SeriesViewKind::PotentialMap, SeriesViewKind::ChippingMap, SeriesViewKind::AstmChippingMap}) {
         if (auto *map = dynamic_cast<CorrosionAreaScan *>(m_views.View(kind))) {
             map->SetSelection([this](int line, int position) { return m_selection.ContainsAt(line, position); });
         }
@@ -106,11 +106,11 @@ Qt::CursorShape CGridCellSeries::OnSetCursor()
     const CViewInfo *entry = CurrentEntry();
     if (entry != nullptr && entry->view != nullptr) {
         CBaseView *view = entry->view;
-        const bool onBalloon = onSpot && code == 9 && first >= 0 &&
-                               static_cast<std::size_t>(first) < view->Balloons().size();
+        const bool onBalloon =
+            onSpot && code == 9 && first >= 0 && static_cast<std::size_t>(first) < view->Balloons().size();
         view->highlightedBalloon = onBalloon ? view->Balloons()[static_cast<std::size_t>(first)].number : -1;
-        if (view->IsZoomable() && ((m_zoomX && m_zoomX->HitTest(p.x(), p.y())) ||
-                                   (m_zoomY && m_zoomY->HitTest(p.x(), p.y())))) {
+        if (view->IsZoomable() &&
+            ((m_zoomX && m_zoomX->HitTest(p.x(), p.y())) || (m_zoomY && m_zoomY->HitTest(p.x(), p.y())))) {
             shape = Qt::PointingHandCursor;
         }
     }
@@ -199,8 +199,7 @@ void CGridCellSeries::PressHotSpot(QPoint point)
         InvalidateHost();
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (!keepHovered) {
         m_hovered = 0;
@@ -226,7 +225,8 @@ void CGridCellSeries::PageStepOnce()
         stop();
         return;
     }
-    m_thumbPosition = left ? std::max(m_thumbPosition - PageStep, 0) : std::min(m_thumbPosition + PageStep, m_thumbTrack);
+    m_thumbPosition =
+        left ? std::max(m_thumbPosition - PageStep, 0) : std::min(m_thumbPosition + PageStep, m_thumbTrack);
     m_thumbDrag = QPoint(-1, -1);
     InvalidateHost();
 }
@@ -254,7 +254,8 @@ void CGridCellSeries::OnMouseOver()
     }
     if (m_rangeSelecting) {
         const PointerState pointer = Pointer();
-        const bool both = (pointer.modifiers & Qt::ControlModifier) != 0 && (pointer.modifiers & Qt::ShiftModifier) != 0;
+        const bool both =
+            (pointer.modifiers & Qt::ControlModifier) != 0 && (pointer.modifiers & Qt::ShiftModifier) != 0;
         TReadingHit hit;
         if (!both) {
             m_rangeSelecting = false;
@@ -355,13 +356,33 @@ void CGridCellSeries::ClickHotSpot(int code, QPoint point, const CRect &area)
     case 8: ShowStatisticsModeMenu(x, left, right, y); break;
     case 38:
     case 39: ClickReading(point); break;
-    case 40: if (doc) { doc->EditDistributionResolution(owner, m_seriesIndex); } break;
+    case 40:
+        if (doc) {
+            doc->EditDistributionResolution(owner, m_seriesIndex);
+        }
+        break;
     case 41:
-    case 42: if (doc) { doc->EditPotentialThreshold(owner, m_seriesIndex, code == 41); } break;
+    case 42:
+        if (doc) {
+            doc->EditPotentialThreshold(owner, m_seriesIndex, code == 41);
+        }
+        break;
     case 43:
-    case 44: if (doc) { doc->EditCorrosionLimit(owner, m_seriesIndex, code == 43 ? 2 : 0); } break;
-    case 45: if (doc) { doc->MergeCorrosion(m_seriesIndex); } break;
-    case 46: if (doc) { doc->ShowMergedSeries(m_seriesIndex); } break;
+    case 44:
+        if (doc) {
+            doc->EditCorrosionLimit(owner, m_seriesIndex, code == 43 ? 2 : 0);
+        }
+        break;
+    case 45:
+        if (doc) {
+            doc->MergeCorrosion(m_seriesIndex);
+        }
+        break;
+    case 46:
+        if (doc) {
+            doc->ShowMergedSeries(m_seriesIndex);
+        }
+        break;
     case 47:
         ResetZoom();
         CommitViewChoice();
@@ -370,7 +391,11 @@ void CGridCellSeries::ClickHotSpot(int code, QPoint point, const CRect &area)
         ToggleViewRange();
         CommitViewChoice();
         break;
-    case 49: if (doc) { doc->EditCoarseGridFactor(owner, m_seriesIndex); } break;
+    case 49:
+        if (doc) {
+            doc->EditCoarseGridFactor(owner, m_seriesIndex);
+        }
+        break;
     default: RunSettingEditor(code, x, left, right, y); break;
     }
 }

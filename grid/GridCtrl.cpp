@@ -92,10 +92,10 @@ QString GridCtrl::InfoMarkUrl()
 
 QString GridCtrl::TipHtml(const QString &title, const QString &text)
 {
-    const QString body = QStringLiteral("<b><img src=\"%3\" style=\"vertical-align: middle\"> %1</b><br>%2")
-                             .arg(title.toHtmlEscaped(),
-                                  text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")),
-                                  InfoMarkUrl());
+    const QString body =
+        QStringLiteral("<b><img src=\"%3\" style=\"vertical-align: middle\"> %1</b><br>%2")
+            .arg(title.toHtmlEscaped(), text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")),
+                 InfoMarkUrl());
     const QFontMetrics metrics(QToolTip::font());
     int widest = 0;
     for (const QString &line : (title + QLatin1Char('\n') + text).split(QLatin1Char('\n'))) {
@@ -629,8 +629,8 @@ bool GridCtrl::GetCellRect(int row, int col, CRect *rect) const
     if (!GetCellOrigin(row, col, &origin)) {
         return false;
     }
-    *rect = CRect(origin.x(), origin.y(), origin.x() + GetMergedWidth(row, col) - 1,
-                  origin.y() + GetRowHeight(row) - 1);
+    *rect =
+        CRect(origin.x(), origin.y(), origin.x() + GetMergedWidth(row, col) - 1, origin.y() + GetRowHeight(row) - 1);
     return true;
 }
 
@@ -790,8 +790,8 @@ void GridCtrl::DrawCells(Dc &dc, const CRect &clip)
     const long long fixedHeight = RowTop(m_fixedRows);
     if (GetRowCount() > m_fixedRows) {
         const int inner = dc.SaveDC();
-        dc.IntersectClipRect(CRect(clip.left, static_cast<int>(std::min<long long>(fixedHeight, INT_MAX / 2)),
-                                   clip.right, clip.bottom));
+        dc.IntersectClipRect(
+            CRect(clip.left, static_cast<int>(std::min<long long>(fixedHeight, INT_MAX / 2)), clip.right, clip.bottom));
         DrawRowRange(dc, m_fixedRows, GetRowCount() - 1, fixedHeight - verticalScrollBar()->value(), false);
         dc.RestoreDC(inner);
     }
@@ -1332,8 +1332,7 @@ bool GridCtrl::HandleKey(QKeyEvent *event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Home:
-    case Qt::Key_End:
-        return MoveFocusRow(event->key(), modifiers);
+    case Qt::Key_End: return MoveFocusRow(event->key(), modifiers);
     case Qt::Key_Left:
     case Qt::Key_Right:
         horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
@@ -1349,10 +1348,8 @@ bool GridCtrl::HandleKey(QKeyEvent *event)
         m_anchorRow = m_focus.y();
         SetRowsSelected(m_focus.y(), m_focus.y(), !IsRowSelected(m_focus.y()));
         return true;
-    case Qt::Key_F2:
-        return modifiers == Qt::NoModifier && EditFocusRow(QChar());
-    default:
-        break;
+    case Qt::Key_F2: return modifiers == Qt::NoModifier && EditFocusRow(QChar());
+    default: break;
     }
     // Typing over a row starts editing it with what was typed.
     const QString typed = event->text();
@@ -1541,15 +1538,10 @@ bool GridCtrl::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
         // The editor's keys end here: a Return must not go on to the grid.
         switch (static_cast<QKeyEvent *>(event)->key()) {
-        case Qt::Key_Escape:
-            EndEditing(false);
-            return true;
+        case Qt::Key_Escape: EndEditing(false); return true;
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            EndEditing(true);
-            return true;
-        default:
-            break;
+        case Qt::Key_Enter: EndEditing(true); return true;
+        default: break;
         }
     }
     return QAbstractScrollArea::eventFilter(watched, event);

@@ -212,8 +212,7 @@ public:
     // Prints every row (or with selectionColumn >= 0 the selected rows),
     // scaled to the page width; false when the printer could not start
     // (then `notStarted` is set) or there is nothing to print.
-    bool Print(QPrinter &printer, const GridPrintHeader &header, int selectionColumn = -1,
-               bool *notStarted = nullptr);
+    bool Print(QPrinter &printer, const GridPrintHeader &header, int selectionColumn = -1, bool *notStarted = nullptr);
     // Asks for a printer or a PDF file (selection yes, page range no), then
     // prints; a choice of the selection prints the rows whose cell in
     // `selectionColumn` is selected. When the chosen printer or file could

@@ -20,23 +20,12 @@ bool WriteLiveCorrosionValue(CDeviceDoc *document, unsigned message, int index, 
     TCorrosionParams params;
     store->GetSettings(&params);
     switch (message) {
-    case UM_POTENTIAL_MIN:
-        params.lowestThreshold = static_cast<double>(value);
-        break;
-    case UM_POTENTIAL_MAX:
-        params.highestThreshold = static_cast<double>(value);
-        break;
-    case UM_MIN_PASSIVE_LIMIT:
-        params.minPassiveLimit = static_cast<double>(value);
-        break;
-    case UM_MAX_ACTIVE_LIMIT:
-        params.maxActiveLimit = static_cast<double>(value);
-        break;
-    case UM_COARSE_GRID:
-        params.coarseGridFactor = static_cast<std::uint8_t>(value & 0xFF);
-        break;
-    default:
-        return false;
+    case UM_POTENTIAL_MIN: params.lowestThreshold = static_cast<double>(value); break;
+    case UM_POTENTIAL_MAX: params.highestThreshold = static_cast<double>(value); break;
+    case UM_MIN_PASSIVE_LIMIT: params.minPassiveLimit = static_cast<double>(value); break;
+    case UM_MAX_ACTIVE_LIMIT: params.maxActiveLimit = static_cast<double>(value); break;
+    case UM_COARSE_GRID: params.coarseGridFactor = static_cast<std::uint8_t>(value & 0xFF); break;
+    default: return false;
     }
     store->SetSettings(params);
     return true;

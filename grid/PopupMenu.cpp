@@ -47,8 +47,8 @@ QPoint CentredAt(int x, int y, int width)
 void InstallPopupMenu()
 {
     DocumentHooks hooks = GetDocumentHooks();
-    hooks.choiceMenu = [](QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y,
-                          bool centred, int currentId) {
+    hooks.choiceMenu = [](QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y, bool centred,
+                          int currentId) {
         if (items.empty()) {
             return 0;
         }
@@ -63,8 +63,7 @@ void InstallPopupMenu()
         return chosen != nullptr ? chosen->data().toInt() : 0;
     };
     hooks.popupMenu = [choices = hooks.choiceMenu](QObject *owner, const std::vector<std::pair<int, QString>> &items,
-                                                   int x, int y, bool centred) {
-        return choices(owner, items, x, y, centred, 0);
-    };
+                                                   int x, int y,
+                                                   bool centred) { return choices(owner, items, x, y, centred, 0); };
     SetDocumentHooks(std::move(hooks));
 }

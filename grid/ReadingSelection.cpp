@@ -29,7 +29,7 @@ int CReadingSelection::FirstValue(const CCorrosionData &store) const
     for (const auto &[line, position] : m_keys) {
         if (const TCorrosionReading *reading = store.GetReading(position, line)) {
             return (reading->flags & TCorrosionReading::AlternateFlag) != 0 ? reading->alternatePotential
-                                                                             : reading->potential;
+                                                                            : reading->potential;
         }
     }
     return 0;

@@ -95,10 +95,8 @@ bool CRightView::OnCmdMsg(int id, bool updateOnly, bool *enabled)
     case ID_EDIT_DELETE:
     case ID_FILE_PRINT:
     case ID_HELP_CONTENTS:
-    case ID_HELP_UPDATE_DEVICE:
-        break;
-    default:
-        return false;
+    case ID_HELP_UPDATE_DEVICE: break;
+    default: return false;
     }
     if (updateOnly) {
         if (enabled != nullptr) {
@@ -114,22 +112,17 @@ bool CRightView::IsEnabled(int id) const
 {
     const bool hasData = m_document != nullptr && m_document->IsNotEmpty();
     switch (id) {
-    case ID_FILE_SAVE_PROJECT:
-        return m_document != nullptr && m_document->IsModified();
+    case ID_FILE_SAVE_PROJECT: return m_document != nullptr && m_document->IsModified();
     case ID_FILE_SAVE_PROJECT_AS:
     case ID_FILE_CLOSE_PROJECT:
     case ID_EXPORT_GRAPHIC:
     case ID_EXPORT_CSV:
     case ID_EDIT_COPY:
     case ID_EDIT_DELETE:
-    case ID_EDIT_SELECT_ALL:
-        return hasData;
-    case ID_EXPORT_DXF:
-        return hasData && m_document->HasCorrosionSeries();
-    case ID_EDIT_PASTE:
-        return m_document != nullptr && m_document->CanPaste();
-    case ID_FILE_PRINT:
-        return hasData && m_sheet != nullptr && m_sheet->IsActivePage(m_page);
+    case ID_EDIT_SELECT_ALL: return hasData;
+    case ID_EXPORT_DXF: return hasData && m_document->HasCorrosionSeries();
+    case ID_EDIT_PASTE: return m_document != nullptr && m_document->CanPaste();
+    case ID_FILE_PRINT: return hasData && m_sheet != nullptr && m_sheet->IsActivePage(m_page);
     default:
         // Open, add and the two help commands.
         return true;
@@ -156,9 +149,7 @@ void CRightView::RunCommand(int id)
         m_document->OpenProject(QString(), false);
         UpdateTitle();
         return;
-    case ID_FILE_ADD_PROJECT:
-        m_document->OpenProject(QString(), true);
-        return;
+    case ID_FILE_ADD_PROJECT: m_document->OpenProject(QString(), true); return;
     case ID_FILE_CLOSE_PROJECT:
         m_document->CloseProject();
         UpdateTitle();
@@ -171,37 +162,19 @@ void CRightView::RunCommand(int id)
         m_document->SaveAs();
         UpdateTitle();
         return;
-    default:
-        break;
+    default: break;
     }
     unsigned message = 0;
     switch (id) {
-    case ID_EXPORT_GRAPHIC:
-        message = UM_EXPORT_GRAPHIC;
-        break;
-    case ID_EXPORT_CSV:
-        message = UM_EXPORT_CSV;
-        break;
-    case ID_EXPORT_DXF:
-        message = UM_EXPORT_DXF;
-        break;
-    case ID_EDIT_PASTE:
-        message = UM_PASTE;
-        break;
-    case ID_EDIT_COPY:
-        message = UM_COPY;
-        break;
-    case ID_EDIT_SELECT_ALL:
-        message = UM_SELECT_ALL;
-        break;
-    case ID_EDIT_DELETE:
-        message = UM_DELETE;
-        break;
-    case ID_FILE_PRINT:
-        message = UM_PRINT;
-        break;
-    default:
-        return;
+    case ID_EXPORT_GRAPHIC: message = UM_EXPORT_GRAPHIC; break;
+    case ID_EXPORT_CSV: message = UM_EXPORT_CSV; break;
+    case ID_EXPORT_DXF: message = UM_EXPORT_DXF; break;
+    case ID_EDIT_PASTE: message = UM_PASTE; break;
+    case ID_EDIT_COPY: message = UM_COPY; break;
+    case ID_EDIT_SELECT_ALL: message = UM_SELECT_ALL; break;
+    case ID_EDIT_DELETE: message = UM_DELETE; break;
+    case ID_FILE_PRINT: message = UM_PRINT; break;
+    default: return;
     }
     if (m_sheet != nullptr) {
         m_sheet->SendToActivePage(message);
@@ -255,8 +228,7 @@ bool CRightView::OpenHelpFile(const QString &name)
         const QString folder = ExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ExeFolder;
         shown = QDir::cleanPath(QDir(folder).filePath(name));
     }
-    ShowMessageBox(LoadResString(IdsHelpFileFailed).arg(QDir::toNativeSeparators(shown)), {},
-                   MB_OK | MB_ICONERROR);
+    ShowMessageBox(LoadResString(IdsHelpFileFailed).arg(QDir::toNativeSeparators(shown)), {}, MB_OK | MB_ICONERROR);
     return false;
 }
 
@@ -275,9 +247,7 @@ bool CRightView::event(QEvent *event)
     auto *message = static_cast<AppMessageEvent *>(event);
     const int index = static_cast<int>(static_cast<std::int64_t>(message->wParam()));
     switch (message->id()) {
-    case UM_DOC_CHANGED:
-        UpdateTitle();
-        break;
+    case UM_DOC_CHANGED: UpdateTitle(); break;
     case UM_DIST_RESOLUTION:
     case UM_POTENTIAL_MIN:
     case UM_POTENTIAL_MAX:
@@ -297,8 +267,7 @@ bool CRightView::event(QEvent *event)
             }
         }
         break;
-    default:
-        return QWidget::event(event);
+    default: return QWidget::event(event);
     }
     message->setResult(0);
     return true;

@@ -143,8 +143,8 @@ void CSeriesCaptions::FormatRebarLabel(CCovermeterData &cover, int unitSystem, b
     float signal2 = 0;
     int lastLine = -1;
     int number = 0;
-    for (bool restart = true; cover.GetNextExportReading(restart, &line, &position, &tenths, &diameter, &signal1,
-                                                         &signal2);
+    for (bool restart = true;
+         cover.GetNextExportReading(restart, &line, &position, &tenths, &diameter, &signal1, &signal2);
          restart = false) {
         if (mode != 0 && mode != 1 && line != lastLine) {
             if (mode == 4) {
@@ -163,14 +163,20 @@ void CSeriesCaptions::FormatRebarLabel(CCovermeterData &cover, int unitSystem, b
         const QString diameterText = DisplayUnits::Fixed(shownDiameter, 0);
         if (mode == 0) {
             ++number;
-            QString text = QStringLiteral("%1. C: %2 %3: %4").arg(number).arg(coverText).arg(diameterSign).arg(diameterText);
+            QString text =
+                QStringLiteral("%1. C: %2 %3: %4").arg(number).arg(coverText).arg(diameterSign).arg(diameterText);
             if (debugInfo) {
-                text += QStringLiteral(" [ %1 %2 ]").arg(DisplayUnits::Fixed(signal1, 2), DisplayUnits::Fixed(signal2, 2));
+                text +=
+                    QStringLiteral(" [ %1 %2 ]").arg(DisplayUnits::Fixed(signal1, 2), DisplayUnits::Fixed(signal2, 2));
             }
             rebarLabels << text;
         } else {
             const auto distance = std::lround(MmToUnitF(unitSystem, position * scale));
-            rebarLabels << QStringLiteral("D: %1 C: %2 %3: %4").arg(distance).arg(coverText).arg(diameterSign).arg(diameterText);
+            rebarLabels << QStringLiteral("D: %1 C: %2 %3: %4")
+                               .arg(distance)
+                               .arg(coverText)
+                               .arg(diameterSign)
+                               .arg(diameterText);
         }
     }
 }

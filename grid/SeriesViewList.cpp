@@ -73,8 +73,8 @@ void CSeriesViewList::Ensure(SeriesViewKind kind, TMeasSeries &series, bool zoom
     }
 }
 
-void CSeriesViewList::Build(TMeasSeries &series, bool unitChanged, bool documentChanged, bool hosted,
-                            int storedView, int zoomX, int zoomY, int *current)
+void CSeriesViewList::Build(TMeasSeries &series, bool unitChanged, bool documentChanged, bool hosted, int storedView,
+                            int zoomX, int zoomY, int *current)
 {
     using K = SeriesViewKind;
     const bool corrosion = series.IsCorrosion();
@@ -196,7 +196,6 @@ void CSeriesViewList::Fill(int mode, bool corrosion, bool hosted)
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }

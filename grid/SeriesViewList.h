@@ -12,8 +12,19 @@ class TMeasSeries;
 
 // The graphic views a series cell can own, one object of each.
 enum class SeriesViewKind {
-    Signal, Line, Cross, Area, Snapshot, Statistics, SnapshotStatistics,
-    PotentialMap, ChippingMap, AstmChippingMap, Distribution, Cumulative, Count
+    Signal,
+    Line,
+    Cross,
+    Area,
+    Snapshot,
+    Statistics,
+    SnapshotStatistics,
+    PotentialMap,
+    ChippingMap,
+    AstmChippingMap,
+    Distribution,
+    Cumulative,
+    Count
 };
 
 // One entry of a cell's view list: the view (owned by the list), its title
@@ -46,10 +57,10 @@ struct CViewUnit
 // view's unit operation.
 struct CCoverViewUnits
 {
-    std::array<CViewUnit, 3> signal;  // last decimals: the signal view's
-    std::array<CViewUnit, 4> scan;    // line and cross views
+    std::array<CViewUnit, 3> signal; // last decimals: the signal view's
+    std::array<CViewUnit, 4> scan;   // line and cross views
     std::array<CViewUnit, 3> area;
-    CViewUnit single;                 // snapshot and statistics views
+    CViewUnit single; // snapshot and statistics views
 
     static CCoverViewUnits For(int unitSystem);
 };
@@ -83,8 +94,8 @@ public:
     // unit system changed, and fills the list when it is empty. `current`
     // is set to the stored index clamped into the list, or -1 for an empty
     // one; every entry then takes the stored zoom factors.
-    void Build(TMeasSeries &series, bool unitChanged, bool documentChanged, bool hosted, int storedView,
-               int zoomX, int zoomY, int *current);
+    void Build(TMeasSeries &series, bool unitChanged, bool documentChanged, bool hosted, int storedView, int zoomX,
+               int zoomY, int *current);
     const std::vector<CViewInfo> &Entries() const { return m_entries; }
     // Null outside the list.
     const CViewInfo *Entry(int index) const;

@@ -26,8 +26,7 @@ std::uint64_t StoreRevision(const TMeasSeries &series)
 } // namespace
 
 CStatisticsPanel::CStatisticsPanel(Kind kind)
-    : m_kind(kind),
-      m_factory([](const TMeasSeries &series) { return std::make_unique<CSeriesStatTextSource>(series); })
+    : m_kind(kind), m_factory([](const TMeasSeries &series) { return std::make_unique<CSeriesStatTextSource>(series); })
 {
 }
 
@@ -101,9 +100,8 @@ QSize CStatisticsPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int, 
     const int margin = cell.Margin();
     const int xl = x + margin;
     const CViewInfo *entry = cell.CurrentEntry();
-    const bool snapshot = m_kind == Kind::Statistics &&
-                          ((entry != nullptr && entry->title == LoadResString(4052)) ||
-                           series->GetMeasurementMode() == 0);
+    const bool snapshot = m_kind == Kind::Statistics && ((entry != nullptr && entry->title == LoadResString(4052)) ||
+                                                         series->GetMeasurementMode() == 0);
     const COLORREF defaultColor = dc->GetTextColor();
 
     Source source;

@@ -126,8 +126,7 @@ void CStoreViewFactory::SetUnits(CBaseView &view, SeriesViewKind kind, const CCo
             statistics->SetUnit(ChartUnit(units.single));
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

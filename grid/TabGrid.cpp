@@ -454,8 +454,7 @@ void CTabGrid::UpdateSortIndicator()
         m_grid->SetSortColumn(3);
         m_grid->SetSortAscending(mode == 5);
         break;
-    default:
-        break;
+    default: break;
     }
     m_grid->viewport()->update();
 }
@@ -603,18 +602,10 @@ void CTabGrid::OnGridRClick(int row, int col)
         }
     }
     switch (col) {
-    case 0:
-        ShowHeaderMenu();
-        break;
-    case 2:
-        ShiftSelectedTimes(row);
-        break;
-    case 8:
-        ChangeSelectedUnits(row, col);
-        break;
-    default:
-        ShowRowMenu(cursor);
-        break;
+    case 0: ShowHeaderMenu(); break;
+    case 2: ShiftSelectedTimes(row); break;
+    case 8: ChangeSelectedUnits(row, col); break;
+    default: ShowRowMenu(cursor); break;
     }
 }
 
@@ -689,38 +680,17 @@ bool CTabGrid::event(QEvent *event)
         m_grid->SetScrollPos(static_cast<int>(message->wParam()));
         message->setResult(0);
         break;
-    case UM_PRINT:
-        message->setResult(OnPrint());
-        break;
-    case UM_EXPORT_GRAPHIC:
-        message->setResult(OnExportGraphic());
-        break;
-    case UM_EXPORT_CSV:
-        message->setResult(OnExportCsv());
-        break;
-    case UM_EXPORT_DXF:
-        message->setResult(OnExportDxf());
-        break;
-    case UM_SELECT_ALL:
-        message->setResult(OnSelectAll());
-        break;
-    case UM_COPY:
-        message->setResult(OnCopy());
-        break;
-    case UM_CUT:
-        message->setResult(OnCut());
-        break;
-    case UM_PASTE:
-        message->setResult(OnPaste());
-        break;
-    case UM_DELETE:
-        message->setResult(OnDelete());
-        break;
-    case UM_DELETE_SERIES:
-        message->setResult(OnDeleteSelected(message->wParam() == 1));
-        break;
-    default:
-        return QWidget::event(event);
+    case UM_PRINT: message->setResult(OnPrint()); break;
+    case UM_EXPORT_GRAPHIC: message->setResult(OnExportGraphic()); break;
+    case UM_EXPORT_CSV: message->setResult(OnExportCsv()); break;
+    case UM_EXPORT_DXF: message->setResult(OnExportDxf()); break;
+    case UM_SELECT_ALL: message->setResult(OnSelectAll()); break;
+    case UM_COPY: message->setResult(OnCopy()); break;
+    case UM_CUT: message->setResult(OnCut()); break;
+    case UM_PASTE: message->setResult(OnPaste()); break;
+    case UM_DELETE: message->setResult(OnDelete()); break;
+    case UM_DELETE_SERIES: message->setResult(OnDeleteSelected(message->wParam() == 1)); break;
+    default: return QWidget::event(event);
     }
     return true;
 }
@@ -834,8 +804,8 @@ std::int64_t CTabGrid::OnPrint()
     header.header = LoadResString(59400);
     header.centreHeader = LoadResString(59398);
     if (std::strlen(BuildVersion::VersionText) != 0) {
-        header.rightHeader = FormatIntegers(LoadResString(59496), {BuildVersion::Major, BuildVersion::Minor,
-                                                                   BuildVersion::Patch, BuildVersion::Tweak});
+        header.rightHeader = FormatIntegers(
+            LoadResString(59496), {BuildVersion::Major, BuildVersion::Minor, BuildVersion::Patch, BuildVersion::Tweak});
     }
     header.pageText = LoadResString(1801);
     if (m_document != nullptr) {

@@ -44,11 +44,8 @@ bool CTabSheet::event(QEvent *event)
         case UM_EXPORT_DXF:
         case UM_PASTE:
         case UM_PRINT:
-        case UM_SELECT_ALL:
-            message->setResult(SendToActivePage(message->id()));
-            return true;
-        default:
-            break;
+        case UM_SELECT_ALL: message->setResult(SendToActivePage(message->id())); return true;
+        default: break;
         }
     }
     return QTabWidget::event(event);

@@ -14,8 +14,8 @@ TVersionMessage PackVersionMessage(std::uint64_t version)
 std::uint64_t UnpackVersionMessage(WParam wParam, LParam lParam)
 {
     const auto l = static_cast<std::uint64_t>(lParam);
-    return (std::uint64_t(LoWord(wParam)) << 48) | (std::uint64_t(HiWord(wParam)) << 32)
-        | (std::uint64_t(LoWord(l)) << 16) | HiWord(l);
+    return (std::uint64_t(LoWord(wParam)) << 48) | (std::uint64_t(HiWord(wParam)) << 32) |
+           (std::uint64_t(LoWord(l)) << 16) | HiWord(l);
 }
 
 unsigned RegisterWindowMessage(const QString &name)

@@ -23,7 +23,7 @@ constexpr unsigned UM_PRINT = WM_USER + 100;
 constexpr unsigned UM_EXPORT_GRAPHIC = WM_USER + 101;
 constexpr unsigned UM_EXPORT_CSV = WM_USER + 102;
 constexpr unsigned UM_EXPORT_DXF = WM_USER + 103;
-constexpr unsigned UM_DOC_CHANGED = WM_USER + 104;     // wParam: series index, or -1 for everything
+constexpr unsigned UM_DOC_CHANGED = WM_USER + 104; // wParam: series index, or -1 for everything
 constexpr unsigned UM_SELECT_ALL = WM_USER + 105;
 constexpr unsigned UM_DELETE = WM_USER + 106;
 constexpr unsigned UM_COPY = WM_USER + 109;
@@ -31,9 +31,9 @@ constexpr unsigned UM_PASTE = WM_USER + 110;
 constexpr unsigned UM_CUT = WM_USER + 111;
 constexpr unsigned UM_RENAME = WM_USER + 112;
 constexpr unsigned UM_NEW_FOLDER = WM_USER + 113;
-constexpr unsigned UM_DELETE_SERIES = WM_USER + 115;   // wParam: 0 ask first, 1 without asking
-constexpr unsigned UM_REFRESH_GRID = WM_USER + 116;    // wParam: 0 or the grid's scroll position
-constexpr unsigned UM_APP_VERSION = WM_USER + 117;     // version: PackVersionMessage
+constexpr unsigned UM_DELETE_SERIES = WM_USER + 115; // wParam: 0 ask first, 1 without asking
+constexpr unsigned UM_REFRESH_GRID = WM_USER + 116;  // wParam: 0 or the grid's scroll position
+constexpr unsigned UM_APP_VERSION = WM_USER + 117;   // version: PackVersionMessage
 constexpr unsigned UM_DEVICE_APP_VERSION = WM_USER + 118;
 constexpr unsigned UM_DEVICE_OS_VERSION = WM_USER + 119;
 constexpr unsigned UM_DIST_RESOLUTION = WM_USER + 120; // wParam: series index; lParam: new value
@@ -42,10 +42,16 @@ constexpr unsigned UM_POTENTIAL_MAX = WM_USER + 122;
 constexpr unsigned UM_MAX_ACTIVE_LIMIT = WM_USER + 123;
 constexpr unsigned UM_MIN_PASSIVE_LIMIT = WM_USER + 125;
 constexpr unsigned UM_COARSE_GRID = WM_USER + 126;
-constexpr unsigned UM_MERGE_CLOSED = WM_USER + 127;    // wParam: 1 merged series saved, 2 cancelled
+constexpr unsigned UM_MERGE_CLOSED = WM_USER + 127; // wParam: 1 merged series saved, 2 cancelled
 
-constexpr std::uint16_t LoWord(std::uint64_t value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
-constexpr std::uint16_t HiWord(std::uint64_t value) { return static_cast<std::uint16_t>((value >> 16) & 0xFFFF); }
+constexpr std::uint16_t LoWord(std::uint64_t value)
+{
+    return static_cast<std::uint16_t>(value & 0xFFFF);
+}
+constexpr std::uint16_t HiWord(std::uint64_t value)
+{
+    return static_cast<std::uint16_t>((value >> 16) & 0xFFFF);
+}
 constexpr std::uint32_t MakeLong(std::uint16_t low, std::uint16_t high)
 {
     return static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16);

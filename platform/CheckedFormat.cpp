@@ -67,12 +67,12 @@ bool Parse(const QString &text, std::vector<TConversion> *out)
 
 QString Fill(const TConversion &c, long long value)
 {
-    const QString digits = QString::number(value < 0 ? -static_cast<unsigned long long>(value)
-                                               : static_cast<unsigned long long>(value));
-    const QString sign = value < 0    ? QStringLiteral("-")
-                         : c.plus   ? QStringLiteral("+")
-                         : c.space  ? QStringLiteral(" ")
-                                    : QString();
+    const QString digits =
+        QString::number(value < 0 ? -static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value));
+    const QString sign = value < 0 ? QStringLiteral("-")
+                         : c.plus  ? QStringLiteral("+")
+                         : c.space ? QStringLiteral(" ")
+                                   : QString();
     const qsizetype pad = std::max<qsizetype>(0, c.width - digits.size() - sign.size());
     if (c.leftAlign) {
         return sign + digits + QString(pad, u' ');

@@ -4,11 +4,11 @@
 
 namespace {
 
-constexpr std::array<const char *, 7> DayNames = {"Monday", "Tuesday", "Wednesday", "Thursday",
+constexpr std::array<const char *, 7> DayNames = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                                   "Friday", "Saturday", "Sunday"};
-constexpr std::array<const char *, 12> MonthNames = {"January", "February", "March",     "April",
-                                                     "May",     "June",     "July",      "August",
-                                                     "September", "October", "November", "December"};
+constexpr std::array<const char *, 12> MonthNames = {"January",   "February", "March",    "April",
+                                                     "May",       "June",     "July",     "August",
+                                                     "September", "October",  "November", "December"};
 
 // Digits written straight into the text: the measurement list formats
 // thousands of stamps in one refill, and a formatted argument costs more

@@ -16,8 +16,7 @@ public:
     // An empty function restores the fallback.
     void Set(Function hook)
     {
-        std::shared_ptr<const Function> next =
-            hook ? std::make_shared<const Function>(std::move(hook)) : nullptr;
+        std::shared_ptr<const Function> next = hook ? std::make_shared<const Function>(std::move(hook)) : nullptr;
         std::lock_guard lock(m_mutex);
         m_hook.swap(next);
         // The previous hook is released after the lock, in `next`'s destructor.

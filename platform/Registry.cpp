@@ -77,8 +77,8 @@ RegistryValue Decode(const QVariant &stored)
 {
     // A value edited by hand may lack its tag, or be read by QSettings as a
     // list when it holds commas; it then counts as a string.
-    const QString raw = stored.typeId() == QMetaType::QStringList ? stored.toStringList().join(u',')
-                                                                   : stored.toString();
+    const QString raw =
+        stored.typeId() == QMetaType::QStringList ? stored.toStringList().join(u',') : stored.toString();
     RegistryValue value;
     if (raw.startsWith(kDwordTag)) {
         bool ok = false;

@@ -21,7 +21,8 @@ enum RegistryAccess : std::uint32_t {
 
 // A stored registry value. Only the size of a value matters to ReadDword, so
 // the kind is kept beside the data.
-struct RegistryValue {
+struct RegistryValue
+{
     enum Kind { String = 1, Dword = 4 };
     Kind kind = String;
     std::uint32_t number = 0; // Dword
@@ -70,7 +71,8 @@ public:
 
     // The INI file and group of a HKEY_CURRENT_USER key, or nothing when the
     // key does not name an organisation and application under "Software".
-    struct Location {
+    struct Location
+    {
         QString file;
         QString group;
     };

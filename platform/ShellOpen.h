@@ -12,8 +12,7 @@
 // discards its output (otherwise it shares ours). Anything else (a
 // document, a web or mail address) goes to the open-URL hook, which neither
 // waits nor takes parameters. True when the start succeeded.
-bool ShellOpen(const QString &file, const QStringList &parameters = {}, bool wait = false,
-               bool hidden = false);
+bool ShellOpen(const QString &file, const QStringList &parameters = {}, bool wait = false, bool hidden = false);
 
 // Opens a document or address with the desktop's handler. The application
 // installs QDesktopServices::openUrl; the default starts "xdg-open <url>".

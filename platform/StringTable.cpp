@@ -149,8 +149,7 @@ QString CheckMarkText(bool checked)
     return LoadResString(checked ? 4090 : 4089);
 }
 
-bool LoadLanguagePack(const QString &path, std::uint16_t exeMajor, std::uint16_t exeMinor,
-                      QString *error)
+bool LoadLanguagePack(const QString &path, std::uint16_t exeMajor, std::uint16_t exeMinor, QString *error)
 {
     auto pack = LanguagePack::ReadFile(path, error);
     if (!pack) {

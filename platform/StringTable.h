@@ -34,8 +34,7 @@ QString CheckMarkText(bool checked);
 // version's major and minor parts equal the executable's. A pack that cannot
 // be read, does not parse or belongs to another version changes nothing;
 // `error` (when given) then says why.
-bool LoadLanguagePack(const QString &path, std::uint16_t exeMajor, std::uint16_t exeMinor,
-                      QString *error = nullptr);
+bool LoadLanguagePack(const QString &path, std::uint16_t exeMajor, std::uint16_t exeMinor, QString *error = nullptr);
 
 // Makes the built-in English table active again.
 void UseBuiltInStrings();

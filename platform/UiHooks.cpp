@@ -15,14 +15,10 @@ int CautiousAnswer(unsigned flags)
     switch (flags & MB_TYPEMASK) {
     case MB_OKCANCEL:
     case MB_YESNOCANCEL:
-    case MB_RETRYCANCEL:
-        return IDCANCEL;
-    case MB_YESNO:
-        return IDNO;
-    case MB_ABORTRETRYIGNORE:
-        return IDABORT;
-    default:
-        return IDOK;
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDOK;
     }
 }
 
@@ -44,9 +40,8 @@ HookSlot<MessageBoxHook> &MessageBoxSlot()
 
 HookSlot<ErrorBoxHook> &ErrorBoxSlot()
 {
-    static HookSlot<ErrorBoxHook> slot([](const ErrorBoxRequest &r) {
-        return ShowMessageBox(r.text, r.caption, r.flags);
-    });
+    static HookSlot<ErrorBoxHook> slot(
+        [](const ErrorBoxRequest &r) { return ShowMessageBox(r.text, r.caption, r.flags); });
     return slot;
 }
 
@@ -80,7 +75,8 @@ void SetErrorBoxHook(ErrorBoxHook hook)
 
 int ReportError(int kind, const QString &message, const char *sourceFile, int sourceLine)
 {
-    struct Style {
+    struct Style
+    {
         unsigned captionId;
         unsigned flags;
         bool askForLog;

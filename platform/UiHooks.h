@@ -64,7 +64,8 @@ enum ErrorKind : int {
 
 // What the error box is given besides its text and caption: the kind and
 // the reporting source position (which the box itself does not show).
-struct ErrorBoxRequest {
+struct ErrorBoxRequest
+{
     int kind = ErrorKindError;
     QString text;
     QString caption;

@@ -32,8 +32,7 @@ void Clamp(int &nearEdge, int &farEdge, int limit)
 
 } // namespace
 
-CWindowPos::CWindowPos(QString name, WindowPlacementHooks window)
-    : m_name(std::move(name)), m_window(std::move(window))
+CWindowPos::CWindowPos(QString name, WindowPlacementHooks window) : m_name(std::move(name)), m_window(std::move(window))
 {
 }
 

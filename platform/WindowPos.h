@@ -7,7 +7,8 @@
 #include <functional>
 
 // A rectangle in screen pixels, right and bottom exclusive as on Windows.
-struct WindowRect {
+struct WindowRect
+{
     int left = 0;
     int top = 0;
     int right = 0;
@@ -18,10 +19,11 @@ struct WindowRect {
 
 // What CWindowPos needs of a window; the application fills these from its
 // widget and screen, tests with fixed values.
-struct WindowPlacementHooks {
-    std::function<WindowRect()> screenRect;       // the window's frame on the screen
-    std::function<bool()> isMinimised;            // unset: never minimised
-    std::function<QSize()> primaryScreenSize;     // resolution of the primary display
+struct WindowPlacementHooks
+{
+    std::function<WindowRect()> screenRect;   // the window's frame on the screen
+    std::function<bool()> isMinimised;        // unset: never minimised
+    std::function<QSize()> primaryScreenSize; // resolution of the primary display
 };
 
 // The remembered rectangle of a window: four DWORD values named after the

@@ -4,24 +4,10 @@ namespace {
 
 // 5013: the zoom boxes' magnifier with a plus sign, drawn for this program.
 const char *const Magnifier[] = {
-    "................",
-    "....######......",
-    "...#oooooo#.....",
-    "..#oooooooo#....",
-    ".#oooo++oooo#...",
-    ".#oooo++oooo#...",
-    ".#oo++++++oo#...",
-    ".#oo++++++oo#...",
-    ".#oooo++oooo#...",
-    ".#oooo++oooo#...",
-    "..#oooooooo#....",
-    "...#oooooo###...",
-    "....######hhh...",
-    "...........hhh..",
-    "............hhh.",
-    ".............hh.",
-    "................",
-    "................",
+    "................", "....######......", "...#oooooo#.....", "..#oooooooo#....", ".#oooo++oooo#...",
+    ".#oooo++oooo#...", ".#oo++++++oo#...", ".#oo++++++oo#...", ".#oooo++oooo#...", ".#oooo++oooo#...",
+    "..#oooooooo#....", "...#oooooo###...", "....######hhh...", "...........hhh..", "............hhh.",
+    ".............hh.", "................", "................",
 };
 
 const ResourceBitmap Bitmaps[] = {

@@ -101,23 +101,22 @@ std::vector<TComPortEntry> ListComPorts(const QString &devRoot, const QString &s
         }
     }
 
-    const QStringList adapters = dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
-                                               QDir::System | QDir::Files, QDir::Name);
+    const QStringList adapters =
+        dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")}, QDir::System | QDir::Files, QDir::Name);
     for (const QString &node : adapters) {
         const QString path = dev.filePath(node);
         unsigned port = numberOf(path);
         if (port == 0) {
             for (unsigned n = kFirstAdapterPort; n <= kMaxPort; ++n) {
-                const bool taken = mapped.count(n)
-                    || std::any_of(ports.begin(), ports.end(),
-                                   [n](const TComPortEntry &e) { return e.port == n; });
+                const bool taken = mapped.count(n) || std::any_of(ports.begin(), ports.end(),
+                                                                  [n](const TComPortEntry &e) { return e.port == n; });
                 if (!taken) {
                     port = n;
                     break;
                 }
             }
             if (port == 0) {
-                continue;   // every number is in use
+                continue; // every number is in use
             }
             SetComPortDevicePath(port, path);
             mapped[port] = path;

@@ -16,7 +16,8 @@ QString ComPortDevicePath(unsigned port);
 // Maps port to path; an empty path removes the entry.
 void SetComPortDevicePath(unsigned port, const QString &path);
 
-struct TComPortEntry {
+struct TComPortEntry
+{
     unsigned port = 0;
     QString devicePath;
     bool operator==(const TComPortEntry &) const = default;

@@ -62,10 +62,10 @@ std::uint32_t SlicedUpdate(const std::uint8_t *bytes, std::size_t length, std::u
                            const std::array<std::array<std::uint32_t, 256>, 8> &t)
 {
     for (; length >= 8; bytes += 8, length -= 8) {
-        const std::uint32_t low = crc ^ (std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8
-                                         | std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
-        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24]
-            ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
+        const std::uint32_t low = crc ^ (std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+                                         std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][bytes[4]] ^
+              t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
     }
     for (; length > 0; ++bytes, --length) {
         crc = (crc >> 8) ^ t[0][(crc ^ *bytes) & 0xFF];

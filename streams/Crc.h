@@ -9,8 +9,7 @@
 // finishes the result (CRC-8/MAXIM and CRC-16/ARC start at 0; CRC-32 starts
 // at 0xFFFFFFFF and is XORed with 0xFFFFFFFF afterwards). A null table means
 // the standard one; null data or length 0 gives 0.
-std::uint8_t Crc8Update(const void *data, std::size_t length, std::uint8_t crc,
-                        const std::uint8_t *table = nullptr);
+std::uint8_t Crc8Update(const void *data, std::size_t length, std::uint8_t crc, const std::uint8_t *table = nullptr);
 std::uint16_t Crc16Update(const void *data, std::size_t length, std::uint16_t crc,
                           const std::uint16_t *table = nullptr);
 std::uint32_t Crc32Update(const void *data, std::size_t length, std::uint32_t crc,

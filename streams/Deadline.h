@@ -10,13 +10,12 @@ namespace StreamIO {
 class CDeadline
 {
 public:
-    explicit CDeadline(std::int64_t timeoutMs)
-        : m_start(std::chrono::steady_clock::now()), m_timeoutMs(timeoutMs) {}
+    explicit CDeadline(std::int64_t timeoutMs) : m_start(std::chrono::steady_clock::now()), m_timeoutMs(timeoutMs) {}
 
     std::int64_t ElapsedMs() const
     {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - m_start).count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)
+            .count();
     }
     bool Unlimited() const { return m_timeoutMs < 0; }
     // "More milliseconds than the time-out have passed."
@@ -40,7 +39,8 @@ private:
 
 // A stream's read and write time-outs in ms, -1 meaning none; any negative
 // value given is taken as -1.
-struct TTimeouts {
+struct TTimeouts
+{
     std::int32_t read = 500;
     std::int32_t write = 100;
 

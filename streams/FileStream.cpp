@@ -156,10 +156,10 @@ bool CFileStream::GetTimeouts(std::int32_t &readMs, std::int32_t &writeMs)
     if (!::isatty(m_fd)) {
         return CommFailure(ENOTTY);
     }
-    readMs = m_timeouts.readTotalConstant != 0
-                 ? static_cast<std::int32_t>(m_timeouts.readTotalConstant) : -1;
+    readMs = m_timeouts.readTotalConstant != 0 ? static_cast<std::int32_t>(m_timeouts.readTotalConstant) : -1;
     writeMs = (m_timeouts.writeTotalMultiplier != 0 || m_timeouts.writeTotalConstant != 0)
-                  ? static_cast<std::int32_t>(m_timeouts.writeTotalConstant) : -1;
+                  ? static_cast<std::int32_t>(m_timeouts.writeTotalConstant)
+                  : -1;
     return true;
 }
 
@@ -294,11 +294,8 @@ std::uint32_t CFileStream::Seek(std::int32_t offset, std::uint32_t origin)
     RequireOpen();
     std::int64_t base = 0;
     switch (origin) {
-    case SeekCurrent:
-        base = static_cast<std::int64_t>(CurrentOffset());
-        break;
-    case SeekBegin:
-        break;
+    case SeekCurrent: base = static_cast<std::int64_t>(CurrentOffset()); break;
+    case SeekBegin: break;
     case SeekEnd: {
         struct stat st;
         if (::fstat(m_fd, &st) != 0) {
@@ -307,8 +304,7 @@ std::uint32_t CFileStream::Seek(std::int32_t offset, std::uint32_t origin)
         base = st.st_size;
         break;
     }
-    default:
-        Fail(FileException::Seek);
+    default: Fail(FileException::Seek);
     }
     const std::int64_t target = base + offset;
     if (target < 0) {

@@ -50,7 +50,8 @@ protected:
 
     // The comm time-outs in Win32 terms: total read constant (0: wait for
     // the full count), write multiplier per byte and write constant.
-    struct CommTimeouts {
+    struct CommTimeouts
+    {
         std::uint32_t readTotalConstant = 0;
         std::uint32_t writeTotalMultiplier = 0;
         std::uint32_t writeTotalConstant = 0;

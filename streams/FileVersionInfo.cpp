@@ -11,9 +11,9 @@
 namespace {
 
 constexpr std::array<const char16_t *, CFileVersionInfo::TextCount> TextNames = {
-    u"CompanyName",     u"FileDescription", u"FileVersion",  u"InternalName",     u"LegalCopyright",
-    u"OriginalFileName", u"ProductName",     u"ProductVersion", u"Comments",      u"LegalTrademarks",
-    u"PrivateBuild",    u"SpecialBuild",    u"RequiredOSVersion",
+    u"CompanyName",      u"FileDescription", u"FileVersion",       u"InternalName", u"LegalCopyright",
+    u"OriginalFileName", u"ProductName",     u"ProductVersion",    u"Comments",     u"LegalTrademarks",
+    u"PrivateBuild",     u"SpecialBuild",    u"RequiredOSVersion",
 };
 
 constexpr std::uint32_t StrucVersion = 0x00010000;
@@ -139,15 +139,10 @@ QString CFileVersionInfo::GetText(int index) const
 std::uint16_t CFileVersionInfo::GetProductVersionWord(int index) const
 {
     switch (index) {
-    case 3:
-        return static_cast<std::uint16_t>(m_fixed.productVersionMS >> 16);
-    case 2:
-        return static_cast<std::uint16_t>(m_fixed.productVersionMS);
-    case 1:
-        return static_cast<std::uint16_t>(m_fixed.productVersionLS >> 16);
-    case 0:
-        return static_cast<std::uint16_t>(m_fixed.productVersionLS);
-    default:
-        return 0;
+    case 3: return static_cast<std::uint16_t>(m_fixed.productVersionMS >> 16);
+    case 2: return static_cast<std::uint16_t>(m_fixed.productVersionMS);
+    case 1: return static_cast<std::uint16_t>(m_fixed.productVersionLS >> 16);
+    case 0: return static_cast<std::uint16_t>(m_fixed.productVersionLS);
+    default: return 0;
     }
 }

@@ -9,12 +9,12 @@ namespace {
 // The hash algorithm names the program asks for, and OpenSSL's name of each.
 const char *OpenSslName(const QString &algorithm)
 {
-    static constexpr struct {
+    static constexpr struct
+    {
         const char16_t *name;
         const char *openssl;
     } Names[] = {
-        {u"SHA256", "SHA2-256"}, {u"SHA1", "SHA1"}, {u"SHA384", "SHA2-384"},
-        {u"SHA512", "SHA2-512"}, {u"MD5", "MD5"},
+        {u"SHA256", "SHA2-256"}, {u"SHA1", "SHA1"}, {u"SHA384", "SHA2-384"}, {u"SHA512", "SHA2-512"}, {u"MD5", "MD5"},
     };
     for (const auto &entry : Names) {
         if (algorithm.compare(QString::fromUtf16(entry.name), Qt::CaseInsensitive) == 0) {
@@ -35,8 +35,8 @@ struct MdCtxFree
 
 } // namespace
 
-bool ComputeHash(const QString &algorithm, const void *data, std::size_t dataLength,
-                 std::uint8_t *digest, std::size_t digestCapacity, std::size_t &digestLength)
+bool ComputeHash(const QString &algorithm, const void *data, std::size_t dataLength, std::uint8_t *digest,
+                 std::size_t digestCapacity, std::size_t &digestLength)
 {
     digestLength = 0;
     if (algorithm.isEmpty() || dataLength == 0 || digestCapacity == 0) {
@@ -66,9 +66,9 @@ bool ComputeHash(const QString &algorithm, const void *data, std::size_t dataLen
     }
     const std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     unsigned int written = 0;
-    if (!ctx || EVP_DigestInit_ex2(ctx.get(), md.get(), nullptr) != 1
-        || EVP_DigestUpdate(ctx.get(), data, dataLength) != 1
-        || EVP_DigestFinal_ex(ctx.get(), digest, &written) != 1 || written != digestLength) {
+    if (!ctx || EVP_DigestInit_ex2(ctx.get(), md.get(), nullptr) != 1 ||
+        EVP_DigestUpdate(ctx.get(), data, dataLength) != 1 || EVP_DigestFinal_ex(ctx.get(), digest, &written) != 1 ||
+        written != digestLength) {
         return false;
     }
     return true;

@@ -12,5 +12,5 @@
 // With neither data nor digest given, only the size is asked (true); with
 // both given the digest is written (true on success); with only one of them
 // there is nothing sound to do (false).
-bool ComputeHash(const QString &algorithm, const void *data, std::size_t dataLength,
-                 std::uint8_t *digest, std::size_t digestCapacity, std::size_t &digestLength);
+bool ComputeHash(const QString &algorithm, const void *data, std::size_t dataLength, std::uint8_t *digest,
+                 std::size_t digestCapacity, std::size_t &digestLength);

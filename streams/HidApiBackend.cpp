@@ -41,8 +41,7 @@ THidReportLengths LengthsOf(const QString &path)
 class CHidApiDevice : public IHidDevice
 {
 public:
-    CHidApiDevice(hid_device *device, THidReportLengths lengths)
-        : m_device(device), m_lengths(lengths) {}
+    CHidApiDevice(hid_device *device, THidReportLengths lengths) : m_device(device), m_lengths(lengths) {}
     ~CHidApiDevice() override { hid_close(m_device); }
 
     int FeatureReportLength() const override { return m_lengths.feature; }
@@ -74,8 +73,7 @@ public:
         }
         // hidraw leaves out the id byte of devices without report ids.
         const int skip = m_lengths.numbered ? 0 : 1;
-        const int n = hid_read_timeout(m_device, data + skip, static_cast<size_t>(length - skip),
-                                       timeoutMs);
+        const int n = hid_read_timeout(m_device, data + skip, static_cast<size_t>(length - skip), timeoutMs);
         if (n < 0) {
             return Result(n, error);
         }
@@ -109,7 +107,7 @@ public:
     std::uint32_t List(std::uint16_t vendor, QStringList &paths) override
     {
         if (vendor == 0) {
-            return 0;   // hidapi would take 0 as "every vendor"
+            return 0; // hidapi would take 0 as "every vendor"
         }
         if (const std::uint32_t error = InitHidApi()) {
             return error;

@@ -24,8 +24,7 @@ public:
     virtual int SendFeatureReport(const std::uint8_t *data, int length, std::uint32_t &error) = 0;
     // The next input report, waiting up to timeoutMs (-1 no limit); its
     // length, 0 after the time-out, -1 with a Win32 error.
-    virtual int ReadInputReport(std::uint8_t *data, int length, int timeoutMs,
-                                std::uint32_t &error) = 0;
+    virtual int ReadInputReport(std::uint8_t *data, int length, int timeoutMs, std::uint32_t &error) = 0;
 };
 
 class IHidBackend

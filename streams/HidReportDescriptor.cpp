@@ -7,14 +7,15 @@ namespace StreamIO {
 
 namespace {
 
-struct GlobalState {
+struct GlobalState
+{
     std::uint32_t reportSize = 0;
     std::uint32_t reportCount = 0;
     std::uint8_t reportId = 0;
 };
 
-constexpr int kKinds = 3;   // input, output, feature
-constexpr std::uint64_t kBitCap = 1u << 20;  // a report is far below this
+constexpr int kKinds = 3;                   // input, output, feature
+constexpr std::uint64_t kBitCap = 1u << 20; // a report is far below this
 
 } // namespace
 
@@ -31,7 +32,7 @@ THidReportLengths ParseHidReportDescriptor(const std::uint8_t *data, std::size_t
     std::size_t pos = 0;
     while (pos < size) {
         const std::uint8_t prefix = data[pos];
-        if (prefix == 0xFE) {   // long item: size byte, tag byte, data
+        if (prefix == 0xFE) { // long item: size byte, tag byte, data
             if (pos + 2 >= size) {
                 break;
             }
@@ -51,7 +52,7 @@ THidReportLengths ParseHidReportDescriptor(const std::uint8_t *data, std::size_t
 
         const int type = (prefix >> 2) & 3;
         const int tag = prefix >> 4;
-        if (type == 1) {    // global
+        if (type == 1) { // global
             switch (tag) {
             case 7: global.reportSize = value; break;
             case 8:
@@ -71,7 +72,7 @@ THidReportLengths ParseHidReportDescriptor(const std::uint8_t *data, std::size_t
                 break;
             default: break;
             }
-        } else if (type == 0) {     // main
+        } else if (type == 0) { // main
             int kind = -1;
             switch (tag) {
             case 8: kind = 0; break;
@@ -80,8 +81,9 @@ THidReportLengths ParseHidReportDescriptor(const std::uint8_t *data, std::size_t
             default: break;
             }
             if (kind >= 0) {
-                const std::uint64_t add = static_cast<std::uint64_t>(std::min<std::uint32_t>(global.reportSize, 0xFFFF))
-                                          * std::min<std::uint32_t>(global.reportCount, 0xFFFF);
+                const std::uint64_t add =
+                    static_cast<std::uint64_t>(std::min<std::uint32_t>(global.reportSize, 0xFFFF)) *
+                    std::min<std::uint32_t>(global.reportCount, 0xFFFF);
                 std::uint64_t &total = bits[kind][global.reportId];
                 total = std::min(total + add, kBitCap);
                 if (kind == 2 && !featureSeen) {

@@ -10,15 +10,15 @@ namespace StreamIO {
 enum OpenFlag : std::uint32_t {
     OpenRead = 0x0001,
     OpenWrite = 0x0002,
-    OpenExisting = 0x0000,   // disposition: the object must exist
-    OpenAlways = 0x0010,     // disposition: open, or create when missing
-    CreateNew = 0x0020,      // disposition: create; fail when it exists
-    CreateAlways = 0x0030,   // disposition: create, or open and empty
+    OpenExisting = 0x0000, // disposition: the object must exist
+    OpenAlways = 0x0010,   // disposition: open, or create when missing
+    CreateNew = 0x0020,    // disposition: create; fail when it exists
+    CreateAlways = 0x0030, // disposition: create, or open and empty
     DispositionMask = 0x0030,
     ShareRead = 0x0100,
     ShareWrite = 0x0200,
-    Fifo = 0x1000,           // RAM-disk files only: a ring buffer
-    Udp = 0x8000,            // "IP:" streams only
+    Fifo = 0x1000, // RAM-disk files only: a ring buffer
+    Udp = 0x8000,  // "IP:" streams only
 };
 
 // Origins of CIoStream::Seek.

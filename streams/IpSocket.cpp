@@ -158,8 +158,7 @@ bool CIpSocket::Cancel()
     m_wake.Signal();
     int type = 0;
     socklen_t length = sizeof type;
-    if (m_socket >= 0 && ::getsockopt(m_socket, SOL_SOCKET, SO_TYPE, &type, &length) == 0
-        && type == SOCK_STREAM) {
+    if (m_socket >= 0 && ::getsockopt(m_socket, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM) {
         ::shutdown(m_socket, SHUT_RDWR);
     }
     return true;
@@ -286,8 +285,7 @@ std::uint32_t CIpSocket::Bind(int type, int &fd)
         return WsaEAddrNotAvail;
     }
     addrinfo *list = nullptr;
-    const int r = ::getaddrinfo(bindTo.isEmpty() ? nullptr : bindTo.constData(), m_port.constData(),
-                                &hints, &list);
+    const int r = ::getaddrinfo(bindTo.isEmpty() ? nullptr : bindTo.constData(), m_port.constData(), &hints, &list);
     if (r != 0) {
         return WsaFromGai(r, errno);
     }

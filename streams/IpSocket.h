@@ -41,7 +41,11 @@ public:
 
     int ReadTimeout() const { return m_readTimeoutMs; }
     int WriteTimeout() const { return m_writeTimeoutMs; }
-    void SetTimeouts(int readMs, int writeMs) { m_readTimeoutMs = readMs; m_writeTimeoutMs = writeMs; }
+    void SetTimeouts(int readMs, int writeMs)
+    {
+        m_readTimeoutMs = readMs;
+        m_writeTimeoutMs = writeMs;
+    }
     bool IsConnected() const { return m_connected; }
     bool IsServer() const { return m_host.isEmpty(); }
     // A client whose peer closed the connection in an orderly way: nothing

@@ -61,8 +61,8 @@ bool CIpStream::Open(const QString &name, std::uint32_t flags)
         SetLastError(FileException::NotSupported);
         return false;
     }
-    const QString full = name.startsWith(QLatin1String("IP:"), Qt::CaseInsensitive)
-                             ? name : QStringLiteral("IP:") + name;
+    const QString full =
+        name.startsWith(QLatin1String("IP:"), Qt::CaseInsensitive) ? name : QStringLiteral("IP:") + name;
     BeginOpen(full, flags);
     std::unique_ptr<CIpSocket> socket;
     if (flags & Udp) {
@@ -194,8 +194,8 @@ std::uint32_t CIpStream::Read(void *buffer, std::uint32_t count)
     std::uint32_t total = 0;
     for (;;) {
         int got = 0;
-        std::uint32_t result = m_socket->Receive(p + total, static_cast<int>(count - total), got,
-                                                 deadline.RemainingMs());
+        std::uint32_t result =
+            m_socket->Receive(p + total, static_cast<int>(count - total), got, deadline.RemainingMs());
         total += static_cast<std::uint32_t>(got);
         // A reset connection is replaced and the read goes on within its
         // time-out, whether or not part of the data came before the reset.
@@ -243,7 +243,7 @@ std::uint32_t CIpStream::Write(const void *buffer, std::uint32_t count)
         if (result == 0 && put == 0) {
             result = m_socket->Send(buffer, static_cast<int>(count), put);
             if (IsResetCode(result)) {
-                result = 0;   // replaced before the next transfer
+                result = 0; // replaced before the next transfer
             }
         }
     }

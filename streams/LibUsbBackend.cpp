@@ -45,9 +45,10 @@ void OnTransferDone(libusb_transfer *transfer)
 class CLibUsbDevice : public IUsbDevice
 {
 public:
-    CLibUsbDevice(libusb_context *context, libusb_device_handle *handle,
-                  std::vector<TUsbEndpoint> endpoints)
-        : m_context(context), m_handle(handle), m_endpoints(std::move(endpoints)) {}
+    CLibUsbDevice(libusb_context *context, libusb_device_handle *handle, std::vector<TUsbEndpoint> endpoints)
+        : m_context(context), m_handle(handle), m_endpoints(std::move(endpoints))
+    {
+    }
 
     ~CLibUsbDevice() override
     {
@@ -57,8 +58,8 @@ public:
 
     std::vector<TUsbEndpoint> Endpoints() const override { return m_endpoints; }
 
-    TUsbResult Transfer(std::uint8_t endpoint, std::uint8_t *data, int length, int timeoutMs,
-                        bool zeroPacket, const TUsbCancel &cancel) override
+    TUsbResult Transfer(std::uint8_t endpoint, std::uint8_t *data, int length, int timeoutMs, bool zeroPacket,
+                        const TUsbCancel &cancel) override
     {
         TUsbResult result;
         libusb_transfer *transfer = libusb_alloc_transfer(0);
@@ -68,10 +69,10 @@ public:
             return result;
         }
         int completed = 0;
-        libusb_fill_bulk_transfer(transfer, m_handle, endpoint, data, length, OnTransferDone,
-                                  &completed, timeoutMs < 0 ? 0u : static_cast<unsigned>(timeoutMs));
+        libusb_fill_bulk_transfer(transfer, m_handle, endpoint, data, length, OnTransferDone, &completed,
+                                  timeoutMs < 0 ? 0u : static_cast<unsigned>(timeoutMs));
         if (timeoutMs == 0) {
-            transfer->timeout = 1;  // 0 would mean no limit to libusb
+            transfer->timeout = 1; // 0 would mean no limit to libusb
         }
         if (zeroPacket && !(endpoint & 0x80)) {
             transfer->flags |= LIBUSB_TRANSFER_ADD_ZERO_PACKET;
@@ -160,8 +161,8 @@ std::vector<TUsbEndpoint> EndpointsOf(libusb_device *device)
         const libusb_interface_descriptor &setting = config->interface[0].altsetting[0];
         for (int i = 0; i < setting.bNumEndpoints; ++i) {
             const libusb_endpoint_descriptor &e = setting.endpoint[i];
-            endpoints.push_back({e.bEndpointAddress, e.bmAttributes,
-                                 static_cast<std::uint16_t>(e.wMaxPacketSize & 0x7FF)});
+            endpoints.push_back(
+                {e.bEndpointAddress, e.bmAttributes, static_cast<std::uint16_t>(e.wMaxPacketSize & 0x7FF)});
         }
     }
     libusb_free_config_descriptor(config);
@@ -264,16 +265,16 @@ std::uint32_t Win32FromLibusb(int libusbError)
 {
     switch (libusbError) {
     case LIBUSB_SUCCESS: return 0;
-    case LIBUSB_ERROR_IO: return 1117;           // ERROR_IO_DEVICE
+    case LIBUSB_ERROR_IO: return 1117; // ERROR_IO_DEVICE
     case LIBUSB_ERROR_INVALID_PARAM: return 87;
     case LIBUSB_ERROR_ACCESS: return 5;
-    case LIBUSB_ERROR_NO_DEVICE: return 1167;    // ERROR_DEVICE_NOT_CONNECTED
+    case LIBUSB_ERROR_NO_DEVICE: return 1167; // ERROR_DEVICE_NOT_CONNECTED
     case LIBUSB_ERROR_NOT_FOUND: return 2;
-    case LIBUSB_ERROR_BUSY: return 5;            // claimed by someone else
+    case LIBUSB_ERROR_BUSY: return 5; // claimed by someone else
     case LIBUSB_ERROR_TIMEOUT: return 1460;
-    case LIBUSB_ERROR_OVERFLOW: return 234;      // ERROR_MORE_DATA
-    case LIBUSB_ERROR_PIPE: return 31;           // ERROR_GEN_FAILURE: endpoint halted
-    case LIBUSB_ERROR_INTERRUPTED: return 995;   // ERROR_OPERATION_ABORTED
+    case LIBUSB_ERROR_OVERFLOW: return 234;    // ERROR_MORE_DATA
+    case LIBUSB_ERROR_PIPE: return 31;         // ERROR_GEN_FAILURE: endpoint halted
+    case LIBUSB_ERROR_INTERRUPTED: return 995; // ERROR_OPERATION_ABORTED
     case LIBUSB_ERROR_NO_MEM: return 14;
     case LIBUSB_ERROR_NOT_SUPPORTED: return 50;
     default: return 31;

@@ -43,8 +43,8 @@ QString LoginName()
     QByteArray buffer(suggested > 0 ? static_cast<qsizetype>(suggested) : 16384, '\0');
     passwd entry{};
     passwd *found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), static_cast<std::size_t>(buffer.size()), &found) != 0
-        || found == nullptr || found->pw_name == nullptr) {
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), static_cast<std::size_t>(buffer.size()), &found) != 0 ||
+        found == nullptr || found->pw_name == nullptr) {
         return {};
     }
     return QString::fromLocal8Bit(found->pw_name);
@@ -52,7 +52,8 @@ QString LoginName()
 
 QString VolumeSerial(const QString &root)
 {
-    struct statvfs info{};
+    struct statvfs info
+    {};
     if (statvfs(QFile::encodeName(root).constData(), &info) != 0) {
         return {};
     }
@@ -119,8 +120,7 @@ QString MachineGuid(const QString &root)
         }
     }
     id = id.toLower();
-    return id.mid(0, 8) + u'-' + id.mid(8, 4) + u'-' + id.mid(12, 4) + u'-' + id.mid(16, 4) + u'-'
-        + id.mid(20);
+    return id.mid(0, 8) + u'-' + id.mid(8, 4) + u'-' + id.mid(12, 4) + u'-' + id.mid(16, 4) + u'-' + id.mid(20);
 }
 
 // The server client calls from one thread, but a lock costs nothing here and

@@ -58,8 +58,7 @@ std::shared_ptr<CRamFile> CRamDisk::Open(const QString &name, std::uint32_t flag
             if (disposition == CreateAlways) {
                 file->SetEnd(0);
             }
-        } else if ((read && (has & CRamFile::ReaderAttached)) ||
-                   (write && (has & CRamFile::WriterAttached))) {
+        } else if ((read && (has & CRamFile::ReaderAttached)) || (write && (has & CRamFile::WriterAttached))) {
             throw FileException(FileException::SharingViolation, name);
         }
     } else {

@@ -15,8 +15,7 @@ constexpr std::uint64_t MaxSize = std::numeric_limits<std::uint32_t>::max();
 }
 
 CRamFile::CRamFile(QString name, std::uint32_t flags)
-    : m_name(std::move(name)), m_flags(flags & (ShareRead | ShareWrite | Fifo)),
-      m_fifo((flags & Fifo) != 0)
+    : m_name(std::move(name)), m_flags(flags & (ShareRead | ShareWrite | Fifo)), m_fifo((flags & Fifo) != 0)
 {
 }
 

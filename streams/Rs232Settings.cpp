@@ -25,8 +25,8 @@ TRs232Line Rs232MapToLine(const TRs232Settings &block, const termios &current)
 
     // Binary mode: no translation, no echo, no signals; errors and NULs
     // are passed on, nothing aborts the line.
-    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF
-                   | IXANY | IGNPAR | INPCK | IUCLC | IMAXBEL);
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | IGNPAR | INPCK |
+                   IUCLC | IMAXBEL);
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag |= CREAD | CLOCAL;
@@ -87,8 +87,7 @@ TRs232Line Rs232MapToLine(const TRs232Settings &block, const termios &current)
     return line;
 }
 
-TRs232Settings Rs232MapFromLine(const termios &tio, std::uint32_t baudRate,
-                                std::uint32_t unexpressed)
+TRs232Settings Rs232MapFromLine(const termios &tio, std::uint32_t baudRate, std::uint32_t unexpressed)
 {
     TRs232Settings block;
     block.marker = Rs232Marker;

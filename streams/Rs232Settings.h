@@ -9,13 +9,14 @@ namespace StreamIO {
 
 // The 36-byte line settings block the device layer hands to a serial stream
 // and reads back from it, copied as a whole; the layout is the program's.
-struct TRs232Settings {
+struct TRs232Settings
+{
     std::uint32_t marker = 0xA500;
     std::uint32_t baudRate = 9600;
     std::uint8_t dataBits = 8;
-    std::uint32_t parity = 0;       // 0 none, 1 even, 2 odd, 3 mark, 4 space
-    std::uint32_t stopBits = 0;     // 0 one, 1 one and a half, 2 two
-    std::uint8_t flowControl = 0;   // Rs232Flow* flags
+    std::uint32_t parity = 0;     // 0 none, 1 even, 2 odd, 3 mark, 4 space
+    std::uint32_t stopBits = 0;   // 0 one, 1 one and a half, 2 two
+    std::uint8_t flowControl = 0; // Rs232Flow* flags
     std::uint16_t rxQueue = 1024;
     std::uint16_t txQueue = 256;
     std::int32_t readTimeout = 500; // ms, -1 none
@@ -43,14 +44,15 @@ enum : std::uint8_t {
 // Wishes of a block that termios cannot carry; the nearest setting is applied
 // and the wish is remembered so that reading the block back returns it.
 enum : std::uint32_t {
-    Rs232UnexpressedDsrDtr = 0x01,       // no DSR/DTR flow control: DTR held on
-    Rs232UnexpressedStop15 = 0x02,       // 1.5 stop bits: two are set
-    Rs232UnexpressedRtsOffCts = 0x04,    // CTS output flow with RTS held off: no flow control
+    Rs232UnexpressedDsrDtr = 0x01,    // no DSR/DTR flow control: DTR held on
+    Rs232UnexpressedStop15 = 0x02,    // 1.5 stop bits: two are set
+    Rs232UnexpressedRtsOffCts = 0x04, // CTS output flow with RTS held off: no flow control
 };
 
 // A block mapped onto a tty: the termios flags (speed left alone), the exact
 // speed, and the modem lines to raise or drop.
-struct TRs232Line {
+struct TRs232Line
+{
     termios tio{};
     std::uint32_t baudRate = 0;
     bool dtr = true;
@@ -73,7 +75,6 @@ TRs232Line Rs232MapToLine(const TRs232Settings &block, const termios &current);
 // it. Wishes noted in unexpressed are reported as asked for where the tty
 // still shows the setting that stood in for them; queue sizes and time-outs
 // are the caller's.
-TRs232Settings Rs232MapFromLine(const termios &tio, std::uint32_t baudRate,
-                                std::uint32_t unexpressed);
+TRs232Settings Rs232MapFromLine(const termios &tio, std::uint32_t baudRate, std::uint32_t unexpressed);
 
 } // namespace StreamIO

@@ -284,16 +284,15 @@ bool CRs232Stream::CancelIo()
     return true;
 }
 
-std::uint32_t CRs232Stream::Move(char *p, std::uint32_t count, bool reading, std::int64_t limitMs,
-                                 bool &cancelled)
+std::uint32_t CRs232Stream::Move(char *p, std::uint32_t count, bool reading, std::int64_t limitMs, bool &cancelled)
 {
     m_wake.Drain();
     const CDeadline deadline(limitMs);
     std::uint32_t done = 0;
     cancelled = false;
     while (done < count) {
-        const ssize_t moved = reading ? ::read(Descriptor(), p + done, count - done)
-                                      : ::write(Descriptor(), p + done, count - done);
+        const ssize_t moved =
+            reading ? ::read(Descriptor(), p + done, count - done) : ::write(Descriptor(), p + done, count - done);
         if (moved > 0) {
             done += static_cast<std::uint32_t>(moved);
             continue;
@@ -328,8 +327,8 @@ std::uint32_t CRs232Stream::Read(void *buffer, std::uint32_t count)
     // One total limit; 0 waits for the full count.
     const std::uint32_t limit = Timeouts().readTotalConstant;
     bool cancelled = false;
-    const std::uint32_t done = Move(static_cast<char *>(buffer), count, true,
-                                    limit == 0 ? -1 : static_cast<std::int64_t>(limit), cancelled);
+    const std::uint32_t done =
+        Move(static_cast<char *>(buffer), count, true, limit == 0 ? -1 : static_cast<std::int64_t>(limit), cancelled);
     if (cancelled) {
         SetLastError(FileException::Timeout);
     } else if (done == 0) {
@@ -347,12 +346,11 @@ std::uint32_t CRs232Stream::Write(const void *buffer, std::uint32_t count)
     // 50 ms a byte plus the constant; both 0: no limit.
     const CommTimeouts &t = Timeouts();
     const bool unlimited = t.writeTotalMultiplier == 0 && t.writeTotalConstant == 0;
-    const std::int64_t limit = unlimited ? -1
-                                         : static_cast<std::int64_t>(t.writeTotalMultiplier) * count
-                                               + t.writeTotalConstant;
+    const std::int64_t limit =
+        unlimited ? -1 : static_cast<std::int64_t>(t.writeTotalMultiplier) * count + t.writeTotalConstant;
     bool cancelled = false;
-    const std::uint32_t done = Move(const_cast<char *>(static_cast<const char *>(buffer)), count, false,
-                                    limit, cancelled);
+    const std::uint32_t done =
+        Move(const_cast<char *>(static_cast<const char *>(buffer)), count, false, limit, cancelled);
     if (done == 0 || cancelled) {
         SetLastError(FileException::Timeout);
     }

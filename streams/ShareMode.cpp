@@ -60,8 +60,8 @@ std::uint32_t LockShareMode(int fd, std::uint32_t flags)
     const bool write = flags & OpenWrite;
     const bool shareRead = flags & ShareRead;
     const bool shareWrite = flags & ShareWrite;
-    if ((read && Held(fd, DeniesRead)) || (write && Held(fd, DeniesWrite)) ||
-        (!shareRead && Held(fd, HasRead)) || (!shareWrite && Held(fd, HasWrite))) {
+    if ((read && Held(fd, DeniesRead)) || (write && Held(fd, DeniesWrite)) || (!shareRead && Held(fd, HasRead)) ||
+        (!shareWrite && Held(fd, HasWrite))) {
         return FileException::SharingViolation;
     }
     if (read) {

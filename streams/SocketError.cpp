@@ -8,7 +8,8 @@ namespace StreamIO {
 
 namespace {
 
-struct ErrnoRow {
+struct ErrnoRow
+{
     int err;
     std::uint32_t wsa;
 };
@@ -85,8 +86,8 @@ namespace StreamIO {
 
 bool IsConnectionLoss(std::uint32_t wsa)
 {
-    return wsa == WsaENetReset || wsa == WsaEConnAborted || wsa == WsaEConnReset
-        || wsa == WsaENotConn || wsa == WsaETimedOut;
+    return wsa == WsaENetReset || wsa == WsaEConnAborted || wsa == WsaEConnReset || wsa == WsaENotConn ||
+           wsa == WsaETimedOut;
 }
 
 bool IsResetCode(std::uint32_t wsa)

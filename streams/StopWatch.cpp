@@ -10,8 +10,7 @@ void GetPerfCounter(std::int64_t &value)
 std::int64_t GetPerfCounter()
 {
     static_assert(std::chrono::steady_clock::is_steady);
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

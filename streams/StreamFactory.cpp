@@ -62,18 +62,15 @@ std::unique_ptr<CIoStream> OpenStream(const QString &name, std::uint32_t flags)
 {
     unsigned port = 0;
     switch (ClassifyStreamName(name, &port)) {
-    case StreamKind::Ram:
-        return std::make_unique<CRamStream>(name, flags);
+    case StreamKind::Ram: return std::make_unique<CRamStream>(name, flags);
     case StreamKind::Serial: {
         // A port opened by name gets the stream's default line settings
         // (9600 8N1, 500 ms read time-out), not whatever the last user left.
         const TRs232Settings defaults;
         return std::make_unique<CRs232Stream>(port, flags, &defaults);
     }
-    case StreamKind::Ip:
-        return std::make_unique<CIpStream>(name, flags);
-    case StreamKind::Disk:
-        break;
+    case StreamKind::Ip: return std::make_unique<CIpStream>(name, flags);
+    case StreamKind::Disk: break;
     }
     return std::make_unique<CFileStream>(name, flags);
 }

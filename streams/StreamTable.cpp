@@ -16,7 +16,8 @@ namespace {
 constexpr std::uint32_t SlotMask = MaxStreams - 1;
 constexpr std::uint32_t FirstGeneration = MaxStreams;
 
-struct StreamTable {
+struct StreamTable
+{
     // Re-entrant: shut-down deletes streams, whose destructors unregister.
     std::recursive_mutex lock;
     std::vector<CIoStream *> slots; // grows only, up to MaxStreams

@@ -90,8 +90,8 @@ QString FormatUsbIds(const std::vector<TUsbId> &ids)
 {
     QStringList items;
     for (const TUsbId &id : ids) {
-        items << QStringLiteral("%1:%2").arg(id.vendor, 4, 16, QLatin1Char('0'))
-                                        .arg(id.product, 4, 16, QLatin1Char('0'));
+        items
+            << QStringLiteral("%1:%2").arg(id.vendor, 4, 16, QLatin1Char('0')).arg(id.product, 4, 16, QLatin1Char('0'));
     }
     return items.join(QLatin1Char(','));
 }
@@ -125,8 +125,7 @@ std::uint16_t HidProbeVendorId()
 
 void SetHidProbeVendorId(std::uint16_t vendor)
 {
-    OpenTransportSettings().setValue(Key("HidProbeVendor"),
-                            QStringLiteral("%1").arg(vendor, 4, 16, QLatin1Char('0')));
+    OpenTransportSettings().setValue(Key("HidProbeVendor"), QStringLiteral("%1").arg(vendor, 4, 16, QLatin1Char('0')));
 }
 
 } // namespace StreamIO

@@ -30,7 +30,8 @@ bool IsConnectAborted();
 QString ServerBindAddress();
 void SetServerBindAddress(const QString &address);
 
-struct TUsbId {
+struct TUsbId
+{
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;
     bool operator==(const TUsbId &) const = default;

@@ -107,7 +107,7 @@ std::uint32_t CUdpSocket::Send(const void *buffer, int size, int &count)
 {
     count = 0;
     if (!m_connected || Socket() < 0) {
-        return 0;   // a server has nobody to answer before it heard from someone
+        return 0; // a server has nobody to answer before it heard from someone
     }
     if (const std::uint32_t result = Wait(Socket(), POLLOUT, WriteTimeout())) {
         return result;

@@ -5,7 +5,6 @@
 
 #include <sys/socket.h>
 
-
 namespace StreamIO {
 
 // UDP: a client whose peer is fixed by connecting, or a server bound to the

@@ -14,9 +14,10 @@ namespace StreamIO {
 // The seam between the USB streams and the USB stack: libusb in the program,
 // a scripted device in tests.
 
-struct TUsbEndpoint {
-    std::uint8_t address = 0;       // bit 7 set: IN
-    std::uint8_t attributes = 0;    // bits 0-1: transfer type, 2 bulk
+struct TUsbEndpoint
+{
+    std::uint8_t address = 0;    // bit 7 set: IN
+    std::uint8_t attributes = 0; // bits 0-1: transfer type, 2 bulk
     std::uint16_t maxPacketSize = 0;
     bool IsBulk() const { return (attributes & 3) == 2; }
     bool IsIn() const { return (address & 0x80) != 0; }
@@ -24,16 +25,18 @@ struct TUsbEndpoint {
 
 enum class EUsbStatus { Completed, TimedOut, Cancelled, Failed };
 
-struct TUsbResult {
+struct TUsbResult
+{
     EUsbStatus status = EUsbStatus::Completed;
     int moved = 0;
-    std::uint32_t error = 0;    // Win32 code, when Failed
+    std::uint32_t error = 0; // Win32 code, when Failed
 };
 
 // A transfer started while counter held start is cancelled as soon as the
 // counter moves on; a cancel that came before the transfer started does not
 // touch it.
-struct TUsbCancel {
+struct TUsbCancel
+{
     const std::atomic<unsigned> *counter = nullptr;
     unsigned start = 0;
     bool Requested() const { return counter && counter->load() != start; }
@@ -50,8 +53,8 @@ public:
     // an OUT transfer whose length is a multiple of the packet size ends with
     // a zero-length packet. An IN transfer ends at a short packet. The count
     // moved is valid whatever the status.
-    virtual TUsbResult Transfer(std::uint8_t endpoint, std::uint8_t *data, int length,
-                                int timeoutMs, bool zeroPacket, const TUsbCancel &cancel) = 0;
+    virtual TUsbResult Transfer(std::uint8_t endpoint, std::uint8_t *data, int length, int timeoutMs, bool zeroPacket,
+                                const TUsbCancel &cancel) = 0;
     // Any thread: ends the transfer in flight with Cancelled. Must be checked
     // by Transfer against its token after it started the transfer, under the
     // same lock, so that a cancel racing with the start is never lost.

@@ -49,7 +49,7 @@ bool CUsbHostProbeControl::Open(const QString &path, std::uint32_t flags)
     m_writeReport.clear();
     m_readReport.clear();
     if (m_length <= 3) {
-        return GetLastError() == 0;     // no mailbox: reads and writes move nothing
+        return GetLastError() == 0; // no mailbox: reads and writes move nothing
     }
     m_writeReport.assign(static_cast<std::size_t>(m_length), 0);
     m_readReport.assign(static_cast<std::size_t>(m_length), 0);

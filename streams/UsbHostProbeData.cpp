@@ -74,13 +74,14 @@ std::uint32_t CUsbHostProbeData::Read(void *buffer, std::uint32_t count)
     for (;;) {
         const int left = deadline.RemainingMs();
         std::uint32_t error = 0;
-        const int got = m_reader->ReadInputReport(m_report.data(), m_length,
-                                                  left < 0 || left > kSliceMs ? kSliceMs : left, error);
+        const int got =
+            m_reader->ReadInputReport(m_report.data(), m_length, left < 0 || left > kSliceMs ? kSliceMs : left, error);
         if (got < 0) {
             Fail(error);
         }
         if (got >= 2 && GetSequence() != sequence) {
-            const std::uint32_t length = std::min<std::uint32_t>(m_report[1] & 0x0F, static_cast<std::uint32_t>(got - 2));
+            const std::uint32_t length =
+                std::min<std::uint32_t>(m_report[1] & 0x0F, static_cast<std::uint32_t>(got - 2));
             const std::uint32_t take = std::min(length, count - delivered);
             std::memcpy(out + delivered, m_report.data() + 2, take);
             KeepRest(m_report.data() + 2, length, take);

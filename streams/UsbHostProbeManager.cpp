@@ -11,7 +11,8 @@ namespace StreamIO {
 namespace {
 
 // The three manual-reset events, in-process.
-struct ProbeEvents {
+struct ProbeEvents
+{
     std::mutex mutex;
     std::condition_variable changed;
     bool close = false;
@@ -145,8 +146,7 @@ std::shared_ptr<IHidDevice> CUsbHostProbeManager::FindDevice(const QString &path
     return nullptr;
 }
 
-std::uint32_t CUsbHostProbeManager::AcquireDevice(const QString &path, int kind,
-                                                  std::shared_ptr<IHidDevice> &device)
+std::uint32_t CUsbHostProbeManager::AcquireDevice(const QString &path, int kind, std::shared_ptr<IHidDevice> &device)
 {
     std::lock_guard lock(m_lock);
     SDeviceData *entry = nullptr;

@@ -43,7 +43,8 @@ class CUsbHostProbeManager
 public:
     enum Kind { Control = 1, Data = 2 };
 
-    struct SDeviceData {
+    struct SDeviceData
+    {
         QString path;
         std::shared_ptr<IHidDevice> device;
         int controlCount = 0;

@@ -155,8 +155,8 @@ TUsbResult CUsbHostStream::Fill(std::uint32_t want, int timeoutMs, const TUsbCan
 {
     const std::uint32_t packet = m_readPipe->maxPacketSize != 0 ? m_readPipe->maxPacketSize : 64;
     const std::uint32_t size = (std::min(want, kMaxTransfer) + packet - 1) / packet * packet;
-    TUsbResult result = m_device->Transfer(m_readPipe->address, m_input.Reserve(size),
-                                           static_cast<int>(size), timeoutMs, false, cancel);
+    TUsbResult result = m_device->Transfer(m_readPipe->address, m_input.Reserve(size), static_cast<int>(size),
+                                           timeoutMs, false, cancel);
     result.moved = std::clamp(result.moved, 0, static_cast<int>(size));
     m_input.Commit(static_cast<std::size_t>(result.moved));
     return result;

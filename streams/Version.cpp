@@ -74,8 +74,7 @@ std::uint64_t Parse(const QString &original)
     }
 
     switch (n) {
-    case 1:
-        return text.size() > 19 ? 0 : static_cast<std::uint64_t>(fields[0]);
+    case 1: return text.size() > 19 ? 0 : static_cast<std::uint64_t>(fields[0]);
     case 2: {
         constexpr std::int64_t maxHalf = 0xFFFFFFFF;
         if (fields[0] < 0 || fields[0] > maxHalf || fields[1] < 0 || fields[1] > maxHalf) {
@@ -83,9 +82,7 @@ std::uint64_t Parse(const QString &original)
         }
         return (static_cast<std::uint64_t>(fields[0]) << 32) | static_cast<std::uint64_t>(fields[1]);
     }
-    case 3:
-        fields[3] = 0;
-        [[fallthrough]];
+    case 3: fields[3] = 0; [[fallthrough]];
     case 4: {
         std::uint64_t value = 0;
         for (const std::int64_t field : fields) {
@@ -96,8 +93,7 @@ std::uint64_t Parse(const QString &original)
         }
         return value;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -120,14 +116,10 @@ CVersion CVersion::FromParts(std::uint16_t a, std::uint16_t b, std::uint16_t c, 
 QString CVersion::ToString(int kind) const
 {
     switch (kind) {
-    case 2:
-        return QStringLiteral("%1.%2").arg(m_value >> 32).arg(m_value & 0xFFFFFFFFu);
-    case 3:
-        return QStringLiteral("%1.%2.%3").arg(GetPart(0)).arg(GetPart(1)).arg(GetPart(2));
-    case 4:
-        return QStringLiteral("%1.%2.%3.%4").arg(GetPart(0)).arg(GetPart(1)).arg(GetPart(2)).arg(GetPart(3));
-    default:
-        return QString::number(static_cast<qint64>(m_value));
+    case 2: return QStringLiteral("%1.%2").arg(m_value >> 32).arg(m_value & 0xFFFFFFFFu);
+    case 3: return QStringLiteral("%1.%2.%3").arg(GetPart(0)).arg(GetPart(1)).arg(GetPart(2));
+    case 4: return QStringLiteral("%1.%2.%3.%4").arg(GetPart(0)).arg(GetPart(1)).arg(GetPart(2)).arg(GetPart(3));
+    default: return QString::number(static_cast<qint64>(m_value));
     }
 }
 

@@ -56,7 +56,7 @@ int CWakeupFd::Wait(int fd, short events, int timeoutMs) const
         const int r = ::poll(set, count, timeoutMs < 0 ? -1 : timeoutMs);
         if (r < 0) {
             if (errno == EINTR) {
-                continue;   // a signal handler of the application; wait on
+                continue; // a signal handler of the application; wait on
             }
             return -2;
         }

@@ -18,8 +18,7 @@ constexpr std::uint8_t NarrowTag = 0xFF;
 CZVArchive::CZVArchive(std::uint16_t mode, std::uint32_t bufferSize)
     : m_mode((mode & (BigEndian | BigEndianAlt)) ? (mode | BigEndian | BigEndianAlt) : mode),
       m_swap(((m_mode & BigEndian) != 0) == (std::endian::native == std::endian::little)),
-      m_size(std::max(bufferSize, MinBufferSize)),
-      m_buffer(std::make_unique_for_overwrite<std::uint8_t[]>(m_size))
+      m_size(std::max(bufferSize, MinBufferSize)), m_buffer(std::make_unique_for_overwrite<std::uint8_t[]>(m_size))
 {
     m_start = m_cur = m_readEnd = m_writeEnd = m_buffer.get();
 }
@@ -47,11 +46,10 @@ CZVArchive::CZVArchive(std::unique_ptr<CIoStream> stream, std::uint16_t mode, st
     Start();
 }
 
-CZVArchive::CZVArchive(const QString &path, std::uint16_t mode, std::uint32_t bufferSize)
-    : CZVArchive(mode, bufferSize)
+CZVArchive::CZVArchive(const QString &path, std::uint16_t mode, std::uint32_t bufferSize) : CZVArchive(mode, bufferSize)
 {
-    const std::uint32_t flags = IsLoading() ? (OpenRead | OpenExisting | ShareRead)
-                                            : (OpenWrite | CreateAlways | ShareRead);
+    const std::uint32_t flags =
+        IsLoading() ? (OpenRead | OpenExisting | ShareRead) : (OpenWrite | CreateAlways | ShareRead);
     m_owned = std::make_unique<CFileStream>(path, flags);
     m_stream = m_owned.get();
     Start();
@@ -261,8 +259,7 @@ void CZVArchive::Seek(std::uint32_t offset)
         Fail(FileException::HandleEof);
     }
     // Where the stream stands now: after the buffered bytes when loading.
-    const std::uint32_t streamAt =
-        m_bufPos + static_cast<std::uint32_t>((IsLoading() ? m_readEnd : m_cur) - m_start);
+    const std::uint32_t streamAt = m_bufPos + static_cast<std::uint32_t>((IsLoading() ? m_readEnd : m_cur) - m_start);
     std::uint32_t code = 0;
     try {
         if (m_stream->SeekTo(offset) != offset) {

@@ -17,7 +17,7 @@ class CIoStream;
 // Values the archive moves as 1, 2, 4 or 8 bytes; floats and doubles travel
 // as their bits.
 template <typename T>
-concept ArchiveValue = (std::integral<T> || std::floating_point<T>) && !std::same_as<T, bool> &&
+concept ArchiveValue = (std::integral<T> || std::floating_point<T>)&&!std::same_as<T, bool> &&
                        (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
 
 // The buffered binary reader and writer under every stored format:
@@ -48,8 +48,7 @@ public:
     CZVArchive(std::uint32_t handle, std::uint16_t mode, std::uint32_t bufferSize = DefaultBufferSize);
     // Takes the stream over: closing the archive closes and deletes it.
     // Throws 6 for a null or closed stream.
-    CZVArchive(std::unique_ptr<CIoStream> stream, std::uint16_t mode,
-               std::uint32_t bufferSize = DefaultBufferSize);
+    CZVArchive(std::unique_ptr<CIoStream> stream, std::uint16_t mode, std::uint32_t bufferSize = DefaultBufferSize);
     // Opens the path as a disk file (0x0101 to load, 0x0133 to store).
     CZVArchive(const QString &path, std::uint16_t mode, std::uint32_t bufferSize = DefaultBufferSize);
     // Each constructor starts at the stream's position 0; a storing archive
@@ -140,10 +139,7 @@ public:
     // the stream landed elsewhere) and leaves the archive where it was.
     void Seek(std::uint32_t offset);
     // Stream offset of the next byte read or written.
-    std::uint32_t GetPosition() const
-    {
-        return m_bufPos + static_cast<std::uint32_t>(m_cur - m_start);
-    }
+    std::uint32_t GetPosition() const { return m_bufPos + static_cast<std::uint32_t>(m_cur - m_start); }
     // Flushes and closes the stream; afterwards everything fails with 38.
     void Close();
     // Lets the stream go without flushing; buffered bytes are lost.

@@ -137,8 +137,8 @@ void CAreaScanView::ToggleFieldMask(int x, int y)
     }
     const std::int64_t end = start + k - 1;
     // Lines 62 and up run along Y: a field of this map never belongs to one.
-    const int line = static_cast<int>(std::clamp<std::int64_t>(FloorPosition(vy / (e.lineSpacing * m_yFactor)), 0,
-                                                               CoverXLineCount - 1));
+    const int line = static_cast<int>(
+        std::clamp<std::int64_t>(FloorPosition(vy / (e.lineSpacing * m_yFactor)), 0, CoverXLineCount - 1));
     const auto clip = [](std::int64_t p) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(p, INT32_MIN, INT32_MAX));
     };
@@ -177,11 +177,10 @@ void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
         const TExtents e = GetAreaExtents();
         CoverScanLayout::SetUpX(m_pz, e.minPosition * m_xFactor, e.maxPosition * m_xFactor, m_limitToData, m_xFactor,
                                 m_currentPosition * SafeScale(m_store) * m_xFactor);
-        CoverScanLayout::SetUpY(m_pz, e.yExtent * m_yFactor, m_limitToData, e.lineSpacing * m_yFactor,
-                                m_currentLine);
+        CoverScanLayout::SetUpY(m_pz, e.yExtent * m_yFactor, m_limitToData, e.lineSpacing * m_yFactor, m_currentLine);
     }
-    const CoverScanLayout::TScanAxes axes{m_grid, m_params, m_pz, m_plot, m_previousGraph, m_gridColourSeen,
-                                          m_seenSpanX, m_seenSpanY};
+    const CoverScanLayout::TScanAxes axes{m_grid,          m_params,         m_pz,        m_plot,
+                                          m_previousGraph, m_gridColourSeen, m_seenSpanX, m_seenSpanY};
     m_unitsChanged = false;
     if (CoverScanLayout::DrawAxes(dc, axes, m_graph, rebuild, GetZoomX(), GetZoomY(), m_xUnit, m_yUnit,
                                   m_lineSpacing * m_yFactor)) {

@@ -78,14 +78,10 @@ void CBaseView::ClipToPlot(Dc *dc, const CRect &plot)
 QString DisplayModeName(int mode)
 {
     switch (mode) {
-    case 0:
-        return LoadResString(4046);
-    case 1:
-        return LoadResString(2033);
-    case 2:
-        return LoadResString(4107);
-    default:
-        return QStringLiteral("Invalid");
+    case 0: return LoadResString(4046);
+    case 1: return LoadResString(2033);
+    case 2: return LoadResString(4107);
+    default: return QStringLiteral("Invalid");
     }
 }
 

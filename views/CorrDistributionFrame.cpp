@@ -97,8 +97,7 @@ void CCorrDistributionFrame::BeginFrame(Dc *dc, const CRect &whole, const CRect 
     }
     uint32_t largest = 0, below = 0, above = 0;
     frame.counted = m_store->ComputeStatistics(frame.shares.data(), &largest, 0, &below, &above, frame.res,
-                                               m_statisticsPending ? &m_statistics : nullptr,
-                                               CCorrosionData::AllLines);
+                                               m_statisticsPending ? &m_statistics : nullptr, CCorrosionData::AllLines);
     m_params.xMin = frame.lo;
     m_params.xMax = frame.hi;
     m_params.yMin = 0;

@@ -95,8 +95,7 @@ QString TCorrosionCellStyle::Text() const
     return saturated ? QStringLiteral("%1*").arg(value) : QString::number(value);
 }
 
-TCorrosionCellStyle CorrosionCellStyle(const TCorrosionReading *reading, const CCorrosionClasses &classes,
-                                       bool kr3500)
+TCorrosionCellStyle CorrosionCellStyle(const TCorrosionReading *reading, const CCorrosionClasses &classes, bool kr3500)
 {
     TCorrosionCellStyle s;
     if (reading != nullptr && reading->IsExcluded()) {

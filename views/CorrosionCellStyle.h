@@ -67,8 +67,7 @@ struct TCorrosionCellStyle
 // series comes from that instrument, which reports the ends of its range.
 TCorrosionCellStyle CorrosionCellStyle(const TCorrosionReading *reading, const TCorrosionParams &settings,
                                        CorrosionColouring colouring, bool kr3500);
-TCorrosionCellStyle CorrosionCellStyle(const TCorrosionReading *reading, const CCorrosionClasses &classes,
-                                       bool kr3500);
+TCorrosionCellStyle CorrosionCellStyle(const TCorrosionReading *reading, const CCorrosionClasses &classes, bool kr3500);
 
 // A setting in mV or mm as a whole number, whatever the file held: NaN
 // gives `fallback`, anything else is truncated within +-1e9.

@@ -55,8 +55,8 @@ void LayOut(Dc *dc, TFrame f, const CRect &outer, const CRect &view, unsigned ri
     f.previousView = view;
 }
 
-void LayOutHistogram(Dc *dc, TFrame frame, const QString &unit, double factor, const CRect &outer,
-                     const CRect &view, unsigned rightFlags)
+void LayOutHistogram(Dc *dc, TFrame frame, const QString &unit, double factor, const CRect &outer, const CRect &view,
+                     unsigned rightFlags)
 {
     frame.params.xUnit = QStringLiteral(" ") + unit;
     frame.params.yUnit = QStringLiteral("%");

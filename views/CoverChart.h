@@ -45,8 +45,8 @@ void LayOut(Dc *dc, TFrame frame, const CRect &outer, const CRect &view, unsigne
 
 // The first layout of a histogram: cover classes along X (0 to 25 mm in
 // the unit), percent up to 100 along Y.
-void LayOutHistogram(Dc *dc, TFrame frame, const QString &unit, double factor, const CRect &outer,
-                     const CRect &view, unsigned rightFlags);
+void LayOutHistogram(Dc *dc, TFrame frame, const QString &unit, double factor, const CRect &outer, const CRect &view,
+                     unsigned rightFlags);
 // A histogram's ranges for the data: X from xMin to xMax, Y up to the
 // percent top for the highest class; the steps are laid out again when a
 // span changed.

@@ -14,8 +14,8 @@
 // The settings of a cover-meter series the views draw by.
 struct TCoverViewSettings
 {
-    int lowerLimit = 0;   // whole millimetres, 0 = off
-    int upperLimit = 255; // whole millimetres, 255 = automatic; at least lower + 10
+    int lowerLimit = 0;     // whole millimetres, 0 = off
+    int upperLimit = 255;   // whole millimetres, 255 = automatic; at least lower + 10
     int lineSpacing = 100;  // millimetres between X lines
     int fieldSpacing = 100; // millimetres between Y lines; an area scan's field length
     int diameterX = 6;

@@ -54,8 +54,7 @@ std::int32_t CCovermeterStore::CurrentPosition() const
     return position;
 }
 
-void CCovermeterStore::LineRange(int line, std::int32_t *first, std::int32_t *last, int *smallest,
-                                 int *largest) const
+void CCovermeterStore::LineRange(int line, std::int32_t *first, std::int32_t *last, int *smallest, int *largest) const
 {
     std::int32_t f = 0;
     std::int32_t l = 0;

@@ -58,7 +58,7 @@ private:
     QImage m_pixels;
     std::vector<int> m_rows;
     std::vector<int> m_columns;
-    int m_line = 0;     // row of the X line, or column of the Y line, being written
+    int m_line = 0;      // row of the X line, or column of the Y line, being written
     int m_previous = -1; // last written column (X line) or row (Y line)
     int m_maxXColumn = -1;
     int m_maxYRow = -1;

@@ -200,8 +200,8 @@ void CCrossScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     }
     const TCrossScanExtents e = GetCrossScanExtents(m_store, m_limitToData);
     const bool rebuild = m_unitsChanged || m_dirty;
-    const bool sameSettings = !rebuild && m_gain == m_cachedGain && m_offset == m_cachedOffset &&
-                              m_sharpening == m_cachedSharpening;
+    const bool sameSettings =
+        !rebuild && m_gain == m_cachedGain && m_offset == m_cachedOffset && m_sharpening == m_cachedSharpening;
     if (rebuild) {
         SetUpRanges(e);
     }
@@ -211,11 +211,11 @@ void CCrossScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     if (vy0 < 0) {
         m_pz.SetViewY(0, vy1 - vy0);
     }
-    const CoverScanLayout::TScanAxes axes{m_grid, m_params, m_pz, m_plot, m_previousGraph, m_gridColourSeen,
-                                          m_previousSpanX, m_previousSpanY};
+    const CoverScanLayout::TScanAxes axes{m_grid,           m_params,        m_pz,           m_plot, m_previousGraph,
+                                          m_gridColourSeen, m_previousSpanX, m_previousSpanY};
     m_unitsChanged = false;
-    if (CoverScanLayout::DrawAxes(dc, axes, m_graph, rebuild, GetZoomX(), GetZoomY(), m_units.xUnit,
-                                  m_units.yUnit, xSpacing * m_units.yFactor, !m_signalMode)) {
+    if (CoverScanLayout::DrawAxes(dc, axes, m_graph, rebuild, GetZoomX(), GetZoomY(), m_units.xUnit, m_units.yUnit,
+                                  xSpacing * m_units.yFactor, !m_signalMode)) {
         dc->SelectFont(scheme->LegendRowFont());
         m_textHeight = std::max(dc->GetTextExtent(QStringLiteral("X")).height(), 1);
         dc->SelectFont(scheme->LabelFont());
@@ -256,19 +256,18 @@ void CCrossScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
             std::min<std::int64_t>(std::max<std::int64_t>(0, TruncPosition(vy0 / (xSpacing * fy))), e.lastX);
         const std::int64_t to = std::min<std::int64_t>(CoverXLineCount, TruncPosition(vy1 / (xSpacing * fy) + extra));
         for (std::int64_t n = from; n < to; ++n) {
-            passes.push_back({static_cast<int>(n), false, TruncPosition(vx0 / ps / fx - 0.5),
-                              TruncPosition(vx1 / ps / fx + 0.5)});
+            passes.push_back(
+                {static_cast<int>(n), false, TruncPosition(vx0 / ps / fx - 0.5), TruncPosition(vx1 / ps / fx + 0.5)});
         }
     }
     if (e.lastY >= 0) {
         const std::int64_t from = std::min<std::int64_t>(
             CoverXLineCount + std::max<std::int64_t>(0, TruncPosition(vx0 / (ySpacing * fx))), e.lastY);
         const std::int64_t to =
-            CoverXLineCount +
-            std::min<std::int64_t>(CoverXLineCount, TruncPosition(vx1 / (ySpacing * fx) + extra));
+            CoverXLineCount + std::min<std::int64_t>(CoverXLineCount, TruncPosition(vx1 / (ySpacing * fx) + extra));
         for (std::int64_t m = from; m < to; ++m) {
-            passes.push_back({static_cast<int>(m), true, TruncPosition(vy0 / ps / fy - 0.5),
-                              TruncPosition(vy1 / ps / fy + 0.5)});
+            passes.push_back(
+                {static_cast<int>(m), true, TruncPosition(vy0 / ps / fy - 0.5), TruncPosition(vy1 / ps / fy + 0.5)});
         }
     }
 
@@ -354,13 +353,12 @@ void CCrossScanView::Build(Dc *dc, const TCrossScanExtents &e, const std::vector
     m_source = CRect(0, 0, m_image.Width() - 2, m_image.Height() - 2);
     // The shown part of the picture, without copying its pixels.
     const QImage &pixels = m_image.Pixels();
-    const QImage shown(pixels.constBits(), m_source.Width(), m_source.Height(), pixels.bytesPerLine(),
-                       pixels.format());
+    const QImage shown(pixels.constBits(), m_source.Width(), m_source.Height(), pixels.bytesPerLine(), pixels.format());
     dc->DrawImage(m_plot.left + 1, m_plot.top + 1, shown);
 }
 
-void CCrossScanView::SampleLine(const TLinePass &pass, const TCrossScanExtents &e, double lo, double hiX,
-                                double hiY, bool lastUsed)
+void CCrossScanView::SampleLine(const TLinePass &pass, const TCrossScanExtents &e, double lo, double hiX, double hiY,
+                                bool lastUsed)
 {
     const double ps = CoverScanLayout::ScaleOf(m_store);
     const double fx = m_units.xFactor;

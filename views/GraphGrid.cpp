@@ -304,18 +304,10 @@ QString CGraphGrid::Label(Axis axis, double value)
     }
     if (m_delegate != nullptr) {
         switch (axis) {
-        case Axis::Top:
-            m_delegate->FormatTopLabel(this, value, text);
-            break;
-        case Axis::Bottom:
-            m_delegate->FormatXLabel(this, value, text);
-            break;
-        case Axis::Left:
-            m_delegate->FormatYLabel(this, value, text);
-            break;
-        case Axis::Right:
-            m_delegate->FormatRightLabel(this, value, text);
-            break;
+        case Axis::Top: m_delegate->FormatTopLabel(this, value, text); break;
+        case Axis::Bottom: m_delegate->FormatXLabel(this, value, text); break;
+        case Axis::Left: m_delegate->FormatYLabel(this, value, text); break;
+        case Axis::Right: m_delegate->FormatRightLabel(this, value, text); break;
         }
     }
     return text;
@@ -508,16 +500,12 @@ void CGraphGrid::DrawSide(Dc *dc, Axis axis, const DcPen &startPen)
     int edge = 0;
     int inward = 1;
     switch (axis) {
-    case Axis::Top:
-        edge = ValueToY(m_yInverted ? p.yMin : p.yMax);
-        break;
+    case Axis::Top: edge = ValueToY(m_yInverted ? p.yMin : p.yMax); break;
     case Axis::Bottom:
         edge = ValueToY(m_yInverted ? p.yMax : p.yMin);
         inward = -1;
         break;
-    case Axis::Left:
-        edge = ValueToX(p.xMin);
-        break;
+    case Axis::Left: edge = ValueToX(p.xMin); break;
     case Axis::Right:
         edge = ValueToX(p.xMax);
         inward = -1;
@@ -582,7 +570,9 @@ void CGraphGrid::DrawSide(Dc *dc, Axis axis, const DcPen &startPen)
             y = pos - (rotated ? s.width() : s.height()) / 2;
             break;
         }
-        const CRect visible = dc->TextOutBox(x, y, text).Intersect(isLabel ? labelRegion : CRect(-Unbounded, -Unbounded, Unbounded, Unbounded));
+        const CRect visible =
+            dc->TextOutBox(x, y, text)
+                .Intersect(isLabel ? labelRegion : CRect(-Unbounded, -Unbounded, Unbounded, Unbounded));
         if (isLabel && !visible.IsRectEmpty() && Collides(axis, visible)) {
             return;
         }

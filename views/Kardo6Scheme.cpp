@@ -76,9 +76,9 @@ std::vector<std::function<void()>> &Refreshes()
 } // namespace
 
 CKardo6Scheme::CKardo6Scheme()
-    : fonts{Arial(24, 400),       Arial(24, 400, 900), Arial(12, 400), Arial(13, 700), Arial(13, 700),
-            Arial(18, 400),       Arial(38, 400),      Arial(27, 400), Arial(24, 400), Arial(20, 600),
-            Arial(22, 400),       Arial(18, 400),      Arial(16, 700), Arial(16, 700, 900), Arial(20, 400)}
+    : fonts{Arial(24, 400), Arial(24, 400, 900), Arial(12, 400), Arial(13, 700),      Arial(13, 700),
+            Arial(18, 400), Arial(38, 400),      Arial(27, 400), Arial(24, 400),      Arial(20, 600),
+            Arial(22, 400), Arial(18, 400),      Arial(16, 700), Arial(16, 700, 900), Arial(20, 400)}
 {
     SetDark(true);
 }

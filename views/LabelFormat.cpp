@@ -73,8 +73,7 @@ std::optional<Conversion> Parse(const QString &f, qsizetype at)
         return std::nullopt;
     }
     const QChar conv = f[i];
-    if (conv != QLatin1Char('f') && conv != QLatin1Char('F') && conv != QLatin1Char('d') &&
-        conv != QLatin1Char('i')) {
+    if (conv != QLatin1Char('f') && conv != QLatin1Char('F') && conv != QLatin1Char('d') && conv != QLatin1Char('i')) {
         return std::nullopt;
     }
     s.conversion = conv;

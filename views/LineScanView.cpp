@@ -122,11 +122,8 @@ void CLineScanView::SetDisplayMode(int mode)
         m_coverMode = false;
         m_signalMode = false;
         break;
-    case 2:
-        m_signalMode = true;
-        break;
-    default:
-        break;
+    case 2: m_signalMode = true; break;
+    default: break;
     }
 }
 
@@ -224,8 +221,8 @@ void CLineScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
                                 m_currentPosition * CoverScanLayout::ScaleOf(m_store) * m_units.xFactor);
         CoverScanLayout::SetUpY(m_pz, yExtent, m_limitToData, m_lineSpacing * m_units.yFactor, m_currentLine);
     }
-    const CoverScanLayout::TScanAxes axes{m_grid, m_params, m_pz, m_plot, m_previousGraph, m_gridColourSeen,
-                                          m_previousSpanX, m_previousSpanY};
+    const CoverScanLayout::TScanAxes axes{m_grid,           m_params,        m_pz,           m_plot, m_previousGraph,
+                                          m_gridColourSeen, m_previousSpanX, m_previousSpanY};
     m_unitsChanged = false;
     if (CoverScanLayout::DrawAxes(dc, axes, m_graph, rebuild, GetZoomX(), GetZoomY(), m_units.xUnit, m_units.yUnit,
                                   m_lineSpacing * m_units.yFactor)) {
@@ -300,10 +297,10 @@ void CLineScanView::DrawLegend(Dc *dc, const CRect &title, const CRect &swatch, 
             return QString::number(mm * m_units.diameterFactor, 'f', std::max(m_units.diameterDecimals, 0));
         };
         for (int i = 0; i < 8; ++i) {
-            const QString text = i < 7 ? value(6 + 4 * i) + QLatin1Char('-') + value(9 + 4 * i)
-                                       : QStringLiteral(">=") + value(34);
-            m_legend.AddEntry(TableColour(diameterTable, i, scheme->GetPalette8Color(i)),
-                              scheme->GetPalette8Color(i), text, false);
+            const QString text =
+                i < 7 ? value(6 + 4 * i) + QLatin1Char('-') + value(9 + 4 * i) : QStringLiteral(">=") + value(34);
+            m_legend.AddEntry(TableColour(diameterTable, i, scheme->GetPalette8Color(i)), scheme->GetPalette8Color(i),
+                              text, false);
         }
     }
     m_legend.AddEntry(SchemeNaBrush, scheme->naColor, LoadResString(4047), true);
@@ -341,9 +338,9 @@ COLORREF CLineScanView::BarFill(const TCoverReading &r, int diameter, const CCov
         return scheme->greyBarColor;
     }
     if (!m_coverMode) {
-        return diameter == 0 ? SchemeNaBrush
-                             : TableColour(diameterTable, std::clamp((diameter - 6) / 4, 0, 7),
-                                           scheme->GetPalette8Color(0));
+        return diameter == 0
+                   ? SchemeNaBrush
+                   : TableColour(diameterTable, std::clamp((diameter - 6) / 4, 0, 7), scheme->GetPalette8Color(0));
     }
     const int cls = classes.ClassOf(r.cover);
     return cls < 0 ? SchemeNaBrush : TableColour(coverTable, cls, scheme->GetPalette7Color(0));
@@ -488,10 +485,9 @@ void CLineScanView::DrawLine(Dc *dc, int n, std::int64_t first, std::int64_t las
                         if (!std::isfinite(v)) {
                             v = 0;
                         }
-                        next = hi - lo > 1e-7
-                                   ? static_cast<float>(std::clamp((v - lo) / std::max(hi - lo, double(SmallestSpread)),
-                                                                   0.0, 1.0))
-                                   : (v > lo ? 1.0f : 0.0f);
+                        next = hi - lo > 1e-7 ? static_cast<float>(std::clamp(
+                                                    (v - lo) / std::max(hi - lo, double(SmallestSpread)), 0.0, 1.0))
+                                              : (v > lo ? 1.0f : 0.0f);
                     }
                     drawn = std::max(3 * g - previous - next, 0.0f);
                 }

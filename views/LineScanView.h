@@ -118,7 +118,6 @@ private:
     void DrawLine(Dc *dc, int n, std::int64_t first, std::int64_t last, double lo, double hi, int w, bool wideBand);
 
 protected:
-
     ICoverStore *m_store;
     CRect m_legendRect;
     CGraphGrid m_grid;

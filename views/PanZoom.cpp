@@ -29,10 +29,7 @@ CPanZoomClock CPanZoomClock::System()
     return clock;
 }
 
-CPanZoom::CPanZoom(CPanZoomClock clock)
-    : m_clock(std::move(clock)), m_drag(INT_MIN, INT_MIN, INT_MAX, INT_MAX)
-{
-}
+CPanZoom::CPanZoom(CPanZoomClock clock) : m_clock(std::move(clock)), m_drag(INT_MIN, INT_MIN, INT_MAX, INT_MAX) {}
 
 double CPanZoom::GlideDistance(double t)
 {
@@ -504,9 +501,7 @@ double CPanZoom::FlingStep(Axis &a, int extent, long long t, bool &done) const
             }
             return p;
         }
-        default:
-            done = true;
-            return 0;
+        default: done = true; return 0;
         }
     }
 }

@@ -411,9 +411,8 @@ void CSignalView::DrawBars(Dc *dc, std::int32_t first, std::int32_t last, int lo
     dc->SelectFont(scheme->CurveFont());
     const int spacingDecimals = m_spacingFactor == 1.0 ? 0 : 2;
     const auto spacingText = [&](double mm) {
-        return QStringLiteral("<%1 %2>").arg(Fixed(static_cast<float>(mm) * static_cast<float>(m_spacingFactor),
-                                                   spacingDecimals),
-                                             m_spacingUnit);
+        return QStringLiteral("<%1 %2>").arg(
+            Fixed(static_cast<float>(mm) * static_cast<float>(m_spacingFactor), spacingDecimals), m_spacingUnit);
     };
     const int wl = dc->GetTextExtent(spacingText(999)).width();
     const QSize numberSize = dc->GetTextExtent(QStringLiteral("99"));
@@ -492,8 +491,9 @@ void CSignalView::DrawBars(Dc *dc, std::int32_t first, std::int32_t last, int lo
                             .arg(LoadResString(4063))
                             .arg(k + 1)
                             .arg(bar.masked ? QStringLiteral("*") : QString());
-        const QString distance = QStringLiteral("%1: %2 %3").arg(
-            LoadResString(4066), Fixed(bar.position * ps * f, m_xFactor == 1.0 ? 0 : 2), m_xUnit);
+        const QString distance =
+            QStringLiteral("%1: %2 %3")
+                .arg(LoadResString(4066), Fixed(bar.position * ps * f, m_xFactor == 1.0 ? 0 : 2), m_xUnit);
         if (m_signalMode) {
             balloon.text = QStringLiteral("%1: %2").arg(LoadResString(4107)).arg(bar.signal) + QLatin1Char('\n') +
                            distance + QLatin1Char('\n');

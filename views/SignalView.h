@@ -59,8 +59,8 @@ private:
         bool masked = false;
         int signal = 0;
     };
-    void SetUpRanges(std::int32_t first, std::int32_t last, int smallest, int largest, int lowerLimit,
-                     int barDiameter, int probeMode);
+    void SetUpRanges(std::int32_t first, std::int32_t last, int smallest, int largest, int lowerLimit, int barDiameter,
+                     int probeMode);
     void DrawProfile(Dc *dc, std::int32_t first, std::int32_t last, int barDiameter, int ytop, int ybottom);
     void DrawBars(Dc *dc, std::int32_t first, std::int32_t last, int lowerLimit, int ybottom);
     double CurveValue(const TCoverReading &r) const;

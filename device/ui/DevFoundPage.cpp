@@ -160,7 +160,8 @@ void CDevFoundPage::initializePage()
     m_sheet->SetBackAllowed(true);
     ClearFound();
     m_info->clear();
-    QMetaObject::invokeMethod(this, [this] { StartSearch(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { StartSearch(); }, Qt::QueuedConnection);
 }
 
 void CDevFoundPage::cleanupPage()
@@ -318,7 +319,8 @@ void CDevFoundPage::OnEnd()
     }
     ShowStatus(LoadResString(IdsNoDeviceStatus));
     if (ShowMessageBox(LoadResString(IdsRetryQuestion), {}, MB_RETRYCANCEL | MB_ICONQUESTION) == IDRETRY) {
-        QMetaObject::invokeMethod(this, [this] { StartSearch(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { StartSearch(); }, Qt::QueuedConnection);
         return;
     }
     SetHasSelection(false);
@@ -365,7 +367,8 @@ bool CDevFoundPage::validatePage()
         return dialog.DoModal();
     };
     hooks.workspaceLogin = [this](Device::CZvDevice &device, const QString &user, const QString &password) {
-        return std::unique_ptr<Device::IWorkspaceLogin>(std::make_unique<CServerLoginDlg>(&device, user, password, this));
+        return std::unique_ptr<Device::IWorkspaceLogin>(
+            std::make_unique<CServerLoginDlg>(&device, user, password, this));
     };
     Device::CDeviceLoginCheck check(m_sheet->LoginRequirements(), std::move(hooks));
     check.serverUsername = m_sheet->Settings().serverUsername;

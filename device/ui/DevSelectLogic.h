@@ -21,7 +21,8 @@ int NormalizedMode(int mode);
 std::vector<EPage> ModePages(int mode);
 
 // One entry of the device type list: its type id and the name shown.
-struct SDeviceTypeEntry {
+struct SDeviceTypeEntry
+{
     Device::NTypes type = Device::DevNone;
     QString name;
 

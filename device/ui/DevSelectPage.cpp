@@ -29,8 +29,8 @@ CDevSelectPage::CDevSelectPage(CDevSelectSheet *sheet) : QWizardPage(sheet), m_s
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Please choose the type of your device"), this));
     layout->addWidget(typeBox);
-    auto *note =
-        new QLabel(QStringLiteral("Before you press next, connect the device with the PC and switch its power on."), this);
+    auto *note = new QLabel(
+        QStringLiteral("Before you press next, connect the device with the PC and switch its power on."), this);
     note->setWordWrap(true);
     layout->addWidget(note);
 

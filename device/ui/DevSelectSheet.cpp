@@ -54,7 +54,8 @@ CDevSelectSheet::CDevSelectSheet(unsigned captionId, QWidget *parent, int mode, 
 
     // Captions and tips from the string table, so that a language pack
     // translates them.
-    const struct {
+    const struct
+    {
         QWizard::WizardButton button;
         unsigned text;
         unsigned tip;

@@ -30,7 +30,8 @@ void PaintCoverFile(QPainter &p)
 void PaintCorrosionFile(QPainter &p)
 {
     p.setPen(QPen(QColor(60, 60, 60), 1.5));
-    const struct {
+    const struct
+    {
         qreal radius;
         QColor colour;
     } rings[] = {
@@ -116,8 +117,8 @@ void PaintExportArrow(QPainter &p)
 {
     p.setPen(QPen(Qt::white, 1.2));
     p.setBrush(QColor(30, 150, 60));
-    p.drawPolygon(QPolygonF({QPointF(17, 22), QPointF(24, 22), QPointF(24, 18), QPointF(31, 25),
-                             QPointF(24, 32), QPointF(24, 28), QPointF(17, 28)}));
+    p.drawPolygon(QPolygonF({QPointF(17, 22), QPointF(24, 22), QPointF(24, 18), QPointF(31, 25), QPointF(24, 32),
+                             QPointF(24, 28), QPointF(17, 28)}));
 }
 
 void PaintExportCsv(QPainter &p)
@@ -149,8 +150,8 @@ void PaintExportGraphic(QPainter &p)
     p.setBrush(QColor(250, 200, 40));
     p.drawEllipse(QPointF(21, 9), 3, 3);
     p.setBrush(QColor(60, 150, 70));
-    p.drawPolygon(QPolygonF({QPointF(2.6, 23.4), QPointF(11, 12), QPointF(17, 19), QPointF(20, 16),
-                             QPointF(27.4, 23.4)}));
+    p.drawPolygon(
+        QPolygonF({QPointF(2.6, 23.4), QPointF(11, 12), QPointF(17, 19), QPointF(20, 16), QPointF(27.4, 23.4)}));
     PaintExportArrow(p);
 }
 

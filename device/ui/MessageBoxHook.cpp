@@ -13,7 +13,8 @@
 
 namespace {
 
-struct SButton {
+struct SButton
+{
     QMessageBox::StandardButton qt;
     int id;
 };
@@ -92,7 +93,8 @@ void InstallMessageBoxHook(std::function<QWidget *()> owner)
         // The worker waits for the user's answer, as it would for a box of
         // its own.
         int answer = CautiousAnswer(ButtonsOf(flags));
-        QMetaObject::invokeMethod(app, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
         return answer;
     });
 }

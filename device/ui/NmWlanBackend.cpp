@@ -63,8 +63,8 @@ QString DevicePath(const Utility::TGuid &id)
 {
     const QString name = Utility::InterfaceNameFromGuid(id);
     for (const QDBusObjectPath &device : Devices()) {
-        if (Property(device.path(), kDevice, QStringLiteral("DeviceType")).toUInt() == kTypeWifi
-            && Property(device.path(), kDevice, QStringLiteral("Interface")).toString() == name) {
+        if (Property(device.path(), kDevice, QStringLiteral("DeviceType")).toUInt() == kTypeWifi &&
+            Property(device.path(), kDevice, QStringLiteral("Interface")).toString() == name) {
             return device.path();
         }
     }
@@ -108,8 +108,8 @@ bool CNmWlanBackend::Scan(const Utility::TGuid &id, int waitMs)
     if (reply.type() == QDBusMessage::ErrorMessage) {
         return false;
     }
-    return WaitWithEvents(
-        [&] { return Property(path, kWireless, QStringLiteral("LastScan")).toLongLong() != before; }, waitMs);
+    return WaitWithEvents([&] { return Property(path, kWireless, QStringLiteral("LastScan")).toLongLong() != before; },
+                          waitMs);
 }
 
 bool CNmWlanBackend::ListNetworks(const Utility::TGuid &id, std::vector<SNetwork> &out)
@@ -124,7 +124,8 @@ bool CNmWlanBackend::ListNetworks(const Utility::TGuid &id, std::vector<SNetwork
     if (!points.isValid()) {
         return false;
     }
-    const QString active = Property(path, kWireless, QStringLiteral("ActiveAccessPoint")).value<QDBusObjectPath>().path();
+    const QString active =
+        Property(path, kWireless, QStringLiteral("ActiveAccessPoint")).value<QDBusObjectPath>().path();
     std::map<QByteArray, std::size_t> bySsid;
     for (const QDBusObjectPath &point : points.value()) {
         const QByteArray ssid = Property(point.path(), kAccessPoint, QStringLiteral("Ssid")).toByteArray();
@@ -166,10 +167,9 @@ bool CNmWlanBackend::Connect(const Utility::TGuid &id, const QByteArray &ssid, c
     settings[QStringLiteral("ipv6")] = {{QStringLiteral("method"), QStringLiteral("auto")}};
     const QVariantMap options{{QStringLiteral("persist"), QStringLiteral("volatile")}};
     QDBusInterface manager(kService, kPath, kService, QDBusConnection::systemBus());
-    const QDBusMessage reply =
-        manager.call(QStringLiteral("AddAndActivateConnection2"), QVariant::fromValue(settings),
-                     QVariant::fromValue(QDBusObjectPath(path)), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))),
-                     options);
+    const QDBusMessage reply = manager.call(QStringLiteral("AddAndActivateConnection2"), QVariant::fromValue(settings),
+                                            QVariant::fromValue(QDBusObjectPath(path)),
+                                            QVariant::fromValue(QDBusObjectPath(QStringLiteral("/"))), options);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
         return false;
     }

@@ -13,8 +13,8 @@ public:
     bool EnumInterfaces(std::vector<SInterface> &out) override;
     bool Scan(const Utility::TGuid &id, int waitMs) override;
     bool ListNetworks(const Utility::TGuid &id, std::vector<SNetwork> &out) override;
-    bool Connect(const Utility::TGuid &id, const QByteArray &ssid, const QString &passPhrase,
-                 const QString &profileXml, int waitMs) override;
+    bool Connect(const Utility::TGuid &id, const QByteArray &ssid, const QString &passPhrase, const QString &profileXml,
+                 int waitMs) override;
     bool Disconnect(const Utility::TGuid &id) override;
 };
 

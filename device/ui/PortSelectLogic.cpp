@@ -53,11 +53,8 @@ SPortControls PortControlStates(int interfaceValue, bool scanOn)
         controls.comPort = !scanOn;
         controls.stop = scanOn;
         break;
-    case Device::PortEthernet:
-        controls.ipAddress = true;
-        break;
-    default:
-        break;
+    case Device::PortEthernet: controls.ipAddress = true; break;
+    default: break;
     }
     return controls;
 }

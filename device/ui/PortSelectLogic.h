@@ -11,7 +11,8 @@ namespace ConnWizard {
 
 // One entry of the interface list: its Device::NPorts value and the id of
 // its text.
-struct SInterfaceEntry {
+struct SInterfaceEntry
+{
     int value = 0;
     unsigned textId = 0;
 
@@ -27,7 +28,8 @@ std::vector<SInterfaceEntry> InterfaceEntries(std::uint32_t portMask);
 int InterfaceIndex(const std::vector<SInterfaceEntry> &entries, int interfaceValue);
 
 // Enable states of the interface page's settings controls.
-struct SPortControls {
+struct SPortControls
+{
     bool scan = false;
     bool comPort = false;
     bool ipAddress = false;

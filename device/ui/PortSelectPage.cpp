@@ -82,7 +82,7 @@ void CPortSelectPage::FillFromSheet()
     // first digit typed starts the address.
     const QString address = ConnWizard::DottedAddress(settings.ipAddress);
     m_address->setText(settings.ipAddress.trimmed().isEmpty() || address == QStringLiteral("0.0.0.0") ? QString()
-                                                                                                       : address);
+                                                                                                      : address);
     m_comPort->setValue(settings.comPort);
     m_scan->setChecked(settings.scan != 0);
     m_stop->setChecked(settings.stopScan != 0);

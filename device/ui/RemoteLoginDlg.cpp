@@ -48,13 +48,8 @@ int CRemoteLoginDlg::DoModal()
 void CRemoteLoginDlg::accept()
 {
     switch (Device::RemoteLoginAttempt(*m_device, m_user->text(), m_password->text())) {
-    case IDOK:
-        QDialog::accept();
-        break;
-    case IDRETRY:
-        break; // another attempt, with the texts as they are
-    default:
-        QDialog::reject();
-        break;
+    case IDOK: QDialog::accept(); break;
+    case IDRETRY: break; // another attempt, with the texts as they are
+    default: QDialog::reject(); break;
     }
 }

@@ -24,9 +24,8 @@ enum : unsigned { IdsCancel = 21023, IdsSigningIn = 4492 };
 
 CServerLoginDlg::CServerLoginDlg(Device::CZvDevice *device, const QString &email, const QString &password,
                                  QWidget *parent, Device::CServerClient *client)
-    : QDialog(parent), m_device(device), m_client(client ? *client : Device::CServerClient::Instance()),
-      m_email(email), m_password(password), m_emailEdit(new QLineEdit(email, this)),
-      m_passwordEdit(new QLineEdit(password, this))
+    : QDialog(parent), m_device(device), m_client(client ? *client : Device::CServerClient::Instance()), m_email(email),
+      m_password(password), m_emailEdit(new QLineEdit(email, this)), m_passwordEdit(new QLineEdit(password, this))
 {
     setWindowTitle(QStringLiteral("Server Login"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);

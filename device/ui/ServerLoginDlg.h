@@ -26,8 +26,8 @@ class QPushButton;
 class CServerLoginDlg : public QDialog, public Device::IWorkspaceLogin
 {
 public:
-    CServerLoginDlg(Device::CZvDevice *device, const QString &email, const QString &password,
-                    QWidget *parent = nullptr, Device::CServerClient *client = nullptr);
+    CServerLoginDlg(Device::CZvDevice *device, const QString &email, const QString &password, QWidget *parent = nullptr,
+                    Device::CServerClient *client = nullptr);
     ~CServerLoginDlg() override;
 
     // 1 (OK) after a login, 2 (Cancel); without a driver Cancel at once.

@@ -38,10 +38,8 @@ class CDevFileView : public QIdentityProxyModel
 {
 public:
     CDevFileView(const QStyle *style, QObject *parent)
-        : QIdentityProxyModel(parent),
-          m_folder(style->standardIcon(QStyle::SP_DirIcon)),
-          m_cover(DrawnIcon(EDrawnIcon::CoverFile)),
-          m_corrosion(DrawnIcon(EDrawnIcon::CorrosionFile))
+        : QIdentityProxyModel(parent), m_folder(style->standardIcon(QStyle::SP_DirIcon)),
+          m_cover(DrawnIcon(EDrawnIcon::CoverFile)), m_corrosion(DrawnIcon(EDrawnIcon::CorrosionFile))
     {
     }
 
@@ -55,14 +53,10 @@ public:
             return QIdentityProxyModel::data(index, role);
         }
         switch (QIdentityProxyModel::data(index, Device::CUpfExplorerModel::ImageRole).toInt()) {
-        case Device::CUpfExplorerModel::ImageFolder:
-            return m_folder;
-        case Device::CUpfExplorerModel::ImageCover:
-            return m_cover;
-        case Device::CUpfExplorerModel::ImageCorrosion:
-            return m_corrosion;
-        default:
-            return {};
+        case Device::CUpfExplorerModel::ImageFolder: return m_folder;
+        case Device::CUpfExplorerModel::ImageCover: return m_cover;
+        case Device::CUpfExplorerModel::ImageCorrosion: return m_corrosion;
+        default: return {};
         }
     }
 
@@ -116,8 +110,7 @@ private:
 
 CUpfExplorer::CUpfExplorer(QWidget *parent, const QString &listing, const QString &registryKey,
                            CDeviceConnection &connection)
-    : QDialog(parent),
-      m_model(new Device::CUpfExplorerModel(listing, registryKey, connection, this)),
+    : QDialog(parent), m_model(new Device::CUpfExplorerModel(listing, registryKey, connection, this)),
       m_keepAliveMs(Device::CUpfExplorerModel::KeepAliveIntervalMs)
 {
     setWindowTitle(QStringLiteral("Select the measurement to download..."));
@@ -227,7 +220,6 @@ void CUpfExplorer::changeEvent(QEvent *event)
         FitToFont();
     }
 }
-
 
 CUpfExplorer::~CUpfExplorer()
 {

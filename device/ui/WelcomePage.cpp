@@ -60,8 +60,8 @@ QRadioButton *AddChoice(QVBoxLayout *layout, const QString &title, const QString
     auto *description = new CChoiceText(text, choice);
     QStyleOptionButton option;
     option.initFrom(choice);
-    const int indent = choice->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, choice)
-                       + choice->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, choice);
+    const int indent = choice->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, choice) +
+                       choice->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, choice);
     description->setContentsMargins(indent, 0, 0, 0);
     layout->addWidget(choice);
     layout->addWidget(description);

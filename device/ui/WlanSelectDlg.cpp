@@ -43,7 +43,8 @@ CWlanSelectDlg::CWlanSelectDlg(const Utility::TWlanIntfArray &adapters, QWidget 
     }
     if (m_list->count() == 1) {
         m_list->setCurrentRow(0);
-        QMetaObject::invokeMethod(this, [this] { accept(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { accept(); }, Qt::QueuedConnection);
     }
 }
 

@@ -155,15 +155,9 @@ void CCsvExportCommand::Run(const TCsvExportOptions &options)
     try {
         const std::vector<int> taken = TakenSeries(options.all);
         switch (options.target) {
-        case TCsvExportOptions::OneFile:
-            ToOneFile(options, taken);
-            break;
-        case TCsvExportOptions::Clipboard:
-            ToClipboard(options, taken);
-            break;
-        default:
-            ToSeparateFiles(options, taken);
-            break;
+        case TCsvExportOptions::OneFile: ToOneFile(options, taken); break;
+        case TCsvExportOptions::Clipboard: ToClipboard(options, taken); break;
+        default: ToSeparateFiles(options, taken); break;
         }
     } catch (const std::bad_alloc &) {
         outOfMemory = true;

@@ -66,8 +66,8 @@ int CDxfExportCommand::RunInteractive()
     if (!TakeSeries(taken))
         return 0;
     m_source.OpenDetailRows(taken);
-    const QString chosen = DocumentUi::SaveFileDialog({}, QStringLiteral("DXF Files (*.dxf)|*.dxf||"),
-                                                      QStringLiteral("dxf"));
+    const QString chosen =
+        DocumentUi::SaveFileDialog({}, QStringLiteral("DXF Files (*.dxf)|*.dxf||"), QStringLiteral("dxf"));
     if (!chosen.isEmpty())
         Write(taken, chosen);
     return 0;

@@ -65,7 +65,7 @@ void CExportBmpDialog::SetFileDialogHook(TFileDialogHook hook)
 int CExportBmpDialog::FileTypeOfName(const QString &path)
 {
     static const std::pair<QString, int> suffixes[] = {
-        {QStringLiteral(".bmp"), Bmp},  {QStringLiteral(".png"), Png},   {QStringLiteral(".jpg"), Jpeg},
+        {QStringLiteral(".bmp"), Bmp},   {QStringLiteral(".png"), Png},  {QStringLiteral(".jpg"), Jpeg},
         {QStringLiteral(".jpeg"), Jpeg}, {QStringLiteral(".tif"), Tiff}, {QStringLiteral(".tiff"), Tiff},
     };
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
@@ -273,9 +273,7 @@ void CExportBmpDialog::PaintPreview(QPainter &painter, const QRect &group) const
                 put(summary);
             }
             break;
-        case 3:
-            put(detail);
-            break;
+        case 3: put(detail); break;
         default:
             for (int i = 0; i < (separate ? 1 : 3); ++i) {
                 put(summary);

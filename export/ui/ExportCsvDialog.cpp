@@ -27,8 +27,9 @@ QString AskFileName(QWidget *parent, const QString &defaultName)
             return fileDialogHook(parent, defaultName);
         }
     }
-    return AskSaveFileName(parent, defaultName, QStringLiteral("csv"),
-                           {LoadResString(30318) + QStringLiteral(" (*.csv)"), LoadResString(30315) + QStringLiteral(" (*)")});
+    return AskSaveFileName(
+        parent, defaultName, QStringLiteral("csv"),
+        {LoadResString(30318) + QStringLiteral(" (*.csv)"), LoadResString(30315) + QStringLiteral(" (*)")});
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int Left = 10;
 constexpr int Top = 10;
-constexpr int GroupGap = 5;  // between one group's right edge and the next
+constexpr int GroupGap = 5; // between one group's right edge and the next
 constexpr int TileGap = 4;
 constexpr int TileMargin = 7;
 constexpr int FrameTop = 7;
@@ -188,8 +188,7 @@ void CExportTilePage::paintEvent(QPaintEvent *)
     }
 }
 
-void CExportTilePage::PaintTile(QPainter &painter, const TTile &tile, const QRect &box, bool chosen,
-                                bool hovered) const
+void CExportTilePage::PaintTile(QPainter &painter, const TTile &tile, const QRect &box, bool chosen, bool hovered) const
 {
     painter.fillRect(box, Qt::white);
     if (chosen || hovered) {

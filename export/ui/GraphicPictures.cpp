@@ -57,7 +57,7 @@ QImage HeadersAndDetails()
 QImage DataOnly()
 {
     static constexpr QRgb Scale[] = {qRgb(111, 114, 247), qRgb(51, 153, 255), qRgb(5, 225, 220),
-                                     qRgb(95, 215, 95), qRgb(255, 158, 0), qRgb(255, 0, 0)};
+                                     qRgb(95, 215, 95),   qRgb(255, 158, 0),  qRgb(255, 0, 0)};
     QImage image = Blank(32, 32);
     QPainter p(&image);
     p.fillRect(QRect(4, 4, 24, 24), Qt::black);

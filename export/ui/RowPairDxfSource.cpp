@@ -5,8 +5,8 @@
 
 CRowPairDxfSource::CRowPairDxfSource(const CDeviceData &folder, int rowCount, TCellSelected cellSelected,
                                      TOpenRows openRows, TProgress progress, std::function<void()> finish)
-    : m_folder(folder), m_rowCount(rowCount), m_cellSelected(std::move(cellSelected)),
-      m_openRows(std::move(openRows)), m_progress(std::move(progress)), m_finish(std::move(finish))
+    : m_folder(folder), m_rowCount(rowCount), m_cellSelected(std::move(cellSelected)), m_openRows(std::move(openRows)),
+      m_progress(std::move(progress)), m_finish(std::move(finish))
 {
 }
 

@@ -2,8 +2,7 @@
 
 #include <QFileDialog>
 
-QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix,
-                        const QStringList &filters)
+QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix, const QStringList &filters)
 {
     QStringList suffixes;
     for (qsizetype i = 0; i < filters.size(); ++i) {

@@ -7,8 +7,7 @@ class QWidget;
 
 // The export dialogs' "save as" question: the chosen path, or empty when
 // cancelled. `suffix` is added to a name typed without one.
-QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix,
-                        const QStringList &filters);
+QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix, const QStringList &filters);
 
 // The same with a suffix per filter: a name typed without a suffix gets the
 // one of the filter chosen when the question is answered (empty for none).

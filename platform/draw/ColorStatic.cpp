@@ -5,8 +5,8 @@
 CColorStatic::CColorStatic(QWidget *parent) : QLabel(parent)
 {
     const QColor face = palette().color(QPalette::Button);
-    m_colour = RGB(static_cast<unsigned>(face.red()), static_cast<unsigned>(face.green()),
-                   static_cast<unsigned>(face.blue()));
+    m_colour =
+        RGB(static_cast<unsigned>(face.red()), static_cast<unsigned>(face.green()), static_cast<unsigned>(face.blue()));
     setAutoFillBackground(true);
     SetBkColor(m_colour);
 }

@@ -37,16 +37,12 @@ int DepthOf(const QImage &image)
 {
     switch (image.format()) {
     case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-        return 1;
+    case QImage::Format_MonoLSB: return 1;
     case QImage::Format_Indexed8:
-    case QImage::Format_Grayscale8:
-        return 8;
+    case QImage::Format_Grayscale8: return 8;
     case QImage::Format_RGB888:
-    case QImage::Format_BGR888:
-        return 24;
-    default:
-        return image.depth();
+    case QImage::Format_BGR888: return 24;
+    default: return image.depth();
     }
 }
 
@@ -55,23 +51,19 @@ int DepthOf(const QImage &image)
 int CDIBSectionLiteNP::NumColorEntries(int bitsPerPixel)
 {
     switch (bitsPerPixel) {
-    case 1:
-        return 2;
-    case 4:
-        return 16;
-    case 8:
-        return 256;
-    default:
-        return 0;
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
     }
 }
 
 std::vector<COLORREF> CDIBSectionLiteNP::BuildColorTable(int entries)
 {
     static const COLORREF standard[16] = {
-        RGB(0, 0, 0),       RGB(255, 255, 255), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0), RGB(0, 0, 255),
-        RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0), RGB(0, 0, 128),
-        RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(128, 128, 128), RGB(192, 192, 192),
+        RGB(0, 0, 0),     RGB(255, 255, 255), RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(255, 255, 0), RGB(0, 0, 255),
+        RGB(255, 0, 255), RGB(0, 255, 255),   RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0), RGB(0, 0, 128),
+        RGB(128, 0, 128), RGB(0, 128, 128),   RGB(128, 128, 128), RGB(192, 192, 192),
     };
     std::vector<COLORREF> table;
     const std::size_t size = entries > 0 ? static_cast<std::size_t>(entries) : 0;

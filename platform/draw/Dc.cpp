@@ -333,10 +333,9 @@ void Dc::StretchImage(const CRect &target, const QImage &image, const CRect &sou
         return;
     }
     // A 32-bit picture's part is a view on its own pixels, not a copy.
-    const QImage part = image.depth() == 32
-                            ? QImage(image.constBits() + s.top * image.bytesPerLine() + s.left * 4, s.Width(),
-                                     s.Height(), image.bytesPerLine(), image.format())
-                            : image.copy(s.left, s.top, s.Width(), s.Height());
+    const QImage part = image.depth() == 32 ? QImage(image.constBits() + s.top * image.bytesPerLine() + s.left * 4,
+                                                     s.Width(), s.Height(), image.bytesPerLine(), image.format())
+                                            : image.copy(s.left, s.top, s.Width(), s.Height());
     if (t.Width() == s.Width() && t.Height() == s.Height()) {
         DoImage(t, part);
         return;
@@ -355,16 +354,12 @@ CRect Dc::TextCell(QPoint ref, const TextLine &line, int height, int escapement)
     const int ox = line.offset.x();
     const int oy = line.offset.y();
     switch (((escapement % 3600) + 3600) % 3600) {
-    case 0:
-        return CRect(ref.x() + ox, ref.y() + oy, ref.x() + ox + line.width, ref.y() + oy + height);
+    case 0: return CRect(ref.x() + ox, ref.y() + oy, ref.x() + ox + line.width, ref.y() + oy + height);
     case 900: // text space (u, v) lands on (x + v, y - u)
         return CRect(ref.x() + oy, ref.y() - ox - line.width, ref.x() + oy + height, ref.y() - ox);
-    case 1800:
-        return CRect(ref.x() - ox - line.width, ref.y() - oy - height, ref.x() - ox, ref.y() - oy);
-    case 2700:
-        return CRect(ref.x() - oy - height, ref.y() + ox, ref.x() - oy, ref.y() + ox + line.width);
-    default:
-        break;
+    case 1800: return CRect(ref.x() - ox - line.width, ref.y() - oy - height, ref.x() - ox, ref.y() - oy);
+    case 2700: return CRect(ref.x() - oy - height, ref.y() + ox, ref.x() - oy, ref.y() + ox + line.width);
+    default: break;
     }
     const QTransform turn = QTransform().translate(ref.x(), ref.y()).rotate(-escapement / 10.0);
     const QRect box = turn.mapRect(QRectF(ox, oy, line.width, height)).toAlignedRect();

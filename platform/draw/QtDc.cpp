@@ -24,16 +24,14 @@ int ClampInt(long long v)
 
 bool IsDirectSurface(const QImage *image)
 {
-    return image != nullptr &&
-           (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
-            image->format() == QImage::Format_ARGB32_Premultiplied);
+    return image != nullptr && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+                                image->format() == QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
 
 QtDc::QtDc(QImage &image)
-    : m_own(std::make_unique<QPainter>()), m_painter(m_own.get()), m_surface(&image),
-      m_deviceSize(image.size())
+    : m_own(std::make_unique<QPainter>()), m_painter(m_own.get()), m_surface(&image), m_deviceSize(image.size())
 {
     // The painter and the anti-aliased rasteriser must write into the same,
     // unshared pixels.
@@ -45,15 +43,13 @@ QtDc::QtDc(QImage &image)
     }
 }
 
-QtDc::QtDc(QPrinter &printer)
-    : Dc(true), m_own(std::make_unique<QPainter>()), m_painter(m_own.get())
+QtDc::QtDc(QPrinter &printer) : Dc(true), m_own(std::make_unique<QPainter>()), m_painter(m_own.get())
 {
     m_painter->begin(&printer);
     m_deviceSize = QSize(printer.width(), printer.height());
 }
 
-QtDc::QtDc(QPainter &painter, QImage *surface, bool printing)
-    : Dc(printing), m_painter(&painter), m_surface(surface)
+QtDc::QtDc(QPainter &painter, QImage *surface, bool printing) : Dc(printing), m_painter(&painter), m_surface(surface)
 {
     if (painter.device() != nullptr) {
         m_deviceSize = QSize(painter.device()->width(), painter.device()->height());
@@ -190,8 +186,9 @@ void QtDc::Line1(QPoint from, QPoint to)
     while (x != x1 || y != y1) {
         const bool lit = isOn(step);
         if ((lit || opaque) && vis.PtInRect(static_cast<int>(x), static_cast<int>(y))) {
-            FillClamped(CRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + 1, static_cast<int>(y) + 1),
-                        lit ? on : off);
+            FillClamped(
+                CRect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + 1, static_cast<int>(y) + 1),
+                lit ? on : off);
         }
         const long long e2 = 2 * err;
         if (e2 >= dy) {
@@ -255,7 +252,8 @@ void QtDc::DoRectangle(const CRect &r)
         return;
     }
     Sync();
-    m_painter->setPen(QPen(ToQColor(pen.color), std::min(pen.width, 4096), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    m_painter->setPen(
+        QPen(ToQColor(pen.color), std::min(pen.width, 4096), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     m_painter->setBrush(Qt::NoBrush);
     m_painter->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
 }
@@ -453,7 +451,8 @@ void QtDc::DoStretchedImage(const CRect &target, const QImage &part)
     }
     const QPoint org = State().origin;
     for (int y = c.top; y < c.bottom; ++y) {
-        const auto *from = reinterpret_cast<const std::uint32_t *>(part.constScanLine(source(y - target.top, iy, part.height())));
+        const auto *from =
+            reinterpret_cast<const std::uint32_t *>(part.constScanLine(source(y - target.top, iy, part.height())));
         std::uint32_t *to = m_bits + (y - org.y()) * m_stride + (c.left - org.x());
         for (const int column : columns) {
             *to++ = 0xFF000000u | from[column];
@@ -493,8 +492,8 @@ void QtDc::FillAaPolygon(const std::vector<QPointF> &outline, std::uint32_t rgba
     }
     QImage tile(box.Width(), box.Height(), QImage::Format_ARGB32_Premultiplied);
     tile.fill(Qt::transparent);
-    RenderAaPolygon(tile, CRect(0, 0, box.Width(), box.Height()), outline,
-                    shift - QPointF(box.left, box.top), rgba, true);
+    RenderAaPolygon(tile, CRect(0, 0, box.Width(), box.Height()), outline, shift - QPointF(box.left, box.top), rgba,
+                    true);
     m_painter->save();
     m_painter->resetTransform();
     m_painter->setClipping(false);

@@ -20,8 +20,7 @@ TextCache::Entry &TextCache::Find(const DcFont &font, int dpiX, int dpiY)
     return m_entries.back();
 }
 
-DcTextMetrics TextCache::Metrics(const DcFont &font, int dpiX, int dpiY,
-                                        const std::function<DcTextMetrics()> &measure)
+DcTextMetrics TextCache::Metrics(const DcFont &font, int dpiX, int dpiY, const std::function<DcTextMetrics()> &measure)
 {
     Entry &e = Find(font, dpiX, dpiY);
     if (!e.metrics) {

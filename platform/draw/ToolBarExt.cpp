@@ -32,8 +32,7 @@ void CToolBarExt::actionEvent(QActionEvent *event)
 bool CToolBarExt::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonDblClick:
-        return true;
+    case QEvent::MouseButtonDblClick: return true;
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const quint64 interval = static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
@@ -52,8 +51,7 @@ bool CToolBarExt::eventFilter(QObject *watched, QEvent *event)
         m_lastReleased = watched;
         m_lastReleaseTime = static_cast<QMouseEvent *>(event)->timestamp();
         break;
-    default:
-        break;
+    default: break;
     }
     return QToolBar::eventFilter(watched, event);
 }

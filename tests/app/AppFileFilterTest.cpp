@@ -21,7 +21,8 @@ TEST(AppFileFilterTest, TheOpenDialogStartsInTheProjectsFolder)
     const QString recent = QDir(folder).filePath(QStringLiteral("recent"));
     ASSERT_TRUE(QDir().mkpath(recent));
     const QString pattern = QStringLiteral("*.zvm");
-    const struct {
+    const struct
+    {
         QString fileName;
         QStringList recentFiles;
         QString start;

@@ -36,8 +36,8 @@ protected:
 };
 
 // A language pack or executable version record in the JSON form.
-inline QByteArray PackJson(const QString &productVersion, const QString &internalName,
-                           const QString &originalFileName, const QJsonObject &strings = {})
+inline QByteArray PackJson(const QString &productVersion, const QString &internalName, const QString &originalFileName,
+                           const QJsonObject &strings = {})
 {
     QJsonObject version{{QStringLiteral("ProductVersion"), productVersion},
                         {QStringLiteral("FileVersion"), productVersion},
@@ -50,8 +50,8 @@ inline QByteArray PackJson(const QString &productVersion, const QString &interna
 inline CFileVersionInfo VersionRecord(const QString &folder, const QString &productVersion)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("exe-version.json"));
-    EXPECT_TRUE(KvTest::WriteFile(path, PackJson(productVersion, QStringLiteral("English"),
-                                                 QStringLiteral("kardometer-vada"))));
+    EXPECT_TRUE(KvTest::WriteFile(
+        path, PackJson(productVersion, QStringLiteral("English"), QStringLiteral("kardometer-vada"))));
     CFileVersionInfo info;
     EXPECT_TRUE(info.ReadFile(path));
     return info;

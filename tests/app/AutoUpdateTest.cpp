@@ -37,7 +37,8 @@ QByteArray Pattern(qsizetype size)
 }
 
 // One step of a scripted user: acts once `ready` holds.
-struct Step {
+struct Step
+{
     std::function<bool(CAutoUpdate &)> ready;
     std::function<void(CAutoUpdate &)> act;
 };
@@ -57,8 +58,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.Running());
-        SetUpdateEnvironment({CVersion(QStringLiteral("2.3.0.0")), QStringLiteral("Kardometer Vada"),
-                              [this] { return dnsDomain; }});
+        SetUpdateEnvironment(
+            {CVersion(QStringLiteral("2.3.0.0")), QStringLiteral("Kardometer Vada"), [this] { return dnsDomain; }});
         downloads = KvTest::NewTempFolder(QStringLiteral("downloads"));
         SetOpenUrlHook([this](const QUrl &url) {
             opened << url;
@@ -135,7 +136,8 @@ protected:
 
 TEST_F(AutoUpdateTest, StartTimeCheckReportsTheNewestInstallerAboveTheRunningVersion)
 {
-    const struct {
+    const struct
+    {
         std::vector<const char *> installers;
         WParam wParam;
         LParam lParam;
@@ -146,7 +148,9 @@ TEST_F(AutoUpdateTest, StartTimeCheckReportsTheNewestInstallerAboveTheRunningVer
          0,
          {{QStringLiteral("Update Kardometer Vada to Version 2.5.0"), 2065}}},
         {{}, 0, 0, {}},
-        {{"Setup_V_2_3_0_5.exe"}, 0x00030002, 0x00050000,
+        {{"Setup_V_2_3_0_5.exe"},
+         0x00030002,
+         0x00050000,
          {{QStringLiteral("Update Kardometer Vada to Version 2.3.0"), 2065}}},
     };
     for (const auto &c : cases) {
@@ -199,21 +203,19 @@ TEST_F(AutoUpdateTest, WizardDownloadsTheInstallerAndOpensItsFolderOnly)
     update->StartCheck(UM_APP_VERSION); // a running check is stopped first
     QString found;
     QString saved;
-    const bool completed = RunScripted(
-        *update, false,
-        {{SearchDone,
-          [&](CAutoUpdate &u) {
-              found = u.SearchPage()->MessageText();
-              EXPECT_TRUE(u.button(QWizard::CommitButton)->isEnabled());
-              EXPECT_FALSE(u.button(QWizard::FinishButton)->isVisible());
-              u.next();
-          }},
-         {DownloadDone,
-          [&](CAutoUpdate &u) {
-              saved = u.DownloadPage()->TitleText();
-              EXPECT_EQ(u.DownloadPage()->Percent(), 100);
-              u.accept();
-          }}});
+    const bool completed = RunScripted(*update, false,
+                                       {{SearchDone,
+                                         [&](CAutoUpdate &u) {
+                                             found = u.SearchPage()->MessageText();
+                                             EXPECT_TRUE(u.button(QWizard::CommitButton)->isEnabled());
+                                             EXPECT_FALSE(u.button(QWizard::FinishButton)->isVisible());
+                                             u.next();
+                                         }},
+                                        {DownloadDone, [&](CAutoUpdate &u) {
+                                             saved = u.DownloadPage()->TitleText();
+                                             EXPECT_EQ(u.DownloadPage()->Percent(), 100);
+                                             u.accept();
+                                         }}});
     EXPECT_TRUE(completed);
     EXPECT_TRUE(found.contains(QStringLiteral("Server version: 2.5.0")));
     EXPECT_TRUE(found.contains(QStringLiteral("Your version: 2.3.0")));
@@ -234,22 +236,21 @@ TEST_F(AutoUpdateTest, WizardFetchesASmallInstallerAndSaysWhenNothingIsNewer)
 {
     PutInstallers({"Setup_V_2_6_0.exe"}, 5000);
     auto update = NewUpdate();
-    EXPECT_TRUE(RunScripted(*update, false,
-                            {{SearchDone, [](CAutoUpdate &u) { u.next(); }},
-                             {DownloadDone, [](CAutoUpdate &u) { u.accept(); }}}));
+    EXPECT_TRUE(RunScripted(
+        *update, false,
+        {{SearchDone, [](CAutoUpdate &u) { u.next(); }}, {DownloadDone, [](CAutoUpdate &u) { u.accept(); }}}));
     EXPECT_EQ(QFileInfo(QDir(downloads).filePath(QStringLiteral("Setup_V_2_6_0.exe"))).size(), 5000);
 
     QFile::remove(QDir(server.root).filePath(kFolder + QStringLiteral("Setup_V_2_6_0.exe")));
     PutInstallers({"Setup_V_2_3_0.exe"});
     auto again = NewUpdate();
     QString message;
-    EXPECT_FALSE(RunScripted(*again, false,
-                             {{SearchDone, [&](CAutoUpdate &u) {
-                                   message = u.SearchPage()->MessageText();
-                                   EXPECT_EQ(u.nextId(), -1);
-                                   EXPECT_TRUE(u.button(QWizard::FinishButton)->isEnabled());
-                                   u.accept();
-                               }}}));
+    EXPECT_FALSE(RunScripted(*again, false, {{SearchDone, [&](CAutoUpdate &u) {
+                                                  message = u.SearchPage()->MessageText();
+                                                  EXPECT_EQ(u.nextId(), -1);
+                                                  EXPECT_TRUE(u.button(QWizard::FinishButton)->isEnabled());
+                                                  u.accept();
+                                              }}}));
     EXPECT_TRUE(message.startsWith(QStringLiteral("There is no update available.")));
     // Quiet: the wizard finishes by itself.
     auto quiet = NewUpdate();
@@ -262,10 +263,10 @@ TEST_F(AutoUpdateTest, CancelAndShortTransfersLeaveNothingBehind)
     ASSERT_TRUE(slow.Running());
     slow.Put(kFolder + QStringLiteral("Setup_V_2_5_0.exe"), Pattern(400000));
     auto update = NewUpdate(slow.Settings());
-    EXPECT_FALSE(RunScripted(*update, false,
-                             {{SearchDone, [](CAutoUpdate &u) { u.next(); }},
-                              {[](CAutoUpdate &u) { return u.DownloadPage()->Percent() > 0; },
-                               [](CAutoUpdate &u) { u.reject(); }}}));
+    EXPECT_FALSE(RunScripted(
+        *update, false,
+        {{SearchDone, [](CAutoUpdate &u) { u.next(); }},
+         {[](CAutoUpdate &u) { return u.DownloadPage()->Percent() > 0; }, [](CAutoUpdate &u) { u.reject(); }}}));
     EXPECT_TRUE(DownloadedFiles().isEmpty());
 
     // The installer shrinks on the server after it was listed.
@@ -366,7 +367,8 @@ constexpr long kShadowFactor = 1;
 TEST_F(AutoUpdateTest, SearchEndsAHugeOrTricklingListingWithItsFailure)
 {
     const char *const tooLong = "The list of files on the update server is too long to be an update folder.";
-    const struct {
+    const struct
+    {
         QStringList options;
         int seconds;
         const char *status;

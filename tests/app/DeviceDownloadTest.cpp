@@ -80,8 +80,8 @@ public:
             const QAbstractItemModel *model = dialog->List()->model();
             for (int row = 0; row < model->rowCount(); ++row) {
                 if (model->index(row, 0).data().toString() == text) {
-                    dialog->List()->selectionModel()->select(
-                        model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                    dialog->List()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                                       QItemSelectionModel::Rows);
                 }
             }
             dialog->DownloadButton()->click();
@@ -137,16 +137,17 @@ protected:
     {
         QStringList out;
         for (const auto &entry : sim->CommandLog()) {
-            if (entry.command == u"DLE" || entry.command == u"@ID@" || entry.command == u"EC?"
-                || entry.command == u"REQF.path") {
+            if (entry.command == u"DLE" || entry.command == u"@ID@" || entry.command == u"EC?" ||
+                entry.command == u"REQF.path") {
                 continue;
             }
             if (entry.command.startsWith(u"F4.")) {
                 out << QString::fromLatin1(entry.bytes.toHex(' ').toUpper());
             } else if (entry.command == u"DELF" || entry.command == u"LOAD") {
-                out << entry.command + u' '
-                           + QString::fromUtf8(entry.bytes).section(u'"', 1, 1).replace(QStringLiteral("\\\\"),
-                                                                                       QStringLiteral("\\"));
+                out << entry.command + u' ' +
+                           QString::fromUtf8(entry.bytes)
+                               .section(u'"', 1, 1)
+                               .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
             } else {
                 out << entry.command;
             }
@@ -241,7 +242,8 @@ TEST_F(DeviceDownloadTest, ChosenFolderArrivesWithTheUnreadableFileReportedOnce)
 TEST_F(DeviceDownloadTest, OldFirmwareLoadsAndNewerRequestsWithUtf8Paths)
 {
     Card(41, {{QStringLiteral("Brücke.DIR/Deck_1_1.krd"), CoverFile()}});
-    struct Case {
+    struct Case
+    {
         const char *version;
         const char *command;
     };
@@ -282,8 +284,8 @@ TEST_F(DeviceDownloadTest, TheBrowserDeletesANonAsciiNameInTheListingsEncoding)
             ASSERT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Deck"));
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
             dialog->List()->setFocus();
-            dialog->List()->selectionModel()->select(model->index(0, 0), QItemSelectionModel::ClearAndSelect
-                                                                             | QItemSelectionModel::Rows);
+            dialog->List()->selectionModel()->select(model->index(0, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             QTest::keyClick(dialog->List(), Qt::Key_Delete);
         });
         CDeviceDownload download(&frame, &doc);
@@ -435,7 +437,8 @@ TEST_F(DeviceDownloadTest, FailedListingIsReportedAndShowsNoBrowser)
 
     EXPECT_EQ(browser.shown, 0);
     EXPECT_EQ(BoxTexts(), QStringList{LoadResString(4260)});
-    EXPECT_EQ(Log(), (QStringList{QStringLiteral("C2 F4 10 3C"), QStringLiteral("DIRS"), QStringLiteral("C2 F4 11 00")}));
+    EXPECT_EQ(Log(),
+              (QStringList{QStringLiteral("C2 F4 10 3C"), QStringLiteral("DIRS"), QStringLiteral("C2 F4 11 00")}));
     EXPECT_FALSE(doc.HasFolders());
     EXPECT_TRUE(view.hints.empty());
 }
@@ -450,11 +453,11 @@ TEST_F(DeviceDownloadTest, DeleteAllEmptiesFoldersBeforeDeletingThem)
     download.DeleteAllOnDevice();
 
     const QString folder = kRoot + QStringLiteral("Bridge.DIR\\");
-    EXPECT_EQ(Log(), (QStringList{QStringLiteral("RLGI"), QStringLiteral("C2 F4 10 3C"), QStringLiteral("DIRS"),
-                                  QStringLiteral("DELF ") + folder + QStringLiteral("Alpha_1_1.krd"),
-                                  QStringLiteral("DELF ") + folder + QStringLiteral("Über_1_1.kcd"),
-                                  QStringLiteral("DELF ") + folder, QStringLiteral("RLGO"),
-                                  QStringLiteral("C2 F4 11 00")}));
+    EXPECT_EQ(Log(),
+              (QStringList{QStringLiteral("RLGI"), QStringLiteral("C2 F4 10 3C"), QStringLiteral("DIRS"),
+                           QStringLiteral("DELF ") + folder + QStringLiteral("Alpha_1_1.krd"),
+                           QStringLiteral("DELF ") + folder + QStringLiteral("Über_1_1.kcd"),
+                           QStringLiteral("DELF ") + folder, QStringLiteral("RLGO"), QStringLiteral("C2 F4 11 00")}));
     EXPECT_EQ(BoxTexts(), (QStringList{LoadResString(59518), LoadResString(59512)}));
     EXPECT_FALSE(sim->RemoteLocked());
 }
@@ -472,7 +475,8 @@ TEST_F(DeviceDownloadTest, DownloadRefusedTheLockSaysSoAndListsNothing)
 TEST_F(DeviceDownloadTest, DeleteAllReleasesWhatItTookWhenAStepBeforeTheDeletionsFails)
 {
     Card(50, {{QStringLiteral("Deck_1_1.krd"), CoverFile()}});
-    struct Case {
+    struct Case
+    {
         const char *command;
         InstrumentSim::Fault fault;
         QStringList log;
@@ -525,8 +529,8 @@ TEST_F(DeviceDownloadTest, DeleteAllCancelledSaysHowManyEntriesRemain)
     EXPECT_EQ(progressCaption, LoadResString(4023));
     EXPECT_EQ(Count(QStringLiteral("DELF")), 1);
     EXPECT_EQ(Log().mid(Log().size() - 2), (QStringList{QStringLiteral("RLGO"), QStringLiteral("C2 F4 11 00")}));
-    EXPECT_EQ(BoxTexts(), (QStringList{LoadResString(59518),
-                                       Device::FormatTableText(LoadResString(4261), {QStringLiteral("2")})}));
+    EXPECT_EQ(BoxTexts(),
+              (QStringList{LoadResString(59518), Device::FormatTableText(LoadResString(4261), {QStringLiteral("2")})}));
 }
 
 TEST_F(DeviceDownloadTest, DeleteAllRenewsItsLockWhileItRuns)

@@ -73,7 +73,8 @@ TEST_F(FtpHelperTest, FailuresGiveTheirTextsAndNoConnection)
     SUpdateSettings noHost = server.Settings();
     noHost.host.clear();
 
-    const struct {
+    const struct
+    {
         SUpdateSettings settings;
         QString folder;
         CFtpHelper::NFailure failure;

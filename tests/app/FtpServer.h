@@ -27,9 +27,12 @@ public:
     {
         root = KvTest::NewTempFolder(QStringLiteral("ftp"));
         QStringList arguments{QStringLiteral(KV_SOURCE_DIR "/tests/app/ftp_server.py"),
-                              QStringLiteral("--root"), root,
-                              QStringLiteral("--user"), QLatin1String(User),
-                              QStringLiteral("--password"), QLatin1String(Password)};
+                              QStringLiteral("--root"),
+                              root,
+                              QStringLiteral("--user"),
+                              QLatin1String(User),
+                              QStringLiteral("--password"),
+                              QLatin1String(Password)};
         if (m_process.Start(QStringLiteral("/usr/bin/python3"), arguments + options)) {
             port = m_process.ReadLine(15000).trimmed().toInt();
         }
@@ -68,8 +71,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         int free = 0;
-        if (bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0
-            && getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+        if (bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
             free = ntohs(address.sin_port);
         }
         close(fd);

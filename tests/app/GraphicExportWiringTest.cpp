@@ -48,8 +48,9 @@ protected:
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), static_cast<std::uint32_t>(target));
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SelectionValue), CExportBmpDialog::TileAll);
         registry.WriteBool(QString::fromLatin1(CExportBmpDialog::OpenValue), false);
-        CExportBmpDialog::SetFileDialogHook(
-            [path](QWidget *, const QString &) { return CExportBmpDialog::TChosenFile{path, -1}; });
+        CExportBmpDialog::SetFileDialogHook([path](QWidget *, const QString &) {
+            return CExportBmpDialog::TChosenFile{path, -1};
+        });
         QTimer::singleShot(0, [] {
             QWidget *dialog = QApplication::activeModalWidget();
             ASSERT_NE(dialog, nullptr);
@@ -135,9 +136,11 @@ TEST_F(GraphicExportWiring, SelectionOnlyTakesTheSeriesTheUserPicked)
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), CExportBmpDialog::TileOneFile);
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SelectionValue), CExportBmpDialog::TileSelection);
         const QString path = KvTest::NewTempFolder(QStringLiteral("chosen")) + u'/' + name;
-        CExportBmpDialog::SetFileDialogHook(
-            [path](QWidget *, const QString &) { return CExportBmpDialog::TChosenFile{path, -1}; });
-        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("IDOK"))->click(); });
+        CExportBmpDialog::SetFileDialogHook([path](QWidget *, const QString &) {
+            return CExportBmpDialog::TChosenFile{path, -1};
+        });
+        QTimer::singleShot(
+            0, [] { QApplication::activeModalWidget()->findChild<QPushButton *>(QStringLiteral("IDOK"))->click(); });
         page->OnExportGraphic();
         return ImageReader::Decode(path).height;
     };

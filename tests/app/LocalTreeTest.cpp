@@ -212,7 +212,8 @@ TEST_F(LocalTree, PastingACopiedFolderRenamesItWhereverItsNameIsTaken)
     for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
         EXPECT_EQ((*it)->data(0, CMultiTree::DataRole).toString(),
                   (*it)->parent() == nullptr ? u"\\"_s : tree->GetFolderPath(*it));
-        EXPECT_TRUE(doc.LookupFolder(tree->GetFolderPath(*it)) != nullptr) << CMultiTree::GetItemPath(*it).toStdString();
+        EXPECT_TRUE(doc.LookupFolder(tree->GetFolderPath(*it)) != nullptr)
+            << CMultiTree::GetItemPath(*it).toStdString();
     }
 }
 
@@ -224,8 +225,8 @@ TEST_F(LocalTree, PastingACutFolderMovesItUnlessItsNameIsThere)
     EXPECT_TRUE(doc.IsFolderCutPending());
 
     const QStringList before = Keys();
-    Command(UM_PASTE, u"\\A\\"_s);   // its own parent
-    Command(UM_PASTE, u"\\X\\"_s);   // \X\B\ is there: the document refuses
+    Command(UM_PASTE, u"\\A\\"_s);       // its own parent
+    Command(UM_PASTE, u"\\X\\"_s);       // \X\B\ is there: the document refuses
     Command(UM_PASTE, u"\\A\\B\\C\\"_s); // below itself
     EXPECT_EQ(user.messages, (std::vector<unsigned>{4092, 4092, 4091}));
     EXPECT_EQ(Keys(), before);
@@ -333,9 +334,8 @@ TEST_F(LocalTree, ContextMenuOffersFolderCommandsAndPasteOnlyWithSomethingToPast
         }
         return texts;
     };
-    EXPECT_EQ(entries(Item(u"\\A\\"_s)),
-              (QStringList{u"Cut"_s, u"Copy"_s, u"Paste (off)"_s, u"-"_s, u"Delete"_s, u"Rename"_s, u"-"_s,
-                           u"New folder"_s}));
+    EXPECT_EQ(entries(Item(u"\\A\\"_s)), (QStringList{u"Cut"_s, u"Copy"_s, u"Paste (off)"_s, u"-"_s, u"Delete"_s,
+                                                      u"Rename"_s, u"-"_s, u"New folder"_s}));
     doc.SetSeriesCopyPending();
     EXPECT_EQ(entries(tree->GetRootItem()), (QStringList{u"Paste"_s, u"-"_s, u"New folder"_s}));
     EXPECT_EQ(entries(nullptr), (QStringList{u"Paste"_s, u"-"_s, u"New folder"_s}));

@@ -149,7 +149,8 @@ TEST_F(MainFrameTest, ProjectOnTheCommandLineIsOpenedAndNamedInTheCaption)
 TEST_F(MainFrameTest, AProjectOpenedAtStartIsTheFirstRecentFile)
 {
     // The application's own hooks: the document tells them what it opened.
-    struct HookedApp : CTestApp {
+    struct HookedApp : CTestApp
+    {
         void InstallHooks() override { SetDocumentHooks(GetRealDocumentHooks()); }
         static DocumentHooks GetRealDocumentHooks()
         {
@@ -243,7 +244,8 @@ TEST_F(MainFrameTest, DroppedProjectFilesAreAddedAndOthersIgnored)
     // As the desktop delivers a drop: local files and a remote address
     // that is not a file.
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(x), QUrl::fromLocalFile(text), QUrl(QStringLiteral("https://example.org/r.zvm"))});
+    mime.setUrls(
+        {QUrl::fromLocalFile(x), QUrl::fromLocalFile(text), QUrl(QStringLiteral("https://example.org/r.zvm"))});
     const QPoint at(frame->width() / 2, frame->height() / 2);
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(frame, &enter);
@@ -260,9 +262,8 @@ TEST_F(MainFrameTest, ListCommandsFollowTheProject)
 {
     CMainFrame *frame = Start();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada"));
-    const int disabled[] = {Cmd::SaveProject, Cmd::SaveProjectAs, Cmd::CloseProject, Cmd::ExportCsv,
-                            Cmd::ExportGraphic, Cmd::Copy,        Cmd::Delete,       Cmd::SelectAll,
-                            Cmd::Print,       Cmd::ExportDxf};
+    const int disabled[] = {Cmd::SaveProject, Cmd::SaveProjectAs, Cmd::CloseProject, Cmd::ExportCsv, Cmd::ExportGraphic,
+                            Cmd::Copy,        Cmd::Delete,        Cmd::SelectAll,    Cmd::Print,     Cmd::ExportDxf};
     frame->UpdateCommandUI();
     for (const int id : disabled) {
         EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
@@ -403,8 +404,8 @@ TEST_F(MainFrameTest, TheStartTimeCheckOffersTheNewestInstallerInTheMenu)
 {
     FtpServer server;
     ASSERT_TRUE(server.Running());
-    for (const char *name : {"Setup_V_2_4_0.exe", "Setup_V_2_5_0.exe", "Setup_V_2_9_1.EXE", "Setup_2_9_1.exe",
-                             "Setup.v2_V_2_9_1.exe"}) {
+    for (const char *name :
+         {"Setup_V_2_4_0.exe", "Setup_V_2_5_0.exe", "Setup_V_2_9_1.EXE", "Setup_2_9_1.exe", "Setup.v2_V_2_9_1.exe"}) {
         server.Put(QStringLiteral("ZvUpgrade/Kardometer Vada/") + QLatin1String(name), "installer");
     }
     const CRegistry update(UpdateSettingsKey());
@@ -416,8 +417,8 @@ TEST_F(MainFrameTest, TheStartTimeCheckOffersTheNewestInstallerInTheMenu)
 
     CMainFrame *frame = Start();
     EXPECT_TRUE(WaitUntil([frame] { return frame->VersionMenu() != nullptr; }));
-    EXPECT_EQ(VersionItems(frame),
-              (std::vector<std::pair<QString, int>>{{QStringLiteral("Update Kardometer Vada to Version 2.5.0"), 2065}}));
+    EXPECT_EQ(VersionItems(frame), (std::vector<std::pair<QString, int>>{
+                                       {QStringLiteral("Update Kardometer Vada to Version 2.5.0"), 2065}}));
     SetUpdateEnvironment({});
 }
 
@@ -523,7 +524,7 @@ TEST_F(MainFrameToolTest, AWindowCloseWhileTheToolRunsEndsTheWindowAfterTheTool)
     ChooseDeviceItem(frame);
 
     EXPECT_TRUE(closeSent);
-    EXPECT_TRUE(openAfterClose); // not while the tool ran
+    EXPECT_TRUE(openAfterClose);                            // not while the tool ran
     EXPECT_TRUE(WaitUntil([&] { return frame.isNull(); })); // but once it ended
     EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -590,13 +591,14 @@ TEST_F(MainFrameTest, TheWindowComesBackWithTheRectangleItHadAndItsMaximisedStat
 TEST(WindowPlacement, ARectangleNoScreenShowsIsMovedOntoThePrimary)
 {
     const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
-    struct Case {
+    struct Case
+    {
         QRect stored;
         QRect restored;
     };
     for (const Case &c : {Case{{100, 100, 800, 600}, {100, 100, 800, 600}},
-                          Case{{3000, 900, 800, 600}, {3000, 900, 800, 600}},   // partly on the second
-                          Case{{-900, 100, 800, 600}, {0, 0, 800, 600}},        // left of every screen
+                          Case{{3000, 900, 800, 600}, {3000, 900, 800, 600}},    // partly on the second
+                          Case{{-900, 100, 800, 600}, {0, 0, 800, 600}},         // left of every screen
                           Case{{4000, 2000, 2500, 1500}, {0, 0, 1920, 1080}}}) { // and larger than it
         EXPECT_EQ(CWindowPlacement::OntoScreens(c.stored, screens), c.restored) << c.stored.x();
     }
@@ -756,9 +758,9 @@ TEST_F(MainFrameTest, AMergeStartedFromTheDocumentEndsInTheMergedDataFolder)
     doc.ClearModified();
     frame->Merge()->SetSettingsDialog([](CDeviceDoc &merged, CDeviceDoc &source, bool first, const QImage &) {
         const CorrMerge::TStepInput input{QStringLiteral("0.0"), QStringLiteral("0.0"), 0, 0, first};
-        return CorrMerge::ApplyStep(*merged.GetSeries(0)->Corrosion(), *source.GetSeries(0)->Corrosion(), input,
-                                    [] { return 1; })
-                   .outcome == CorrMerge::EStepOutcome::Built;
+        return CorrMerge::ApplyStep(*merged.GetSeries(0)->Corrosion(), *source.GetSeries(0)->Corrosion(), input, [] {
+                   return 1;
+               }).outcome == CorrMerge::EStepOutcome::Built;
     });
 
     doc.MergeCorrosion(0);

@@ -12,7 +12,8 @@
 class MessageSink : public QObject
 {
 public:
-    struct Message {
+    struct Message
+    {
         unsigned id = 0;
         WParam wParam = 0;
         LParam lParam = 0;

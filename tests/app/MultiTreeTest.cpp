@@ -41,8 +41,9 @@ TEST(MultiTree, CopiesABranchParentFirstThroughTheHook)
     QTreeWidgetItem *copy = tree.CopyBranch(a, x);
     ASSERT_NE(copy, nullptr);
     // The hook renames each copy before its children are made below it.
-    EXPECT_EQ(tree.copies, (std::vector<std::pair<QString, QString>>{
-                               {u"A"_s, u"\\R\\X\\A\\"_s}, {u"B"_s, u"\\R\\X\\A'\\B\\"_s}, {u"C"_s, u"\\R\\X\\A'\\C\\"_s}}));
+    EXPECT_EQ(tree.copies,
+              (std::vector<std::pair<QString, QString>>{
+                  {u"A"_s, u"\\R\\X\\A\\"_s}, {u"B"_s, u"\\R\\X\\A'\\B\\"_s}, {u"C"_s, u"\\R\\X\\A'\\C\\"_s}}));
     ASSERT_EQ(copy->childCount(), 2);
     EXPECT_EQ(copy->child(0)->data(0, CMultiTree::DataRole).toString(), u"b"_s);
     EXPECT_TRUE(tree.IsCut(copy));

@@ -82,7 +82,8 @@ TEST_F(RezuAppTest, StoredSettingsAreReadBack)
 
 TEST_F(RezuAppTest, DateTimeFormatChoosesThePictures)
 {
-    struct Case {
+    struct Case
+    {
         std::uint32_t format;
         const char *date;
         int dateId;
@@ -129,8 +130,8 @@ TEST_F(RezuAppTest, APackOfTheSameMajorAndMinorIsLoaded)
     auto app = MakeApp(QStringLiteral("2.3.0.0"));
     const QString same = WritePack(QStringLiteral("Kardometer Vada Deutsch.lang"), QStringLiteral("2.3.0.5"),
                                    QStringLiteral("Projektdatei nicht geöffnet."));
-    const QString other = WritePack(QStringLiteral("Kardometer Vada Neu.lang"), QStringLiteral("2.4.0.0"),
-                                    QStringLiteral("neu"));
+    const QString other =
+        WritePack(QStringLiteral("Kardometer Vada Neu.lang"), QStringLiteral("2.4.0.0"), QStringLiteral("neu"));
     const QString english = LoadResString(4013);
 
     LanguageFilePath = other;
@@ -180,7 +181,8 @@ TEST_F(RezuAppTest, ARecentEntryGoesOnlyWhenItsFileCannotBeRead)
     frame->RebuildRecentFileMenu();
     const auto menuShows = [frame](const QString &path) {
         const QList<QAction *> actions = frame->findChildren<QAction *>();
-        return std::any_of(actions.begin(), actions.end(), [&path](const QAction *a) { return a->text().endsWith(path); });
+        return std::any_of(actions.begin(), actions.end(),
+                           [&path](const QAction *a) { return a->text().endsWith(path); });
     };
     EXPECT_TRUE(menuShows(missing));
     ASSERT_TRUE(frame->OpenProject(kept));

@@ -39,8 +39,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(port);
         socklen_t length = sizeof address;
-        listening = bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && listen(m_fd, 8) == 0
-            && getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+        listening = bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && listen(m_fd, 8) == 0 &&
+                    getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
         m_port = ntohs(address.sin_port);
     }
     ~SilentServer() { close(m_fd); }
@@ -56,7 +56,8 @@ private:
 };
 
 // How the user ends the wizard.
-struct Way {
+struct Way
+{
     const char *name;
     std::function<void(CAutoUpdate &)> end;
 };

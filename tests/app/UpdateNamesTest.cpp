@@ -12,7 +12,8 @@ CVersion V(const char *text)
 
 TEST(UpdateNamesTest, InstallerNamesGiveTheirVersionAndDecoysNone)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         const char *version;
     } cases[] = {
@@ -32,27 +33,20 @@ TEST(UpdateNamesTest, InstallerNamesGiveTheirVersionAndDecoysNone)
 
 TEST(UpdateNamesTest, PackageNamesFitTheirKindsOnly)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         int kind;
         const char *version;
     } cases[] = {
-        {"X-V1.4.2.FW.lod", 1, "1.4.2.0"},
-        {"X-V1.4.2.APP.lod", 1, "1.4.2.0"},
-        {"X-V1.4.2.FW.lod", 2, nullptr},
-        {"X-V1_4_2.lod", 1, "1.4.2.0"},
-        {"X-V1_4_2.lod", 2, "1.4.2.0"},
-        {"X-V1_4_2.lod", 12, "1.4.2.0"},
-        {"X-V1_4_2.lod", 13, "1.4.2.0"},
-        {"X-V2.4.0.OS.lod", 1, nullptr},
-        {"X-V2.4.0.OS.lod", 2, "2.4.0.0"},
-        {"X-V3.0.0.MFW.lod", 12, "3.0.0.0"},
-        {"X-V3.0.0.M2FW.lod", 13, "3.0.0.0"},
-        {"X-V3.0.0.M2FW.lod", 12, nullptr},
-        {"X-V2.4.0.fw.lod", 1, nullptr},
-        {"X-V2.4.0.FW.LOD", 1, nullptr},
-        {"X-2.4.0.FW.lod", 1, nullptr},
-        {"lod", 1, nullptr},
+        {"X-V1.4.2.FW.lod", 1, "1.4.2.0"},    {"X-V1.4.2.APP.lod", 1, "1.4.2.0"},
+        {"X-V1.4.2.FW.lod", 2, nullptr},      {"X-V1_4_2.lod", 1, "1.4.2.0"},
+        {"X-V1_4_2.lod", 2, "1.4.2.0"},       {"X-V1_4_2.lod", 12, "1.4.2.0"},
+        {"X-V1_4_2.lod", 13, "1.4.2.0"},      {"X-V2.4.0.OS.lod", 1, nullptr},
+        {"X-V2.4.0.OS.lod", 2, "2.4.0.0"},    {"X-V3.0.0.MFW.lod", 12, "3.0.0.0"},
+        {"X-V3.0.0.M2FW.lod", 13, "3.0.0.0"}, {"X-V3.0.0.M2FW.lod", 12, nullptr},
+        {"X-V2.4.0.fw.lod", 1, nullptr},      {"X-V2.4.0.FW.LOD", 1, nullptr},
+        {"X-2.4.0.FW.lod", 1, nullptr},       {"lod", 1, nullptr},
         {"X-V2.4.0.FW.lod", 8, nullptr},
     };
     for (const auto &c : cases) {
@@ -94,15 +88,23 @@ TEST(UpdateNamesTest, OnlyPlainNamesAreUsed)
 
 TEST(UpdateNamesTest, PatternsMatchInExactCase)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         const char *pattern;
         bool match;
     } cases[] = {
-        {"a.lod", "*.lod", true},     {"a.LOD", "*.lod", false}, {".lod", "*.lod", true},
-        {"a.lod.x", "*.lod", false},  {"x", "*", true},          {"Kardometer Vada.txt", "Kardometer Vada.txt", true},
-        {"kardometer vada.txt", "Kardometer Vada.txt", false},  {"ab", "a?", true},
-        {"aXbXc", "a*b*c", true},     {"aXbX", "a*b*c", false},  {"*x", "*", true},
+        {"a.lod", "*.lod", true},
+        {"a.LOD", "*.lod", false},
+        {".lod", "*.lod", true},
+        {"a.lod.x", "*.lod", false},
+        {"x", "*", true},
+        {"Kardometer Vada.txt", "Kardometer Vada.txt", true},
+        {"kardometer vada.txt", "Kardometer Vada.txt", false},
+        {"ab", "a?", true},
+        {"aXbXc", "a*b*c", true},
+        {"aXbX", "a*b*c", false},
+        {"*x", "*", true},
         {"*x.lod", "*.lod", true},
     };
     for (const auto &c : cases) {

@@ -126,9 +126,10 @@ TEST(MakerPagesTest, PagesOpenOnTheWebHostThroughTheOpenerOnly)
     settings.webHost.clear();
     EXPECT_FALSE(OpenMakerPage(NMakerPage::Home, settings));
     SetOpenUrlHook({});
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://www.example.org/")),
-                                   QUrl(QStringLiteral("https://www.example.org/servicesfeedback/product-registration.html")),
-                                   QUrl(QStringLiteral("https://www.example.org/servicesfeedback/feedback.html"))}));
+    EXPECT_EQ(opened,
+              (QList<QUrl>{QUrl(QStringLiteral("https://www.example.org/")),
+                           QUrl(QStringLiteral("https://www.example.org/servicesfeedback/product-registration.html")),
+                           QUrl(QStringLiteral("https://www.example.org/servicesfeedback/feedback.html"))}));
 }
 
 } // namespace

@@ -25,11 +25,11 @@ TEST(BarScan, PeakAtTheFourthFallAfterFiveRises)
     };
     const Case cases[] = {
         {{1, 2, 3, 4, 5, 4, 3, 2, 1}, 4},
-        {{1, 2, 3, 4, 4, 3, 2, 1, 0.5}, -1},                   // four rises only
-        {{1, 2, 3, 4, 5, 4, 3, 2}, -1},                        // three falls
-        {{1, 2, 3, 4, 5, 4, 0, 2, 1}, -1},                     // a zero ends the scan
-        {{1, 2, 3, 4, 5, 4.99995, 4, 3, 2, 1}, 4},             // within 0.0001: neither
-        {{1, 2, 3, 4, 5, 4, 3, 6, 5, 4, 3, 2}, 7},             // a new rise starts the falls again
+        {{1, 2, 3, 4, 4, 3, 2, 1, 0.5}, -1},                           // four rises only
+        {{1, 2, 3, 4, 5, 4, 3, 2}, -1},                                // three falls
+        {{1, 2, 3, 4, 5, 4, 0, 2, 1}, -1},                             // a zero ends the scan
+        {{1, 2, 3, 4, 5, 4.99995, 4, 3, 2, 1}, 4},                     // within 0.0001: neither
+        {{1, 2, 3, 4, 5, 4, 3, 6, 5, 4, 3, 2}, 7},                     // a new rise starts the falls again
         {{1, 1.00005, 1.0001, 1.00015, 1.0002, 1, 0.9, 0.8, 0.7}, -1}, // steps too small to rise
     };
     for (const Case &c : cases) {

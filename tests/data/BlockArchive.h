@@ -26,8 +26,8 @@ inline std::vector<std::uint8_t> FromQt(const QByteArray &bytes)
 
 // A small buffer by default, so that values straddle refills.
 template <typename TStore>
-bool Load(TStore &store, const std::vector<std::uint8_t> &bytes, std::int32_t &mode,
-          std::uint32_t bufferSize = 64, std::uint32_t *endPosition = nullptr)
+bool Load(TStore &store, const std::vector<std::uint8_t> &bytes, std::int32_t &mode, std::uint32_t bufferSize = 64,
+          std::uint32_t *endPosition = nullptr)
 {
     SpyStream spy(ToQt(bytes));
     StreamIO::CZVArchive ar(spy.GetHandle(), StreamIO::CZVArchive::Load, bufferSize);

@@ -181,7 +181,8 @@ TEST_F(CorrosionBlock, KR3500StampsInMillisecondsRoundHalfUp)
 TEST_F(CorrosionBlock, LineOrderAndPositionsDecideWhetherTheBlockLoads)
 {
     using Lines = std::vector<uint32_t>;
-    struct Case {
+    struct Case
+    {
         Lines indices;
         bool loads;
     } cases[] = {
@@ -248,7 +249,8 @@ TEST_F(CorrosionBlock, CommentSectionNeedsItsEndFromVersionTwo)
 
 TEST_F(CorrosionBlock, LoadedValuesAreBroughtIntoRange)
 {
-    struct Case {
+    struct Case
+    {
         std::function<void(TCorrosionBlockBytes &)> change;
         std::function<void(const CCorrosionData &, int32_t mode)> check;
     } cases[] = {
@@ -272,7 +274,11 @@ TEST_F(CorrosionBlock, LoadedValuesAreBroughtIntoRange)
              s.GetSettings(&p);
              EXPECT_EQ(p.orientation, -1);
          }},
-        {[](auto &b) { b.palette = 9; b.probeType = 3; b.flags = {0, 7, 0, 1}; },
+        {[](auto &b) {
+             b.palette = 9;
+             b.probeType = 3;
+             b.flags = {0, 7, 0, 1};
+         },
          [](auto &s, int32_t) {
              TCorrosionParams p;
              s.GetSettings(&p);
@@ -323,10 +329,8 @@ TEST_F(CorrosionBlock, StoreThatHoldsALineRefusesWithoutReadingPastTheFrame)
 TEST_F(CorrosionBlock, WrongMagicMarkersOrVersionAreRefused)
 {
     std::function<void(TCorrosionBlockBytes &)> changes[] = {
-        [](auto &b) { b.frame.magic = 0x4B726437; },
-        [](auto &b) { b.frame.version = 0; },
-        [](auto &b) { b.paramMarker = 0; },
-        [](auto &b) { b.channelMarker = ParamMarker; },
+        [](auto &b) { b.frame.magic = 0x4B726437; }, [](auto &b) { b.frame.version = 0; },
+        [](auto &b) { b.paramMarker = 0; },          [](auto &b) { b.channelMarker = ParamMarker; },
         [](auto &b) { b.blockEnd = false; },
     };
     for (auto &change : changes) {

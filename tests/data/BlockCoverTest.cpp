@@ -201,15 +201,12 @@ TEST_F(CoverBlock, MeasurementModeFiveIsRefusedAndUnknownModesLoadAsOne)
 TEST_F(CoverBlock, LinesMustRiseInEachSection)
 {
     using Lines = std::vector<uint32_t>;
-    struct Case {
+    struct Case
+    {
         Lines indices;
         Lines slots; // empty: refused
     } cases[] = {
-        {{0, 3, 5}, {0, 3, 5}},
-        {{0, 3, 2}, {}},
-        {{4, 4}, {}},
-        {{123}, {123}},
-        {{124}, {}},
+        {{0, 3, 5}, {0, 3, 5}}, {{0, 3, 2}, {}}, {{4, 4}, {}}, {{123}, {123}}, {{124}, {}},
     };
     for (const Case &c : cases) {
         TCoverBlockBytes b;
@@ -270,51 +267,84 @@ TEST_F(CoverBlock, OldModeFourBlocksNumberedTheirYLinesFromEight)
 
 TEST_F(CoverBlock, SettingsAreClampedOnLoad)
 {
-    struct Case {
+    struct Case
+    {
         std::function<void(TCoverBlockBytes &)> change;
         std::function<void(const CCovermeterData &)> check;
     } cases[] = {
-        {[](auto &b) { b.frame.version = 21; b.spacingX = 30; b.spacingY = 400; },
+        {[](auto &b) {
+             b.frame.version = 21;
+             b.spacingX = 30;
+             b.spacingY = 400;
+         },
          [](auto &s) {
              EXPECT_EQ(s.Settings().spacingX, 50);
              EXPECT_EQ(s.Settings().spacingY, 300);
          }},
-        {[](auto &b) { b.minLimit = 20; b.maxLimit = 25; },
+        {[](auto &b) {
+             b.minLimit = 20;
+             b.maxLimit = 25;
+         },
          [](auto &s) {
              EXPECT_EQ(s.Settings().minLimit, 20);
              EXPECT_EQ(s.Settings().maxLimit, 30);
          }},
-        {[](auto &b) { b.minLimit = 5; b.maxLimit = 200; },
+        {[](auto &b) {
+             b.minLimit = 5;
+             b.maxLimit = 200;
+         },
          [](auto &s) {
              EXPECT_EQ(s.Settings().minLimit, 10);
              EXPECT_EQ(s.Settings().maxLimit, 190);
          }},
-        {[](auto &b) { b.minLimit = 150; b.maxLimit = 255; },
+        {[](auto &b) {
+             b.minLimit = 150;
+             b.maxLimit = 255;
+         },
          [](auto &s) {
              EXPECT_EQ(s.Settings().minLimit, 142);
              EXPECT_EQ(s.Settings().maxLimit, 255);
          }},
-        {[](auto &b) { b.diameterX = 2; b.diameterY = 50; b.coverOffset = 60; },
+        {[](auto &b) {
+             b.diameterX = 2;
+             b.diameterY = 50;
+             b.coverOffset = 60;
+         },
          [](auto &s) {
              EXPECT_EQ(s.Settings().diameterX, 6);
              EXPECT_EQ(s.Settings().diameterY, 40);
              EXPECT_EQ(s.Settings().coverOffset, 50);
          }},
-        {[](auto &b) { b.measuringRange = 9; b.unitSystem = 4; b.probeClass = 3; b.coverCalculation = 2; },
+        {[](auto &b) {
+             b.measuringRange = 9;
+             b.unitSystem = 4;
+             b.probeClass = 3;
+             b.coverCalculation = 2;
+         },
          [](auto &s) {
              EXPECT_EQ(s.Settings().measuringRange, 3);
              EXPECT_EQ(s.Settings().unitSystem, 0);
              EXPECT_EQ(s.Settings().probeClass, 1);
              EXPECT_EQ(s.Settings().coverCalculation, 0);
          }},
-        {[](auto &b) { b.signalGain = 1.5; b.signalOffset = std::nan(""); b.lineHeight = 10; b.gridWidth = 3000; },
+        {[](auto &b) {
+             b.signalGain = 1.5;
+             b.signalOffset = std::nan("");
+             b.lineHeight = 10;
+             b.gridWidth = 3000;
+         },
          [](auto &s) {
              EXPECT_EQ(s.Settings().signalGain, 0.0);
              EXPECT_EQ(s.Settings().signalOffset, 0.0);
              EXPECT_EQ(s.Settings().lineHeight, 50);
              EXPECT_EQ(s.Settings().gridWidth, 2032);
          }},
-        {[](auto &b) { b.liveLine = 126; b.readingType = 7; b.liveSignal1 = 1e-9f; b.liveSignal2 = std::nanf(""); },
+        {[](auto &b) {
+             b.liveLine = 126;
+             b.readingType = 7;
+             b.liveSignal1 = 1e-9f;
+             b.liveSignal2 = std::nanf("");
+         },
          [](auto &s) {
              EXPECT_EQ(s.LiveState().line, 123);
              EXPECT_EQ(s.LiveState().readingType, -1);
@@ -322,9 +352,17 @@ TEST_F(CoverBlock, SettingsAreClampedOnLoad)
              EXPECT_EQ(s.LiveState().signal2, 0.0f);
          }},
         {[](auto &b) { b.liveLine = 200; }, [](auto &s) { EXPECT_EQ(s.LiveState().line, 0); }},
-        {[](auto &b) { b.frame.version = 20; b.probeClass = 2; b.probeBit1 = 1; },
+        {[](auto &b) {
+             b.frame.version = 20;
+             b.probeClass = 2;
+             b.probeBit1 = 1;
+         },
          [](auto &s) { EXPECT_EQ(s.Settings().probeClass, 1); }},
-        {[](auto &b) { b.frame.version = 20; b.probeClass = 2; b.probeBit1 = 0; },
+        {[](auto &b) {
+             b.frame.version = 20;
+             b.probeClass = 2;
+             b.probeBit1 = 0;
+         },
          [](auto &s) {
              EXPECT_EQ(s.Settings().probeClass, 2);
              EXPECT_EQ(s.GetPositionScale(), CPositionScale::ProbeClass2);
@@ -343,7 +381,8 @@ TEST_F(CoverBlock, SettingsAreClampedOnLoad)
 TEST_F(CoverBlock, PositionScaleOutsideAPlausibleBandFallsBackToTheProbeClass)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
+    struct Case
+    {
         double scale;
         uint32_t probeClass;
         double expected;
@@ -389,9 +428,14 @@ TEST_F(CoverBlock, DuplicatePositionsOrAMissingBlockEndAreRefused)
 {
     std::function<void(TCoverBlockBytes &)> changes[] = {
         [](auto &b) { b.lines[1].readings[7].position = 3; },
-        [](auto &b) { b.snapshots = {{0, 0, 30, 20, {{4}, {4}}}}; },
+        [](auto &b) {
+            b.snapshots = {{0, 0, 30, 20, {{4}, {4}}}};
+        },
         [](auto &b) { b.blockEnd = false; },
-        [](auto &b) { b.snapshots = {{0, 0, 30, 20, {{4}}}}; b.blockEnd = false; },
+        [](auto &b) {
+            b.snapshots = {{0, 0, 30, 20, {{4}}}};
+            b.blockEnd = false;
+        },
         [](auto &b) { b.lines[0].end = false; },
         [](auto &b) { b.frame.magic = 0x4B726437; },
     };

@@ -23,8 +23,7 @@ protected:
         r->flags = flags;
         return r;
     }
-    bool Add(int position, int potential, int line = 0, bool checkInside = false,
-             bool noFill = false)
+    bool Add(int position, int potential, int line = 0, bool checkInside = false, bool noFill = false)
     {
         return store.AddReading(Reading(potential), position, checkInside, line, 0, true, noFill);
     }
@@ -94,7 +93,8 @@ TEST_F(CorrosionStore, MeasuredLengthCountsReadingsNotPositions)
 
 TEST_F(CorrosionStore, PotentialsAreClampedButTheChannelKeepsTheGivenValue)
 {
-    const struct {
+    const struct
+    {
         int given;
         int stored;
     } cases[] = {{1500, 1000}, {-1200, -1000}, {2550, 2550}, {-999, -999}};
@@ -330,8 +330,8 @@ TEST_F(CorrosionStore, ClearKeepsParametersAndMovesTheComment)
 
 TEST(CorrosionStoreTexts, ConstructionTextsAndInstrumentModel)
 {
-    CCorrosionData store(QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), QStringLiteral("-"),
-                         QStringLiteral("-"), QStringLiteral("RA-6VA"), QStringLiteral("\\"));
+    CCorrosionData store(QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), QStringLiteral("-"), QStringLiteral("-"),
+                         QStringLiteral("RA-6VA"), QStringLiteral("\\"));
     EXPECT_EQ(store.GetWriterTexts().Text(4), QStringLiteral("RA-6VA"));
     EXPECT_TRUE(store.GetWriterTexts().Text(5).isEmpty());
     EXPECT_TRUE(store.GetWriterTexts().Text(6).isEmpty());

@@ -56,10 +56,11 @@ TEST(CorrosionParams, ResolutionWithoutAWholeClassWidthFallsBackToDefault)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const struct {
+    const struct
+    {
         double given;
         double expected;
-    } cases[] = {{0.0, 10.0},  {-5.0, 10.0}, {0.5, 10.0}, {nan, 10.0}, {inf, 10.0},
+    } cases[] = {{0.0, 10.0},   {-5.0, 10.0}, {0.5, 10.0}, {nan, 10.0},   {inf, 10.0},
                  {1e300, 10.0}, {5.0, 5.0},   {1.0, 1.0},  {250.0, 250.0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.given);

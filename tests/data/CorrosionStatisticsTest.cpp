@@ -17,8 +17,7 @@ protected:
     uint32_t below = 0;
     uint32_t above = 0;
 
-    void Add(int line, int position, int potential, uint16_t flags = 0, uint8_t status = 0,
-             int alternate = 0)
+    void Add(int line, int position, int potential, uint16_t flags = 0, uint8_t status = 0, int alternate = 0)
     {
         auto r = std::make_unique<TCorrosionReading>();
         r->potential = potential;
@@ -27,11 +26,9 @@ protected:
         r->alternatePotential = alternate;
         ASSERT_TRUE(store.AddReading(std::move(r), position, false, line, 0, true, true));
     }
-    bool Compute(int width, TCorrosionSummary *summary, int line = CCorrosionData::AllLines,
-                 uint32_t threshold = 0)
+    bool Compute(int width, TCorrosionSummary *summary, int line = CCorrosionData::AllLines, uint32_t threshold = 0)
     {
-        return store.ComputeStatistics(classes.data(), &largest, threshold, &below, &above, width,
-                                       summary, line);
+        return store.ComputeStatistics(classes.data(), &largest, threshold, &below, &above, width, summary, line);
     }
 };
 
@@ -42,7 +39,7 @@ TEST_F(CorrosionStats, SmallSetGivesHandComputedSummaryAndShares)
     Add(0, 0, -100);
     Add(0, 1, -200);
     Add(0, 2, 500, 0x0800, 0, -300); // the alternate potential counts
-    Add(0, 3, 2550);                  // no value
+    Add(0, 3, 2550);                 // no value
     Add(3, 0, -600);
     Add(3, 1, -900, 0, 0x80); // excluded
     Add(3, 2, 2550, 0x0100);  // filler
@@ -102,13 +99,13 @@ TEST_F(CorrosionStats, NothingCountedZeroesTheStoredSummary)
     EXPECT_FALSE(Compute(10, &s));
     EXPECT_EQ(s, TCorrosionSummary());
     EXPECT_EQ(store.GetChannelState(0)->summary, TCorrosionSummary());
-    EXPECT_FALSE(store.ComputeStatistics(classes.data(), nullptr, 0, &below, &above, 10, &s,
-                                         CCorrosionData::AllLines));
+    EXPECT_FALSE(store.ComputeStatistics(classes.data(), nullptr, 0, &below, &above, 10, &s, CCorrosionData::AllLines));
 }
 
 TEST_F(CorrosionStats, PredominantReadingType)
 {
-    const struct {
+    const struct
+    {
         std::vector<int> types;
         int expected;
     } cases[] = {{{}, 0}, {{5, 5, 1}, 5}, {{6, 6, 1}, 6}, {{1, 1, 5}, 1}, {{0, 7, 5}, 0}};

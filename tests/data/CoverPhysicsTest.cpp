@@ -52,8 +52,8 @@ TEST(CoverPhysics, SplineCoverBetweenKnotsAndReferences)
         double x, tenths;
     };
     const Case cases[] = {
-        {Standard, 25, 0, 0.9, 566.175384},  {Standard, 7, 0, 1.0, 503.845569}, {Large, 18, 75, 1.2, 922.789685},
-        {Spot, 33, 130, 1.4, 1242.827017},   {Large, 40, 0, 0.85, 618.062114},  {Spot, 6, 95, 0.75, 277.305170},
+        {Standard, 25, 0, 0.9, 566.175384}, {Standard, 7, 0, 1.0, 503.845569}, {Large, 18, 75, 1.2, 922.789685},
+        {Spot, 33, 130, 1.4, 1242.827017},  {Large, 40, 0, 0.85, 618.062114},  {Spot, 6, 95, 0.75, 277.305170},
     };
     CCovermeterData store;
     for (const Case &c : cases) {
@@ -129,8 +129,8 @@ TEST(CoverPhysics, DiameterDisplayRules)
         int d, unitSystem, shown;
     };
     const Case cases[] = {
-        {0, 0, 0},  {3, 0, 6},  {45, 0, 40}, {12, 0, 12}, {7, 1, 6},   {8, 1, 9},  {12, 1, 13},
-        {40, 1, 41}, {54, 1, 57}, {12, 2, 4}, {16, 3, 5},  {25, 2, 8}, {0, 2, 0},
+        {0, 0, 0},   {3, 0, 6},   {45, 0, 40}, {12, 0, 12}, {7, 1, 6},  {8, 1, 9}, {12, 1, 13},
+        {40, 1, 41}, {54, 1, 57}, {12, 2, 4},  {16, 3, 5},  {25, 2, 8}, {0, 2, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(DiameterInUnits(c.d, c.unitSystem), c.shown) << c.d << " in unit system " << c.unitSystem;

@@ -29,8 +29,8 @@ struct Stats
 Stats Compute(CCovermeterData &store, int limit, int selector = -2)
 {
     Stats s;
-    s.ok = store.ComputeStatistics(s.histogram, s.largestPerMille, s.largestMm, limit, s.below, s.above, s.cut,
-                                   selector);
+    s.ok =
+        store.ComputeStatistics(s.histogram, s.largestPerMille, s.largestMm, limit, s.below, s.above, s.cut, selector);
     return s;
 }
 

@@ -34,8 +34,13 @@ TEST(CovermeterData, NewStoreDefaults)
     EXPECT_EQ(store.VersionToWrite(), 22);
     EXPECT_EQ(store.TimeStamp(), 0u);
     EXPECT_TRUE(store.Comment().isEmpty());
-    const std::array<QString, 7> texts{QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), QStringLiteral("-"),
-                                       QStringLiteral("-"), QStringLiteral("RA-6VA"), QString(), QString()};
+    const std::array<QString, 7> texts{QStringLiteral("0.0.0.0"),
+                                       QStringLiteral("0.0.0.0"),
+                                       QStringLiteral("-"),
+                                       QStringLiteral("-"),
+                                       QStringLiteral("RA-6VA"),
+                                       QString(),
+                                       QString()};
     EXPECT_EQ(store.FileTexts(), texts);
     EXPECT_EQ(store.InstrumentInfo(), CInstrumentInfo{});
 
@@ -86,7 +91,7 @@ TEST(CovermeterData, AxisSettersAndHalfWidths)
     EXPECT_EQ(store.BarHalfWidth(true), 5);
     store.SetPositionScale(CPositionScale::ProbeClass2);
     EXPECT_EQ(store.BarHalfWidth(false), 4); // int(2.625 + 0.9) + 1
-    store.SetPositionScale(-1.0); // nothing divides by a broken scale
+    store.SetPositionScale(-1.0);            // nothing divides by a broken scale
     EXPECT_EQ(store.GetPositionScale(), CPositionScale::Default);
 }
 

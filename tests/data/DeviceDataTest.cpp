@@ -51,7 +51,8 @@ void FillForSorting(CDeviceData &folder)
 
 TEST(DeviceData, SortModesOrderTheSeries)
 {
-    const struct {
+    const struct
+    {
         int mode;
         QStringList order;
     } cases[] = {
@@ -114,9 +115,8 @@ TEST(DeviceData, SortModesByLinesLengthAndSnapshots)
         int kind;
         std::vector<std::uint8_t> block;
     } series[] = {
-        {"P", 1, ScanBlock(2, 3, 10, 1)},   {"Q", 1, ScanBlock(2, 1, 40, 3)},
-        {"R", 1, ScanBlock(2, 2, 5, 0)},    {"S2", 2, CorrosionBlock(5, 2, 30)},
-        {"T", 1, ScanBlock(1, 5, 5, 2)},    {"V", 1, ScanBlock(2, 2, 5, 0)},
+        {"P", 1, ScanBlock(2, 3, 10, 1)},    {"Q", 1, ScanBlock(2, 1, 40, 3)}, {"R", 1, ScanBlock(2, 2, 5, 0)},
+        {"S2", 2, CorrosionBlock(5, 2, 30)}, {"T", 1, ScanBlock(1, 5, 5, 2)},  {"V", 1, ScanBlock(2, 2, 5, 0)},
         {"S1", 2, CorrosionBlock(5, 1, 20)},
     };
     const struct

@@ -114,26 +114,13 @@ protected:
             target->GetSettings(&p);
             const auto v = static_cast<double>(m.lParam());
             switch (m.id()) {
-            case UM_DIST_RESOLUTION:
-                target->SetDistributionResolution(static_cast<int>(m.lParam()));
-                return;
-            case UM_POTENTIAL_MIN:
-                p.lowestThreshold = v;
-                break;
-            case UM_POTENTIAL_MAX:
-                p.highestThreshold = v;
-                break;
-            case UM_MAX_ACTIVE_LIMIT:
-                p.maxActiveLimit = v;
-                break;
-            case UM_MIN_PASSIVE_LIMIT:
-                p.minPassiveLimit = v;
-                break;
-            case UM_COARSE_GRID:
-                p.coarseGridFactor = static_cast<std::uint8_t>(v);
-                break;
-            default:
-                return;
+            case UM_DIST_RESOLUTION: target->SetDistributionResolution(static_cast<int>(m.lParam())); return;
+            case UM_POTENTIAL_MIN: p.lowestThreshold = v; break;
+            case UM_POTENTIAL_MAX: p.highestThreshold = v; break;
+            case UM_MAX_ACTIVE_LIMIT: p.maxActiveLimit = v; break;
+            case UM_MIN_PASSIVE_LIMIT: p.minPassiveLimit = v; break;
+            case UM_COARSE_GRID: p.coarseGridFactor = static_cast<std::uint8_t>(v); break;
+            default: return;
             }
             target->SetSettings(p);
         };

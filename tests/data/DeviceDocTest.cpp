@@ -30,7 +30,8 @@ void AddFolders(CDeviceDoc &doc, const QStringList &paths)
 
 TEST(DeviceDoc, FolderPathsAreNormalised)
 {
-    const struct {
+    const struct
+    {
         const char *in;
         const char *out;
     } cases[] = {

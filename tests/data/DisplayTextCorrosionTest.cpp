@@ -54,14 +54,17 @@ TEST(DisplayTextLocale, RequestedLocaleIsInForce)
 TEST(DisplayTextCorrosionSettings, GridSpacingAndLimitInBothUnitSystems)
 {
     CorrosionStore s; // spacing 150 mm, limit 5 m
-    s.Set([](TCorrosionParams &p) { p.gridSpacingY = 12.7; p.gridLimitY = 0.3048; });
+    s.Set([](TCorrosionParams &p) {
+        p.gridSpacingY = 12.7;
+        p.gridLimitY = 0.3048;
+    });
     struct Case
     {
         int unitSystem;
         const char *spacingX, *spacingY, *smallUnit, *limitX, *limitY, *largeUnit;
     };
-    for (const Case &c : {Case{2, "5.91", "0.50", "\"", "16.40", "1.00", "ft"},
-                          Case{0, "150", "13", "mm", "5.00", "0.30", "m"}}) {
+    for (const Case &c :
+         {Case{2, "5.91", "0.50", "\"", "16.40", "1.00", "ft"}, Case{0, "150", "13", "mm", "5.00", "0.30", "m"}}) {
         SCOPED_TRACE(c.unitSystem);
         CCorrosionSettings settings(&s.store, 0);
         settings.SetUnitSystem(c.unitSystem);
@@ -185,12 +188,10 @@ TEST(DisplayTextReset, EachRecordResetsItsOwnWay)
 {
     CCorrosionStatText corrosion;
     corrosion.count = corrosion.unit = corrosion.mean = corrosion.median = QStringLiteral("x");
-    corrosion.smallest = corrosion.largest = corrosion.deviation = corrosion.length =
-        QStringLiteral("x");
+    corrosion.smallest = corrosion.largest = corrosion.deviation = corrosion.length = QStringLiteral("x");
     corrosion.Reset();
-    for (const QString *t : {&corrosion.count, &corrosion.unit, &corrosion.mean, &corrosion.median,
-                             &corrosion.smallest, &corrosion.largest, &corrosion.deviation,
-                             &corrosion.length}) {
+    for (const QString *t : {&corrosion.count, &corrosion.unit, &corrosion.mean, &corrosion.median, &corrosion.smallest,
+                             &corrosion.largest, &corrosion.deviation, &corrosion.length}) {
         EXPECT_EQ(*t, QStringLiteral("-"));
     }
 
@@ -200,8 +201,8 @@ TEST(DisplayTextReset, EachRecordResetsItsOwnWay)
     cover.Reset();
     EXPECT_EQ(cover.count, QStringLiteral("-"));
     EXPECT_TRUE(cover.unit.isEmpty());
-    for (const QString *t : {&cover.mean, &cover.median, &cover.percentBelow, &cover.quantile5,
-                             &cover.quantile10, &cover.verdict5, &cover.verdict10}) {
+    for (const QString *t : {&cover.mean, &cover.median, &cover.percentBelow, &cover.quantile5, &cover.quantile10,
+                             &cover.verdict5, &cover.verdict10}) {
         EXPECT_EQ(*t, QStringLiteral("-"));
     }
 
@@ -211,8 +212,7 @@ TEST(DisplayTextReset, EachRecordResetsItsOwnWay)
     spacing.Reset();
     EXPECT_EQ(spacing.count, QStringLiteral("x"));
     EXPECT_TRUE(spacing.unit.isEmpty());
-    for (const QString *t : {&spacing.mean, &spacing.median, &spacing.deviation, &spacing.smallest,
-                             &spacing.largest}) {
+    for (const QString *t : {&spacing.mean, &spacing.median, &spacing.deviation, &spacing.smallest, &spacing.largest}) {
         EXPECT_EQ(*t, QStringLiteral("-"));
     }
 }
@@ -262,8 +262,7 @@ TEST(DisplayTextCorrosionStats, NoPotentialShowsCountZeroAndNoValues)
     ASSERT_TRUE(CStatTextBuilder(nullptr, &s.store).GetCorrosionStats(0, texts));
     EXPECT_EQ(texts.count, QStringLiteral("0"));
     EXPECT_EQ(texts.unit, QStringLiteral("mV"));
-    for (const QString *t : {&texts.mean, &texts.median, &texts.smallest, &texts.largest,
-                             &texts.deviation}) {
+    for (const QString *t : {&texts.mean, &texts.median, &texts.smallest, &texts.largest, &texts.deviation}) {
         EXPECT_EQ(*t, QStringLiteral("-"));
     }
     EXPECT_EQ(texts.length, QStringLiteral("0"));

@@ -35,10 +35,10 @@ TEST(DisplayTextBarDiameter, FollowsTheUnitSystem)
         int mm;
         double expected;
     } cases[] = {
-        {0, 16, 16.0},   {0, 3, 3.0},      {4, 16, 16.0},   // unchanged outside 1..3
-        {1, 16, 16.0},   {1, 20, 19.0},    {1, 60, 57.0},   // Japanese sizes
-        {2, 16, 15 * k}, {3, 16, 15 * k},                   // #5 back in whole mm is 15
-        {2, 25, 25 * k}, {2, 32, 31 * k},  {3, 10, 9 * k},  // #8, #10, #3
+        {0, 16, 16.0},     {0, 3, 3.0},       {4, 16, 16.0},  // unchanged outside 1..3
+        {1, 16, 16.0},     {1, 20, 19.0},     {1, 60, 57.0},  // Japanese sizes
+        {2, 16, 15 * k},   {3, 16, 15 * k},                   // #5 back in whole mm is 15
+        {2, 25, 25 * k},   {2, 32, 31 * k},   {3, 10, 9 * k}, // #8, #10, #3
         {2, 127, 127 * k}, {2, 255, 254 * k}, {2, 0, 0.0},
     };
     for (const auto &c : cases) {
@@ -172,12 +172,10 @@ TEST(DisplayTextCoverSettings, MeasuringRangeWithEvaluationMethod)
         const char *text;
     };
     const Case cases[] = {
-        {1, false, true, 16, 16, "Large (CAL)"},
-        {0, true, false, 16, 20, "Standard (AI)"},
+        {1, false, true, 16, 16, "Large (CAL)"},   {0, true, false, 16, 20, "Standard (AI)"},
         {0, true, true, 20, 16, "Standard (NRC)"}, // diameter X above Y
-        {2, true, false, 16, 16, "Spot (NRC)"},     // the network serves range 0 only
-        {3, false, false, 16, 16, "Auto (None)"},
-        {7, false, false, 16, 16, "- (None)"},
+        {2, true, false, 16, 16, "Spot (NRC)"},    // the network serves range 0 only
+        {3, false, false, 16, 16, "Auto (None)"},  {7, false, false, 16, 16, "- (None)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -214,8 +212,8 @@ TEST(DisplayTextCoverSettings, OrientationFromThePredominantReadingType)
         int type; // -1: no reading
         const char *symbol, *name;
     } cases[] = {
-        {3, "\u25C7", "Wall"}, {5, "__", "Floor"}, {6, "\u00AF\u00AF", "Ceiling"}, {0, "\u2716", "Unknown"},
-        {-1, "\u2716", "Unknown"},
+        {3, "\u25C7", "Wall"},    {5, "__", "Floor"},        {6, "\u00AF\u00AF", "Ceiling"},
+        {0, "\u2716", "Unknown"}, {-1, "\u2716", "Unknown"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

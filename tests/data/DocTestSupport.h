@@ -28,10 +28,8 @@ public:
         }
         const auto &m = static_cast<const AppMessageEvent &>(*e);
         if (m_log != nullptr) {
-            m_log->push_back(QStringLiteral("%1 %2 %3")
-                                 .arg(m_name)
-                                 .arg(m.id())
-                                 .arg(static_cast<std::int64_t>(m.wParam())));
+            m_log->push_back(
+                QStringLiteral("%1 %2 %3").arg(m_name).arg(m.id()).arg(static_cast<std::int64_t>(m.wParam())));
         }
         if (onAppMessage) {
             onAppMessage(m);

@@ -33,8 +33,8 @@ TEST(EstimateDiameter, MatchesDiametersWorkedOutFromTheModel)
     for (const Case &c : cases) {
         CCovermeterData store;
         store.Settings().measuringRange = c.range;
-        SCOPED_TRACE(testing::Message() << "range " << c.range << " setting " << c.setting << " measured "
-                                        << c.measured << " reference " << c.reference);
+        SCOPED_TRACE(testing::Message() << "range " << c.range << " setting " << c.setting << " measured " << c.measured
+                                        << " reference " << c.reference);
         EXPECT_EQ(store.EstimateDiameter(c.measured, c.setting, c.reference), c.expected);
     }
 }

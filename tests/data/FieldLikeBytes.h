@@ -190,8 +190,9 @@ inline std::vector<std::uint8_t> Project(int seriesCount, bool corrosionOnly = f
         CRandom sizes(0x5E0000 + static_cast<std::uint64_t>(i));
         const bool isCover = !corrosionOnly && i % 5 < 3;
         std::vector<std::uint8_t> block =
-            isCover ? CoverBlock(sizes.Between(2, 16), sizes.Between(300, 1800), 0xC0000 + static_cast<std::uint64_t>(i))
-                    : CorrosionBlock(sizes.Between(10, 60), sizes.Between(20, 80), 0xA0000 + static_cast<std::uint64_t>(i));
+            isCover
+                ? CoverBlock(sizes.Between(2, 16), sizes.Between(300, 1800), 0xC0000 + static_cast<std::uint64_t>(i))
+                : CorrosionBlock(sizes.Between(10, 60), sizes.Between(20, 80), 0xA0000 + static_cast<std::uint64_t>(i));
         p.folders[static_cast<std::size_t>(i % 5)].series.push_back(ProjectBytes::Record(
             u"Series " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)), std::move(block), isCover ? 1 : 2));
     }

@@ -28,7 +28,8 @@ namespace {
 class CHash
 {
 public:
-    template <typename T> CHash &operator<<(T value)
+    template <typename T>
+    CHash &operator<<(T value)
     {
         static_assert(std::is_arithmetic_v<T>);
         if constexpr (std::is_same_v<T, bool>) {
@@ -74,10 +75,9 @@ void HashSettings(CHash &h, const TCoverEvalSettings &s)
 void HashLive(CHash &h, const TCoverLiveState &l)
 {
     h << l.lastPosition << l.movingForward << l.averagedCover << l.signal1 << l.signal2 << l.probeBit3 << l.probeBit1
-      << l.probeBit2 << l.barMarker << l.line << l.storedValue << l.readingType << l.probeClassBits
-      << l.lastBarDiameter << l.lastSnapshotCover << l.largestSnapshotCover << l.spacingDeviation << l.largestCover
-      << l.lastBarCover << l.statMedian << l.statMean << l.statDeviation << l.statSmallest << l.statLargest
-      << l.statCount;
+      << l.probeBit2 << l.barMarker << l.line << l.storedValue << l.readingType << l.probeClassBits << l.lastBarDiameter
+      << l.lastSnapshotCover << l.largestSnapshotCover << l.spacingDeviation << l.largestCover << l.lastBarCover
+      << l.statMedian << l.statMean << l.statDeviation << l.statSmallest << l.statLargest << l.statCount;
 }
 
 // Everything a cover store holds and derives, but the clock time of a
@@ -88,8 +88,7 @@ std::uint64_t HashCover(const CCovermeterData &store)
     HashSettings(h, store.Settings());
     HashLive(h, store.LiveState());
     HashLive(h, store.PreviousLineState());
-    h << store.GetPositionScale() << store.GetCurrentLine() << store.MeasurementMode()
-      << store.LastEvaluationSnapped();
+    h << store.GetPositionScale() << store.GetCurrentLine() << store.MeasurementMode() << store.LastEvaluationSnapped();
     for (int l = 0; l < CoverLineCount; ++l) {
         const TLineSummary &s = *store.LineSummary(l);
         h << s.offset << s.largestCover << s.smallestCover << s.largestSignal << s.signalSum << s.readingCount
@@ -175,8 +174,7 @@ std::string Hex(std::uint64_t v)
 }
 
 class FieldLikeIdentity : public StreamLayerTest
-{
-};
+{};
 
 } // namespace
 

@@ -46,9 +46,14 @@ TEST(DeviceFileNames, SplitAndTrim)
     }
 
     const std::vector<std::pair<QString, QString>> trims = {
-        {u"Site_12"_qs, u"Site"_qs},     {u"My_Site_3"_qs, u"My_Site"_qs}, {u"Site_5_3"_qs, u"Site"_qs},
-        {u"Site"_qs, u" "_qs},           {u"_x"_qs, u""_qs},              {u"Deck_-1_5"_qs, u"Deck_-1"_qs},
-        {u"Deck_2_1_5"_qs, u"Deck_2"_qs}, {u"a_b\\c"_qs, u" "_qs},
+        {u"Site_12"_qs, u"Site"_qs},
+        {u"My_Site_3"_qs, u"My_Site"_qs},
+        {u"Site_5_3"_qs, u"Site"_qs},
+        {u"Site"_qs, u" "_qs},
+        {u"_x"_qs, u""_qs},
+        {u"Deck_-1_5"_qs, u"Deck_-1"_qs},
+        {u"Deck_2_1_5"_qs, u"Deck_2"_qs},
+        {u"a_b\\c"_qs, u" "_qs},
     };
     for (auto [name, trimmed] : trims) {
         TrimFileNameIndex(name);
@@ -119,8 +124,7 @@ TEST_F(InstrumentFiles, AddedFileComesBackUnderItsFolderAndName)
     // The file written is the block the instrument would have: adding it
     // again gives the same series.
     CDeviceDoc again;
-    ASSERT_TRUE(Add(again, u"\\Bridge\\Deck_1_5.kcd"_qs,
-                    ReadFile(target + u"/Bridge/Deck_1_5.kcd"_qs)));
+    ASSERT_TRUE(Add(again, u"\\Bridge\\Deck_1_5.kcd"_qs, ReadFile(target + u"/Bridge/Deck_1_5.kcd"_qs)));
     TMeasSeries &back = *again.LookupFolder(u"\\Bridge\\"_qs)->GetSeries(0);
     EXPECT_EQ(FactsOf(back), FactsOf(deck));
 }
@@ -171,8 +175,8 @@ TEST_F(InstrumentFiles, EqualNamesAreExportedUnderDistinctNames)
     ASSERT_TRUE(Add(doc, u"\\Bridge\\Deck_2_1_5.kcd"_qs, block)); // named "Deck_2" already
     ASSERT_TRUE(doc.ExportDeviceFiles(target));
     const QStringList files = FilesBelow(target);
-    EXPECT_EQ(files, (QStringList{u"Bridge/Deck_1_5.kcd"_qs, u"Bridge/Deck_2_1_5.kcd"_qs,
-                                  u"Bridge/Deck_2_2_1_5.kcd"_qs}));
+    EXPECT_EQ(files,
+              (QStringList{u"Bridge/Deck_1_5.kcd"_qs, u"Bridge/Deck_2_1_5.kcd"_qs, u"Bridge/Deck_2_2_1_5.kcd"_qs}));
 
     CDeviceDoc again;
     for (const QString &file : files) {
@@ -192,9 +196,9 @@ TEST_F(InstrumentFiles, UnsafePathRefusesTheWholeExport)
         QString name;
     };
     const std::vector<TCase> cases = {
-        {u"\\..\\evil\\"_qs, u"Deck"_qs},  {u"\\.\\x\\"_qs, u"Deck"_qs},   {u"\\a\\\\b\\"_qs, u"Deck"_qs},
-        {u"\\a/..\\..\\"_qs, u"Deck"_qs},  {u"\\a\x01\\"_qs, u"Deck"_qs},  {u"\\ok\\"_qs, u"../../x"_qs},
-        {u"\\ok\\"_qs, u"tab\there"_qs},   {u"\\ok\\"_qs, QString(300, u'n')},
+        {u"\\..\\evil\\"_qs, u"Deck"_qs}, {u"\\.\\x\\"_qs, u"Deck"_qs},       {u"\\a\\\\b\\"_qs, u"Deck"_qs},
+        {u"\\a/..\\..\\"_qs, u"Deck"_qs}, {u"\\a\x01\\"_qs, u"Deck"_qs},      {u"\\ok\\"_qs, u"../../x"_qs},
+        {u"\\ok\\"_qs, u"tab\there"_qs},  {u"\\ok\\"_qs, QString(300, u'n')},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key.toStdString() + " " + c.name.toStdString());
@@ -235,28 +239,42 @@ TEST_F(InstrumentFiles, RefusedExportsMakeNothingAndNameTheCulprit)
     struct TCase
     {
         const char *what;
-        QString key;         // where the series is moved; empty: it stays in ok
-        QString devicePath;  // added instead of the usual series when set
+        QString key;        // where the series is moved; empty: it stays in ok
+        QString devicePath; // added instead of the usual series when set
         std::function<void(const QString &outside)> prepare;
         QString culprit;
         QString reason;
     };
     const QString ok = u"\\ok\\"_qs;
     const std::vector<TCase> cases = {
-        {"folder name of 256 bytes", u'\\' + longPart + u'\\', {}, nullptr, u'\\' + longPart + u'\\',
+        {"folder name of 256 bytes",
+         u'\\' + longPart + u'\\',
+         {},
+         nullptr,
+         u'\\' + longPart + u'\\',
          u"the name is too long"_qs},
         {"path of more than 4096 bytes", deepKey, {}, nullptr, deepKey, u"the path is too long"_qs},
-        {"link to an outside folder", {}, {},
-         [&](const QString &outside) { ASSERT_TRUE(QFile::link(outside, target + u"/ok"_qs)); }, ok,
+        {"link to an outside folder",
+         {},
+         {},
+         [&](const QString &outside) { ASSERT_TRUE(QFile::link(outside, target + u"/ok"_qs)); },
+         ok,
          u"a link is in the way"_qs},
-        {"link to an outside file", {}, {},
+        {"link to an outside file",
+         {},
+         {},
          [&](const QString &outside) {
              ASSERT_TRUE(QDir().mkpath(target + u"/ok"_qs));
              ASSERT_TRUE(QFile::link(outside + u"/victim"_qs, target + u"/ok/Deck_1_5.kcd"_qs));
          },
-         u"\\ok\\Deck"_qs, u"a link is in the way"_qs},
-        {"card folder ...DIR", {}, u"\\SD Card\\0D020100\\measurements\\...DIR\\Deck_1_5.kcd"_qs, nullptr,
-         u"\\..\\"_qs, u"this name is not allowed"_qs},
+         u"\\ok\\Deck"_qs,
+         u"a link is in the way"_qs},
+        {"card folder ...DIR",
+         {},
+         u"\\SD Card\\0D020100\\measurements\\...DIR\\Deck_1_5.kcd"_qs,
+         nullptr,
+         u"\\..\\"_qs,
+         u"this name is not allowed"_qs},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -226,10 +226,10 @@ TEST(RainbowPalette, EndsAndBands)
     const std::vector<std::uint32_t> p = MakeRainbowPalette(8, true);
     ASSERT_EQ(p.size(), 8u);
     EXPECT_EQ(p[0], rgb(255, 255, 255));
-    EXPECT_EQ(p[1], rgb(25, 0, 135));   // d 0.125
-    EXPECT_EQ(p[3], rgb(0, 127, 255));  // d 0.375
+    EXPECT_EQ(p[1], rgb(25, 0, 135));    // d 0.125
+    EXPECT_EQ(p[3], rgb(0, 127, 255));   // d 0.375
     EXPECT_EQ(p[5], rgb(127, 255, 127)); // d 0.625
-    EXPECT_EQ(p[7], rgb(255, 135, 0));  // d 0.875
+    EXPECT_EQ(p[7], rgb(255, 135, 0));   // d 0.875
     EXPECT_EQ(MakeRainbowPalette(8, false)[0], rgb(0, 0, 15));
     EXPECT_TRUE(MakeRainbowPalette(0, false).empty());
 }

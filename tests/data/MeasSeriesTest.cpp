@@ -14,8 +14,8 @@ namespace {
 
 TEST(MeasSeries, ANewSeriesHoldsTheStoreOfItsKindAndNoneWithoutAKind)
 {
-    const std::array<QString, 5> writerTexts{QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"),
-                                             QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("RA-6VA")};
+    const std::array<QString, 5> writerTexts{QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), QStringLiteral("-"),
+                                             QStringLiteral("-"), QStringLiteral("RA-6VA")};
     TMeasSeries corrosion(2);
     ASSERT_NE(corrosion.corrosion, nullptr);
     EXPECT_EQ(corrosion.cover, nullptr);

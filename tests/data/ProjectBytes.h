@@ -28,7 +28,7 @@ struct TSeriesRecordBytes
     std::uint8_t kind = 1; // V >= 4, with the two flags
     std::uint8_t flag1 = 0;
     std::uint8_t flag2 = 0;
-    std::uint8_t statMode = 1; // V >= 5
+    std::uint8_t statMode = 1;       // V >= 5
     std::vector<std::uint8_t> block; // the measurement-file block, as built
 
     void Write(BlockBytes::CByteWriter &w, unsigned version) const

@@ -274,7 +274,8 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
     });
     EXPECT_FALSE(doc.SaveToFile(path));
     EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
-    EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2").arg(path, QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2")
+                                     .arg(path, QString::fromLocal8Bit(std::strerror(EIO))));
     EXPECT_EQ(ReadFile(path), earlier);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(FilesBelow(folder), (QStringList{QStringLiteral("in.zvm"), QStringLiteral("kept.zvm")}));
@@ -288,7 +289,8 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
 
 // What a save onto a read-only file system did, told by the child process
 // that mounted one in namespaces of its own.
-struct TReadOnlySave {
+struct TReadOnlySave
+{
     QString error; // why the child could not run the case
     bool saved = true;
     std::vector<unsigned> ids;
@@ -327,12 +329,13 @@ TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAnd
             QFile f(QString::fromLatin1(file));
             return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
         };
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeProc("/proc/self/setgroups", "deny")
-            || !writeProc("/proc/self/uid_map", QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1")
-            || !writeProc("/proc/self/gid_map", QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1")
-            || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0) {
-            out[QStringLiteral("error")] = QStringLiteral("no namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeProc("/proc/self/setgroups", "deny") ||
+            !writeProc("/proc/self/uid_map", QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1") ||
+            !writeProc("/proc/self/gid_map", QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1") ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0) {
+            out[QStringLiteral("error")] =
+                QStringLiteral("no namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             finish();
         }
         doc.SetProjectPath(target);
@@ -341,8 +344,10 @@ TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAnd
             finish();
         }
         const QByteArray earlier = ReadFile(target);
-        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-            out[QStringLiteral("error")] = QStringLiteral("no remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) !=
+            0) {
+            out[QStringLiteral("error")] =
+                QStringLiteral("no remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             finish();
         }
         // Yes to the first offer, which picks a folder that is not there;
@@ -385,8 +390,12 @@ TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAnd
     const QJsonArray flags = r.value(QStringLiteral("flags")).toArray();
     ASSERT_EQ(r.value(QStringLiteral("ids")).toArray(), (QJsonArray{4470, 4470}));
     const QString offer = QStringLiteral("\n\nDo you want to save the project under another name?");
-    EXPECT_EQ(texts[0].toString(), QStringLiteral("Failed to save the project file %1:\n%2").arg(target, QString::fromLocal8Bit(std::strerror(EROFS))) + offer);
-    EXPECT_EQ(texts[1].toString(), QStringLiteral("Failed to save the project file %1:\n%2").arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))) + offer);
+    EXPECT_EQ(texts[0].toString(), QStringLiteral("Failed to save the project file %1:\n%2")
+                                           .arg(target, QString::fromLocal8Bit(std::strerror(EROFS))) +
+                                       offer);
+    EXPECT_EQ(texts[1].toString(), QStringLiteral("Failed to save the project file %1:\n%2")
+                                           .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))) +
+                                       offer);
     for (const QJsonValue f : flags) {
         EXPECT_EQ(unsigned(f.toInt()), unsigned(MB_YESNO | MB_ICONERROR));
     }
@@ -427,7 +436,7 @@ TEST_F(ProjectFiles, SaveAsTakesThePathOnlyForProjectFiles)
     ASSERT_TRUE(doc.SaveAs());
     EXPECT_EQ(doc.GetProjectPath(), upper);
     EXPECT_EQ(FilesBelow(out), (QStringList{QStringLiteral("Deck_1_5.kcd"), QStringLiteral("Site/Slab_5_5.kcd"),
-                                             QStringLiteral("Wall_0_2.krd")}));
+                                            QStringLiteral("Wall_0_2.krd")}));
 }
 
 TEST_F(ProjectFiles, OpeningAMissingFileNamesIt)

@@ -169,8 +169,8 @@ inline TSeriesFacts FactsOf(TMeasSeries &s)
         TCorrosionSummary summary;
         store->ComputeStatistics(histogram.data(), &largest, 1000, &below, &above, 10, &summary,
                                  CCorrosionData::AllLines);
-        f.statistics = {summary.median, summary.mean, summary.deviation, double(summary.smallest),
-                        double(summary.largest), double(summary.count), double(below), double(above)};
+        f.statistics = {summary.median,          summary.mean,          summary.deviation, double(summary.smallest),
+                        double(summary.largest), double(summary.count), double(below),     double(above)};
     }
     if (CCovermeterData *store = s.Cover()) {
         int count = 0;

@@ -53,7 +53,7 @@ TEST(ReadingEvaluation, DetectionNeedsFourteenReadingsAndAValueAtEveryStep)
     };
     std::vector<float> thirteen(rise.begin(), rise.begin() + 13);
     std::vector<float> gap = BumpSignals(200, {40});
-    gap[37] = 0.0f; // no signal on the rising flank
+    gap[37] = 0.0f;                                                   // no signal on the rising flank
     std::vector<float> weak = BumpSignals(200, {40}, 3.0, 0.1, 0.01); // peak below the Standard minimum
     const Case cases[] = {
         {rise, {9}},
@@ -83,7 +83,7 @@ TEST(ReadingEvaluation, SpacingDeviationFlag)
     const Case cases[] = {
         {120, 200, false}, // 80 counts: 219 mm
         {120, 198, true},
-        {140, 270, true},  // 100 counts: 274 mm, taken as 18 modulo 256
+        {140, 270, true}, // 100 counts: 274 mm, taken as 18 modulo 256
         {140, 20, false},
     };
     for (const Case &c : cases) {
@@ -263,9 +263,9 @@ TEST(ReadingEvaluation, SnappingMovesAnOwnDiameterAndEvaluatesWithIt)
     EXPECT_EQ(moved->ownDiameter, 25);
     EXPECT_FALSE(store.GetReading(1, 42)->marks & MarkOwnDiameter);
     // The second pass evaluated the moved bar with its diameter.
-    EXPECT_EQ(moved->cover, static_cast<int>(store.ComputeCover(StandardFlags, 25, 0, false, moved->MeanSignal(),
-                                                                true, false, true, 0) +
-                                             0.5));
+    EXPECT_EQ(moved->cover,
+              static_cast<int>(
+                  store.ComputeCover(StandardFlags, 25, 0, false, moved->MeanSignal(), true, false, true, 0) + 0.5));
     // And the next evaluation gives it back to the source first, then moves it again.
     store.Recalculate();
     EXPECT_TRUE(store.GetReading(1, 40)->marks & MarkOwnDiameter);
@@ -287,7 +287,7 @@ TEST(ReadingEvaluation, EvaluateReadingInsertsAndFollowsTheLiveState)
     EXPECT_FALSE(store.LiveState().probeBit1);
     EXPECT_EQ(store.LineSummary(0)->readingCount, 1);
 
-    EXPECT_FALSE(store.EvaluateReading(r, 10, false, 0));  // taken
+    EXPECT_FALSE(store.EvaluateReading(r, 10, false, 0));   // taken
     EXPECT_FALSE(store.EvaluateReading(r, 10, false, 124)); // no such line
     // Extend-only refuses positions well inside the line.
     for (int p = 11; p < 30; ++p) {

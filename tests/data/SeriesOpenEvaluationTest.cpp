@@ -73,8 +73,8 @@ std::vector<TFixture> Fixtures()
         add("shifted 154" + tag, align, {BarLine(0, 154, 40), BarLine(1, 155, 42, 100)});
         add("shifted 153" + tag, align, {BarLine(0, 154, 40), BarLine(1, 154, 42, 100)});
         // A line stored with an offset the alignment does not find.
-        add("stale offset" + tag, align,
-            {BarLine(0, 300, 40), BarLine(1, 300, 40, -1, 7), BarLine(2, 300, 43, 160, 7)}, true);
+        add("stale offset" + tag, align, {BarLine(0, 300, 40), BarLine(1, 300, 40, -1, 7), BarLine(2, 300, 43, 160, 7)},
+            true);
         // Lines that drift, the third one with a hole where a copy lands.
         add("drift" + tag, align, {BarLine(0, 400, 30), BarLine(1, 400, 33), BarLine(2, 400, 36, 96)});
     }
@@ -93,9 +93,9 @@ void ExpectSameStore(const CCovermeterData &once, const CCovermeterData &twice)
             ASSERT_EQ(a[k].first, b[k].first) << "line " << l;
             // Everything but the tick, the clock time of a placed copy.
             EXPECT_TRUE(x.flags == y.flags && x.marks == y.marks && x.spare == y.spare && x.cover == y.cover &&
-                        x.extraOffset == y.extraOffset && x.ownDiameter == y.ownDiameter &&
-                        x.barState == y.barState && x.reserved == y.reserved && x.link == y.link &&
-                        x.signal1 == y.signal1 && x.signal2 == y.signal2)
+                        x.extraOffset == y.extraOffset && x.ownDiameter == y.ownDiameter && x.barState == y.barState &&
+                        x.reserved == y.reserved && x.link == y.link && x.signal1 == y.signal1 &&
+                        x.signal2 == y.signal2)
                 << "line " << l << " position " << a[k].first;
         }
         const auto s = once.SnapshotsOf(l);

@@ -27,8 +27,8 @@ inline QByteArray ToQt(const std::vector<std::uint8_t> &bytes)
 // refills.
 inline std::unique_ptr<StreamIO::CZVArchive> LoadArchive(const QByteArray &bytes)
 {
-    return std::make_unique<StreamIO::CZVArchive>(std::make_unique<CByteArrayStream>(bytes),
-                                                  StreamIO::CZVArchive::Load, 64);
+    return std::make_unique<StreamIO::CZVArchive>(std::make_unique<CByteArrayStream>(bytes), StreamIO::CZVArchive::Load,
+                                                  64);
 }
 
 // Appends a series read from a block, as a folder adds one.

@@ -40,7 +40,8 @@ RegistryValue Text(const QString &text)
 
 TEST(ConnWizardSettings, StoredValuesAreTakenWithinTheirRangesOnly)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         RegistryValue stored;
         int CConnWizardSettings::*field;

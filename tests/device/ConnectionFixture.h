@@ -17,7 +17,8 @@
 class SearchingWizard : public IDeviceWizard
 {
 public:
-    struct Log {
+    struct Log
+    {
         QStringList calls;
         int runs = 0;
     };
@@ -67,7 +68,8 @@ private:
 };
 
 // Records the firmware checks the connection starts.
-struct FirmwareCheckLog {
+struct FirmwareCheckLog
+{
     std::atomic<int> created{0};
     std::atomic<int> started{0};
     std::atomic<int> destroyed{0};
@@ -100,9 +102,8 @@ protected:
         SetDeviceWizardFactory([this, address](unsigned, int, std::uint16_t) {
             return std::make_unique<SearchingWizard>(address, wizardLog);
         });
-        SetFirmwareCheckFactory([this](QObject *, const QString &) {
-            return std::make_unique<RecordingFirmwareCheck>(firmwareLog);
-        });
+        SetFirmwareCheckFactory(
+            [this](QObject *, const QString &) { return std::make_unique<RecordingFirmwareCheck>(firmwareLog); });
     }
 
     void TearDown() override

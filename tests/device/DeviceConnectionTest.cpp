@@ -15,7 +15,8 @@ const QString kWizardKey = QStringLiteral("Software\\Zevrak\\ZvUpgrade\\Settings
 TEST_F(DeviceConnectionTest, ConnectRunsTheWizardForTheOwnInstrumentAndNotesNewFirmware)
 {
     UseInstrumentAt(KvTest::LoopbackAddress(61));
-    struct Case {
+    struct Case
+    {
         const char *version;
         bool newFirmware;
     };
@@ -94,9 +95,8 @@ TEST_F(DeviceConnectionTest, ACancelledWizardLeavesNoInstrumentAndStillStoresIts
         EXPECT_EQ(requirements, 0);
         return std::make_unique<SearchingWizard>(KvTest::LoopbackAddress(64), wizardLog);
     });
-    SetFirmwareCheckFactory([this](QObject *, const QString &) {
-        return std::make_unique<RecordingFirmwareCheck>(firmwareLog);
-    });
+    SetFirmwareCheckFactory(
+        [this](QObject *, const QString &) { return std::make_unique<RecordingFirmwareCheck>(firmwareLog); });
     EXPECT_FALSE(DeviceConnection.Connect(false));
     EXPECT_EQ(DeviceConnection.GetDevice(), nullptr);
     EXPECT_EQ(wizardLog.calls.last(), QStringLiteral("save ") + kWizardKey);

@@ -6,7 +6,8 @@
 
 namespace {
 
-struct Row {
+struct Row
+{
     const char *flags;
     const char *depth;
     const char *name;
@@ -18,20 +19,22 @@ QString Listing(std::initializer_list<Row> rows)
 {
     QStringList parts;
     for (const Row &row : rows) {
-        parts << QStringLiteral("%1;%2;\"%3\"").arg(QLatin1String(row.flags), QLatin1String(row.depth),
-                                                   QString::fromUtf8(row.name));
+        parts << QStringLiteral("%1;%2;\"%3\"")
+                     .arg(QLatin1String(row.flags), QLatin1String(row.depth), QString::fromUtf8(row.name));
     }
     return parts.join(u';');
 }
 
-struct Expected {
+struct Expected
+{
     const char *fullPath;
     int level;
     bool folder;
     bool corrosion;
 };
 
-struct Parsed {
+struct Parsed
+{
     bool complete = false;
     QString root;
     TDevFileList entries;
@@ -40,9 +43,9 @@ struct Parsed {
 Parsed Parse(const QString &listing)
 {
     Parsed parsed;
-    parsed.complete = ParseDeviceFileList(listing, QStringLiteral("0D020100"), QStringLiteral("measurements"),
-                                          {QStringLiteral(".krd"), QStringLiteral(".kcd")}, {0, 1}, 1,
-                                          parsed.entries, parsed.root);
+    parsed.complete =
+        ParseDeviceFileList(listing, QStringLiteral("0D020100"), QStringLiteral("measurements"),
+                            {QStringLiteral(".krd"), QStringLiteral(".kcd")}, {0, 1}, 1, parsed.entries, parsed.root);
     return parsed;
 }
 
@@ -70,44 +73,30 @@ const QString kRoot = QStringLiteral("\\SD Card\\0D020100\\measurements");
 TEST(DeviceFileList, KeepsTheMeasurementFolderWithPathsLevelsAndKinds)
 {
     const Parsed parsed = Parse(Listing({
-        {"1000", "00", "SD Card"},
-        {"1000", "01", "Windows"},
-        {"0000", "02", "outside.krd"},
-        {"1000", "01", "0D020100"},
-        {"1000", "02", "firmware"},
-        {"0000", "03", "fw.krd"},
-        {"1000", "02", "measurements"},
-        {"0000", "03", "A_1_1.krd"},
-        {"0000", "03", "B_1_1.KRD"},
-        {"0000", "03", "C_2_1.kcd"},
-        {"0000", "03", "notes.txt"},
-        {"1000", "03", "Site.DIR"},
-        {"0000", "04", "A_1_1.krd"},
-        {"1000", "04", "Deep.DIR"},
-        {"0000", "05", "D.Kcd"},
-        {"1000", "03", "$Fail_3"},
-        {"0000", "04", "F.krd"},
-        {"1000", "04", "Sub"},
-        {"0000", "05", "G.kcd"},
-        {"0000", "03", "Z.krd"},
-        {"1000", "02", "logs"},
+        {"1000", "00", "SD Card"},      {"1000", "01", "Windows"},   {"0000", "02", "outside.krd"},
+        {"1000", "01", "0D020100"},     {"1000", "02", "firmware"},  {"0000", "03", "fw.krd"},
+        {"1000", "02", "measurements"}, {"0000", "03", "A_1_1.krd"}, {"0000", "03", "B_1_1.KRD"},
+        {"0000", "03", "C_2_1.kcd"},    {"0000", "03", "notes.txt"}, {"1000", "03", "Site.DIR"},
+        {"0000", "04", "A_1_1.krd"},    {"1000", "04", "Deep.DIR"},  {"0000", "05", "D.Kcd"},
+        {"1000", "03", "$Fail_3"},      {"0000", "04", "F.krd"},     {"1000", "04", "Sub"},
+        {"0000", "05", "G.kcd"},        {"0000", "03", "Z.krd"},     {"1000", "02", "logs"},
         {"0000", "03", "after.krd"},
     }));
     EXPECT_TRUE(parsed.complete);
     EXPECT_EQ(parsed.root, kRoot);
     ExpectEntries(parsed, {
-        {"\\SD Card\\0D020100\\measurements\\A_1_1.krd", 1, false, false},
-        {"\\SD Card\\0D020100\\measurements\\B_1_1.KRD", 1, false, false},
-        {"\\SD Card\\0D020100\\measurements\\C_2_1.kcd", 1, false, true},
-        {"\\SD Card\\0D020100\\measurements\\Site.DIR\\", 1, true, false},
-        {"\\SD Card\\0D020100\\measurements\\Site.DIR\\A_1_1.krd", 2, false, false},
-        {"\\SD Card\\0D020100\\measurements\\Site.DIR\\Deep.DIR\\", 2, true, false},
-        {"\\SD Card\\0D020100\\measurements\\Site.DIR\\Deep.DIR\\D.Kcd", 3, false, true},
-        // "$Fail" folders and their subfolders go, their files stay.
-        {"\\SD Card\\0D020100\\measurements\\$Fail_3\\F.krd", 2, false, false},
-        {"\\SD Card\\0D020100\\measurements\\$Fail_3\\Sub\\G.kcd", 3, false, true},
-        {"\\SD Card\\0D020100\\measurements\\Z.krd", 1, false, false},
-    });
+                              {"\\SD Card\\0D020100\\measurements\\A_1_1.krd", 1, false, false},
+                              {"\\SD Card\\0D020100\\measurements\\B_1_1.KRD", 1, false, false},
+                              {"\\SD Card\\0D020100\\measurements\\C_2_1.kcd", 1, false, true},
+                              {"\\SD Card\\0D020100\\measurements\\Site.DIR\\", 1, true, false},
+                              {"\\SD Card\\0D020100\\measurements\\Site.DIR\\A_1_1.krd", 2, false, false},
+                              {"\\SD Card\\0D020100\\measurements\\Site.DIR\\Deep.DIR\\", 2, true, false},
+                              {"\\SD Card\\0D020100\\measurements\\Site.DIR\\Deep.DIR\\D.Kcd", 3, false, true},
+                              // "$Fail" folders and their subfolders go, their files stay.
+                              {"\\SD Card\\0D020100\\measurements\\$Fail_3\\F.krd", 2, false, false},
+                              {"\\SD Card\\0D020100\\measurements\\$Fail_3\\Sub\\G.kcd", 3, false, true},
+                              {"\\SD Card\\0D020100\\measurements\\Z.krd", 1, false, false},
+                          });
 }
 
 TEST(DeviceFileList, FindsNothingWithoutEitherFolder)
@@ -141,8 +130,8 @@ TEST(DeviceFileList, ABrokenEntryEndsTheParseKeepingWhatCameBefore)
         {"1000", "02", "measurements"},
         {"0000", "03", "A.krd"},
     });
-    for (const char *tail : {";0000;03;\"B.krd", ";0000;03;B.krd\";0000;03;\"C.krd\"", ";0000;03;\"B\"x.krd\";0000;03;\"C.krd\"",
-                             ";0000;03"}) {
+    for (const char *tail : {";0000;03;\"B.krd", ";0000;03;B.krd\";0000;03;\"C.krd\"",
+                             ";0000;03;\"B\"x.krd\";0000;03;\"C.krd\"", ";0000;03"}) {
         SCOPED_TRACE(tail);
         const Parsed parsed = Parse(good + QString::fromUtf8(tail));
         EXPECT_FALSE(parsed.complete);
@@ -160,7 +149,8 @@ TEST(DeviceFileList, PathHelpers)
     EXPECT_EQ(CountPathSeparators(QStringLiteral("\\")), 0);
     EXPECT_EQ(CountPathSeparators(QStringLiteral("\\A.DIR\\B.DIR\\")), 2);
 
-    struct Case {
+    struct Case
+    {
         const char *path;
         int n;
         const char *result;

@@ -18,7 +18,8 @@ namespace {
 class ScriptedLoginDevice : public CPlatformDevice
 {
 public:
-    struct Answer {
+    struct Answer
+    {
         bool ok;
         std::uint16_t flags;
     };

@@ -119,7 +119,8 @@ TEST_F(DeviceSearch, EthernetSearchHandsOverTheIdentifiedInstrument)
 
 TEST_F(DeviceSearch, EthernetFailuresAreReportedBeforeTheEnd)
 {
-    struct Case {
+    struct Case
+    {
         int host;
         bool instrument;
         const char *signature;
@@ -139,15 +140,16 @@ TEST_F(DeviceSearch, EthernetFailuresAreReportedBeforeTheEnd)
         ASSERT_TRUE(StartDeviceSearch(&recorder, &params));
         ASSERT_TRUE(recorder.WaitForEnd());
         EXPECT_EQ(recorder.Events(), Texts({"message", "message", "end"}));
-        EXPECT_EQ(recorder.Messages(), (QStringList{SearchText(address), SearchText(address) + QStringLiteral("\r\n")
-                                                                             + QString::fromLatin1(c.failure)}));
+        EXPECT_EQ(recorder.Messages(), (QStringList{SearchText(address), SearchText(address) + QStringLiteral("\r\n") +
+                                                                             QString::fromLatin1(c.failure)}));
         EXPECT_TRUE(recorder.Devices().empty());
     }
 }
 
 TEST_F(DeviceSearch, NothingToSearchReportsOnlyTheEnd)
 {
-    struct Case {
+    struct Case
+    {
         NTypes type;
         int port;
     };
@@ -186,8 +188,8 @@ TEST_F(DeviceSearch, UsbSearchHandsOverEveryInstrumentWithAGrowingStatusText)
 
     EXPECT_EQ(recorder.Events(), Texts({"message", "message", "found", "message", "found", "end"}));
     const QString search = QStringLiteral("Search Raveruda device on USB...");
-    EXPECT_EQ(recorder.Messages(), (QStringList{search, search + FoundLine("SN-A"),
-                                                search + FoundLine("SN-A") + FoundLine("SN-B")}));
+    EXPECT_EQ(recorder.Messages(),
+              (QStringList{search, search + FoundLine("SN-A"), search + FoundLine("SN-A") + FoundLine("SN-B")}));
     ASSERT_EQ(recorder.Devices().size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(recorder.Devices()[i]->GetPortType(), PortUsb);
@@ -224,7 +226,8 @@ TEST_F(DeviceSearch, ReconnectOverUsbHandsOverOnlyTheWantedInstrument)
 
 TEST_F(DeviceSearch, SearchAbortedAtItsFirstFindReportsNoEndAndTriesNothingMore)
 {
-    struct Case {
+    struct Case
+    {
         AbortingRecorder::At at;
         QStringList events;
     };

@@ -61,7 +61,9 @@ public:
     bool Connect(const Utility::TGuid &id, const QByteArray &ssid, const QString &passPhrase, const QString &profileXml,
                  int waitMs) override
     {
-        calls << QStringLiteral("connect %1 %2 %3").arg(Utility::InterfaceNameFromGuid(id), QString::fromLatin1(ssid.toHex())).arg(waitMs);
+        calls << QStringLiteral("connect %1 %2 %3")
+                     .arg(Utility::InterfaceNameFromGuid(id), QString::fromLatin1(ssid.toHex()))
+                     .arg(waitMs);
         lastPassPhrase = passPhrase;
         lastProfile = profileXml;
         return joinWorks;

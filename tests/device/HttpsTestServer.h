@@ -19,7 +19,6 @@
 class HttpsTestServer
 {
 public:
-
     // False with `error` set when a tool is missing or the server did not
     // come up.
     bool Start(QString &error)
@@ -31,17 +30,18 @@ public:
         const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
                              QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
         const QList<QStringList> steps{
-            QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec
-                + QStringList{QStringLiteral("-keyout"), Path(QStringLiteral("ca.key")), QStringLiteral("-out"),
-                              CaFile(), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                              QStringLiteral("/CN=Test Root")},
-            QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec
-                + QStringList{QStringLiteral("-keyout"), Path(QStringLiteral("foreign.key")), QStringLiteral("-out"),
-                              ForeignCaFile(), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                              QStringLiteral("/CN=Foreign Root")},
-            QStringList{QStringLiteral("req")} + ec
-                + QStringList{QStringLiteral("-keyout"), Path(QStringLiteral("server.key")), QStringLiteral("-out"),
-                              Path(QStringLiteral("server.csr")), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")},
+            QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                QStringList{QStringLiteral("-keyout"), Path(QStringLiteral("ca.key")), QStringLiteral("-out"), CaFile(),
+                            QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                            QStringLiteral("/CN=Test Root")},
+            QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                QStringList{QStringLiteral("-keyout"), Path(QStringLiteral("foreign.key")), QStringLiteral("-out"),
+                            ForeignCaFile(), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                            QStringLiteral("/CN=Foreign Root")},
+            QStringList{QStringLiteral("req")} + ec +
+                QStringList{QStringLiteral("-keyout"), Path(QStringLiteral("server.key")), QStringLiteral("-out"),
+                            Path(QStringLiteral("server.csr")), QStringLiteral("-subj"),
+                            QStringLiteral("/CN=127.0.0.1")},
             QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
                         Path(QStringLiteral("server.csr")), QStringLiteral("-CA"), CaFile(), QStringLiteral("-CAkey"),
                         Path(QStringLiteral("ca.key")), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
@@ -75,7 +75,8 @@ public:
     // The reply to every later POST to the path.
     void SetReply(const QString &path, int status, const QByteArray &body)
     {
-        m_replies[path] = QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("body"), QString::fromUtf8(body)}};
+        m_replies[path] =
+            QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("body"), QString::fromUtf8(body)}};
         WriteText(Path(QStringLiteral("replies.json")), QJsonDocument(m_replies).toJson());
     }
 

@@ -33,11 +33,11 @@ TEST(IdAnswer, FaultyAnswersAreRefusedForTheirReason)
         IdAnswerResult result;
     } cases[] = {
         {"R;A3;SN1;0E020100;2.3.0.0;OS;B1;M;de;tz", IdAnswerResult::Rejected},   // family 14
-        {"R;A3;SN1;0D020100;2.3.0.0;OS;B1;M;de", IdAnswerResult::MissingFields},  // nine fields
+        {"R;A3;SN1;0D020100;2.3.0.0;OS;B1;M;de", IdAnswerResult::MissingFields}, // nine fields
         {"R;A3;SN1;zz;2.3.0.0;OS;B1;M;de;tz", IdAnswerResult::BadSignature},
         {"R;A3;SN1;10D020100;2.3.0.0;OS;B1;M;de;tz", IdAnswerResult::BadSignature}, // beyond 32 bits
-        {";A3;SN1;0D020100;2.3.0.0;OS;B1;M;de;tz", IdAnswerResult::Rejected},     // no name
-        {"R;;;;;;;;;", IdAnswerResult::BadSignature},                             // every field "-"
+        {";A3;SN1;0D020100;2.3.0.0;OS;B1;M;de;tz", IdAnswerResult::Rejected},       // no name
+        {"R;;;;;;;;;", IdAnswerResult::BadSignature},                               // every field "-"
         {"R;A3;SN1; 0x0d020100;2.3.0.0;OS;B1;M;de;tz;extra", IdAnswerResult::Accepted},
         {"", IdAnswerResult::MissingFields},
     };
@@ -75,8 +75,8 @@ TEST(RemoteLoginCommand, FieldsAreEscapedAndTheAnswerGivesUserAndFlags)
     // The older form without the value is tried when the first is refused;
     // an answer starting with ';' means no user.
     TDeviceLogin plain;
-    ScriptedStream older({ScriptedStream::Wake(), {"00000000\r", "?\r"}, ScriptedStream::Wake(),
-                          {"RLGI \"\"; \"\"\r", ";1\r"}});
+    ScriptedStream older(
+        {ScriptedStream::Wake(), {"00000000\r", "?\r"}, ScriptedStream::Wake(), {"RLGI \"\"; \"\"\r", ";1\r"}});
     CZvCommands olderCommands(&older);
     olderCommands.SetLineEndMode(false, false);
     ASSERT_TRUE(olderCommands.RemoteLogin(plain));

@@ -14,10 +14,8 @@
 class MemoryStream : public StreamIO::CIoStream
 {
 public:
-    explicit MemoryStream(QByteArray content = {}, bool seekable = true,
-                          bool *deleted = nullptr)
-        : CIoStream(QStringLiteral("mem")), data(std::move(content)), m_seekable(seekable),
-          m_deleted(deleted)
+    explicit MemoryStream(QByteArray content = {}, bool seekable = true, bool *deleted = nullptr)
+        : CIoStream(QStringLiteral("mem")), data(std::move(content)), m_seekable(seekable), m_deleted(deleted)
     {
     }
     ~MemoryStream() override
@@ -31,8 +29,8 @@ public:
     bool IsOpen() const override { return open; }
     std::uint32_t Read(void *buffer, std::uint32_t count) override
     {
-        const auto n = static_cast<std::uint32_t>(
-            std::min<qsizetype>(count, std::max<qsizetype>(0, data.size() - position)));
+        const auto n =
+            static_cast<std::uint32_t>(std::min<qsizetype>(count, std::max<qsizetype>(0, data.size() - position)));
         std::memcpy(buffer, data.constData() + position, n);
         position += n;
         bytesRead += n;
@@ -57,7 +55,7 @@ public:
     std::uint32_t position = 0;
     std::uint64_t bytesRead = 0;
     bool open = true;
-    bool failSeek = false;   // as a package on a vanished medium
+    bool failSeek = false; // as a package on a vanished medium
 
 private:
     bool m_seekable;

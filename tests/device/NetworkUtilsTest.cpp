@@ -22,8 +22,8 @@ const QByteArray RouteHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse
 
 QByteArray RouteRow(const char *name, const char *destination, int metric, const char *mask)
 {
-    return QByteArray(name) + '\t' + destination + "\t0102A8C0\t0003\t0\t0\t" + QByteArray::number(metric) + '\t' + mask
-           + "\t0\t0\t0\n";
+    return QByteArray(name) + '\t' + destination + "\t0102A8C0\t0003\t0\t0\t" + QByteArray::number(metric) + '\t' +
+           mask + "\t0\t0\t0\n";
 }
 
 } // namespace
@@ -42,7 +42,8 @@ TEST(NetworkUtils, TheDefaultRouteWithTheSmallestMetricWins)
     WriteFile(root + QStringLiteral("/sys/class/net/eth0/ifindex"), "2\n");
     WriteFile(root + QStringLiteral("/sys/class/net/wlan0/ifindex"), "3\n");
     SetNetworkRoot(root);
-    struct Case {
+    struct Case
+    {
         QByteArray table;
         int index;
     };
@@ -184,8 +185,8 @@ TEST(NetworkUtils, AJoinSendsAtMostThirtyTwoSsidBytes)
     net.ssid = QStringLiteral("0123456789012345678901234567890123456789");
     net.interfaceId = GuidFromInterfaceName(QStringLiteral("wlan1"));
     ASSERT_TRUE(WlanConnectTemp(net, QStringLiteral("secret-pass")));
-    EXPECT_EQ(wlan.calls.last(),
-              QStringLiteral("connect wlan1 %1 20000").arg(QString::fromLatin1(QByteArray("01234567890123456789012345678901").toHex())));
+    EXPECT_EQ(wlan.calls.last(), QStringLiteral("connect wlan1 %1 20000")
+                                     .arg(QString::fromLatin1(QByteArray("01234567890123456789012345678901").toHex())));
     EXPECT_TRUE(wlan.lastProfile.contains(QStringLiteral("<name>") + net.ssid + QStringLiteral("</name>")));
 
     // Pass phrases WPA2 cannot take never reach the service.

@@ -31,7 +31,7 @@ TEST(PackageHeader, ReadsHeaderComponentsAndTrailer)
     Package p;
     p.components = {
         Component{0x02 | 0x80, 5, 13, {2, 3, 4}, "A1b", 0, 0, 2},
-        Component{0x30, 1, 2, {0, 0, 1}, "xyz", 0, 2, 1},  // bytes rule, even for size 0
+        Component{0x30, 1, 2, {0, 0, 1}, "xyz", 0, 2, 1},     // bytes rule, even for size 0
         Component{0x40, 0, 8, {9, 9, 9}, "\0\0\0", 25, 2, 1}, // 2.5 MB
         Component{0x20, 0, 1, {1, 0, 0}, "\0\0\0", 25, 2, 1}, // 100 kB
         Component{0x00, 0, 1, {1, 0, 0}, "\0\0\0", 25, 2, 1}, // no size text
@@ -97,7 +97,8 @@ TEST(PackageHeader, ComponentCountMustBeOneTo2000)
 
 TEST(PackageHeader, RefusesBrokenHeadersRecordsAndTrailers)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::function<void(Package &)> change;
         bool accepted;
@@ -115,8 +116,7 @@ TEST(PackageHeader, RefusesBrokenHeadersRecordsAndTrailers)
         {"class 3", [](Package &p) { p.packageClass = 3; }, false},
         {"class 4", [](Package &p) { p.packageClass = 4; }, true},
         {"class 5", [](Package &p) { p.packageClass = 5; }, false},
-        {"component range past the block table",
-         [](Package &p) { p.components[0].firstBlock = 1; }, false},
+        {"component range past the block table", [](Package &p) { p.components[0].firstBlock = 1; }, false},
     };
     for (const Case &c : cases) {
         Package p;

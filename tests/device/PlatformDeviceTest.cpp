@@ -39,9 +39,8 @@ public:
 
 TEST_F(PlatformDeviceSim, IdentifyStoresTheTenFieldsAndChecksTheFamily)
 {
-    Configure([](InstrumentSim::Config &c) {
-        c.identityAnswer = QByteArray("Raveruda;A3;SN1;0D020100;2.3.0.0;;B1;-;de;");
-    });
+    Configure(
+        [](InstrumentSim::Config &c) { c.identityAnswer = QByteArray("Raveruda;A3;SN1;0D020100;2.3.0.0;;B1;-;de;"); });
     auto driver = Attached();
     TDeviceIdent ident;
     ASSERT_TRUE(driver->Identify(ident));
@@ -68,9 +67,8 @@ TEST_F(PlatformDeviceSim, IdentifyStoresTheTenFieldsAndChecksTheFamily)
     EXPECT_EQ(contents.entries[2].version, CVersion(QStringLiteral("0.0.0.0")));
     EXPECT_EQ(contents.entries[2].order, 0);
 
-    Configure([](InstrumentSim::Config &c) {
-        c.identityAnswer = QByteArray("Raveruda;A3;SN1;0E020100;2.3.0.0;;B1;-;de;");
-    });
+    Configure(
+        [](InstrumentSim::Config &c) { c.identityAnswer = QByteArray("Raveruda;A3;SN1;0E020100;2.3.0.0;;B1;-;de;"); });
     EXPECT_FALSE(driver->Identify(ident)) << "another family";
 }
 
@@ -82,7 +80,8 @@ TEST_F(PlatformDeviceSim, IdentifyTurnsACrLfInstrumentToCrOnly)
     ASSERT_TRUE(driver->Identify(ident));
     EXPECT_EQ(ident.serialNumber, QStringLiteral("RV10-0042"));
     EXPECT_FALSE(sim->CrLf());
-    EXPECT_TRUE(driver->GetInfoText().startsWith(QLatin1String("Device type:\tRaveruda\r\nSerial number:\tRV10-0042\r\n")));
+    EXPECT_TRUE(
+        driver->GetInfoText().startsWith(QLatin1String("Device type:\tRaveruda\r\nSerial number:\tRV10-0042\r\n")));
     EXPECT_TRUE(driver->GetInfoText().endsWith(QLatin1String("Signature:\t0D020100")));
 
     sim->SetFault(QStringLiteral("@ID@"), Fault::Silence);
@@ -188,7 +187,7 @@ TEST_F(PlatformDeviceSim, UpdateStepsTransferInChunksProgramAndRestart)
     SBlockDescriptor block;
     block.dataLength = 20000;
     block.enterMode = 2;
-    block.leaveMode = 0x40 | 0x10;    // program, then switch to mode 0: a restart
+    block.leaveMode = 0x40 | 0x10; // program, then switch to mode 0: a restart
     block.payloadKind = 0x02;
     CPackageHeader header;
     header.m_blockCount = 1;
@@ -254,7 +253,7 @@ TEST_F(PlatformDeviceSim, AnAbortedFinishReportsTheAbortAndStillDropsARestarting
     auto driver = Attached();
     SBlockDescriptor block;
     block.enterMode = 2;
-    block.leaveMode = 0;    // mode 0: the instrument restarts
+    block.leaveMode = 0; // mode 0: the instrument restarts
     CPackageHeader header;
     EXPECT_EQ(driver->UpdateLeaveMode(header, block), ErrOk);
 

@@ -23,8 +23,7 @@ public:
         QByteArray reply;
     };
 
-    explicit ScriptedStream(std::vector<Step> steps = {},
-                            QString name = QStringLiteral("IP:127.0.0.1:3728"))
+    explicit ScriptedStream(std::vector<Step> steps = {}, QString name = QStringLiteral("IP:127.0.0.1:3728"))
         : CIoStream(std::move(name)), steps(steps.begin(), steps.end())
     {
     }
@@ -92,9 +91,9 @@ public:
     }
 
     std::deque<Step> steps;
-    QByteArray input;    // readable now
-    QByteArray written;  // everything the host wrote
-    QByteArray pending;  // written since the last reply
+    QByteArray input;   // readable now
+    QByteArray written; // everything the host wrote
+    QByteArray pending; // written since the last reply
     std::vector<std::pair<std::int32_t, std::int32_t>> timeouts;
     std::int32_t readTimeout = 500;
     std::int32_t writeTimeout = 500;

@@ -32,14 +32,24 @@ public:
             }
         });
     }
-    void OnMessage(const QString &text) override { Record("message", [&] { m_messages << text; }); }
-    void OnFinished(const QString &, int) override { Record("finished", [] {}); }
-    void OnProgress(int, int, int) override { Record("progress", [] {}); }
+    void OnMessage(const QString &text) override
+    {
+        Record("message", [&] { m_messages << text; });
+    }
+    void OnFinished(const QString &, int) override
+    {
+        Record("finished", [] {});
+    }
+    void OnProgress(int, int, int) override
+    {
+        Record("progress", [] {});
+    }
 
     bool WaitForEnd(int ms = 20000)
     {
         std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_events.contains(QLatin1String("end")); });
+        return m_cv.wait_for(lock, std::chrono::milliseconds(ms),
+                             [&] { return m_events.contains(QLatin1String("end")); });
     }
     QStringList Events() const
     {

@@ -60,13 +60,14 @@ TEST(SearchResultSink, AFoundDriverTravelsToTheReceiverOrIsFreedWithIt)
 
 TEST(SearchResultSink, PortTextsOfTheFoundList)
 {
-    struct Case {
+    struct Case
+    {
         const char *port;
         const char *text;
     };
-    for (const Case &c : {Case{"COM3:", "@ COM3:"}, Case{"\\\\.\\COM12", "@ COM12"},
-                          Case{"IP:10.0.0.7:3728", "@ IP:10.0.0.7"}, Case{"WS:host:80", "@ WS:host"},
-                          Case{"\\\\?\\usb#vid_1234&pid_5678#1", ""}}) {
+    for (const Case &c :
+         {Case{"COM3:", "@ COM3:"}, Case{"\\\\.\\COM12", "@ COM12"}, Case{"IP:10.0.0.7:3728", "@ IP:10.0.0.7"},
+          Case{"WS:host:80", "@ WS:host"}, Case{"\\\\?\\usb#vid_1234&pid_5678#1", ""}}) {
         EXPECT_EQ(FoundDevicePortText(QString::fromLatin1(c.port)), QString::fromLatin1(c.text)) << c.port;
     }
     const TDeviceIdent ident{QStringLiteral("Raveruda"), QStringLiteral("2.3.0.0"), QStringLiteral("SN1")};

@@ -103,7 +103,8 @@ TEST_F(ServerClientTest, TheTokenRequestCarriesTheCredentials)
     EXPECT_EQ(requests[0].value(QStringLiteral("path")).toString(), QStringLiteral("/api/token/get/"));
     EXPECT_EQ(requests[0].value(QStringLiteral("contentType")).toString(), QStringLiteral("application/json"));
     const QString text = requests[0].value(QStringLiteral("body")).toString();
-    EXPECT_EQ(Keys(text, {}), (QStringList{QStringLiteral("username"), QStringLiteral("password"), QStringLiteral("grantType")}));
+    EXPECT_EQ(Keys(text, {}),
+              (QStringList{QStringLiteral("username"), QStringLiteral("password"), QStringLiteral("grantType")}));
     const QJsonObject body = Body(requests[0]);
     EXPECT_EQ(body.value(QStringLiteral("username")).toString(), QStringLiteral("a\"b@example.com"));
     EXPECT_EQ(body.value(QStringLiteral("password")).toString(), QStringLiteral("R3LDvMOfZQ=="));
@@ -128,16 +129,18 @@ TEST_F(ServerClientTest, EventsCarryTheTokenAndThePcFacts)
     ASSERT_TRUE(client.SendEvent(CServerClient::EventProbeConnection, CServerClient::TriggerProbeConnecting));
     const QList<QJsonObject> requests = NewRequests();
     ASSERT_EQ(requests.size(), 3);
-    const QStringList common{QStringLiteral("appVersion"), QStringLiteral("deviceID"), QStringLiteral("osVersion"),
-                             QStringLiteral("platform"), QStringLiteral("deviceModel"), QStringLiteral("product"),
+    const QStringList common{QStringLiteral("appVersion"), QStringLiteral("deviceID"),    QStringLiteral("osVersion"),
+                             QStringLiteral("platform"),   QStringLiteral("deviceModel"), QStringLiteral("product"),
                              QStringLiteral("vendor")};
     const QStringList probe{QStringLiteral("probeName"), QStringLiteral("probeAppVersion"), QStringLiteral("probeSN")};
-    struct Expected {
+    struct Expected
+    {
         const char *type;
         const char *trigger;
         QStringList keys;
     };
-    const Expected expected[] = {{"DEVICE_TYPE", "login", common}, {"PROBE_CONNECTION", "probe_connecting", common + probe}};
+    const Expected expected[] = {{"DEVICE_TYPE", "login", common},
+                                 {"PROBE_CONNECTION", "probe_connecting", common + probe}};
     for (int i = 0; i < 2; ++i) {
         const QJsonObject &request = requests[i + 1];
         EXPECT_EQ(request.value(QStringLiteral("path")).toString(), QStringLiteral("/api/events/"));
@@ -156,14 +159,19 @@ TEST_F(ServerClientTest, EventsCarryTheTokenAndThePcFacts)
         EXPECT_EQ(content.value(QStringLiteral("platform")).toString(), QStringLiteral("debian-12"));
         EXPECT_TRUE(content.value(QStringLiteral("deviceID")).toString().startsWith(QStringLiteral("V-M-")));
     }
-    const QJsonObject content =
-        Body(requests[2]).value(QStringLiteral("events")).toArray()[0].toObject().value(QStringLiteral("content")).toObject();
+    const QJsonObject content = Body(requests[2])
+                                    .value(QStringLiteral("events"))
+                                    .toArray()[0]
+                                    .toObject()
+                                    .value(QStringLiteral("content"))
+                                    .toObject();
     EXPECT_EQ(content.value(QStringLiteral("probeSN")).toString(), QStringLiteral("SN&1"));
 }
 
 TEST_F(ServerClientTest, RefusalsBecomeTheLastError)
 {
-    struct Case {
+    struct Case
+    {
         int status;
         QByteArray body;
         const char *lastError;
@@ -182,7 +190,8 @@ TEST_F(ServerClientTest, RefusalsBecomeTheLastError)
         CServerClient fresh;
         fresh.SetFactsRoot(facts);
         fresh.SetTrustedCaFile(server->CaFile());
-        EXPECT_FALSE(fresh.Login(QStringLiteral("u@example.com"), QStringLiteral("p"), server->BaseUrl())) << c.body.constData();
+        EXPECT_FALSE(fresh.Login(QStringLiteral("u@example.com"), QStringLiteral("p"), server->BaseUrl()))
+            << c.body.constData();
         EXPECT_EQ(fresh.LastError(), QString::fromUtf8(c.lastError)) << c.body.constData();
     }
     EXPECT_EQ(CServerClient::LoginFailedText(QStringLiteral("The e-mail has not been verified yet")),
@@ -240,7 +249,8 @@ TEST(ServerClient, RepliesThatAreNotObjectsCarryNoToken)
     // Nesting the service never sends is refused, however deep; what it
     // may send is read, the last of a repeated member counting.
     const std::map<QString, QString> known{{QStringLiteral("K"), QStringLiteral("known")}};
-    const struct {
+    const struct
+    {
         QByteArray body;
         std::optional<QString> token;
         QString error;
@@ -259,7 +269,8 @@ TEST(ServerClient, RepliesThatAreNotObjectsCarryNoToken)
         const QString error = ReadErrorReply(c.body, known);
         if (c.error.isEmpty()) {
             EXPECT_EQ(error, c.body.size() > 1000 ? QString::fromLatin1(c.body.first(1000)) + QChar(0x2026)
-                                                  : QString::fromLatin1(c.body)) << shown;
+                                                  : QString::fromLatin1(c.body))
+                << shown;
         } else {
             EXPECT_EQ(error, c.error) << shown;
         }

@@ -40,10 +40,7 @@ protected:
         sim->Stop();
     }
 
-    QString StreamName() const
-    {
-        return QStringLiteral("IP:%1:%2").arg(QLatin1String(Address)).arg(sim->Port());
-    }
+    QString StreamName() const { return QStringLiteral("IP:%1:%2").arg(QLatin1String(Address)).arg(sim->Port()); }
 
     std::unique_ptr<StreamIO::CIpStream> OpenLink() const
     {

@@ -31,7 +31,8 @@ TEST(UpdateFrames, ModuleFramesSumToZeroBeforeTheirEnd)
 TEST(UpdateFrames, SubHeaderLengthMustLieIn16To512AndMatchTheText)
 {
     const QByteArray text = "S1...";
-    struct Case {
+    struct Case
+    {
         std::uint32_t h;
         std::optional<std::uint32_t> lengthField;
         std::uint32_t extra; // block length beyond header and text
@@ -64,7 +65,8 @@ TEST(UpdateFrames, SubHeaderLengthMustLieIn16To512AndMatchTheText)
 
 TEST(IdFields, OneReaderServesEveryFamilysAnswerForm)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString answer;
         SIdFieldSpec spec;
@@ -89,24 +91,20 @@ TEST(IdFields, OneReaderServesEveryFamilysAnswerForm)
     const Case cases[] = {
         {"empty fields", QStringLiteral("RK;;;1A000001;1.0"), module, IdAnswerResult::Accepted,
          "RK|-|RL0X-XXX-XXXX|1A000001|1.0"},
-        {"one pass", QStringLiteral("RK;;;1A000001;1.0"), once, IdAnswerResult::Rejected,
-         "RK|-||1A000001|1.0"},
+        {"one pass", QStringLiteral("RK;;;1A000001;1.0"), once, IdAnswerResult::Rejected, "RK|-||1A000001|1.0"},
         {"leading separator", QStringLiteral(";RK;A;S;1A000001;1.0;more"), module, IdAnswerResult::Accepted,
          "RK|A|S|1A000001|1.0"},
-        {"four fields", QStringLiteral("RK;A;S;1A000001"), module, IdAnswerResult::MissingFields,
-         "RK|A|S|1A000001"},
+        {"four fields", QStringLiteral("RK;A;S;1A000001"), module, IdAnswerResult::MissingFields, "RK|A|S|1A000001"},
         {"other family", QStringLiteral("RK;A;S;1B000001;1.0"), module, IdAnswerResult::Rejected,
          "RK|A|S|1B000001|1.0"},
-        {"no hex", QStringLiteral("RK;A;S;zz;1.0"), module, IdAnswerResult::BadSignature,
-         "RK|A|S|zz|1.0"},
+        {"no hex", QStringLiteral("RK;A;S;zz;1.0"), module, IdAnswerResult::BadSignature, "RK|A|S|zz|1.0"},
         {"dle ok", QStringLiteral("\x10OK!  RK;A;S;1A000001;1.0"), dle, IdAnswerResult::Accepted,
          "RK|A|S|1A000001|1.0"},
         {"runs collapse", QStringLiteral("RK;A;;;1A000001;1.0"), runs, IdAnswerResult::Accepted,
          "RK|A|RL0X-XXX-XXXX|1A000001|1.0|"},
         {"runs keep six", QStringLiteral(";RK;A;S;1A000001;1.0;0.9;x"), runs, IdAnswerResult::Accepted,
          "RK|A|S|1A000001|1.0|0.9"},
-        {"runs four", QStringLiteral("RK;A;S;1A000001"), runs, IdAnswerResult::MissingFields,
-         "RK|A|S|1A000001"},
+        {"runs four", QStringLiteral("RK;A;S;1A000001"), runs, IdAnswerResult::MissingFields, "RK|A|S|1A000001"},
         {"ok without dle", QStringLiteral("OK!RK;A;S;1A000001;1.0"), dle, IdAnswerResult::Accepted,
          "OK!RK|A|S|1A000001|1.0"},
     };

@@ -43,7 +43,8 @@ private:
 class RecordingDriver : public CZvDevice
 {
 public:
-    explicit RecordingDriver(QStringList &log) : CZvDevice(DevPlatform, QStringLiteral("Rec"), PortEthernet, 0), m_log(log)
+    explicit RecordingDriver(QStringList &log)
+        : CZvDevice(DevPlatform, QStringLiteral("Rec"), PortEthernet, 0), m_log(log)
     {
     }
     CZvDevice *CreateInstance() const override { return nullptr; }
@@ -190,15 +191,16 @@ TEST_F(UpdateJob, FewBlocksLeaveProgressToTheSteps)
 {
     Run(Lettered(2).Bytes());
     EXPECT_TRUE(callback.m_stepProgress);
-    EXPECT_EQ(log, (QStringList{QStringLiteral("check"), QStringLiteral("init")}
-                    + Block(QStringLiteral(" [1/2]"), QStringLiteral("A"))
-                    + Block(QStringLiteral(" [2/2]"), QStringLiteral("BB")) + QStringList{QStringLiteral("finish"), Done}));
+    EXPECT_EQ(log,
+              (QStringList{QStringLiteral("check"), QStringLiteral("init")} +
+               Block(QStringLiteral(" [1/2]"), QStringLiteral("A")) +
+               Block(QStringLiteral(" [2/2]"), QStringLiteral("BB")) + QStringList{QStringLiteral("finish"), Done}));
 
     log.clear();
     streamDeleted = false;
     Run(Lettered(1).Bytes());
-    EXPECT_EQ(log, (QStringList{QStringLiteral("check"), QStringLiteral("init")} + Block(QString(), QStringLiteral("A"))
-                    + QStringList{QStringLiteral("finish"), Done}));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("check"), QStringLiteral("init")} +
+                    Block(QString(), QStringLiteral("A")) + QStringList{QStringLiteral("finish"), Done}));
 }
 
 TEST_F(UpdateJob, ASelectionSkipsTheBlocksOfMarkedComponents)
@@ -217,10 +219,11 @@ TEST_F(UpdateJob, ASelectionSkipsTheBlocksOfMarkedComponents)
     }
     selection.entries[1].presentFlags = SContentEntry::FlagSkip;
     Run(p.Bytes(), &selection);
-    EXPECT_EQ(log, (QStringList{QStringLiteral("check"), QStringLiteral("init"), QStringLiteral("progress 25,1,0")}
-                    + Block(QStringLiteral(" [1/4]"), QStringLiteral("A"))
-                    + QStringList{QStringLiteral("skip 2"), QStringLiteral("skip 3"), QStringLiteral("progress 100,1,0")}
-                    + Block(QStringLiteral(" [4/4]"), QStringLiteral("DDDD")) + QStringList{QStringLiteral("finish"), Done}));
+    EXPECT_EQ(log,
+              (QStringList{QStringLiteral("check"), QStringLiteral("init"), QStringLiteral("progress 25,1,0")} +
+               Block(QStringLiteral(" [1/4]"), QStringLiteral("A")) +
+               QStringList{QStringLiteral("skip 2"), QStringLiteral("skip 3"), QStringLiteral("progress 100,1,0")} +
+               Block(QStringLiteral(" [4/4]"), QStringLiteral("DDDD")) + QStringList{QStringLiteral("finish"), Done}));
 }
 
 TEST_F(UpdateJob, SelectionRangesNeverLeaveTheBlockTable)
@@ -232,7 +235,8 @@ TEST_F(UpdateJob, SelectionRangesNeverLeaveTheBlockTable)
         e.presentFlags = skip ? SContentEntry::FlagSkip : 0;
         return e;
     };
-    struct Case {
+    struct Case
+    {
         std::vector<SContentEntry> entries;
         std::uint32_t components;
         std::vector<std::uint8_t> flags;
@@ -297,7 +301,8 @@ TEST_F(UpdateJob, FailuresEndWithOneFinishedReport)
     streamDeleted = false;
     const QByteArray bytes = Lettered(2).Bytes();
     Run(new FailingStream(bytes, 16 + 36 + 161 + 20, &streamDeleted));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("finished 6 \"A communication error occurred during the device Update.\"")}));
+    EXPECT_EQ(log,
+              (QStringList{QStringLiteral("finished 6 \"A communication error occurred during the device Update.\"")}));
 }
 
 TEST_F(UpdateJob, APackageWithAnotherDigestIsRefusedBeforeTheInstrumentHearsOfIt)

@@ -42,7 +42,9 @@ protected:
         QStringList names;
         for (const auto &entry : sim->CommandLog()) {
             if (entry.command == QLatin1String("DELF")) {
-                names << QStringLiteral("DELF ") + QString::fromUtf8(entry.bytes).section(u'"', 1, 1).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+                names << QStringLiteral("DELF ") + QString::fromUtf8(entry.bytes)
+                                                       .section(u'"', 1, 1)
+                                                       .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
             } else if (entry.command != QLatin1String("DLE")) {
                 names << entry.command;
             }

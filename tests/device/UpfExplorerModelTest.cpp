@@ -22,19 +22,12 @@ QString Entry(const char *flags, const char *depth, const char *name)
 QString SampleListing()
 {
     return QStringList{
-        Entry("1000", "00", "SD Card"),
-        Entry("1000", "01", "0D020100"),
-        Entry("1000", "02", "measurements"),
-        Entry("1000", "03", "Zeta.DIR"),
-        Entry("0000", "04", "Z_1_1.krd"),
-        Entry("1000", "03", "alpha.DIR"),
-        Entry("1000", "04", "Inner.DIR"),
-        Entry("0000", "05", "I_2_5.kcd"),
-        Entry("0000", "04", "a_1_1.krd"),
-        Entry("0000", "03", "Beam_1_2.krd"),
-        Entry("0000", "03", "Deck_2_5.kcd"),
-        Entry("0000", "03", "apple_1_1.krd"),
-    }.join(u';');
+        Entry("1000", "00", "SD Card"),      Entry("1000", "01", "0D020100"),     Entry("1000", "02", "measurements"),
+        Entry("1000", "03", "Zeta.DIR"),     Entry("0000", "04", "Z_1_1.krd"),    Entry("1000", "03", "alpha.DIR"),
+        Entry("1000", "04", "Inner.DIR"),    Entry("0000", "05", "I_2_5.kcd"),    Entry("0000", "04", "a_1_1.krd"),
+        Entry("0000", "03", "Beam_1_2.krd"), Entry("0000", "03", "Deck_2_5.kcd"), Entry("0000", "03", "apple_1_1.krd"),
+    }
+        .join(u';');
 }
 
 QString FreshKey()
@@ -46,8 +39,8 @@ QStringList RowTexts(const CUpfExplorerModel &model)
 {
     QStringList texts;
     for (int row = 0; row < model.rowCount(); ++row) {
-        texts << model.data(model.index(row), Qt::DisplayRole).toString()
-                     + QStringLiteral("/%1").arg(model.data(model.index(row), CUpfExplorerModel::ImageRole).toInt());
+        texts << model.data(model.index(row), Qt::DisplayRole).toString() +
+                     QStringLiteral("/%1").arg(model.data(model.index(row), CUpfExplorerModel::ImageRole).toInt());
     }
     return texts;
 }
@@ -71,7 +64,10 @@ int RowOf(const CUpfExplorerModel &model, const QString &text)
 class RecordingProgress : public IDeleteProgress
 {
 public:
-    void Begin(const QString &title, const QString &, int range) override { steps << title + QStringLiteral(" %1").arg(range); }
+    void Begin(const QString &title, const QString &, int range) override
+    {
+        steps << title + QStringLiteral(" %1").arg(range);
+    }
     bool Step(const QString &text) override
     {
         steps << text;
@@ -154,7 +150,7 @@ TEST(UpfExplorerModel, ASelectedFolderBringsEverythingBelowIt)
 TEST_F(UpfExplorerOnInstrument, DeletingAFolderGoesDeepestFirstAndReportsFailuresOnce)
 {
     ConnectTo(KvTest::LoopbackAddress(71), {QStringLiteral("Site.DIR/A_1_1.krd"), QStringLiteral("Site.DIR/B_1_1.krd"),
-                                             QStringLiteral("Top_1_1.krd")});
+                                            QStringLiteral("Top_1_1.krd")});
     const QString site = kRoot + QStringLiteral("\\Site.DIR\\");
     sim->RefuseDeleteOf(site + QStringLiteral("B_1_1.krd"));
     sim->SetFault(QStringLiteral("DELF"), InstrumentSim::Fault::RefuseNonEmpty);
@@ -168,14 +164,15 @@ TEST_F(UpfExplorerOnInstrument, DeletingAFolderGoesDeepestFirstAndReportsFailure
     RecordingProgress progress;
     model.DeleteSelection({RowOf(model, QStringLiteral("Site"))}, &progress);
 
-    EXPECT_EQ(DeleteLog(), (QStringList{QStringLiteral("RLGI"), QStringLiteral("F4.10"), Delf(site + QStringLiteral("A_1_1.krd")),
+    EXPECT_EQ(DeleteLog(),
+              (QStringList{QStringLiteral("RLGI"), QStringLiteral("F4.10"), Delf(site + QStringLiteral("A_1_1.krd")),
                            Delf(site + QStringLiteral("B_1_1.krd")), Delf(site), QStringLiteral("RLGO")}));
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Do you really want to delete the selected measurements?"));
     EXPECT_EQ(boxes.Boxes()[1].text, QStringLiteral("An error occurred while deleting files!"));
     EXPECT_EQ(boxes.Boxes()[1].flags, unsigned(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(progress.steps, Texts({"Deleting... 3", "Deleting file:\tA", "Deleting file:\tB",
-                                           "Deleting file:\tSite", "end"}));
+    EXPECT_EQ(progress.steps,
+              Texts({"Deleting... 3", "Deleting file:\tA", "Deleting file:\tB", "Deleting file:\tSite", "end"}));
 
     // The folder row stays; the file that went is gone from the entries.
     EXPECT_EQ(RowTexts(model), Texts({"Site/0", "Top/7"}));
@@ -222,8 +219,8 @@ TEST_F(UpfExplorerOnInstrument, NoDeletingWithoutYesAndACancelStopsTheRun)
     RecordingProgress progress;
     progress.cancelAfter = 2;
     model.DeleteSelection({0, 1}, &progress);
-    EXPECT_EQ(DeleteLog(), (QStringList{QStringLiteral("RLGI"), QStringLiteral("F4.10"), Delf(kRoot + QStringLiteral("\\A_1_1.krd")),
-                           QStringLiteral("RLGO")}));
+    EXPECT_EQ(DeleteLog(), (QStringList{QStringLiteral("RLGI"), QStringLiteral("F4.10"),
+                                        Delf(kRoot + QStringLiteral("\\A_1_1.krd")), QStringLiteral("RLGO")}));
     EXPECT_EQ(model.rowCount(), 1);
 }
 

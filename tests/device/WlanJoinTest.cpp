@@ -88,7 +88,8 @@ TEST_F(WlanJoinTest, InternetOverTheOnlyWifiAdapterAsksFirst)
 
 TEST_F(WlanJoinTest, RefusalsEndTheJoinWithTheirMessage)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<std::pair<QByteArray, std::uint32_t>> networks; // name, access points
         const char *message;
     };

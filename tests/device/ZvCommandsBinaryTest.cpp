@@ -22,8 +22,8 @@ QByteArray Raw(std::initializer_list<int> bytes)
 // data, then the checksum computed here from the published parameters.
 QByteArray Extended(std::uint8_t kind, const QByteArray &data, bool spoil = false)
 {
-    QByteArray out = Raw({239, kind, int(data.size() & 0xFF), int((data.size() >> 8) & 0xFF),
-                          int((data.size() >> 16) & 0xFF)});
+    QByteArray out =
+        Raw({239, kind, int(data.size() & 0xFF), int((data.size() >> 8) & 0xFF), int((data.size() >> 16) & 0xFF)});
     out += data;
     const auto *d = reinterpret_cast<const std::uint8_t *>(data.constData());
     QByteArray sum;
@@ -96,7 +96,7 @@ TEST(ZvCommandsBinary, BinaryCommandReadsEveryAnswerForm)
     {
         QByteArray answer;
         int result;
-        bool noBuffer = false;   // a caller that wants no data at all
+        bool noBuffer = false; // a caller that wants no data at all
     } cases[] = {
         {Raw({0}), 0},
         {Raw({0xF3}), 243},
@@ -105,8 +105,8 @@ TEST(ZvCommandsBinary, BinaryCommandReadsEveryAnswerForm)
         {Extended(1, data), 3},
         {Extended(2, data), 3},
         {Extended(4, data), 3},
-        {Extended(7, data), 3},                        // unknown kind: no checksum
-        {Extended(2, QByteArray()), 0},                // empty data checks too
+        {Extended(7, data), 3},         // unknown kind: no checksum
+        {Extended(2, QByteArray()), 0}, // empty data checks too
         {Extended(4, QByteArray()), 0},
         {Extended(1, data, true), CZvCommands::ResultChecksum},
         {Extended(2, data, true), CZvCommands::ResultChecksum},
@@ -171,8 +171,8 @@ TEST(ZvCommandsBinary, BinaryRequestReportsStatusOverflowAndChecksum)
         CZvCommands commands(&stream);
         std::vector<std::uint8_t> buffer(std::size_t(c.bufferSize));
         int received = -1;
-        EXPECT_EQ(commands.BinaryRequest(0x30, buffer.data(), 0, &received, c.bufferSize, 1000, 0, nullptr),
-                  c.result) << c.answer.left(8).toHex().constData();
+        EXPECT_EQ(commands.BinaryRequest(0x30, buffer.data(), 0, &received, c.bufferSize, 1000, 0, nullptr), c.result)
+            << c.answer.left(8).toHex().constData();
         EXPECT_EQ(received, c.received) << c.answer.left(8).toHex().constData();
         if (c.answer == Raw({0xF5})) {
             EXPECT_EQ(buffer[0], 0xF5) << "the status is handed back";
@@ -218,13 +218,11 @@ TEST(ZvCommandsBinary, ChunkAskedForAgainIsSentTwiceInTheSameAttempt)
         const auto *d = reinterpret_cast<const std::uint8_t *>(chunk.constData());
         const std::uint16_t c16 = Crc16Update(d, 4, 0);
         const std::uint32_t c32 = Crc32Update(d, 4, 0xFFFFFFFF) ^ 0xFFFFFFFF;
-        return chunk + Raw({c16 & 0xFF, c16 >> 8, int(c32 & 0xFF), int((c32 >> 8) & 0xFF),
-                            int((c32 >> 16) & 0xFF), int(c32 >> 24)});
+        return chunk + Raw({c16 & 0xFF, c16 >> 8, int(c32 & 0xFF), int((c32 >> 8) & 0xFF), int((c32 >> 16) & 0xFF),
+                            int(c32 >> 24)});
     };
     const QByteArray header = Raw({0xC9, 0xF8, 0x01, 0x01, 8, 0, 0, 0, 4, 0, 0});
-    ScriptedStream link({{sums("abcd"), Raw({1, '$'})},
-                         {sums("abcd"), Raw({0})},
-                         {sums("efgh"), Raw({0})}});
+    ScriptedStream link({{sums("abcd"), Raw({1, '$'})}, {sums("abcd"), Raw({0})}, {sums("efgh"), Raw({0})}});
     CZvCommands commands(&link);
     EXPECT_EQ(commands.TransferBlock(&source, 8, 3, 4, nullptr), 8u);
     EXPECT_EQ(link.written, header + sums("abcd") + sums("abcd") + sums("efgh"));
@@ -236,8 +234,7 @@ TEST(ZvCommandsBinary, SingleBlockCarriesOneChecksumAndNeedsZero)
     source.input = "0123456789";
     const auto *d = reinterpret_cast<const std::uint8_t *>("0123456789");
     const std::uint16_t c16 = Crc16Update(d, 10, 0);
-    const QByteArray expected = Raw({0xC6, 0xF8, 0x01, 0x01, 10, 0, 0, 0}) + "0123456789"
-        + Raw({c16 & 0xFF, c16 >> 8});
+    const QByteArray expected = Raw({0xC6, 0xF8, 0x01, 0x01, 10, 0, 0, 0}) + "0123456789" + Raw({c16 & 0xFF, c16 >> 8});
     ScriptedStream link({{expected, Raw({0})}});
     CZvCommands commands(&link);
     EXPECT_EQ(commands.TransferBlock(&source, 10, 1, 0, nullptr), 10u);
@@ -246,8 +243,8 @@ TEST(ZvCommandsBinary, SingleBlockCarriesOneChecksumAndNeedsZero)
 
 TEST(ZvCommandsBinary, ProgrammingWaitsAtLeastTenSeconds)
 {
-    ScriptedStream link({{Raw({0xC1, 0xF8, 0x04}), Raw({3, 0x10, 0x27, 0x00})},   // 10000 ms
-                         {Raw({0xC1, 0xF8, 0x03}), Raw({3, 0x30, 0x75, 0x00})},   // 30000 ms
+    ScriptedStream link({{Raw({0xC1, 0xF8, 0x04}), Raw({3, 0x10, 0x27, 0x00})}, // 10000 ms
+                         {Raw({0xC1, 0xF8, 0x03}), Raw({3, 0x30, 0x75, 0x00})}, // 30000 ms
                          {Raw({0xC1, 0xF8, 0x02}), Raw({0})}});
     CZvCommands commands(&link);
     EXPECT_TRUE(commands.WriteDataBlock(nullptr, 2, true));
@@ -266,8 +263,8 @@ TEST(ZvCommandsBinary, TextFirmwareFormatsGoOutAsTheirFramesAndBlocks)
     const QByteArray ok = Raw({0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x17});
     auto frame = [](char code, const QByteArray &data) {
         QByteArray f = Raw({0x01, code, int(data.size()), 0x00}) + data;
-        const std::uint16_t sum = CZvCommands::Checksum16(reinterpret_cast<const std::uint8_t *>(f.constData()),
-                                                          std::size_t(f.size()));
+        const std::uint16_t sum =
+            CZvCommands::Checksum16(reinterpret_cast<const std::uint8_t *>(f.constData()), std::size_t(f.size()));
         return f + Raw({sum & 0xFF, sum >> 8, 0x17});
     };
     const QByteArray dataFrame = frame('7', Raw({0xAB, 0xCD}));
@@ -291,11 +288,19 @@ TEST(ZvCommandsBinary, TextFirmwareFormatsGoOutAsTheirFramesAndBlocks)
     // CRC as a signed decimal with "FVAL".
     const QByteArray block = "abcdef\r";
     const std::uint32_t crc = CCrc32().Compute(block.constData(), 0xFFFFFFFF, int(block.size()));
-    const QByteArray closing = "\x10" "FVAL " + QByteArray::number(std::int32_t(crc)) + "\r";
-    ScriptedStream fLink({{"\x10" "FBLO 1;7;" + block, ">k"}, {closing, ">k"}});
+    const QByteArray closing = "\x10"
+                               "FVAL " +
+                               QByteArray::number(std::int32_t(crc)) + "\r";
+    ScriptedStream fLink({{"\x10"
+                           "FBLO 1;7;" +
+                               block,
+                           ">k"},
+                          {closing, ">k"}});
     ScriptedStream fSource({}, QStringLiteral("flash"));
     fSource.input = "abc\r\ndef\r\n";
     CZvCommands flash(&fLink);
     EXPECT_EQ(flash.SendFlashBlocks(&fSource, 10, nullptr, false), 10);
-    EXPECT_EQ(fLink.written, "\x10" "FBLO 1;7;" + block + closing);
+    EXPECT_EQ(fLink.written, "\x10"
+                             "FBLO 1;7;" +
+                                 block + closing);
 }

@@ -92,8 +92,7 @@ struct FaultCase
 } // namespace
 
 class ZvCommandsFaults : public SimLinkTest
-{
-};
+{};
 
 // Every fault the instrument can show ends in a failure result, within the
 // (scaled) time-outs, and the next exchange on a fresh link works again.
@@ -101,44 +100,25 @@ TEST_F(ZvCommandsFaults, EveryInjectedFaultEndsInFailure)
 {
     PutFile(QStringLiteral("a.krd"), PatternBytes(40000));
     const FaultCase cases[] = {
-        {"DLE", Fault::Silence, Power},
-        {"GPOW", Fault::Silence, Power},
-        {"GPOW", Fault::Question, Power},
-        {"@ID@", Fault::Silence, Id},
-        {"@ID@", Fault::Question, Id},
-        {"DIRS", Fault::Silence, List},
-        {"DIRS", Fault::Question, List},
-        {"DIRS", Fault::BadHeader, List},
-        {"DIRS", Fault::CrLf, List},
-        {"REQF", Fault::Silence, Request},
-        {"REQF", Fault::Question, Request},
-        {"REQF", Fault::Refuse, Request},
-        {"REQF", Fault::ZeroLength, Request},
-        {"REQF", Fault::HugeLength, Request},
-        {"REQF", Fault::Truncate, Request},
-        {"REQF", Fault::Reset, Request},
-        {"LOAD", Fault::Silence, Load},
-        {"LOAD", Fault::Refuse, Load},
-        {"LOAD", Fault::ZeroLength, Load},
-        {"LOAD", Fault::HugeLength, Load},
-        {"LOAD", Fault::Truncate, Load},
-        {"LOAD", Fault::Reset, Load},
-        {"DELF", Fault::Silence, Delete},
-        {"DELF", Fault::Question, Delete},
-        {"DELF", Fault::Refuse, Delete},
-        {"DELF", Fault::RefuseNonEmpty, DeleteFolder},
-        {"RLGI", Fault::Silence, Login},
-        {"RLGI", Fault::Question, Login},
-        {"F4.10", Fault::Silence, Lock},
-        {"F4.10", Fault::Status, Lock},
-        {"F4.10", Fault::BadCount, Lock},
-        {"F1", Fault::Silence, HardwareId},
-        {"F1", Fault::Status, HardwareId},
-        {"F1", Fault::BadCount, HardwareId},
-        {"F6", Fault::Silence, Resync},
-        {"F8.00", Fault::Nak, KeyBlock},
-        {"F8.01", Fault::Nak, Transfer},
-        {"F8.02", Fault::Nak, TransferAndProgram},
+        {"DLE", Fault::Silence, Power},       {"GPOW", Fault::Silence, Power},
+        {"GPOW", Fault::Question, Power},     {"@ID@", Fault::Silence, Id},
+        {"@ID@", Fault::Question, Id},        {"DIRS", Fault::Silence, List},
+        {"DIRS", Fault::Question, List},      {"DIRS", Fault::BadHeader, List},
+        {"DIRS", Fault::CrLf, List},          {"REQF", Fault::Silence, Request},
+        {"REQF", Fault::Question, Request},   {"REQF", Fault::Refuse, Request},
+        {"REQF", Fault::ZeroLength, Request}, {"REQF", Fault::HugeLength, Request},
+        {"REQF", Fault::Truncate, Request},   {"REQF", Fault::Reset, Request},
+        {"LOAD", Fault::Silence, Load},       {"LOAD", Fault::Refuse, Load},
+        {"LOAD", Fault::ZeroLength, Load},    {"LOAD", Fault::HugeLength, Load},
+        {"LOAD", Fault::Truncate, Load},      {"LOAD", Fault::Reset, Load},
+        {"DELF", Fault::Silence, Delete},     {"DELF", Fault::Question, Delete},
+        {"DELF", Fault::Refuse, Delete},      {"DELF", Fault::RefuseNonEmpty, DeleteFolder},
+        {"RLGI", Fault::Silence, Login},      {"RLGI", Fault::Question, Login},
+        {"F4.10", Fault::Silence, Lock},      {"F4.10", Fault::Status, Lock},
+        {"F4.10", Fault::BadCount, Lock},     {"F1", Fault::Silence, HardwareId},
+        {"F1", Fault::Status, HardwareId},    {"F1", Fault::BadCount, HardwareId},
+        {"F6", Fault::Silence, Resync},       {"F8.00", Fault::Nak, KeyBlock},
+        {"F8.01", Fault::Nak, Transfer},      {"F8.02", Fault::Nak, TransferAndProgram},
     };
     for (const FaultCase &c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + InstrumentSim::FaultName(c.fault).toStdString());

@@ -121,7 +121,9 @@ TEST_F(ZvCommandsSim, DeleteAndLoginEscapeWhatTheyCarry)
     commands->SetUtf8Mode(true);
     ASSERT_TRUE(commands->DeleteFile(DevicePath(name)));
     const QByteArray delf = sim->Commands(QStringLiteral("DELF")).back();
-    EXPECT_EQ(delf, "\x10" "DELF \"\\\\SD Card\\\\0D020100\\\\measurements\\\\" + name.toUtf8() + "\"\r");
+    EXPECT_EQ(delf, "\x10"
+                    "DELF \"\\\\SD Card\\\\0D020100\\\\measurements\\\\" +
+                        name.toUtf8() + "\"\r");
     QString listing;
     ASSERT_TRUE(commands->ListDirectory(0, listing));
     EXPECT_FALSE(listing.contains(name)) << "the instrument found the file by its UTF-8 name";
@@ -173,10 +175,7 @@ public:
     void OnDeviceFound(Device::CZvDevice *) override {}
     void OnMessage(const QString &) override {}
     void OnFinished(const QString &, int) override {}
-    void OnProgress(int percent, int stage, int duration) override
-    {
-        reports.push_back({percent, stage, duration});
-    }
+    void OnProgress(int percent, int stage, int duration) override { reports.push_back({percent, stage, duration}); }
     std::vector<std::array<int, 3>> reports;
 };
 
@@ -188,7 +187,7 @@ public:
 TEST_F(ZvCommandsSim, ModeSwitchWithReopenComesBackOnANewConnection)
 {
     Configure([](InstrumentSim::Config &c) { c.switchTimeMs = 150; });
-    ASSERT_EQ(commands->GetHardwareId(), 0x0D020100);   // the link is counted
+    ASSERT_EQ(commands->GetHardwareId(), 0x0D020100); // the link is counted
     const int before = sim->ConnectionCount();
     ProgressLog progress;
     bool switched = false;
@@ -281,9 +280,8 @@ int NoDelayOfEnd(quint16 port, bool local)
         sockaddr_in peer{};
         socklen_t mineLength = sizeof mine;
         socklen_t peerLength = sizeof peer;
-        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&mine), &mineLength) != 0
-            || ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0
-            || mine.sin_family != AF_INET) {
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&mine), &mineLength) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0 || mine.sin_family != AF_INET) {
             continue;
         }
         if (ntohs(local ? mine.sin_port : peer.sin_port) != port) {
@@ -319,8 +317,7 @@ TEST_F(ZvCommandsSim, CommandLinesAndRequestPathsGoOutInOneWriteWithoutDelay)
     EXPECT_TRUE(sink.data == body);
     const QByteArray wirePath = CZvCommands::EscapePath(path).toUtf8();
     const char length[4] = {char(wirePath.size()), 0, 0, 0};
-    EXPECT_EQ(recording.writes,
-              (std::vector<QByteArray>{"\x10", "REQF\r", QByteArray(length, 4) + wirePath}));
+    EXPECT_EQ(recording.writes, (std::vector<QByteArray>{"\x10", "REQF\r", QByteArray(length, 4) + wirePath}));
 
     EXPECT_EQ(NoDelayOfEnd(sim->Port(), false), 1) << "the program's end";
     EXPECT_EQ(NoDelayOfEnd(sim->Port(), true), 1) << "the instrument's end";

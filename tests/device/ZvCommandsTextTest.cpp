@@ -113,12 +113,15 @@ TEST(ZvCommandsText, LineEndModeIsAskedAndChanged)
     Link link({ScriptedStream::Wake(), {"EC?\r", "EC? 1\r\n"}, ScriptedStream::Wake(), {"EC0\r", "EC0\r"}});
     ASSERT_TRUE(link.commands.SetLineEndMode(false, true));
     EXPECT_FALSE(link.commands.IsCrLfMode());
-    EXPECT_EQ(link.stream.written, Bytes("\x10" "EC?\r\x10" "EC0\r"));
+    EXPECT_EQ(link.stream.written, Bytes("\x10"
+                                         "EC?\r\x10"
+                                         "EC0\r"));
 
     // Already in the wanted mode: nothing more is sent.
     Link same({ScriptedStream::Wake(), {"EC?\r", "0\r"}});
     ASSERT_TRUE(same.commands.SetLineEndMode(false, true));
-    EXPECT_EQ(same.stream.written, Bytes("\x10" "EC?\r"));
+    EXPECT_EQ(same.stream.written, Bytes("\x10"
+                                         "EC?\r"));
 
     // A long line in CR mode must be followed by LF.
     Link broken({ScriptedStream::Wake(), {"EC?\r", "EC? 1\rX"}});
@@ -132,10 +135,10 @@ TEST(ZvCommandsText, TransferTimeoutScalesInSixtyFourBitsWithFloorAndCap)
         std::uint64_t bytes;
         std::int64_t ms;
     } cases[] = {
-        {1000, 4000},           // the floor
-        {2147484, 268635},      // beyond where 32 bits wrap
+        {1000, 4000},      // the floor
+        {2147484, 268635}, // beyond where 32 bits wrap
         {3000000, 375200},
-        {1ull << 32, 1800000},  // 30 minutes at most
+        {1ull << 32, 1800000}, // 30 minutes at most
     };
     for (const Case &c : cases) {
         EXPECT_EQ(CZvCommands::TransferTimeoutMs(c.bytes, 2, 0), c.ms) << c.bytes;
@@ -256,12 +259,15 @@ TEST(ZvCommandsText, DeleteEncodesThePathAsTheListingWas)
     const QString path = QStringLiteral("\\SD Card\\M\u00fcller.krd");
     Link ansi({ScriptedStream::Wake(), {"\"\r", "ok\r"}});
     EXPECT_TRUE(ansi.commands.DeleteFile(path));
-    EXPECT_EQ(ansi.stream.written, Bytes("\x10" "DELF \"\\\\SD Card\\\\M\xfcller.krd\"\r"));
+    EXPECT_EQ(ansi.stream.written, Bytes("\x10"
+                                         "DELF \"\\\\SD Card\\\\M\xfcller.krd\"\r"));
 
     Link utf8({ScriptedStream::Wake(), {"\"\r", "ok\r"}});
     utf8.commands.SetUtf8Mode(true);
     EXPECT_TRUE(utf8.commands.DeleteFile(path));
-    EXPECT_EQ(utf8.stream.written, "\x10" "DELF \"" + QStringLiteral("\\\\SD Card\\\\M\u00fcller.krd").toUtf8() + "\"\r");
+    EXPECT_EQ(utf8.stream.written, "\x10"
+                                   "DELF \"" +
+                                       QStringLiteral("\\\\SD Card\\\\M\u00fcller.krd").toUtf8() + "\"\r");
 
     Link refused({ScriptedStream::Wake(), {"\"\r", "?\r"}});
     EXPECT_FALSE(refused.commands.DeleteFile(path));
@@ -270,7 +276,8 @@ TEST(ZvCommandsText, DeleteEncodesThePathAsTheListingWas)
 TEST(ZvCommandsText, SaveSendsLengthAndBodyAndNeedsYes)
 {
     Link link({ScriptedStream::Wake(), {"\"\r", "SAVE\r"}, {"data", "y\r"}});
-    struct Sized : ScriptedStream {
+    struct Sized : ScriptedStream
+    {
         using ScriptedStream::ScriptedStream;
         std::uint32_t GetLength() override { return 4; }
     } source({}, QStringLiteral("src"));

@@ -59,10 +59,7 @@ public:
     void OnDeviceFound(CZvDevice *) override {}
     void OnMessage(const QString &text) override { messages.append(text); }
     void OnFinished(const QString &, int) override {}
-    void OnProgress(int percent, int stage, int duration) override
-    {
-        progress.push_back({percent, stage, duration});
-    }
+    void OnProgress(int percent, int stage, int duration) override { progress.push_back({percent, stage, duration}); }
 
     QStringList messages;
     std::vector<std::array<int, 3>> progress;
@@ -265,7 +262,8 @@ TEST_F(ZvDeviceTest, UpdateStepsHonourAnAbortBeforeLookingForTheCommandObject)
 
 TEST_F(ZvDeviceTest, UpdateCheckComparesDeviceTypeAndHardwareRevisionRange)
 {
-    struct Case {
+    struct Case
+    {
         std::int32_t id;
         std::uint16_t low, high;
         const char *revision;
@@ -276,16 +274,16 @@ TEST_F(ZvDeviceTest, UpdateCheckComparesDeviceTypeAndHardwareRevisionRange)
     const Case cases[] = {
         {-1, 0, 0, "B12", false, ErrCommunication},
         {0x42, 0, 0, "B12", false, ErrDeviceType},
-        {0x0D000042, 0, 0, "garbage", false, ErrOk},     // no range: not read
-        {0x0D000042, 268, 0, "B12", false, ErrOk},       // no upper limit
+        {0x0D000042, 0, 0, "garbage", false, ErrOk}, // no range: not read
+        {0x0D000042, 268, 0, "B12", false, ErrOk},   // no upper limit
         {0x0D000042, 269, 0, "B12", false, ErrHardwareRevision},
         {0x0D000042, 1, 267, "b12", false, ErrHardwareRevision},
-        {0x0D000042, 1, 268, " b12", false, ErrHardwareRevision}, // no letter first
+        {0x0D000042, 1, 268, " b12", false, ErrHardwareRevision},      // no letter first
         {0x0D000042, 0xE000 | 268, 0xE000 | 268, "B12", false, ErrOk}, // low 13 bits
         {0x0D000042, 1, 300, "B 12x", false, ErrOk},
         {0x0D000042, 1, 300, "B256", false, ErrHardwareRevision},
         {0x0D000042, 1, 300, "B", false, ErrHardwareRevision},
-        {0x0D000042, 1, 300, "", false, ErrOk},          // nothing to check
+        {0x0D000042, 1, 300, "", false, ErrOk},                 // nothing to check
         {0x0D000042, 1, 300, "B12", true, ErrHardwareRevision}, // the module's is "Z1"
     };
     for (const Case &c : cases) {
@@ -317,8 +315,8 @@ TEST_F(ZvDeviceTest, WriteProgramsTheBlockWithOrWithoutACallback)
     block.leaveMode = SBlockDescriptor::ModeProgram;
     for (int answer : {0, 1}) {
         TestDriver driver;
-        auto *link = new ScriptedStream({{Raw({0xC1, 0xF8, 0x04}), Raw({3, 0x10, 0x27, 0x00})},
-                                         {Raw({0xC1, 0xF8, 0x02}), Raw({answer})}});
+        auto *link = new ScriptedStream(
+            {{Raw({0xC1, 0xF8, 0x04}), Raw({3, 0x10, 0x27, 0x00})}, {Raw({0xC1, 0xF8, 0x02}), Raw({answer})}});
         ASSERT_TRUE(driver.Attach(link, PortUsb));
         EXPECT_EQ(driver.UpdateWrite(block), answer == 0 ? ErrOk : ErrProgram);
         EXPECT_TRUE(link->written.endsWith(Raw({0xC1, 0xF8, 0x02})));
@@ -340,12 +338,15 @@ TEST_F(ZvDeviceTest, EnterModeSendsTheKeyOnceUnlessTheModeChanged)
 
     const QByteArray yes = Raw({0x01, 0x01});
     auto *link = new ScriptedStream({
-        {Raw({0xC2, 0xF4, 0x00, 0x01}), yes}, {Raw({0xC2, 0xF4, 0x01, 0x01}), yes},
+        {Raw({0xC2, 0xF4, 0x00, 0x01}), yes},
+        {Raw({0xC2, 0xF4, 0x01, 0x01}), yes},
         {KeyFrame(package), Raw({0x00})},
         // Second block: still in the mode, the key went already.
-        {Raw({0xC2, 0xF4, 0x00, 0x01}), yes}, {Raw({0xC2, 0xF4, 0x01, 0x01}), yes},
+        {Raw({0xC2, 0xF4, 0x00, 0x01}), yes},
+        {Raw({0xC2, 0xF4, 0x01, 0x01}), yes},
         // Third block: the instrument switches (in 1 ms), so the key goes again.
-        {Raw({0xC2, 0xF4, 0x00, 0x01}), yes}, {Raw({0xC2, 0xF4, 0x01, 0x01}), Raw({0x01, 0x00})},
+        {Raw({0xC2, 0xF4, 0x00, 0x01}), yes},
+        {Raw({0xC2, 0xF4, 0x01, 0x01}), Raw({0x01, 0x00})},
         {Raw({0xC2, 0xF4, 0x03, 0x01}), Raw({0x03, 0x01, 0x00, 0x00})},
         {Raw({0xC2, 0xF4, 0x02, 0x01}), {}},
         {Raw({0xC2, 0xF4, 0x01, 0x01}), yes}, // in the mode after the wait
@@ -361,8 +362,7 @@ TEST_F(ZvDeviceTest, EnterModeSendsTheKeyOnceUnlessTheModeChanged)
     EXPECT_TRUE(link->steps.empty());
 
     ASSERT_EQ(callback.messages.size(), 3);
-    EXPECT_EQ(callback.messages[0],
-              QStringLiteral("Set the device into the appropriate operation mode. [1/2]"));
+    EXPECT_EQ(callback.messages[0], QStringLiteral("Set the device into the appropriate operation mode. [1/2]"));
     ASSERT_FALSE(callback.progress.empty());
     EXPECT_EQ(callback.progress.back(), (std::array<int, 3>{100, 1, 0}));
 }
@@ -371,14 +371,15 @@ TEST_F(ZvDeviceTest, LeaveModeSwitchesOnlyWhenTheModeDiffersOrAReopenIsAsked)
 {
     CPackageHeader package;
     const QByteArray already = Raw({0x01, 0x01});
-    struct Case {
+    struct Case
+    {
         std::uint8_t enter, leave;
         bool switches;
     };
     for (const Case &c : {Case{0x02, 0x42, false}, Case{0x02, 0x44, true}, Case{0x02, 0x12, true}}) {
         TestDriver driver;
-        auto *link = new ScriptedStream({{Raw({0xC2, 0xF4, 0x00, c.leave & 0x0F}), already},
-                                         {Raw({0xC2, 0xF4, 0x01, c.leave & 0x0F}), already}});
+        auto *link = new ScriptedStream(
+            {{Raw({0xC2, 0xF4, 0x00, c.leave & 0x0F}), already}, {Raw({0xC2, 0xF4, 0x01, c.leave & 0x0F}), already}});
         ASSERT_TRUE(driver.Attach(link, PortUsb));
         SBlockDescriptor block;
         block.enterMode = c.enter;

@@ -42,7 +42,8 @@ TEST(DevSelectLogic, AllowedTypesWithoutANameOrRepeatedAreLeftOut)
 
 TEST(DevSelectLogic, ResultPageGoesOnOnlyForExpressWithExtraPagesOrWhenTold)
 {
-    struct Case {
+    struct Case
+    {
         bool express;
         int pageCount;
         int mode;
@@ -50,12 +51,12 @@ TEST(DevSelectLogic, ResultPageGoesOnOnlyForExpressWithExtraPagesOrWhenTold)
         bool goesOn;
     };
     const Case cases[] = {
-        {true, 4, 0, false, false}, {true, 5, 0, false, true}, {false, 5, 0, false, false},
-        {true, 3, 1, false, false}, {true, 4, 1, false, true}, {true, 3, 2, false, true},
-        {true, 2, 2, false, false}, {false, 2, 2, true, true},
+        {true, 4, 0, false, false}, {true, 5, 0, false, true}, {false, 5, 0, false, false}, {true, 3, 1, false, false},
+        {true, 4, 1, false, true},  {true, 3, 2, false, true}, {true, 2, 2, false, false},  {false, 2, 2, true, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.express << ' ' << c.pageCount << ' ' << c.mode << ' ' << c.finishFromResult);
+        SCOPED_TRACE(testing::Message() << c.express << ' ' << c.pageCount << ' ' << c.mode << ' '
+                                        << c.finishFromResult);
         EXPECT_EQ(ResultPageGoesOn(c.express, c.pageCount, c.mode, c.finishFromResult), c.goesOn);
     }
 }

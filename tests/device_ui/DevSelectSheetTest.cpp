@@ -215,8 +215,10 @@ TEST_F(WizardTest, TheOnlyInstrumentNetworkIsJoinedAndBackLeavesIt)
     // The selection closes by itself with its one network, and the join
     // starts the search.
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.FoundPage()->IsWlanJoined(); }, 5000));
-    EXPECT_TRUE(wlan.calls.contains(QStringLiteral("connect wlan0 %1 20000").arg(QString::fromLatin1(QByteArray("ZevrakGPR-1234").toHex()))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.FoundPage()->IsSearching() && BackOffered(&sheet); }, kSearchWaitMs));
+    EXPECT_TRUE(wlan.calls.contains(
+        QStringLiteral("connect wlan0 %1 20000").arg(QString::fromLatin1(QByteArray("ZevrakGPR-1234").toHex()))));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !sheet.FoundPage()->IsSearching() && BackOffered(&sheet); }, kSearchWaitMs));
     EXPECT_FALSE(wlan.calls.contains(QStringLiteral("disconnect wlan0")));
     sheet.button(QWizard::BackButton)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.currentPage() == sheet.PortPage(); }, 5000));
@@ -240,8 +242,8 @@ TEST_F(WizardTest, NothingFoundAsksToRetryAndSearchesAgain)
     sheet.SetDeviceType(DevPlatform);
     sheet.show();
     ChooseEthernet(&sheet, address);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return questions.size() == 2 && !sheet.FoundPage()->IsSearching(); },
-                                2 * kSearchWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return questions.size() == 2 && !sheet.FoundPage()->IsSearching(); }, 2 * kSearchWaitMs));
     SetMessageBoxHook({});
     EXPECT_EQ(questions[0], LoadResString(21046));
     EXPECT_EQ(sheet.FoundPage()->StatusEdit()->toPlainText(), LoadResString(21038));

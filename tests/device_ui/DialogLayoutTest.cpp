@@ -54,8 +54,7 @@ bool Unclipped(const QWidget *widget)
 }
 
 class DialogLayoutTest : public UpfExplorerOnInstrument, public ::testing::WithParamInterface<qreal>
-{
-};
+{};
 
 TEST_P(DialogLayoutTest, ResultPageShowsAllTenInformationLinesWithTheListFocused)
 {
@@ -109,9 +108,10 @@ TEST_P(DialogLayoutTest, BrowserFollowsTheFontAndRefusesToShrinkBelowItsContent)
         for (QWidget *widget : std::initializer_list<QWidget *>{dialog.InstructionsLabel(), dialog.SelectAllButton(),
                                                                 dialog.DownloadButton(), dialog.CancelButton(),
                                                                 dialog.CoverCheck(), dialog.CorrosionCheck()}) {
-            EXPECT_TRUE(Unclipped(widget)) << widget->metaObject()->className() << ' '
-                                           << widget->size().width() << 'x' << widget->size().height();
-            EXPECT_TRUE(dialog.rect().contains(widget->geometry().translated(widget->parentWidget()->mapTo(&dialog, QPoint()))));
+            EXPECT_TRUE(Unclipped(widget))
+                << widget->metaObject()->className() << ' ' << widget->size().width() << 'x' << widget->size().height();
+            EXPECT_TRUE(dialog.rect().contains(
+                widget->geometry().translated(widget->parentWidget()->mapTo(&dialog, QPoint()))));
         }
         EXPECT_GE(dialog.List()->height(), 4 * dialog.List()->fontMetrics().lineSpacing());
     };

@@ -22,7 +22,8 @@ protected:
 
     // Answers the next message box by the button `answer` (none: Escape)
     // and records what the box showed and on which thread.
-    struct ScriptedBox {
+    struct ScriptedBox
+    {
         QString text;
         QString title;
         QWidget *parent = nullptr;
@@ -49,7 +50,8 @@ protected:
 
 TEST_F(MessageBoxHookTest, AWorkerQuestionIsAnsweredOnTheUiThreadByTheBox)
 {
-    const struct {
+    const struct
+    {
         unsigned flags;
         QMessageBox::StandardButton click;
         int expected;
@@ -68,8 +70,8 @@ TEST_F(MessageBoxHookTest, AWorkerQuestionIsAnsweredOnTheUiThreadByTheBox)
         std::future<int> answer = std::async(std::launch::async, [&] {
             return ShowMessageBox(QStringLiteral("No device found. Retry?"), QStringLiteral("Search"), c.flags);
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                    10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
         EXPECT_EQ(answer.get(), c.expected);
         EXPECT_TRUE(seen.shown);
         EXPECT_TRUE(seen.onUiThread);

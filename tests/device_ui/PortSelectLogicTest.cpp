@@ -22,16 +22,15 @@ TEST(PortSelectLogic, InterfacesComeInTheListOrderWhateverTheMask)
 
 TEST(PortSelectLogic, ControlsFollowTheInterfaceAndTheScanFlag)
 {
-    struct Case {
+    struct Case
+    {
         int interfaceValue;
         bool scan;
         SPortControls expected; // scan, COM port, IP address, stop
     };
     const Case cases[] = {
-        {PortSerial, true, {true, false, false, true}},
-        {PortSerial, false, {true, true, false, false}},
-        {PortUsb, true, {false, false, false, false}},
-        {PortEthernet, false, {false, false, true, false}},
+        {PortSerial, true, {true, false, false, true}}, {PortSerial, false, {true, true, false, false}},
+        {PortUsb, true, {false, false, false, false}},  {PortEthernet, false, {false, false, true, false}},
         {PortWlan, true, {false, false, false, false}},
     };
     for (const Case &c : cases) {

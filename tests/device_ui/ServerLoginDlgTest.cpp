@@ -62,8 +62,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && listen(m_fd, 8) == 0
-            && getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+        if (bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && listen(m_fd, 8) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
             port = ntohs(address.sin_port);
         }
     }
@@ -144,9 +144,8 @@ TEST_F(ServerLoginDlgTest, SignInSendsTheTwoEventsAndSetsTheWorkspaceLogin)
     auto client = NewClient(server->BaseUrl());
     Device::CPlatformDevice device;
     CServerLoginDlg dialog(&device, QString(), QString(), nullptr, client.get());
-    RunWhenShown<CServerLoginDlg>([](CServerLoginDlg *shown) {
-        SignIn(shown, QStringLiteral("user@example.com"), QStringLiteral("pw"));
-    });
+    RunWhenShown<CServerLoginDlg>(
+        [](CServerLoginDlg *shown) { SignIn(shown, QStringLiteral("user@example.com"), QStringLiteral("pw")); });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(HasWorkspaceLogin(device));
     EXPECT_TRUE(client->IsLoggedIn());
@@ -205,7 +204,8 @@ TEST_F(ServerLoginDlgTest, CancelEndsASignInTheServiceNeverAnswers)
         ScriptedBoxes boxes({});
         CServerLoginDlg dialog(&device, QStringLiteral("user@example.com"), QStringLiteral("pw"), nullptr,
                                client.get());
-        struct PaintCounter : QObject {
+        struct PaintCounter : QObject
+        {
             int paints = 0;
             bool eventFilter(QObject *, QEvent *event) override
             {

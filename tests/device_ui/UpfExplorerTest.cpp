@@ -63,9 +63,9 @@ TEST_F(UpfExplorerTest, DeleteKeyDeletesTheSelectedFolderDeepestFirstAndKeepsWha
     SelectRow(dialog, 0);
     QTest::keyClick(dialog.List(), Qt::Key_Delete);
 
-    EXPECT_EQ(DeleteLog(), (QStringList{QStringLiteral("RLGI"), QStringLiteral("F4.10"), QStringLiteral("DELF ") + file1,
-                                        QStringLiteral("DELF ") + file2, QStringLiteral("DELF ") + folder,
-                                        QStringLiteral("RLGO")}));
+    EXPECT_EQ(DeleteLog(),
+              (QStringList{QStringLiteral("RLGI"), QStringLiteral("F4.10"), QStringLiteral("DELF ") + file1,
+                           QStringLiteral("DELF ") + file2, QStringLiteral("DELF ") + folder, QStringLiteral("RLGO")}));
     int errors = 0;
     for (const auto &box : boxes.Boxes()) {
         errors += box.text == LoadResString(4022) ? 1 : 0;

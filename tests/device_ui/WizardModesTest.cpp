@@ -85,7 +85,8 @@ TEST_F(WizardModesTest, ModeZeroWalksWelcomeTypeInterfaceAndBack)
     // ...and another type replaces the driver.
     sheet.back();
     ChooseType(sheet, QStringLiteral("Raveruda"));
-    EXPECT_EQ(Items(sheet.PortPage()->InterfaceList()), (QStringList{QStringLiteral("USB"), QStringLiteral("Ethernet")}));
+    EXPECT_EQ(Items(sheet.PortPage()->InterfaceList()),
+              (QStringList{QStringLiteral("USB"), QStringLiteral("Ethernet")}));
     EXPECT_EQ(sheet.GetDevice()->GetTypeId(), DevPlatform);
 
     sheet.back();
@@ -149,7 +150,8 @@ TEST_F(WizardModesTest, ModeOneStartsOnTheTypePageWithTheAllowedTypes)
 TEST_F(WizardModesTest, ExpressGoesOnFromTheResultPageOnlyWhenFurtherPagesFollow)
 {
     KvTest::MessageBoxRecorder boxes(IDCANCEL);
-    struct Case {
+    struct Case
+    {
         bool express;
         bool extraPage;
         bool finalPage;

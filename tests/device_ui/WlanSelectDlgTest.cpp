@@ -88,10 +88,12 @@ TEST(WlanSelectDlg, NoNetworkLeavesOnlyCancel)
     KvTest::MessageBoxRecorder boxes;
     CWlanSelectDlg dialog(Adapters({Net("Home", false)}));
     EXPECT_EQ(dialog.List()->count(), 0);
-    EXPECT_EQ(RunDialog(dialog, [&](CWlanSelectDlg &d) {
-                  QTest::mouseClick(d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-                  EXPECT_EQ(boxes.Boxes().size(), 1u);
-              }),
+    EXPECT_EQ(RunDialog(dialog,
+                        [&](CWlanSelectDlg &d) {
+                            QTest::mouseClick(d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                                              Qt::LeftButton);
+                            EXPECT_EQ(boxes.Boxes().size(), 1u);
+                        }),
               2);
     EXPECT_TRUE(dialog.GetSelectedSsid().isEmpty());
 }

@@ -24,7 +24,8 @@ using BleIdentify = DriverLink;
 
 TEST_F(BleIdentify, EmptyFieldsReadAsDashAndTheSerialBecomesTheClassPlaceholder)
 {
-    struct Case {
+    struct Case
+    {
         NTypes type;
         const char *answer;
         bool identified;
@@ -88,9 +89,10 @@ TEST_F(BleIdentify, ModuleTextsMakeTheInfoQueryAndTheModuleEntry)
     EXPECT_TRUE(device.HasModuleInfo());
     QString query;
     device.GetInfoQuery(query);
-    EXPECT_EQ(query, QStringLiteral("probeName=RK3000&probeAppVersion=1.0.0&probeSN=RL0X-XXX-XXXX&probeSignature=1A000001"
-                                    "&probeHWRevision=-&dongleName=BT1&dongleAppVersion=1.2.0&dongleSN=S1"
-                                    "&dongleHWRevision=A1&dongleType=bluetooth&connectionType=cable"));
+    EXPECT_EQ(query,
+              QStringLiteral("probeName=RK3000&probeAppVersion=1.0.0&probeSN=RL0X-XXX-XXXX&probeSignature=1A000001"
+                             "&probeHWRevision=-&dongleName=BT1&dongleAppVersion=1.2.0&dongleSN=S1"
+                             "&dongleHWRevision=A1&dongleType=bluetooth&connectionType=cable"));
     CContents contents;
     ASSERT_TRUE(device.GetContents(contents));
     ASSERT_EQ(contents.Count(), 2);
@@ -106,7 +108,8 @@ TEST_F(BleIdentify, ModuleTextsMakeTheInfoQueryAndTheModuleEntry)
 
 TEST_F(BleIdentify, ModuleEntryFollowsEachFamilysNoModuleRule)
 {
-    struct Case {
+    struct Case
+    {
         NTypes type;
         const char *answer;
         QByteArray moduleName; // empty: the module stays silent
@@ -188,9 +191,10 @@ TEST_F(BleIdentify, NextIdentificationWaitsForTheModuleOnlyAfterAllTextsWereRead
 
 TEST_F(BleIdentify, UnusableAnswersAreAskedOnceMoreAfterAModuleReset)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
-        QByteArray first; // empty: no answer, and the loader stays silent too
+        QByteArray first;         // empty: no answer, and the loader stays silent too
         QList<QByteArray> before; // what goes out before "@ID@" is asked again
     };
     const QByteArray reset = QByteArray::fromHex("013B0000C4FF17");

@@ -185,8 +185,8 @@ TEST_F(BleUpdate, BlocksWithoutRecordsAreLeftToTheJob)
         if (m.startsWith("S1"))
             sent.append(m);
     }
-    EXPECT_EQ(sent, (QList<QByteArray>{PackageBuilder::SRecord(0x0000, {1, 2, 3}), PackageBuilder::SRecord(0x0003, {4, 5}),
-                                      third}));
+    EXPECT_EQ(sent, (QList<QByteArray>{PackageBuilder::SRecord(0x0000, {1, 2, 3}),
+                                       PackageBuilder::SRecord(0x0003, {4, 5}), third}));
     EXPECT_TRUE(recorder.messages.contains(QStringLiteral("Transfer datablock to the device. [2/3]")));
 }
 
@@ -224,8 +224,8 @@ TEST_F(BleUpdate, LeebProbeRecoversTheModuleBeforeItsFirmwareUpdate)
     CPackageHeader module;
     ASSERT_TRUE(module.Read(&bytes));
     EXPECT_EQ(probe.UpdateInit(module), ErrOk);
-    EXPECT_EQ(peer.Log(), (QList<QByteArray>{"BBS", QByteArray::fromHex("C1C901"), "BBS", "OBTRST", "BMR", "BBS", "ORST",
-                                             ModuleFrame(0x38)}));
+    EXPECT_EQ(peer.Log(), (QList<QByteArray>{"BBS", QByteArray::fromHex("C1C901"), "BBS", "OBTRST", "BMR", "BBS",
+                                             "ORST", ModuleFrame(0x38)}));
     EXPECT_EQ(clock.Sleeps(), (std::vector<std::int64_t>{3000, 6000, 1000}));
     EXPECT_EQ(probe.GetLinkState(), CBleModuleDevice::LinkUpdate);
 }

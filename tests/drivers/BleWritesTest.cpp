@@ -23,7 +23,8 @@ QList<QByteArray> WriteCommands(const QList<QByteArray> &log)
 class BleWrites : public DriverLink
 {
 protected:
-    CRikoschLiveDevice &Identified(NTypes type = DevRikoschLive, const QByteArray &answer = "RK3000;A1;RL02-123-4567;1A000001;1.0.0")
+    CRikoschLiveDevice &Identified(NTypes type = DevRikoschLive,
+                                   const QByteArray &answer = "RK3000;A1;RL02-123-4567;1A000001;1.0.0")
     {
         auto &device = Attach<CRikoschLiveDevice>(type);
         peer.Always("@ID@", KvTest::ScriptedPeer::Reply(answer));
@@ -38,7 +39,8 @@ TEST_F(BleWrites, IdentityEqualToTheCurrentOneIsNotWritten)
 {
     auto &device = Identified();
     Answer("RDSeDa", "DATA");
-    EXPECT_TRUE(device.WriteDeviceIdentity(QStringLiteral("RL02-123-4567"), QStringLiteral("A1"), QStringLiteral("DATA")));
+    EXPECT_TRUE(
+        device.WriteDeviceIdentity(QStringLiteral("RL02-123-4567"), QStringLiteral("A1"), QStringLiteral("DATA")));
     EXPECT_EQ(peer.Log(), QList<QByteArray>{"RDSeDa"});
 }
 
@@ -46,7 +48,8 @@ TEST_F(BleWrites, TextsThatCannotGoIntoACommandAreRefusedBeforeAnythingIsSent)
 {
     auto &device = Identified();
     const QString fine = QStringLiteral("RL02-123-4568");
-    struct Case {
+    struct Case
+    {
         QString serial, revision, data;
     };
     const Case cases[] = {
@@ -163,5 +166,5 @@ TEST_F(BleWrites, ProbeQuadStoresTheLastAskedValueFirst)
     ASSERT_TRUE(probe.ReadProbeQuad(quad));
     EXPECT_EQ(quad.values, (std::array<std::uint16_t, 4>{0x11, 0x12, 0x13, 0x14}));
     EXPECT_EQ(peer.Log().mid(0, 4), (QList<QByteArray>{QByteArray::fromHex("C1C912"), QByteArray::fromHex("C1C913"),
-                                                        QByteArray::fromHex("C1C914"), QByteArray::fromHex("C1C911")}));
+                                                       QByteArray::fromHex("C1C914"), QByteArray::fromHex("C1C911")}));
 }

@@ -45,15 +45,16 @@ QString Record(CZvDevice &driver)
         pullmax->GetIdentityRecord(ident);
     }
     return QStringList{ident.name, ident.hwRevision, ident.serialNumber, ident.signature, ident.appVersion}.join(
-               QLatin1Char('|'))
-           + extra;
+               QLatin1Char('|')) +
+           extra;
 }
 
 } // namespace
 
 TEST_F(ClassicIdentify, EachClassReadsItsFieldsAndFamily)
 {
-    struct Case {
+    struct Case
+    {
         NTypes type;
         const char *answer;
         bool identified;
@@ -98,8 +99,9 @@ TEST_F(ClassicIdentify, DescribesTheStoredIdentity)
     ASSERT_EQ(contents.Count(), 1);
     EXPECT_EQ(contents.entries[0].kind, KindApplication);
     EXPECT_EQ(contents.entries[0].version, CVersion(QStringLiteral("1.2.3")));
-    EXPECT_EQ(device.GetInfoText(), QStringLiteral("Device type:\tOX\r\nSerial number:\tOX12\r\nFirmware Version:\t1.2.3"
-                                                   "\r\nHardware revision:\tA1\r\nSignature:\t0A000001"));
+    EXPECT_EQ(device.GetInfoText(),
+              QStringLiteral("Device type:\tOX\r\nSerial number:\tOX12\r\nFirmware Version:\t1.2.3"
+                             "\r\nHardware revision:\tA1\r\nSignature:\t0A000001"));
     EXPECT_EQ(device.GetSerialNumber(), QStringLiteral("OX12"));
     EXPECT_EQ(device.GetLinkState(), CClassicTextDevice::LinkApplication);
     EXPECT_EQ(peer.LineSettings().speed, B19200);
@@ -155,16 +157,17 @@ TEST_F(ClassicIdentify, ProbeSerialFieldPacksTheSerialNumber)
 
 TEST_F(ClassicIdentify, HumitrackIsKnownByFourReadingsInRange)
 {
-    struct Case {
+    struct Case
+    {
         const char *bytes;
         bool heard;
     };
     const Case cases[] = {
         {"\n12.5\r\n13.0\r\n100000\r\n12.0\r\n12.2\r", true},
         {"noise\n-1\r\n99999\r\n0\r\n5\r", true},
-        {"\n\r\n1\r\n2\r\n3\r\n4\r", false},         // an empty line ends it
-        {"\nabc\r\n1\r\n2\r\n3\r", false},           // no number: not counted
-        {"\n1\r\n2\r\n3\r", false},                  // silence after three
+        {"\n\r\n1\r\n2\r\n3\r\n4\r", false},                                               // an empty line ends it
+        {"\nabc\r\n1\r\n2\r\n3\r", false},                                                 // no number: not counted
+        {"\n1\r\n2\r\n3\r", false},                                                        // silence after three
         {"\n1\r                                                  \n2\r\n3\r\n4\r", false}, // past 50 bytes
     };
     for (const Case &c : cases) {

@@ -17,7 +17,8 @@ TEST_F(ClassicService, ServiceTextsGoOutWholeOrNotAtAll)
     const QString wide = t("A") + QChar(0x0100);
     const QString euro = QString(QChar(0x20AC));
     const QString a13(13, QLatin1Char('a')), z45(45, QLatin1Char('z'));
-    struct Case {
+    struct Case
+    {
         NTypes type;
         QString first, second, third;
         QList<QByteArray> frames; // hex; none: refused

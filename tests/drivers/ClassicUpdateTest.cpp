@@ -167,7 +167,8 @@ TEST_F(ClassicUpdate, StepsRefuseWhatTheyCannotDo)
     EXPECT_TRUE(peer.Log().isEmpty());
 
     // Only S-record blocks are sent, and only with a sound sub-header.
-    struct Case {
+    struct Case
+    {
         std::uint8_t kind;
         QByteArray data;
         NError_code result;
@@ -226,10 +227,7 @@ namespace {
 class WrittenAtMessage : public CCallback
 {
 public:
-    explicit WrittenAtMessage(const ScriptedStream &link)
-        : m_link(link)
-    {
-    }
+    explicit WrittenAtMessage(const ScriptedStream &link) : m_link(link) {}
     void OnDeviceFound(CZvDevice *) override {}
     void OnMessage(const QString &text) override { messages.emplace_back(text, m_link.written.size()); }
     void OnFinished(const QString &, int) override {}
@@ -245,15 +243,16 @@ private:
 
 TEST_F(ClassicUpdate, PullmaxChecksItsCalibrationsFromVersion160)
 {
-    struct Case {
+    struct Case
+    {
         const char *version;
         std::vector<ScriptedStream::Step> exchanges;
         QByteArray expectedWrites; // the calibration bytes written
         QString box;
         NError_code result;
     };
-    std::vector<ScriptedStream::Step> failingRewrites{{Calibration(0xE3), "y"}, {Calibration(0xE1), "n"},
-                                                      {Calibration(0xE2), "n"}};
+    std::vector<ScriptedStream::Step> failingRewrites{
+        {Calibration(0xE3), "y"}, {Calibration(0xE1), "n"}, {Calibration(0xE2), "n"}};
     QByteArray rewrites = Calibration(0xE3) + Calibration(0xE1) + Calibration(0xE2);
     for (std::uint8_t code : {0xD1, 0xD2}) {
         for (int i = 0; i < 10; ++i) {
@@ -265,7 +264,10 @@ TEST_F(ClassicUpdate, PullmaxChecksItsCalibrationsFromVersion160)
         {"1.5.9", {}, {}, {}, ErrOk},
         {"1.6.0", {}, Calibration(0xE3), {}, ErrOk},
         {"1.6.0",
-         {{Calibration(0xE3), "y"}, {Calibration(0xE1), "y"}, {Calibration(0xE2), "n"}, {Calibration(0xD2), "x"},
+         {{Calibration(0xE3), "y"},
+          {Calibration(0xE1), "y"},
+          {Calibration(0xE2), "n"},
+          {Calibration(0xD2), "x"},
           {Calibration(0xD2), "g"}},
          Calibration(0xE3) + Calibration(0xE1) + Calibration(0xE2) + Calibration(0xD2) + Calibration(0xD2),
          {},

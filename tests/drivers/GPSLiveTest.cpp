@@ -70,7 +70,8 @@ TEST_F(GPSLive, PlaceholdersAndNoModuleQueriesOnOldFirmware)
 
 TEST_F(GPSLive, ModuleAndReceiverIdentities)
 {
-    const struct {
+    const struct
+    {
         QByteArray idub;
         const char *version;
         const char *protocol;
@@ -160,22 +161,19 @@ TEST(GPSLiveDigest, FoldsTheSha256OfTextSecretAndChallenge)
     EXPECT_EQ(QByteArray(out), folded.toHex().toUpper());
     EXPECT_EQ(QByteArray(out), "78F7259F1C408DCADF2667B3D731326A");
 
-    EXPECT_FALSE(CGPSLiveDevice::ComputeAdminDigest(QByteArray(300 - 36, 't'), out, sizeof out, scrambled,
-                                                    challenge));
+    EXPECT_FALSE(CGPSLiveDevice::ComputeAdminDigest(QByteArray(300 - 36, 't'), out, sizeof out, scrambled, challenge));
 }
 
 TEST_F(GPSLive, HardwareRevisionFollowsTheSerialNumber)
 {
-    const struct {
+    const struct
+    {
         QByteArray id;
         const char *revision;
     } cases[] = {
-        {"MQ3000;D0;MQ30-500-0001;22000001;1.0.0;x", "D1"},
-        {"MQ3000;D0;MQ30-004-5001;22000001;1.0.0;x", "D2"},
-        {"MQ3000;D0;MQ30-123-0001;22000001;1.0.0;x", "D0"},
-        {"MQ3000;D0;MQ30-500-001;22000001;1.0.0;x", "D0"},
-        {"-;-;MQ30-500-0001;22000001;1.0.0;1.0.3", "D0"},
-        {"-;-;MQ30-500-0001;22000001;1.0.0;1.0.4", "D1"},
+        {"MQ3000;D0;MQ30-500-0001;22000001;1.0.0;x", "D1"}, {"MQ3000;D0;MQ30-004-5001;22000001;1.0.0;x", "D2"},
+        {"MQ3000;D0;MQ30-123-0001;22000001;1.0.0;x", "D0"}, {"MQ3000;D0;MQ30-500-001;22000001;1.0.0;x", "D0"},
+        {"-;-;MQ30-500-0001;22000001;1.0.0;1.0.3", "D0"},   {"-;-;MQ30-500-0001;22000001;1.0.0;1.0.4", "D1"},
         {"-;-;MQ30-500-0001;22000001;1.0.0;1.04", "-"},
     };
     for (const auto &c : cases) {
@@ -253,8 +251,9 @@ TEST_F(GPSLive, InstrumentUpdateThroughItsBootLoader)
     peer.ClearLog();
 
     StepRecorder recorder;
-    RunUpdate(PackageBuilder::ForDevice(0x22000001, {PackageBuilder::DataBlock(0x60, PackageBuilder::SubHeaderBlock(lines))}),
-              recorder);
+    RunUpdate(
+        PackageBuilder::ForDevice(0x22000001, {PackageBuilder::DataBlock(0x60, PackageBuilder::SubHeaderBlock(lines))}),
+        recorder);
     EXPECT_EQ(recorder.code, 0);
     const QList<QByteArray> log = peer.Log();
     const QList<QByteArray> sequence{"ISBL", "GTBL", "ISBL", "FERA", "FBLO 1;7;abcdef", fval, "GTFW", "ISBL"};

@@ -93,7 +93,8 @@ protected:
 
 TEST_F(Harvolt3Se, IdentifiesByEightFieldsOfFamilyThree)
 {
-    struct Case {
+    struct Case
+    {
         const char *answer;
         bool identified;
     };
@@ -125,7 +126,8 @@ TEST_F(Harvolt3Se, IdentifiesByEightFieldsOfFamilyThree)
 
 TEST_F(Harvolt3Se, OldInstrumentsNeedNoLoginAndNewOnesAnswerRlgi)
 {
-    struct Case {
+    struct Case
+    {
         const char *version;
         const char *rlgiAnswer; // null: no "RLGI" expected
         bool result;
@@ -161,7 +163,8 @@ TEST_F(Harvolt3Se, OldInstrumentsNeedNoLoginAndNewOnesAnswerRlgi)
 TEST_F(Harvolt3Se, UpdateCheckTestsRevisionAndOsVersion)
 {
     peer.Always(QByteArray::fromHex("C0F1"), QByteArray::fromHex("0401000003"));
-    struct Case {
+    struct Case
+    {
         const char *revision;
         std::uint16_t low, high;
         const char *os;
@@ -181,8 +184,8 @@ TEST_F(Harvolt3Se, UpdateCheckTestsRevisionAndOsVersion)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((QByteArray(c.revision) + " " + c.os).constData());
-        peer.Queue("@ID@", KvTest::ScriptedPeer::Reply(QByteArray("H3;") + c.revision + ";HS30-1;03000001;1.0.0;" + c.os
-                                                       + ";en;CET"));
+        peer.Queue("@ID@", KvTest::ScriptedPeer::Reply(QByteArray("H3;") + c.revision + ";HS30-1;03000001;1.0.0;" +
+                                                       c.os + ";en;CET"));
         TDeviceIdent ident;
         ASSERT_TRUE(device->Identify(ident));
         CPackageHeader package;
@@ -199,9 +202,8 @@ TEST_F(Harvolt3Se, UpdateCheckTestsRevisionAndOsVersion)
 
 TEST_F(Harvolt3Se, ParameterBlockDecodesItsTenWords)
 {
-    const THarvolt3Params read =
-        DecodeHarvolt3Block(*reinterpret_cast<const Harvolt3Block *>(
-            Block({22000, 10000, 12000, 1000, 2000, 1000, 3000, 3000, 500, 6000}).constData()));
+    const THarvolt3Params read = DecodeHarvolt3Block(*reinterpret_cast<const Harvolt3Block *>(
+        Block({22000, 10000, 12000, 1000, 2000, 1000, 3000, 3000, 500, 6000}).constData()));
     EXPECT_FLOAT_EQ(read.value1, 220.0f);
     EXPECT_FLOAT_EQ(read.value2, 10.0f);
     EXPECT_FLOAT_EQ(read.value3, 12.0f);
@@ -209,7 +211,7 @@ TEST_F(Harvolt3Se, ParameterBlockDecodesItsTenWords)
     EXPECT_EQ(read.value6, 32000u);
     EXPECT_EQ(read.value5, 32000u); // 32000 x 16000 / (32000 - 16000)
     EXPECT_EQ(read.value7, 48000u);
-    EXPECT_EQ(read.value8, 2u);     // word 7 not below word 6
+    EXPECT_EQ(read.value8, 2u); // word 7 not below word 6
     EXPECT_EQ(read.value9, 8000u);
     EXPECT_FLOAT_EQ(read.value10, 0.06f);
 }
@@ -220,13 +222,14 @@ TEST_F(Harvolt3Se, ReadParamsSetsTheSwitchesWaitsForTheInstrumentAndClearsThem)
     peer.Queue("PNAM?", KvTest::ScriptedPeer::Reply("BUSY"));
     peer.Queue("PNAM?", KvTest::ScriptedPeer::Reply("STATE"));
     const QByteArray blockRequest = QByteArray::fromHex("C4F30AF00014");
-    peer.Always(blockRequest, QByteArray(1, '\x14') + Block({22000, 10000, 12000, 1000, 2000, 2000, 3000, 1000, 500, 6000}));
+    peer.Always(blockRequest,
+                QByteArray(1, '\x14') + Block({22000, 10000, 12000, 1000, 2000, 2000, 3000, 1000, 500, 6000}));
     THarvolt3Params read;
     ASSERT_TRUE(device->ReadParams(read));
     EXPECT_EQ(read.value5, 2u);
     EXPECT_EQ(read.value8, 48000u * 16000u / 32000u);
-    QList<QByteArray> expected{SwitchFrame(0xF4, true), SwitchFrame(0xF0, true), "PNAM?", "PNAM?",
-                               SwitchFrame(0x09, true), blockRequest};
+    QList<QByteArray> expected{
+        SwitchFrame(0xF4, true), SwitchFrame(0xF0, true), "PNAM?", "PNAM?", SwitchFrame(0x09, true), blockRequest};
     expected << Clearing();
     EXPECT_EQ(peer.Log(), expected);
     EXPECT_EQ(clock.Sleeps(), (std::vector<std::int64_t>{500, 500}));
@@ -239,7 +242,8 @@ TEST_F(Harvolt3Se, ReadParamsSetsTheSwitchesWaitsForTheInstrumentAndClearsThem)
     peer.ClearLog();
     peer.Queue(SwitchFrame(0xF0, true), QByteArray::fromHex("F3"));
     EXPECT_FALSE(device->ReadParams(read));
-    EXPECT_EQ(peer.Log(), (QList<QByteArray>{SwitchFrame(0xF4, true), SwitchFrame(0xF0, true), SwitchFrame(0xF4, false)}));
+    EXPECT_EQ(peer.Log(),
+              (QList<QByteArray>{SwitchFrame(0xF4, true), SwitchFrame(0xF0, true), SwitchFrame(0xF4, false)}));
 }
 
 TEST_F(Harvolt3Se, InstrumentThatNeverGetsReadyLeavesNoSwitchSet)
@@ -260,7 +264,8 @@ TEST_F(Harvolt3Se, InstrumentThatNeverGetsReadyLeavesNoSwitchSet)
 
 TEST_F(Harvolt3Se, WriteParamsRefusesValuesOutsideTheLimitsBeforeSendingAnything)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         void (*change)(THarvolt3Params &);
     };
@@ -269,7 +274,11 @@ TEST_F(Harvolt3Se, WriteParamsRefusesValuesOutsideTheLimitsBeforeSendingAnything
         {"value1 wraps into range", [](THarvolt3Params &p) { p.value1 = 865.36f; }},
         {"value1 negative", [](THarvolt3Params &p) { p.value1 = -220.0f; }},
         {"value1 not a number", [](THarvolt3Params &p) { p.value1 = std::numeric_limits<float>::quiet_NaN(); }},
-        {"value3 too close", [](THarvolt3Params &p) { p.value2 = 9.0f; p.value3 = 9.7f; }},
+        {"value3 too close",
+         [](THarvolt3Params &p) {
+             p.value2 = 9.0f;
+             p.value3 = 9.7f;
+         }},
         {"value4 small", [](THarvolt3Params &p) { p.value4 = 9000; }},
         {"value9 huge", [](THarvolt3Params &p) { p.value9 = 4000000000u; }},
         {"value10 above", [](THarvolt3Params &p) { p.value10 = 0.09f; }},
@@ -301,8 +310,8 @@ TEST_F(Harvolt3Se, WriteParamsSendsTheBlockAndStoresIt)
     peer.Always(write, QByteArray::fromHex("0114"));
     peer.Always(store, QByteArray(1, '\0'));
     ASSERT_TRUE(device->WriteParams(ValidParams()));
-    QList<QByteArray> expected{SwitchFrame(0xF4, true), SwitchFrame(0xF0, true), "PNAM?", SwitchFrame(0x09, true),
-                               write, store};
+    QList<QByteArray> expected{
+        SwitchFrame(0xF4, true), SwitchFrame(0xF0, true), "PNAM?", SwitchFrame(0x09, true), write, store};
     expected << Clearing();
     EXPECT_EQ(peer.Log(), expected);
 

@@ -78,8 +78,8 @@ QString InstrumentText(const char *regional, const char *correction, const QStri
                           "    # of Measurements               ;;;1\r\n\r\n\r\n"
                           "Number            ;Cover [in]        ;Diameter          ;Raw Diameter [mm] \r\n"
                           "------------------;------------------;------------------;------------------\r\n")
-               .arg(QString::fromLatin1(regional), QString::fromLatin1(correction))
-           + rows;
+               .arg(QString::fromLatin1(regional), QString::fromLatin1(correction)) +
+           rows;
 }
 
 } // namespace
@@ -203,14 +203,13 @@ TEST_F(KardoDataFileText, InstrumentTextsAreReadWithTheirSettings)
         int regionalValue;
         int correctionValue;
     } cases[] = {
-        {"ASTM in", "3.2", true, 1, 80},  {"ASTM INCH", "80", true, 255, 80}, {"ASTM inch", "1.9", true, 1, 0},
-        {"ASTM inch", "5.2", true, 1, 130}, {"ASTM inch", "5.3", false, 1, 0}, {"Metric", "150", true, 0, 150},
+        {"ASTM in", "3.2", true, 1, 80},    {"ASTM INCH", "80", true, 255, 80}, {"ASTM inch", "1.9", true, 1, 0},
+        {"ASTM inch", "5.2", true, 1, 130}, {"ASTM inch", "5.3", false, 1, 0},  {"Metric", "150", true, 0, 150},
         {"Metric", "151", false, 0, 0},     {"Metric", "-", true, 0, 0},
     };
     for (const auto &c : cases) {
         TKardoObject object;
-        const QString text = InstrumentText(c.regional, c.correction,
-                                            c.regionalValue == 1 ? row : QString());
+        const QString text = InstrumentText(c.regional, c.correction, c.regionalValue == 1 ? row : QString());
         EXPECT_EQ(CKardoDataFileText::ImportMeasurements(object, text), c.ok) << c.regional << " " << c.correction;
         EXPECT_EQ(object.info.regional, c.regionalValue) << c.regional;
         if (c.ok) {
@@ -259,7 +258,8 @@ TEST_F(KardoDataFileText, BrokenTextsFailWithoutThrowing)
     {
         QString text;
     } cases[] = {
-        {QString(good).replace(QStringLiteral("Derorarovu+ Data File Version"), QStringLiteral("KR3000 Data File Version"))},
+        {QString(good).replace(QStringLiteral("Derorarovu+ Data File Version"),
+                               QStringLiteral("KR3000 Data File Version"))},
         {QString(good).replace(QStringLiteral(";;;'1.0\r\n"), QStringLiteral(";;;'2.0\r\n"))},
         {QString(good).replace(QStringLiteral("Signature"), QStringLiteral("Sig"))},
         {QString(good).replace(QStringLiteral("Object Number"), QStringLiteral("Object"))},

@@ -71,7 +71,8 @@ QByteArray Extended(const QByteArray &data, std::uint8_t kind = 2)
     out += char((data.size() >> 8) & 0xFF);
     out += char((data.size() >> 16) & 0xFF);
     out += data;
-    out += CZvCommands::AnswerChecksum(kind, reinterpret_cast<const std::uint8_t *>(data.constData()), std::size_t(data.size()));
+    out += CZvCommands::AnswerChecksum(kind, reinterpret_cast<const std::uint8_t *>(data.constData()),
+                                       std::size_t(data.size()));
     return out;
 }
 
@@ -130,7 +131,8 @@ TEST_F(KardoDownload, RateSwitchAsksTheInstrumentFirst)
     EXPECT_EQ(peer.LineSettings().speed, B115200);
     EXPECT_EQ(Serial().Settings().baudRate, 115200u);
 
-    const struct {
+    const struct
+    {
         int baud;
         QByteArray command;
     } divisors[] = {{57600, "BR 069"}, {38400, "BR 104"}, {19200, "BR 208"}};
@@ -177,9 +179,11 @@ TEST_F(KardoDownload, BinaryDownloadAtRaisedRate)
     ASSERT_TRUE(device.DownloadMeasurements(list, 115200, true));
     ASSERT_EQ(list.objects.size(), 3);
     EXPECT_EQ(list.version, CVersion(QStringLiteral("1.0")));
-    EXPECT_EQ(peer.Log(), (QList<QByteArray>{"BR ?", "BR 035", "\r", "BR ?", BinaryKey, "BR ?", "BR 208", "\r", "BR ?"}));
+    EXPECT_EQ(peer.Log(),
+              (QList<QByteArray>{"BR ?", "BR 035", "\r", "BR ?", BinaryKey, "BR ?", "BR 208", "\r", "BR ?"}));
     EXPECT_EQ(peer.LineSettings().speed, B19200);
-    EXPECT_EQ(stream->Log(QStringLiteral("timeouts")).last(), QStringLiteral("timeouts %1/%2").arg(readMs).arg(writeMs));
+    EXPECT_EQ(stream->Log(QStringLiteral("timeouts")).last(),
+              QStringLiteral("timeouts %1/%2").arg(readMs).arg(writeMs));
 
     const CKardoSmartDevice::TObject &first = list.objects[0];
     EXPECT_EQ(first.version, CVersion(QStringLiteral("1.0")));
@@ -206,7 +210,8 @@ TEST_F(KardoDownload, BinaryDownloadAtRaisedRate)
 TEST_F(KardoDownload, BinaryAnswersThatFailOrAreEmpty)
 {
     const QByteArray hundred = Record(2, 100);
-    const struct {
+    const struct
+    {
         const char *what;
         QByteArray answer;
         bool result;
@@ -269,9 +274,9 @@ TEST_F(KardoDownload, TextDownloadReadsEachObjectUpToItsEnd)
     TKardoObject one = KardoSample::Object(0, 1);
     one.readings = {{1, 35, 12}, {2, 255, 0}};
     const TKardoObject two = KardoSample::Object(2, 2);
-    peer.Queue(TextKey, Extended(TextAnswer({CKardoDataFileText::ExportMeasurements(one),
-                                             CKardoDataFileText::ExportMeasurements(two)},
-                                            "1;2;")));
+    peer.Queue(TextKey, Extended(TextAnswer(
+                            {CKardoDataFileText::ExportMeasurements(one), CKardoDataFileText::ExportMeasurements(two)},
+                            "1;2;")));
     CKardoSmartDevice::TObjectList list;
     ASSERT_TRUE(device.DownloadMeasurements(list, 57600, false));
     EXPECT_EQ(peer.Log().value(4), TextKey);
@@ -288,7 +293,8 @@ TEST_F(KardoDownload, TextAnswersThatFail)
     const qsizetype date = badDate.indexOf(QLatin1Char('\''), badDate.indexOf(QStringLiteral("    Date "))) + 1;
     badDate.replace(date, badDate.indexOf(QLatin1Char('\r'), date) - date, QStringLiteral("32.13.2020  1:0:0"));
     ASSERT_TRUE(badDate.contains(QStringLiteral("32.13.2020")));
-    const struct {
+    const struct
+    {
         const char *what;
         QByteArray answer;
         bool result;
@@ -352,7 +358,8 @@ TEST_F(KardoDownload, LargestTextAnswerIsRead)
 
 TEST_F(KardoDownload, IdentifiesByFamilyCode)
 {
-    const struct {
+    const struct
+    {
         const char *answer;
         bool identified;
         const char *record; // name|hardware|serial|signature|software
@@ -397,7 +404,8 @@ TEST_F(KardoDownload, LoaderModesNeedTheUpdateLink)
     EXPECT_EQ(loader.GetLinkState(), CClassicTextDevice::LinkUpdate);
     EXPECT_TRUE(loader.SwitchToMode1());
     EXPECT_EQ(loader.GetLoaderMode(), 1);
-    EXPECT_EQ(peer.Log(), (QList<QByteArray>{"@ID@", "SC030202F8\r\n", "SI030000FC\r\n", "SC030200FA\r\n", "SC030102F9\r\n"}));
+    EXPECT_EQ(peer.Log(),
+              (QList<QByteArray>{"@ID@", "SC030202F8\r\n", "SI030000FC\r\n", "SC030200FA\r\n", "SC030102F9\r\n"}));
 }
 
 TEST_F(KardoDownload, TheLoaderIdentityEndsAtItsLineEnd)

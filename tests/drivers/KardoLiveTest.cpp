@@ -64,8 +64,8 @@ QByteArray Line(std::uint16_t object, std::uint8_t reading, std::uint8_t cover, 
 
 QString Record(const TKardoLiveIdent &i)
 {
-    return QStringList{i.name, i.hwRevision, i.serialNumber, i.signature, i.appVersion, i.moduleSerial,
-                       i.moduleFirmware, i.moduleHardware, i.further1, i.further2}
+    return QStringList{i.name,         i.hwRevision,     i.serialNumber,   i.signature, i.appVersion,
+                       i.moduleSerial, i.moduleFirmware, i.moduleHardware, i.further1,  i.further2}
         .join(QLatin1Char('|'));
 }
 
@@ -87,7 +87,8 @@ std::string Objects(const CKardoSmartDevice::TObjectList &list)
 
 TEST_F(KardoLive, IdentifiesFromItsTenFields)
 {
-    struct Case {
+    struct Case
+    {
         const char *answer;
         bool identified;
         const char *record; // name|hw|serial|signature|software|module serial|firmware|hardware|further|further
@@ -167,7 +168,8 @@ TEST_F(KardoLive, HardwareIdFailsAsMinusOne)
 
 TEST_F(KardoLive, RunAndWaitGivesTheInstrumentFourSeconds)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray answer;
         bool done;
     };
@@ -175,11 +177,16 @@ TEST_F(KardoLive, RunAndWaitGivesTheInstrumentFourSeconds)
     for (const Case &c : cases) {
         auto &device = Live(0.05);
         if (!c.answer.isEmpty()) {
-            peer.Queue(QByteArray("\xC1\xD2" "C", 3), c.answer);
+            peer.Queue(QByteArray("\xC1\xD2"
+                                  "C",
+                                  3),
+                       c.answer);
         }
         const auto before = clock.Sleeps().size();
         EXPECT_EQ(device.RunAndWait(), c.done);
-        EXPECT_EQ(peer.Log().value(0), QByteArray("\xC1\xD2" "C", 3));
+        EXPECT_EQ(peer.Log().value(0), QByteArray("\xC1\xD2"
+                                                  "C",
+                                                  3));
         ASSERT_EQ(clock.Sleeps().size(), before + 1);
         EXPECT_EQ(clock.Sleeps().back(), 4000);
         driver.reset();
@@ -189,7 +196,8 @@ TEST_F(KardoLive, RunAndWaitGivesTheInstrumentFourSeconds)
 
 TEST_F(KardoLive, LinesJoinTheObjectOfTheirNumber)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray lines;
         const char *objects;
     };
@@ -217,7 +225,8 @@ TEST_F(KardoLive, LinesJoinTheObjectOfTheirNumber)
 
 TEST_F(KardoLive, LongObjectsAndTheLongestAnswerArriveWhole)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::vector<int> readings; // per object, numbered from 1
     };
@@ -287,7 +296,8 @@ TEST_F(KardoLive, DownloadedObjectsCarryTheInstrumentAndFixedSettings)
 
 TEST_F(KardoLive, IncompleteAnswersFailWithTheTimeoutsRestored)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
         QByteArray lines;
         int announced;

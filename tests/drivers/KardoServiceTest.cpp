@@ -74,8 +74,8 @@ TEST_F(KardoService, ServiceCommandsSendTheirPayloadsAndReadTheirResults)
     EXPECT_FALSE(device.SendCommand1());
     // A silent instrument leaves the request's own byte as the status.
     EXPECT_EQ(device.QueryStatusByte(), 0x13);
-    EXPECT_EQ(peer.Log(), (QList<QByteArray>{Service("3"), Service("406010000"), Service("406000000"),
-                                             Service("\x06"), Service("1"), Service("\x13")}));
+    EXPECT_EQ(peer.Log(), (QList<QByteArray>{Service("3"), Service("406010000"), Service("406000000"), Service("\x06"),
+                                             Service("1"), Service("\x13")}));
 }
 
 TEST_F(KardoService, NamedValueIsSentOnlyWhenItFitsAndKeepsItsSeparator)
@@ -89,7 +89,8 @@ TEST_F(KardoService, NamedValueIsSentOnlyWhenItFitsAndKeepsItsSeparator)
     EXPECT_EQ(peer.Log().front().mid(2), "0" + name.toLatin1() + ";12345");
 
     peer.ClearLog();
-    struct Case {
+    struct Case
+    {
         QString name;
         QString value;
     };
@@ -136,7 +137,8 @@ TEST_F(KardoService, RawRegisterAccessBypassesTheCommandLayer)
         block += QByteArray::number(0xA0 + i, 16).toUpper();
         expected += char(0xA0 + i);
     }
-    struct Case {
+    struct Case
+    {
         QByteArray answer;
         bool read;
     };

@@ -83,7 +83,8 @@ TEST_F(LiveLink, AFailedIdentificationKeepsItsFieldsButIsAskedAgain)
 
 TEST_F(LiveLink, IdAnswerForms)
 {
-    const struct {
+    const struct
+    {
         QByteArray answer;
         bool ok;
         const char *name;
@@ -209,7 +210,8 @@ TEST(LiveDriver, CompositionsCutAndEscapeTheirArguments)
 
 TEST(LiveDriver, BatteryAnswers)
 {
-    const struct {
+    const struct
+    {
         QByteArray answer;
         bool ok;
         int state;
@@ -239,7 +241,8 @@ TEST(LiveDriver, BatteryAnswers)
 
 TEST_F(LiveLink, ArrayVersionsAndSignatures)
 {
-    const struct {
+    const struct
+    {
         QByteArray answer;
         bool legacy;
         const char *compact;

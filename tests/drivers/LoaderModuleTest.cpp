@@ -47,7 +47,8 @@ protected:
 
 TEST_F(LoaderModule, PlaceholdersForAMissingSerialAndVersion)
 {
-    const struct {
+    const struct
+    {
         NTypes type;
         QByteArray id;
         const char *serial;
@@ -88,7 +89,8 @@ TEST_F(LoaderModule, GlossAsksTheModuleFromVersion103)
 
 TEST_F(LoaderModule, ModuleErrorAnswers)
 {
-    const struct {
+    const struct
+    {
         NTypes type;
         QByteArray id;
         QByteArray answer;
@@ -201,8 +203,8 @@ TEST_F(LoaderUpdate, GlossGoesThroughItsBootLoader)
     AnswerLoader(fval);
     EXPECT_EQ(Run(Package(0x21000001, {Block(0x60, PackageBuilder::SubHeaderBlock(lines))})), 0);
     const QList<QByteArray> log = peer.Log();
-    const QList<QByteArray> expected{"ISBL", "GTBL", "ISBL", "FERA", "FBLO 1;7;abcdef",
-                                     fval, "SWRT 100;0", "GTFW", "ISBL"};
+    const QList<QByteArray> expected{"ISBL", "GTBL",       "ISBL", "FERA", "FBLO 1;7;abcdef",
+                                     fval,   "SWRT 100;0", "GTFW", "ISBL"};
     EXPECT_EQ(log, expected);
     const QStringList streamLog = stream->Log();
     EXPECT_LT(streamLog.indexOf(QStringLiteral("close")), streamLog.indexOf(QStringLiteral("reopen")));

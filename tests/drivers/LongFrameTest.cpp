@@ -34,7 +34,8 @@ QByteArray Payload(int length)
 
 TEST_F(LongFrames, PayloadsFromTheThresholdGoOutWholeAndAreAnsweredByAStatus)
 {
-    struct Case {
+    struct Case
+    {
         NTypes type;
         int length;
         QByteArray status;
@@ -43,11 +44,27 @@ TEST_F(LongFrames, PayloadsFromTheThresholdGoOutWholeAndAreAnsweredByAStatus)
     };
     const Case cases[] = {
         {DevSpinett, 31, QByteArray(1, '\0'), 0, {QStringLiteral("write df 42 ") + Hex(Payload(31))}},
-        {DevSpinett, 32, QByteArray(1, '\0'), 0, {QStringLiteral("write c1 42"), QStringLiteral("write ") + Hex(Payload(32))}},
+        {DevSpinett,
+         32,
+         QByteArray(1, '\0'),
+         0,
+         {QStringLiteral("write c1 42"), QStringLiteral("write ") + Hex(Payload(32))}},
         {DevRikosch, 46, QByteArray(1, '\0'), 0, {QStringLiteral("write ee 42 ") + Hex(Payload(46))}},
-        {DevRikosch, 47, QByteArray(1, '\0'), 0, {QStringLiteral("write c1 42"), QStringLiteral("write ") + Hex(Payload(47))}},
-        {DevRockRikosch, 47, QByteArray(1, '\x05'), 252, {QStringLiteral("write c1 42"), QStringLiteral("write ") + Hex(Payload(47))}},
-        {DevPaperRikosch, 47, QByteArray(1, '\xF3'), 0xF3, {QStringLiteral("write c1 42"), QStringLiteral("write ") + Hex(Payload(47))}},
+        {DevRikosch,
+         47,
+         QByteArray(1, '\0'),
+         0,
+         {QStringLiteral("write c1 42"), QStringLiteral("write ") + Hex(Payload(47))}},
+        {DevRockRikosch,
+         47,
+         QByteArray(1, '\x05'),
+         252,
+         {QStringLiteral("write c1 42"), QStringLiteral("write ") + Hex(Payload(47))}},
+        {DevPaperRikosch,
+         47,
+         QByteArray(1, '\xF3'),
+         0xF3,
+         {QStringLiteral("write c1 42"), QStringLiteral("write ") + Hex(Payload(47))}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.length);
@@ -64,7 +81,8 @@ TEST_F(LongFrames, PayloadsFromTheThresholdGoOutWholeAndAreAnsweredByAStatus)
 
 TEST_F(LongFrames, SpinettDumpReads129BytesIntoABufferThatHoldsThem)
 {
-    struct Case {
+    struct Case
+    {
         int answerBytes;
         int bufferSize;
         int result;
@@ -87,7 +105,8 @@ TEST_F(LongFrames, SpinettDumpReads129BytesIntoABufferThatHoldsThem)
         if (c.result == 254) {
             EXPECT_TRUE(writes.isEmpty());
         } else {
-            EXPECT_EQ(writes, (QStringList{QStringLiteral("write c1"), QStringLiteral("write d0"), QStringLiteral("write 30")}));
+            EXPECT_EQ(writes, (QStringList{QStringLiteral("write c1"), QStringLiteral("write d0"),
+                                           QStringLiteral("write 30")}));
         }
         if (c.result == 129)
             EXPECT_EQ(buffer[0], 'a');
@@ -104,7 +123,8 @@ TEST_F(LongFrames, SpinettDumpReads129BytesIntoABufferThatHoldsThem)
 
 TEST_F(LongFrames, IdentificationReadsSixFieldsAndNamesTheModel)
 {
-    struct Case {
+    struct Case
+    {
         const char *answer;
         bool identified;
         const char *record; // name|hw|serial|signature|application|bootloader
@@ -129,8 +149,8 @@ TEST_F(LongFrames, IdentificationReadsSixFieldsAndNamesTheModel)
         EXPECT_TRUE(line.rtsCts);
         TBootDeviceIdent record;
         device.GetIdentityRecord(record);
-        EXPECT_EQ(QStringList({record.name, record.hwRevision, record.serialNumber, record.signature,
-                               record.appVersion, record.bootloaderVersion})
+        EXPECT_EQ(QStringList({record.name, record.hwRevision, record.serialNumber, record.signature, record.appVersion,
+                               record.bootloaderVersion})
                       .join(QLatin1Char('|')),
                   QLatin1String(c.record));
         driver.reset();
@@ -146,9 +166,10 @@ TEST_F(LongFrames, IdentificationReadsSixFieldsAndNamesTheModel)
     EXPECT_EQ(contents.entries[1].kind, 3);
     EXPECT_EQ(contents.entries[1].presentFlags, 0);
     EXPECT_EQ(contents.entries[1].version, CVersion(QStringLiteral("0.9")));
-    EXPECT_EQ(device.GetInfoText(),
-              QStringLiteral("Device type:\tHarvolt Spinett 1\r\nSerial number:\tHS01\r\nApplication Version:\t1.2.3\r\n"
-                             "Hardware revision:\tA1\r\nBootloader Version:\t0.9\r\nSignature:\t04000001"));
+    EXPECT_EQ(
+        device.GetInfoText(),
+        QStringLiteral("Device type:\tHarvolt Spinett 1\r\nSerial number:\tHS01\r\nApplication Version:\t1.2.3\r\n"
+                       "Hardware revision:\tA1\r\nBootloader Version:\t0.9\r\nSignature:\t04000001"));
 }
 
 TEST_F(LongFrames, BlockUpdateSendsWholeBlocksWithCrc16AndTheKeyAgainOnLeaving)
@@ -242,8 +263,8 @@ TEST_F(LongFrames, LeavingSendsTheKeyUnlessTheInstrumentStayedInItsModeWithTheKe
 
     // Before any key: the switch found nothing to do, the key goes all the same.
     EXPECT_EQ(device.UpdateLeaveMode(package, other), ErrOk);
-    EXPECT_EQ(peer.Log().mid(0, 3), (QList<QByteArray>{QByteArray::fromHex("C2F40005"),
-                                                        QByteArray::fromHex("C2F40105"), QByteArray::fromHex("C1F800")}));
+    EXPECT_EQ(peer.Log().mid(0, 3), (QList<QByteArray>{QByteArray::fromHex("C2F40005"), QByteArray::fromHex("C2F40105"),
+                                                       QByteArray::fromHex("C1F800")}));
     // Equal modes: the key again.
     peer.ClearLog();
     EXPECT_EQ(device.UpdateLeaveMode(package, same), ErrOk);

@@ -24,17 +24,16 @@ TEST_F(ProbeFrames, ReadFrameTakesHeaderPlusOneBytesOrPurges)
 {
     auto &probe = Attach<CUCILiveDevice>(DevUCILive);
     std::uint8_t buffer[16] = {};
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         int capacity;
         int result;
     };
     const Case cases[] = {
-        {QByteArray::fromHex("C3") + "wxyz", 3, 252},
-        {QByteArray::fromHex("C3") + "wxyz", 4, 4},
-        {QByteArray::fromHex("C0") + "w", 1, 1},
-        {QByteArray::fromHex("C3") + "wx", 4, 252},  // cut short
-        {QByteArray::fromHex("B3") + "wxyz", 16, 252}, // no frame header
+        {QByteArray::fromHex("C3") + "wxyz", 3, 252},  {QByteArray::fromHex("C3") + "wxyz", 4, 4},
+        {QByteArray::fromHex("C0") + "w", 1, 1},       {QByteArray::fromHex("C3") + "wx", 4, 252}, // cut short
+        {QByteArray::fromHex("B3") + "wxyz", 16, 252},                                             // no frame header
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes.toHex().constData());

@@ -99,7 +99,8 @@ TEST_F(SharedOperations, PlatformWriteProgramsOnlyBlocksWithTheProgramBit)
             return QByteArray::fromHex("03102700");
         return std::nullopt;
     });
-    struct Case {
+    struct Case
+    {
         std::uint8_t leave;
         std::uint8_t kind;
         bool callback;
@@ -146,7 +147,8 @@ TEST_F(SharedOperations, StatusOnlyEnterModeChecksTheLinkBeforeTheAbortFlag)
     SBlockDescriptor block;
     device.SetStatusSuffix(QStringLiteral(" [1/2]"));
     EXPECT_EQ(device.UpdateEnterMode(package, block), ErrOk);
-    EXPECT_EQ(recorder.messages, QStringList{QStringLiteral("Set the device into the appropriate operation mode. [1/2]")});
+    EXPECT_EQ(recorder.messages,
+              QStringList{QStringLiteral("Set the device into the appropriate operation mode. [1/2]")});
 
     recorder.messages.clear();
     AbortDeviceThread(0);

@@ -21,9 +21,18 @@ std::string Record(std::initializer_list<const char *> lines)
 
 std::string WriterLayer(const char *handle, const char *name, const char *colour)
 {
-    return Record({"  0", "LAYER", "  5", handle, "330", "1", "100", "AcDbSymbolTableRecord", "100",
-                   "AcDbLayerTableRecord", "  2", name, " 70", "0", " 62", colour, "6", "Continuous", "370", "-3",
-                   "390", "13", "347", "21"});
+    return Record({"  0", "LAYER",
+                   "  5", handle,
+                   "330", "1",
+                   "100", "AcDbSymbolTableRecord",
+                   "100", "AcDbLayerTableRecord",
+                   "  2", name,
+                   " 70", "0",
+                   " 62", colour,
+                   "6",   "Continuous",
+                   "370", "-3",
+                   "390", "13",
+                   "347", "21"});
 }
 
 using Texts = std::vector<std::string>;
@@ -44,9 +53,18 @@ TEST(CorrosionDxfDrawing, LayerTableHeaderAndNumbersAreWrittenExactly)
     Pairs pairs;
     ASSERT_TRUE(ReadPairs(text, pairs)) << "every line must end in CR LF and pair up";
 
-    const std::string layers = Record({"0", "LAYER", "5", "27", "330", "1", "100", "AcDbSymbolTableRecord", "100",
-                                       "AcDbLayerTableRecord", "2", "0", "70", "0", "62", "7", "6", "Continuous",
-                                       "370", "-3", "390", "13", "347", "21"}) +
+    const std::string layers = Record({"0",   "LAYER",
+                                       "5",   "27",
+                                       "330", "1",
+                                       "100", "AcDbSymbolTableRecord",
+                                       "100", "AcDbLayerTableRecord",
+                                       "2",   "0",
+                                       "70",  "0",
+                                       "62",  "7",
+                                       "6",   "Continuous",
+                                       "370", "-3",
+                                       "390", "13",
+                                       "347", "21"}) +
                                WriterLayer("a0", "Indicators", "0") + WriterLayer("a1", "Data", "0") +
                                WriterLayer("a2", "Markers", "132") + WriterLayer("a3", "ReportURL", "132") +
                                WriterLayer("a4", "BoundingBox", "7") + Record({"  0", "ENDTAB"});
@@ -73,12 +91,14 @@ TEST(CorrosionDxfDrawing, LayerTableHeaderAndNumbersAreWrittenExactly)
     // of the width), text height 0.045 x 0.05 x 3, moved left by two of its
     // four letters from the cell's middle.
     const std::string firstCell =
-        Record({"0", "SOLID", "5", "a6", "330", "17", "100", "AcDbEntity", "8", "Data", "420", "16711680", "100",
-                "AcDbTrace", "10", "0.000000", "20", "1.200000", "30", "0.000000", "11", "0.000000", "21", "1.350000",
-                "31", "0.000000", "12", "0.150000", "22", "1.200000", "32", "0.000000", "13", "0.150000", "23",
-                "1.350000", "33", "0.000000", "0", "MTEXT", "5", "a7", "330", "17", "100", "AcDbEntity", "8", "Data",
-                "72", "1", "73", "0", "420", "00000000", "100", "AcDbMText", "10", "0.061500", "20", "1.275000", "30",
-                "0.0", "40", "0.006750", "71", "4", "41", "8.0", "1", "-550", "7", "OpenSans"});
+        Record({"0",   "SOLID",    "5",   "a6",        "330", "17",         "100", "AcDbEntity", "8",  "Data",
+                "420", "16711680", "100", "AcDbTrace", "10",  "0.000000",   "20",  "1.200000",   "30", "0.000000",
+                "11",  "0.000000", "21",  "1.350000",  "31",  "0.000000",   "12",  "0.150000",   "22", "1.200000",
+                "32",  "0.000000", "13",  "0.150000",  "23",  "1.350000",   "33",  "0.000000",   "0",  "MTEXT",
+                "5",   "a7",       "330", "17",        "100", "AcDbEntity", "8",   "Data",       "72", "1",
+                "73",  "0",        "420", "00000000",  "100", "AcDbMText",  "10",  "0.061500",   "20", "1.275000",
+                "30",  "0.0",      "40",  "0.006750",  "71",  "4",          "41",  "8.0",        "1",  "-550",
+                "7",   "OpenSans"});
     EXPECT_NE(text.find(Record({"  0", "SECTION", "  2", "ENTITIES"}) + firstCell), std::string::npos);
 }
 
@@ -92,17 +112,16 @@ TEST(CorrosionDxfDrawing, EzdxfReadsAndAuditsTheDrawing)
         Texts labels;
     };
     const Case cases[] = {
-        {false, 1.2,
-         {"\\P0.000m / 0.000m", "\\P0.000m / 1.350m", "\\P0.450m / 0.000m", "\\P0.450m / 1.350m"}},
-        {true, 0.0,
-         {"\\P0.000m / 1.350m", "\\P0.000m / 0.000m", "\\P0.450m / 1.350m", "\\P0.450m / 0.000m"}},
+        {false, 1.2, {"\\P0.000m / 0.000m", "\\P0.000m / 1.350m", "\\P0.450m / 0.000m", "\\P0.450m / 1.350m"}},
+        {true, 0.0, {"\\P0.000m / 1.350m", "\\P0.000m / 0.000m", "\\P0.450m / 1.350m", "\\P0.450m / 0.000m"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lineZeroAtBottom ? "line 0 at the bottom" : "line 0 at the top");
         const std::string path = folder + "/series.dxf";
         ASSERT_TRUE(WriteFile(path, SaveToText(NineByThree(false, c.lineZeroAtBottom))));
         const QJsonObject read = ReadWithEzdxf(path);
-        ASSERT_FALSE(read.contains(QStringLiteral("failure"))) << read[QStringLiteral("failure")].toString().toStdString();
+        ASSERT_FALSE(read.contains(QStringLiteral("failure")))
+            << read[QStringLiteral("failure")].toString().toStdString();
         EXPECT_EQ(read[QStringLiteral("errors")].toInt(), 0);
         const QJsonObject counts = read[QStringLiteral("counts")].toObject();
         EXPECT_EQ(counts[QStringLiteral("SOLID")].toInt(), 27);
@@ -112,8 +131,10 @@ TEST(CorrosionDxfDrawing, EzdxfReadsAndAuditsTheDrawing)
         EXPECT_EQ(counts.size(), 4);
         const QJsonArray corners = read[QStringLiteral("first_solid")].toArray();
         ASSERT_EQ(corners.size(), 4);
-        const double expected[4][2] = {{0, c.firstCellBottom}, {0, c.firstCellBottom + 0.15},
-                                       {0.15, c.firstCellBottom}, {0.15, c.firstCellBottom + 0.15}};
+        const double expected[4][2] = {{0, c.firstCellBottom},
+                                       {0, c.firstCellBottom + 0.15},
+                                       {0.15, c.firstCellBottom},
+                                       {0.15, c.firstCellBottom + 0.15}};
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(corners[i].toArray()[0].toDouble(), expected[i][0], 1e-9) << i;
             EXPECT_NEAR(corners[i].toArray()[1].toDouble(), expected[i][1], 1e-9) << i;

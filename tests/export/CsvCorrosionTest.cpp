@@ -44,16 +44,16 @@ TEST(CsvCorrosion, MetricBody)
     EXPECT_EQ(lines[16], QString());
 
     EXPECT_EQ(LinesAfter(text, QStringLiteral("Statistical Data (mV)"), 7),
-              L({"No. of Readings\t5", "Median\t-200", "Mean\t-200.0", "Standard Deviation\t70.7",
-                           "Lowest\t-300", "Highest\t-100", ""}));
+              L({"No. of Readings\t5", "Median\t-200", "Mean\t-200.0", "Standard Deviation\t70.7", "Lowest\t-300",
+                 "Highest\t-100", ""}));
     EXPECT_EQ(LinesAfter(text, QStringLiteral("Corrosion Data (mV) - [X/Y]"), 6),
               L({"Line\tX\t1\t2\t3\t", "Y\tDistance(m)\t0.00\t0.15\t0.30\t", "1\t0.00\t-100\t-200\t-300\t",
-                           "2\t0.10\t--\t--\t--\t", "3\t0.20\t-150\t**\t-250\t", ""}));
+                 "2\t0.10\t--\t--\t--\t", "3\t0.20\t-150\t**\t-250\t", ""}));
     const QStringList list = LinesAfter(text, QStringLiteral("Corrosion Data (mV) - [X,Y,Z]"), 9);
     EXPECT_EQ(list[0], QStringLiteral("X\tY\tX-Distance(m)\tY-Distance(m)\tPotential(mV)"));
-    EXPECT_EQ(list.mid(1, 7), L({"1\t1\t0.00\t0.00\t-100", "2\t1\t0.15\t0.00\t-200", "3\t1\t0.30\t0.00\t-300",
-                                           "1\t2\t0.00\t0.10\t--", "1\t3\t0.00\t0.20\t-150", "2\t3\t0.15\t0.20\t**",
-                                           "3\t3\t0.30\t0.20\t-250"}));
+    EXPECT_EQ(list.mid(1, 7),
+              L({"1\t1\t0.00\t0.00\t-100", "2\t1\t0.15\t0.00\t-200", "3\t1\t0.30\t0.00\t-300", "1\t2\t0.00\t0.10\t--",
+                 "1\t3\t0.00\t0.20\t-150", "2\t3\t0.15\t0.20\t**", "3\t3\t0.30\t0.20\t-250"}));
     EXPECT_EQ(list.mid(8), L({""}));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n\r\nTotal Distance (m)\t0.75\r\n"))) << text.right(60).toStdString();
 }

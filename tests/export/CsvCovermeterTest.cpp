@@ -105,7 +105,8 @@ TEST(CsvCovermeter, MultiLineTablesByDetailAndRawFlags)
         EXPECT_EQ(Tabs(row), 249) << row.toStdString();
     }
     EXPECT_TRUE(rows[10].startsWith(QStringLiteral("0.027\t100.00\t200.00\t31.0\t31.0\t"))) << rows[10].toStdString();
-    EXPECT_TRUE(LinesAfter(raw, QStringLiteral("Cover Data"), 1)[0].startsWith(QStringLiteral("Scan-X\tLine 1\t\t\t\tLine 2")));
+    EXPECT_TRUE(
+        LinesAfter(raw, QStringLiteral("Cover Data"), 1)[0].startsWith(QStringLiteral("Scan-X\tLine 1\t\t\t\tLine 2")));
 }
 
 TEST(CsvCovermeter, DetailedListWritesEveryCoverButTheNoValueMark)
@@ -185,7 +186,7 @@ TEST(CsvCovermeter, CrossLineWritesBothAxesAndSnapshotLineNames)
     EXPECT_TRUE(lines.contains(QStringLiteral("DBV Statistical Data (mm)\tScan-X\t\tScan-Y")));
     EXPECT_EQ(LinesAfter(text, QStringLiteral("Snapshot Data"), 4),
               L({"Line\tDistance (mm)\tCover (mm)\tDiameter (mm)\t RAW1\t RAW2", "X: 3\t27\t31\t16\t0.50000\t0.25000\t",
-                           "Y: 1\t55\t31\t16\t0.50000\t0.25000\t", ""}));
+                 "Y: 1\t55\t31\t16\t0.50000\t0.25000\t", ""}));
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Scan-[XY]\\tLine 1\\t"))).size(), 2);
 }
 
@@ -244,15 +245,15 @@ TEST(CsvCovermeter, CrossLineSettingsAndStatisticsOfBothAxes)
     }
     const QString text = Body<CCsvExportCovermeter>(series);
     const QStringList lines = Lines(text);
-    EXPECT_EQ(lines.mid(1, 5), L({"Rebar Diameter Ø1 Scan-X (mm)\t16", "Rebar Diameter Ø2 Scan-Y (mm)\t12",
-                                  "Rebar Correction \t☑", "Rebar Spacing a1 Scan-X (cm)\t15",
-                                  "Rebar Spacing a2 Scan-Y (cm)\t20"}));
-    EXPECT_EQ(lines.mid(21, 3), L({"Signal Strength: Gain \t0.76", "Signal Strength: Offset \t0.12",
-                                   "Signal Strength: Sharpening \t☑"}));
-    EXPECT_EQ(LinesAfter(text, QStringLiteral("Statistical Data (mm)\t\tScan-X\tScan-Y"), 8),
-              L({"\tSnapshots\tCover over Rebars\tCover over Rebars", "No. of Readings\t0\t25\t25",
-                 "Median\t-\t30.0\t20.0", "Mean\t-\t30.0\t20.0", "Standard Deviation\t-\t0.0\t0.0",
-                 "Lowest\t-\t30\t20", "Highest\t-\t30\t20", ""}));
+    EXPECT_EQ(lines.mid(1, 5),
+              L({"Rebar Diameter Ø1 Scan-X (mm)\t16", "Rebar Diameter Ø2 Scan-Y (mm)\t12", "Rebar Correction \t☑",
+                 "Rebar Spacing a1 Scan-X (cm)\t15", "Rebar Spacing a2 Scan-Y (cm)\t20"}));
+    EXPECT_EQ(lines.mid(21, 3),
+              L({"Signal Strength: Gain \t0.76", "Signal Strength: Offset \t0.12", "Signal Strength: Sharpening \t☑"}));
+    EXPECT_EQ(
+        LinesAfter(text, QStringLiteral("Statistical Data (mm)\t\tScan-X\tScan-Y"), 8),
+        L({"\tSnapshots\tCover over Rebars\tCover over Rebars", "No. of Readings\t0\t25\t25", "Median\t-\t30.0\t20.0",
+           "Mean\t-\t30.0\t20.0", "Standard Deviation\t-\t0.0\t0.0", "Lowest\t-\t30\t20", "Highest\t-\t30\t20", ""}));
     // Each axis takes a value and a verdict column; 30 mm passes the 25 mm
     // minimum, 20 mm does not.
     EXPECT_EQ(LinesAfter(text, QStringLiteral("DBV Statistical Data (mm)\tScan-X\t\tScan-Y"), 8),

@@ -13,8 +13,8 @@ TEST(CsvRecords, SplitValueUnit)
     {
         const char *text, *value, *unit;
     };
-    for (const Case &c : {Case{"12 mm", "12", "mm"}, Case{"-", "-", "kept"}, Case{" mm", "", "mm"},
-                          Case{"1 2 3", "1", "2 3"}}) {
+    for (const Case &c :
+         {Case{"12 mm", "12", "mm"}, Case{"-", "-", "kept"}, Case{" mm", "", "mm"}, Case{"1 2 3", "1", "2 3"}}) {
         SCOPED_TRACE(c.text);
         CColData row{QStringLiteral("L"), QStringLiteral("old"), QStringLiteral("kept")};
         SplitValueUnit(row, QString::fromUtf8(c.text));
@@ -48,9 +48,11 @@ TEST(CsvRecords, SettingsRowsWithAndWithoutUnit)
 TEST(CsvRecords, NewStatisticsRecords)
 {
     const CCoverStatText dbv;
-    EXPECT_EQ(QStringList({dbv.count, dbv.unit, dbv.mean, dbv.median, dbv.percentBelow, dbv.quantile5, dbv.quantile10,
-                           dbv.verdict5, dbv.verdict10}),
-              QStringList({QStringLiteral("-"), QString(), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
+    EXPECT_EQ(
+        QStringList({dbv.count, dbv.unit, dbv.mean, dbv.median, dbv.percentBelow, dbv.quantile5, dbv.quantile10,
+                     dbv.verdict5, dbv.verdict10}),
+        QStringList({QStringLiteral("-"), QString(), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"),
+                     QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")}));
 }
 
 TEST(CsvFields, OutsideTextKeepsRowsWhole)
@@ -66,8 +68,9 @@ TEST(CsvFields, FormulaSafe)
     {
         const char *text, *written;
     };
-    for (const Case &c : {Case{"=HYPERLINK(1)", "'=HYPERLINK(1)"}, Case{"+1", "'+1"}, Case{"@SUM(A1)", "'@SUM(A1)"},
-                          Case{"-cmd", "'-cmd"}, Case{"-", "-"}, Case{"-12", "-12"}, Case{"", ""}, Case{"a=b", "a=b"}}) {
+    for (const Case &c :
+         {Case{"=HYPERLINK(1)", "'=HYPERLINK(1)"}, Case{"+1", "'+1"}, Case{"@SUM(A1)", "'@SUM(A1)"},
+          Case{"-cmd", "'-cmd"}, Case{"-", "-"}, Case{"-12", "-12"}, Case{"", ""}, Case{"a=b", "a=b"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CsvFields::FormulaSafe(QString::fromUtf8(c.text)), QString::fromUtf8(c.written));
     }

@@ -15,8 +15,8 @@ TEST(DxfTemplate, PlaceholdersAreTheOnesTheWriterFillsInOrder)
             names.emplace_back(kv::dxf::PlaceholderName(line));
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"LASTSAVEDBY", "EXTMIN", "EXTMAX", "HANDSEED", "INSUNITS", "LAYERS",
-                                               "PEURL"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"LASTSAVEDBY", "EXTMIN", "EXTMAX", "HANDSEED", "INSUNITS", "LAYERS", "PEURL"}));
     for (const std::string_view line : kv::dxf::TailLines()) {
         EXPECT_TRUE(kv::dxf::PlaceholderName(line).empty()) << line;
     }

@@ -197,9 +197,12 @@ TEST(DxfWriter, FolderPathsGetTheDefaultFileName)
 
 TEST(DxfWriter, AxisModesTurnAndMirrorPoints)
 {
-    const struct { int mode; double x, y; } cases[] = {
-        {0, 2, 3}, {1, 3, -2}, {2, -2, -3}, {3, -3, 2}, {4, 3, 2}, {5, -2, 3}, {6, -3, -2}, {7, 2, -3}, {9, 2, 3},
-        {-1, 2, 3}};
+    const struct
+    {
+        int mode;
+        double x, y;
+    } cases[] = {{0, 2, 3},  {1, 3, -2},  {2, -2, -3}, {3, -3, 2}, {4, 3, 2},
+                 {5, -2, 3}, {6, -3, -2}, {7, 2, -3},  {9, 2, 3},  {-1, 2, 3}};
     for (const auto &c : cases) {
         DxfPoint point(2, 3, 7);
         point.text = "kept";
@@ -273,7 +276,7 @@ TEST(DxfWriter, QuadsWithoutTextOrColourAndEmptyWriter)
     const Pairs entities = Entities(Save(writer));
     EXPECT_EQ(writer.markerSize, 0.1);
     EXPECT_EQ(Values(entities, "0"), (std::vector<std::string>{"SOLID", "SOLID", "MTEXT", "LINE", "LINE", "LINE",
-                                                              "LINE", "LINE", "LINE", "LINE", "LINE"}));
+                                                               "LINE", "LINE", "LINE", "LINE", "LINE"}));
     EXPECT_EQ(Values(entities, "420"), (std::vector<std::string>{"11259375", "00000000"}));
 
     ZevrakDXFExporter noCrosses;
@@ -284,8 +287,12 @@ TEST(DxfWriter, QuadsWithoutTextOrColourAndEmptyWriter)
 
 TEST(DxfWriter, LongTextsAreCutAndSplitAndControlCharactersBlanked)
 {
-    const struct { std::size_t length; std::vector<std::size_t> pieces; std::size_t rest; } cases[] = {
-        {10, {}, 10 + 2}, {600 - 2, {250}, 350}, {1200, {250, 250, 250}, 250}};
+    const struct
+    {
+        std::size_t length;
+        std::vector<std::size_t> pieces;
+        std::size_t rest;
+    } cases[] = {{10, {}, 10 + 2}, {600 - 2, {250}, 350}, {1200, {250, 250, 250}, 250}};
     for (const auto &c : cases) {
         ZevrakDXFExporter writer;
         writer.AddText(0, 0, "", std::string(c.length, 'a'), "Markers");

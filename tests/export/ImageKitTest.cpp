@@ -102,11 +102,13 @@ TEST(ImageKit, BmpOfThreeByTwoImageEqualsTheHeaderRule)
     image.SetPixel(2, 0, 4, 5, 6);
     image.SetPixel(1, 1, 7, 8, 9);
     const std::vector<std::uint8_t> expected = {
-        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, // file header
-        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, // size, w, h, planes, bits, BI_RGB
-        24, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // image size, 2835 x 2835
-        0, 0, 0, 9, 8, 7, 0, 0, 0, 0, 0, 0, // bottom row first, B G R, padded to 12
-        3, 2, 1, 0, 0, 0, 6, 5, 4, 0, 0, 0,
+        'B', 'M', 78, 0, 0,    0,    0, 0, 0,    0,    54, 0, 0, 0, // file header
+        40,  0,   0,  0, 3,    0,    0, 0, 2,    0,    0,  0, 1, 0,
+        24,  0,   0,  0, 0,    0, // size, w, h, planes, bits, BI_RGB
+        24,  0,   0,  0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,  0, 0, 0,
+        0,   0,   0,  0, 0,    0,                             // image size, 2835 x 2835
+        0,   0,   0,  9, 8,    7,    0, 0, 0,    0,    0,  0, // bottom row first, B G R, padded to 12
+        3,   2,   1,  0, 0,    0,    6, 5, 4,    0,    0,  0,
     };
     std::vector<std::uint8_t> bmp;
     ASSERT_TRUE(ImageEncoder::Encode(image, ImageEncoder::Bmp, 90, bmp));
@@ -115,8 +117,16 @@ TEST(ImageKit, BmpOfThreeByTwoImageEqualsTheHeaderRule)
 
 TEST(ImageKit, PotentialClassesIncludeTheirLowerBound)
 {
-    const std::pair<int, int> cases[] = {{1000, 0}, {-99, 0}, {-100, 1}, {-149, 1}, {-150, 2}, {-400, 7},
-                                         {-449, 7}, {-450, 8}, {-451, 8}, {-1000, 8},
+    const std::pair<int, int> cases[] = {{1000, 0},
+                                         {-99, 0},
+                                         {-100, 1},
+                                         {-149, 1},
+                                         {-150, 2},
+                                         {-400, 7},
+                                         {-449, 7},
+                                         {-450, 8},
+                                         {-451, 8},
+                                         {-1000, 8},
                                          {std::numeric_limits<std::int32_t>::min(), 8}};
     for (const auto &[mv, expected] : cases) {
         EXPECT_EQ(CDataOnlyImage::PotentialClass(mv), expected) << mv;
@@ -131,7 +141,8 @@ TEST(ImageKit, DataOnlyImageReadsBackPixelExactAsPngBmpAndTiff)
         int format;
         const char *file;
         const char *info;
-    } cases[] = {{ImageEncoder::Png, "d.png", "PNG RGB"}, {ImageEncoder::Bmp, "d.bmp", "BMP RGB"},
+    } cases[] = {{ImageEncoder::Png, "d.png", "PNG RGB"},
+                 {ImageEncoder::Bmp, "d.bmp", "BMP RGB"},
                  {ImageEncoder::Tiff, "d.tif", "TIFF RGB"}};
     for (const auto &[format, file, info] : cases) {
         CRgbImage image;

@@ -41,16 +41,15 @@ inline QByteArray RunPython(const QString &script, const QStringList &arguments)
 // first eight entries of the first quantisation table.
 inline TDecoded Decode(const QString &path)
 {
-    static const QString script = QStringLiteral(
-        "import sys\n"
-        "from PIL import Image\n"
-        "im = Image.open(sys.argv[1])\n"
-        "print(im.format, im.mode)\n"
-        "q = getattr(im, 'quantization', None)\n"
-        "print(' '.join(str(v) for v in list(q[0])[:8]) if q else '-')\n"
-        "rgb = im.convert('RGB')\n"
-        "print(rgb.width, rgb.height)\n"
-        "print(rgb.tobytes().hex())\n");
+    static const QString script = QStringLiteral("import sys\n"
+                                                 "from PIL import Image\n"
+                                                 "im = Image.open(sys.argv[1])\n"
+                                                 "print(im.format, im.mode)\n"
+                                                 "q = getattr(im, 'quantization', None)\n"
+                                                 "print(' '.join(str(v) for v in list(q[0])[:8]) if q else '-')\n"
+                                                 "rgb = im.convert('RGB')\n"
+                                                 "print(rgb.width, rgb.height)\n"
+                                                 "print(rgb.tobytes().hex())\n");
     TDecoded decoded;
     const QList<QByteArray> lines = RunPython(script, {path}).split('\n');
     if (lines.size() < 4) {

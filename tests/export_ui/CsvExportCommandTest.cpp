@@ -234,8 +234,8 @@ TEST_F(CsvExportCommandTest, WriteFailureKeepsTheOldFileAndOpensNothing)
     ASSERT_GT(earlier.size(), 2000);
     opened.clear();
     SafeSave::SetStreamOpener([](const QString &temp) {
-        return std::make_unique<CFailingFileStream>(temp, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew,
-                                                    1000);
+        return std::make_unique<CFailingFileStream>(
+            temp, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew, 1000);
     });
     for (int k = 0; k < 5; ++k) {
         folder.SetComment(k, QStringLiteral("changed"));
@@ -252,7 +252,8 @@ TEST_F(CsvExportCommandTest, WriteFailureKeepsTheOldFileAndOpensNothing)
 
 TEST(CsvExportCommand, NumberedFileNames)
 {
-    EXPECT_EQ(CCsvExportCommand::NumberedFileName(QStringLiteral("/site/Data.csv"), 12), QStringLiteral("/site/Data12.csv"));
+    EXPECT_EQ(CCsvExportCommand::NumberedFileName(QStringLiteral("/site/Data.csv"), 12),
+              QStringLiteral("/site/Data12.csv"));
 }
 
 TEST_F(CsvExportCommandTest, SeriesWithHugeTablesAreLeftOutAndNamedOnce)
@@ -285,7 +286,10 @@ TEST_F(CsvExportCommandTest, ListRowsTakeASeriesSelectedInEitherRow)
     const std::set<std::pair<int, int>> cells = {{3, 1}, {8, 1}, {5, 2}};
     std::vector<int> positions;
     CRowPairCsvSource source(
-        folder, 11, [&](int row, int column) { return cells.count({row, column}) > 0; },
+        folder, 11,
+        [&](int row, int column) {
+            return cells.count({row, column}) > 0;
+        },
         [&](int position, const QString &) { positions.push_back(position); });
     CCsvExportCommand command(source);
     TCsvExportOptions options;
@@ -307,15 +311,16 @@ TEST_F(CsvExportCommandTest, ClipboardBuildsEachSeriesTextOnce)
     options.all = true;
     command.Run(options);
     EXPECT_EQ(source.built, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
-    EXPECT_EQ(clipboard, QString(Text(0) + CCsvExportCommand::Separator() + Text(1) + CCsvExportCommand::Separator() +
-                                 Text(2) + CCsvExportCommand::Separator() + Text(3) + CCsvExportCommand::Separator() +
-                                 Text(4))
-                             .replace(u';', u'\t'));
+    EXPECT_EQ(clipboard,
+              QString(Text(0) + CCsvExportCommand::Separator() + Text(1) + CCsvExportCommand::Separator() + Text(2) +
+                      CCsvExportCommand::Separator() + Text(3) + CCsvExportCommand::Separator() + Text(4))
+                  .replace(u';', u'\t'));
 }
 
 TEST_F(CsvExportCommandTest, RunningOutOfMemoryIsToldOnEveryTargetAndOpensNothing)
 {
-    for (const int target : {TCsvExportOptions::OneFile, TCsvExportOptions::SeparateFiles, TCsvExportOptions::Clipboard}) {
+    for (const int target :
+         {TCsvExportOptions::OneFile, TCsvExportOptions::SeparateFiles, TCsvExportOptions::Clipboard}) {
         SCOPED_TRACE(target);
         clipboardCalls = 0;
         KvTest::MessageBoxRecorder boxes;

@@ -97,7 +97,12 @@ std::vector<unsigned> Ids(const ScriptedUi &ui)
 
 TEST(DxfExportCommand, SelectionDecidesWhatIsWrittenAndWhatIsSaid)
 {
-    const struct { const char *kinds; std::vector<unsigned> ids; std::vector<int> built; } cases[] = {
+    const struct
+    {
+        const char *kinds;
+        std::vector<unsigned> ids;
+        std::vector<int> built;
+    } cases[] = {
         {"cVVc", {57}, {}},
         {"cVCvC", {56}, {2, 4}},
         {"cvc", {54}, {}},
@@ -130,7 +135,11 @@ TEST(DxfExportCommand, FileNamesFollowTheChosenNameAndListOrder)
         EXPECT_EQ(source.built[2], std::make_pair(4, QStringLiteral("/d/site-3.dxf")));
         EXPECT_EQ(ui.dialogs, QStringList{QStringLiteral("DXF Files (*.dxf)|*.dxf|| dxf")});
     }
-    const struct { const char *chosen; const char *file; } names[] = {
+    const struct
+    {
+        const char *chosen;
+        const char *file;
+    } names[] = {
         {"/d/site.dxf", "/d/site.dxf"},
         {"/x/v1.2/bridge", "/x/v1.2/bridge.dxf"},
         {"plan.txt", "plan.dxf"},
@@ -227,8 +236,8 @@ TEST(DxfExportCommand, DamagedGridSpacingsAreDrawnAsTheMapDrawsThem)
     {
         double spacing;
         double cellMetres;
-    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), 0.001}, {0.0, 0.001}, {-5.0, 0.001},
-                 {std::numeric_limits<double>::infinity(), 0.001}, {1e300, 65.535}, {150.0, 0.15}};
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), 0.001}, {0.0, 0.001},    {-5.0, 0.001},
+                 {std::numeric_limits<double>::infinity(), 0.001},  {1e300, 65.535}, {150.0, 0.15}};
     const QString dir = KvTest::NewTempFolder(QStringLiteral("spacing"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.spacing);
@@ -254,7 +263,8 @@ TEST(DxfExportCommand, DamagedGridSpacingsAreDrawnAsTheMapDrawsThem)
         EXPECT_FALSE(text.contains("inf"));
 
         QProcess reader;
-        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KV_SOURCE_DIR "/tests/export/dxf_read.py"), path});
+        reader.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(KV_SOURCE_DIR "/tests/export/dxf_read.py"), path});
         ASSERT_TRUE(reader.waitForFinished(60000));
         ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
         const QJsonArray corners =

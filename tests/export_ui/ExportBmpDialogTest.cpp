@@ -82,9 +82,9 @@ TEST_F(ExportBmpDialogTest, DefaultsAreStoredAndTheExtensionGivesTheType)
 
 TEST_F(ExportBmpDialogTest, FileTypesOfNames)
 {
-    const std::pair<const char *, int> cases[] = {
-        {"/a/p.bmp", 0}, {"/a/p.PNG", 1}, {"/a/p.Jpg", 2}, {"/a/p.tif", 3}, {"/a/p.tiff", 3}, {"/a/p.JPEG", 2},
-        {"a.png", 1},    {"/a/.png", -1}, {"/a/png", -1},  {"/a/p.gif", -1}, {"/a.png/p", -1}};
+    const std::pair<const char *, int> cases[] = {{"/a/p.bmp", 0},  {"/a/p.PNG", 1},  {"/a/p.Jpg", 2}, {"/a/p.tif", 3},
+                                                  {"/a/p.tiff", 3}, {"/a/p.JPEG", 2}, {"a.png", 1},    {"/a/.png", -1},
+                                                  {"/a/png", -1},   {"/a/p.gif", -1}, {"/a.png/p", -1}};
     for (const auto &[name, type] : cases) {
         EXPECT_EQ(CExportBmpDialog::FileTypeOfName(QString::fromLatin1(name)), type) << name;
     }

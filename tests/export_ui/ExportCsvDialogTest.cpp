@@ -61,7 +61,8 @@ TEST_F(ExportCsvDialogTest, DefaultsAndAcceptedName)
     EXPECT_FALSE(dialog.IsAllData());
     EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("30102"))->isChecked());
     EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("30104"))->isVisible());
-    EXPECT_EQ(dialog.findChild<QCheckBox *>(QStringLiteral("30102"))->text(), QStringLiteral("Export detailed cover data"));
+    EXPECT_EQ(dialog.findChild<QCheckBox *>(QStringLiteral("30102"))->text(),
+              QStringLiteral("Export detailed cover data"));
 
     answer = QStringLiteral("/site/Data.txt");
     Click(dialog.findChild<QPushButton *>(QStringLiteral("IDOK")));
@@ -143,13 +144,12 @@ TEST(ExportTilePage, LabelWrapping)
         int perLine;
         const char *first, *second;
     };
-    for (const Case &c : {Case{"Each object to a separate file", 12, "Each object ", "to a separate file"},
-                          Case{"Each object to a separate file", 13, "Each object to ", "a separate file"},
-                          Case{"Clipboard", 9, "Clipboard", ""},
-                          Case{"Selectiononly", 5, "Selec", "tiononly"},
-                          // No blank at or after the count: the last one before it.
-                          Case{"All of it", 8, "All of ", "it"},
-                          Case{"Headers and details", 13, "Headers and ", "details"}}) {
+    for (const Case &c :
+         {Case{"Each object to a separate file", 12, "Each object ", "to a separate file"},
+          Case{"Each object to a separate file", 13, "Each object to ", "a separate file"},
+          Case{"Clipboard", 9, "Clipboard", ""}, Case{"Selectiononly", 5, "Selec", "tiononly"},
+          // No blank at or after the count: the last one before it.
+          Case{"All of it", 8, "All of ", "it"}, Case{"Headers and details", 13, "Headers and ", "details"}}) {
         SCOPED_TRACE(c.label);
         const auto [first, second] = CExportTilePage::WrapLabel(QString::fromUtf8(c.label), c.perLine);
         EXPECT_EQ(first.toStdString(), c.first);
@@ -163,7 +163,10 @@ TEST(ExportTilePage, HoverAndChoiceFillTilesWithTheirGradients)
     page.resize(400, 200);
     QImage picture(32, 32, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
-    page.SetGroups({{QStringLiteral("1. Select target"), 90, {{5, QStringLiteral("One"), picture}, {6, QStringLiteral("Two"), picture}}, {}}});
+    page.SetGroups({{QStringLiteral("1. Select target"),
+                     90,
+                     {{5, QStringLiteral("One"), picture}, {6, QStringLiteral("Two"), picture}},
+                     {}}});
     page.SetChoice(0, 6);
     page.show();
     page.grab();
@@ -198,8 +201,8 @@ TEST(ExportTilePage, GroupsFitTheirTitlesAndThePreviewFillsThePage)
     picture.fill(Qt::transparent);
     const QString title = QStringLiteral("1. What do you want to export?");
     QRect preview;
-    page.SetGroups({{title, 20, {{5, QStringLiteral("One"), picture}}, {}},
-                    {QStringLiteral("Preview"), 60, {}, picture}});
+    page.SetGroups(
+        {{title, 20, {{5, QStringLiteral("One"), picture}}, {}}, {QStringLiteral("Preview"), 60, {}, picture}});
     page.SetPreviewPainter([&](QPainter &, const QRect &group) { preview = group; });
     page.show();
     page.grab();

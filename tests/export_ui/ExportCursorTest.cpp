@@ -106,8 +106,9 @@ TEST_F(ExportCursor, GraphicsExportIsBusyOnlyWhileItEncodes)
     CPlainGrid grid;
     PressExportWhenShown();
     EXPECT_EQ(CGraphicExportCommand(grid).RunInteractive(nullptr), 0);
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("options: normal"), QStringLiteral("file dialog: normal"),
-                                 QStringLiteral("encoding: wait"), QStringLiteral("box Failed to export dat: normal")}));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("options: normal"), QStringLiteral("file dialog: normal"),
+                           QStringLiteral("encoding: wait"), QStringLiteral("box Failed to export dat: normal")}));
 }
 
 TEST_F(ExportCursor, CsvExportAsksEveryQuestionWithTheNormalPointer)

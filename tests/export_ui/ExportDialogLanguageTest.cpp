@@ -13,7 +13,8 @@
 
 TEST(ExportDialogLanguage, ButtonsAndOpenBoxesComeFromThePack)
 {
-    const QString path = KvTest::NewTempFolder(QStringLiteral("lang")) + QStringLiteral("/Kardometer Vada Deutsch.lang");
+    const QString path =
+        KvTest::NewTempFolder(QStringLiteral("lang")) + QStringLiteral("/Kardometer Vada Deutsch.lang");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"version": {"ProductVersion": "2.3.0.0", "FileVersion": "1.0.0.0",
@@ -32,7 +33,8 @@ TEST(ExportDialogLanguage, ButtonsAndOpenBoxesComeFromThePack)
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(dialogs[i]->findChild<QPushButton *>(QStringLiteral("IDOK"))->text(), QStringLiteral("Exportieren"));
-        EXPECT_EQ(dialogs[i]->findChild<QPushButton *>(QStringLiteral("IDCANCEL"))->text(), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(dialogs[i]->findChild<QPushButton *>(QStringLiteral("IDCANCEL"))->text(),
+                  QStringLiteral("Abbrechen"));
         EXPECT_EQ(dialogs[i]->findChild<QCheckBox *>(QStringLiteral("30103"))->text(), QString::fromUtf8(openBoxes[i]));
     }
     UseBuiltInStrings();

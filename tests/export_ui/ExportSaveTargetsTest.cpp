@@ -46,7 +46,8 @@ void WriteAll(const QString &path, const QByteArray &bytes)
 
 mode_t ModeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st.st_mode;
 }

@@ -31,7 +31,9 @@ TEST(ExportTilePageTest, TilesFollowTheirLabelsAndFramesReachTheControlsBelow)
         const QString two = QStringLiteral("a separate file for each measurement");
         page->SetGroups({{QStringLiteral("2. Select target"),
                           90,
-                          {{5, QStringLiteral("One file only"), picture}, {6, two, picture}, {7, QStringLiteral("Clipboard"), picture}},
+                          {{5, QStringLiteral("One file only"), picture},
+                           {6, two, picture},
+                           {7, QStringLiteral("Clipboard"), picture}},
                           {}},
                          {QStringLiteral("Preview"), 60, {}, picture}});
         QRect previewGroup;

@@ -133,7 +133,7 @@ TEST_F(FarApartReadings, DrawingsHoldTheFewReadingsThereAre)
     {
         int series;
         int solids;
-        double lastLeft; // m: position x 0.15
+        double lastLeft;        // m: position x 0.15
         const char *rightLabel; // the upper right corner
     } cases[] = {
         {0, 2, 322122547.05, "\\P322122547.200m / 0.000m"},
@@ -144,13 +144,15 @@ TEST_F(FarApartReadings, DrawingsHoldTheFewReadingsThereAre)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.series);
         const QString path = dir + QStringLiteral("/s%1.dxf").arg(c.series);
-        CRowPairDxfSource source(folder, 7, [&](int row, int column) { return column == 1 && row == 2 * c.series + 1; });
+        CRowPairDxfSource source(folder, 7,
+                                 [&](int row, int column) { return column == 1 && row == 2 * c.series + 1; });
         CDxfExportCommand command(source);
         command.Run(path);
         ASSERT_EQ(command.Written(), QStringList{path});
 
         const QJsonObject read = ReadWithEzdxf(path);
-        ASSERT_FALSE(read.contains(QStringLiteral("failure"))) << read[QStringLiteral("failure")].toString().toStdString();
+        ASSERT_FALSE(read.contains(QStringLiteral("failure")))
+            << read[QStringLiteral("failure")].toString().toStdString();
         EXPECT_EQ(read[QStringLiteral("errors")].toInt(), 0);
         EXPECT_EQ(read[QStringLiteral("counts")].toObject()[QStringLiteral("SOLID")].toInt(), c.solids);
         const QJsonArray last = read[QStringLiteral("last_solid")].toArray();
@@ -183,11 +185,13 @@ TEST_F(FarApartReadings, CsvRefusesTheirTablesBeforeBuildingThemOnEveryTarget)
         options.fileName = dir + QStringLiteral("/t%1.csv").arg(target);
         command.Run(options);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Added, Loaded, Sparse could not be exported: its tables are too large."));
+        EXPECT_EQ(boxes.Boxes()[0].text,
+                  QStringLiteral("Added, Loaded, Sparse could not be exported: its tables are too large."));
         EXPECT_EQ(boxes.Boxes()[0].flags, unsigned{MB_OK | MB_ICONWARNING});
     }
     EXPECT_EQ(clipboard, QString());
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("t0.csv")}) << "the one file holds the mark only";
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("t0.csv")})
+        << "the one file holds the mark only";
     EXPECT_LT(PeakResidentKiB() - before, MaxGrowthKiB);
 }
 
@@ -218,5 +222,6 @@ TEST_F(FarApartReadings, DrawingsBeyondTheCellLimitAreRefusedWithOneMessage)
     EXPECT_EQ(command.Written(), QStringList{dir + QStringLiteral("/big-1.dxf")});
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/big-2.dxf")));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, dir + QStringLiteral("/big-2.dxf could not be exported: its drawing is too large."));
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              dir + QStringLiteral("/big-2.dxf could not be exported: its drawing is too large."));
 }

@@ -207,10 +207,8 @@ TEST_F(GraphicExportCommandTest, OneFileStacksTheBandsBelowOneHeader)
     auto image = ImageReader::Decode(Path(QStringLiteral("Plan.png")));
     ASSERT_TRUE(image.ok);
     EXPECT_EQ(image.width, 120);
-    EXPECT_EQ(RowColours(image), Expected({{HeaderColour, 26},
-                                           {SummaryColour(0), 22},
-                                           {SummaryColour(1), 22},
-                                           {SummaryColour(2), 22}}));
+    EXPECT_EQ(RowColours(image),
+              Expected({{HeaderColour, 26}, {SummaryColour(0), 22}, {SummaryColour(1), 22}, {SummaryColour(2), 22}}));
     ExpectRestored();
     EXPECT_EQ(opened, QStringList{Path(QStringLiteral("Plan.png"))});
 
@@ -252,10 +250,8 @@ TEST_F(GraphicExportCommandTest, AsIsOfTheChosenSeriesKeepsEachOnesDetail)
     const auto image = ImageReader::Decode(Path(QStringLiteral("Plan.png")));
     ASSERT_TRUE(image.ok);
     EXPECT_TRUE(image.info.startsWith(QStringLiteral("BMP"))) << image.info.toStdString();
-    EXPECT_EQ(RowColours(image), Expected({{HeaderColour, 26},
-                                           {SummaryColour(1), 22},
-                                           {DetailColour(1), 100},
-                                           {SummaryColour(2), 22}}));
+    EXPECT_EQ(RowColours(image),
+              Expected({{HeaderColour, 26}, {SummaryColour(1), 22}, {DetailColour(1), 100}, {SummaryColour(2), 22}}));
     ExpectRestored();
 }
 
@@ -310,9 +306,10 @@ TEST_F(GraphicExportCommandTest, FailuresEndTheLoopAndRestoreTheList)
     };
     const TCase cases[] = {
         {"encoder", TGraphicExportOptions::SeparateFiles, false,
-         [] { CGraphicExportCommand::SetEncodeHook([](const CRgbImage &, int, int, std::vector<std::uint8_t> &) {
-              return false;
-          }); },
+         [] {
+             CGraphicExportCommand::SetEncodeHook(
+                 [](const CRgbImage &, int, int, std::vector<std::uint8_t> &) { return false; });
+         },
          QStringLiteral("Encoding of graphic file failed."), 0},
         {"second band", TGraphicExportOptions::OneFile, true, [this] { grid.failingRender = 2; },
          QStringLiteral("Bitmap creation failed"), 0},

@@ -90,7 +90,8 @@ TEST(GraphicFileTypes, TheChosenTypeOrATypedSuffixDecidesTheFormat)
         ASSERT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QString::fromLatin1(c.written)});
 
         const QJsonObject read = ReadWithPillow(dir + u'/' + QString::fromLatin1(c.written));
-        ASSERT_FALSE(read.contains(QStringLiteral("failure"))) << read[QStringLiteral("failure")].toString().toStdString();
+        ASSERT_FALSE(read.contains(QStringLiteral("failure")))
+            << read[QStringLiteral("failure")].toString().toStdString();
         EXPECT_EQ(read[QStringLiteral("format")].toString(), QString::fromLatin1(c.format));
         EXPECT_EQ(read[QStringLiteral("width")].toInt(), 40);
         EXPECT_EQ(read[QStringLiteral("height")].toInt(), 30);

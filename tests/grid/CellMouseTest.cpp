@@ -370,8 +370,9 @@ TEST(CellMouseTest, ReadingMenuWritesValuesAndAnnotationsToTheSelectedReadingsOn
     m.cell.OnRClickDown(m.At(2, 2));
     m.cell.OnRClick(m.At(2, 2));
     ASSERT_EQ(menus.shown.size(), 1u);
-    EXPECT_EQ(menus.shown[0], (Items{{1, u"Edit value"_s}, {2, u"Delete value"_s}, {3, u"Edit annotation"_s},
-                                     {4, u"Delete annotation"_s}}));
+    EXPECT_EQ(
+        menus.shown[0],
+        (Items{{1, u"Edit value"_s}, {2, u"Delete value"_s}, {3, u"Edit annotation"_s}, {4, u"Delete annotation"_s}}));
     EXPECT_TRUE(m.cell.ReadingSelection().IsEmpty());
     auto after = m.Flags();
     for (int position : {1, 2, 3}) {
@@ -650,8 +651,8 @@ TEST(CellMouseTest, InstalledPopupOpensCentredAndAnswersTheChosenId)
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(menu, &enter);
     });
-    const int chosen = GetDocumentHooks().popupMenu(nullptr, {{2, u"Cut"_s}, {-4, u"Paste"_s}, {0, QString()}, {5, u"Delete"_s}},
-                                                    400, 300, true);
+    const int chosen = GetDocumentHooks().popupMenu(
+        nullptr, {{2, u"Cut"_s}, {-4, u"Paste"_s}, {0, QString()}, {5, u"Delete"_s}}, 400, 300, true);
     SetDocumentHooks(previous);
     EXPECT_EQ(chosen, 5);
     EXPECT_EQ(texts, QStringList({u"Cut"_s, u"Paste~"_s, u"-"_s, u"Delete"_s}));
@@ -726,8 +727,9 @@ TEST(CellMouseTest, ChoiceMenusMarkTheCurrentChoice)
         EXPECT_EQ(checked(palettes), std::vector<int>{3});
     }
     // A menu of commands has no marks.
-    EXPECT_TRUE(open([] { GetDocumentHooks().popupMenu(nullptr, {{2, u"Cut"_s}, {3, u"Copy"_s}}, 0, 0, false); })
-                    .items.empty());
+    EXPECT_TRUE(open([] {
+                    GetDocumentHooks().popupMenu(nullptr, {{2, u"Cut"_s}, {3, u"Copy"_s}}, 0, 0, false);
+                }).items.empty());
     SetDocumentHooks(previous);
 }
 

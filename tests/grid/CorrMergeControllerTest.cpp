@@ -55,8 +55,7 @@ struct MergeController : ::testing::Test
         merge->SetSettingsDialog([this](CDeviceDoc &merged, CDeviceDoc &source, bool first, const QImage &preview) {
             previews.push_back(!preview.isNull());
             return CorrMerge::ApplyStep(*merged.GetSeries(0)->Corrosion(), *source.GetSeries(0)->Corrosion(),
-                                        {first ? u"0.0"_s : x, first ? u"0.0"_s : y, 0, 0, first},
-                                        [] { return 1; })
+                                        {first ? u"0.0"_s : x, first ? u"0.0"_s : y, 0, 0, first}, [] { return 1; })
                        .outcome == CorrMerge::EStepOutcome::Built;
         });
     }

@@ -51,9 +51,7 @@ struct MergeProject : ::testing::Test
     {
         return session.RunStep(project, index, [&](CDeviceDoc &merged, CDeviceDoc &source, bool first) {
             return CorrMerge::ApplyStep(*merged.GetSeries(0)->Corrosion(), *source.GetSeries(0)->Corrosion(),
-                                        {first ? u"0.0"_s : x, first ? u"0.0"_s : y,
-                                         0, 0, first},
-                                        [] { return 1; })
+                                        {first ? u"0.0"_s : x, first ? u"0.0"_s : y, 0, 0, first}, [] { return 1; })
                        .outcome == CorrMerge::EStepOutcome::Built;
         });
     }

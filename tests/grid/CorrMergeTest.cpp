@@ -117,8 +117,8 @@ TEST(CorrMergeTransform, QuarterTurnsInBothConventions)
     t.last = 5;
     t.lastLine = 3;
     const std::tuple<int, bool, TGridPoint> cases[] = {
-        {0, false, {0, 0}},  {90, false, {3, 0}}, {180, false, {3, 3}}, {270, false, {0, 3}},
-        {0, true, {0, 0}},   {90, true, {0, 3}},  {180, true, {3, 3}},  {270, true, {3, 0}},
+        {0, false, {0, 0}}, {90, false, {3, 0}}, {180, false, {3, 3}}, {270, false, {0, 3}},
+        {0, true, {0, 0}},  {90, true, {0, 3}},  {180, true, {3, 3}},  {270, true, {3, 0}},
     };
     for (const auto &[rotation, kr3500, expected] : cases) {
         t.rotation = rotation;
@@ -195,8 +195,8 @@ TEST(CorrMergeBuild, OverlapPolicyDecidesAndCancelChangesNothing)
         EStepOutcome outcome;
         int atOne; // potential at (1, 0) afterwards
     };
-    for (const Case c : {Case{0, EStepOutcome::Built, -11}, Case{1, EStepOutcome::Built, -30},
-                         Case{2, EStepOutcome::Returned, -11}}) {
+    for (const Case c :
+         {Case{0, EStepOutcome::Built, -11}, Case{1, EStepOutcome::Built, -30}, Case{2, EStepOutcome::Returned, -11}}) {
         LaterStep step;
         // Shifted one cell right: source positions 0..3 land on 1..4.
         int asked = 0;

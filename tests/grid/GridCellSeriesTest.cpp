@@ -199,7 +199,8 @@ TEST(SeriesCaptionsTest, CorrosionLinesAndReadings)
     captions.FormatLineLabel(*series);
     ASSERT_GE(captions.positions.size(), 6);
     EXPECT_EQ(captions.positions[1], QStringLiteral("L:2  0.15"));
-    EXPECT_EQ(QStringLiteral("[%1  %2]").arg(captions.positions[2], captions.values[2]), QStringLiteral("[0.45  -350]"));
+    EXPECT_EQ(QStringLiteral("[%1  %2]").arg(captions.positions[2], captions.values[2]),
+              QStringLiteral("[0.45  -350]"));
     EXPECT_EQ(captions.values[3], QStringLiteral("**"));
     EXPECT_EQ(captions.values[4], QStringLiteral("**"));
     EXPECT_EQ(captions.values[5], QStringLiteral("-123"));
@@ -423,7 +424,8 @@ TEST(SeriesCaptionsTest, SnapshotLabelsByModeAndUnitSystem)
     const std::vector<Case> cases = {
         {0, 0, "(mm  mm  mm)", texts({"1. C: 25 @: 16", "2. C: 31 @: 12", "3. C: 40 @: 20"})},
         {0, 2, "( \"  \"  #)", texts({"1. C: 0.98 @: 5", "2. C: 1.22 @: 4", "3. C: 1.57 @: 6"})},
-        {2, 3, "   (mm  #)", texts({"L: 1", "D: 20 C: 25.0 @: 5", "D: 60 C: 31.0 @: 4", "L: 63", "D: 14 C: 40.0 @: 6"})},
+        {2, 3, "   (mm  #)",
+         texts({"L: 1", "D: 20 C: 25.0 @: 5", "D: 60 C: 31.0 @: 4", "L: 63", "D: 14 C: 40.0 @: 6"})},
         {4, 0, "   (mm  mm)", texts({"LX: 1", "D: 20 C: 25 @: 16", "D: 60 C: 31 @: 12", "LY: 1", "D: 14 C: 40 @: 20"})},
     };
     for (const Case &c : cases) {
@@ -494,12 +496,12 @@ TEST(SeriesCaptionsTest, AreaViewGroupsGridScanReadingsIntoBlocks)
         cover->InsertReading(line, position, reading);
     };
     put(0, 5, 300);
-    put(0, 20, 250);        // smallest of the block starting at 5
-    put(0, 31, 400);        // alone in the block at 30
+    put(0, 20, 250);               // smallest of the block starting at 5
+    put(0, 31, 400);               // alone in the block at 30
     put(0, 60, 100, false, false); // no bar: no cover, no block
-    put(0, 80, 200, true);  // block at 80, masked
-    put(1, 2000000000, 260); // far away: reached without walking there
-    put(1, -20, 270);       // before the first block of line 0
+    put(0, 80, 200, true);         // block at 80, masked
+    put(1, 2000000000, 260);       // far away: reached without walking there
+    put(1, -20, 270);              // before the first block of line 0
     CSeriesCaptions captions;
     QElapsedTimer timer;
     timer.start();
@@ -511,9 +513,9 @@ TEST(SeriesCaptionsTest, AreaViewGroupsGridScanReadingsIntoBlocks)
                     QString::number(captions.flags[static_cast<std::size_t>(i)]);
     }
     const QString far = DisplayUnits::Fixed((5 + 79999999 * 25.0) * 2 * 0.001, 3);
-    const QStringList expected = {QStringLiteral("L: 1||0"),     QStringLiteral("0.010|25.0|0"),
+    const QStringList expected = {QStringLiteral("L: 1||0"),      QStringLiteral("0.010|25.0|0"),
                                   QStringLiteral("0.060|40.0|0"), QStringLiteral("0.160|20.0|1"),
-                                  QStringLiteral("L: 2||0"),     QStringLiteral("-0.040|27.0|0"),
+                                  QStringLiteral("L: 2||0"),      QStringLiteral("-0.040|27.0|0"),
                                   far + QStringLiteral("|26.0|0")};
     EXPECT_EQ(rows, expected);
 
@@ -602,9 +604,9 @@ TEST_F(CellFixture, SignalStrengthShowsSharpenBoxAndSliders)
         int thumb;
         double value;
     };
-    for (const Drag &d : {Drag{CGridCellSeries::OffsetSlider, -50, 0, 0, 1.0},
-                          Drag{CGridCellSeries::OffsetSlider, 500, 0, 140, 0.0},
-                          Drag{CGridCellSeries::GainSlider, 80, 10, 70, 0.5}}) {
+    for (const Drag &d :
+         {Drag{CGridCellSeries::OffsetSlider, -50, 0, 0, 1.0}, Drag{CGridCellSeries::OffsetSlider, 500, 0, 140, 0.0},
+          Drag{CGridCellSeries::GainSlider, 80, 10, 70, 0.5}}) {
         cell.SetSliderDrag(d.slider, QPoint(440, d.y), d.grab);
         cell.Draw(&dc, 1, 1, CRect(0, 0, 1000, 900));
         EXPECT_EQ(cell.SliderThumb(d.slider), d.thumb) << d.y;

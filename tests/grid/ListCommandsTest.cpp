@@ -362,8 +362,8 @@ TEST(ListCommandsTest, PrintingTheSelectionOfOneCollapsedSeriesGivesOnePageWithH
     ASSERT_TRUE(info.waitForFinished(20000));
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
     const QString text = PdfText(pdf);
-    for (const QString &expected : {u"Zevrak"_s, u"Kardometer measurements"_s, u"Page 1 of 1"_s, u"bridge.kvp"_s,
-                                    u"series7"_s}) {
+    for (const QString &expected :
+         {u"Zevrak"_s, u"Kardometer measurements"_s, u"Page 1 of 1"_s, u"bridge.kvp"_s, u"series7"_s}) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     }
     EXPECT_FALSE(text.contains(u"series8"_s));

@@ -227,7 +227,8 @@ TEST(DateTimeDlg, ShowsTheUsersDateAndClockStyleWithSeconds)
     InZone("UTC", [] {
         const std::uint32_t saved = DateTimeFormat;
         const std::int64_t stamp = QDateTime(QDate(2024, 1, 15), QTime(12, 30, 5), QTimeZone::utc()).toSecsSinceEpoch();
-        struct Case {
+        struct Case
+        {
             std::uint32_t format; // date picture index << 8 | time picture index
             const char *date;
             const char *time;

@@ -89,8 +89,10 @@ struct FormatLikePack
                                   {u"59400"_s, u"Maker %n%p"_s},
                                   {u"59398"_s, u"%s measurements %x"_s},
                                   {u"57344"_s, u"Kardometer %s"_s}};
-        const QJsonObject record{{u"ProductVersion"_s, version}, {u"FileVersion"_s, version},
-                                 {u"InternalName"_s, u"Test"_s}, {u"OriginalFileName"_s, u"kardometer-vada"_s}};
+        const QJsonObject record{{u"ProductVersion"_s, version},
+                                 {u"FileVersion"_s, version},
+                                 {u"InternalName"_s, u"Test"_s},
+                                 {u"OriginalFileName"_s, u"kardometer-vada"_s}};
         const QString path = folder + u"/Kardometer Vada Test.lang"_s;
         const QJsonObject pack{{u"version"_s, record}, {u"strings"_s, strings}};
         EXPECT_TRUE(WriteFile(path, QJsonDocument(pack).toJson()));

@@ -200,9 +200,10 @@ TEST(ListTimeShift, AnHourLaterIsWhatEveryWriterWrites)
 
 TEST(ListTimeShift, AShiftOutOfRangeIsRefusedNamingTheSeries)
 {
-    const std::uint64_t early = 2 * 86400; // 3 January 1970
+    const std::uint64_t early = 2 * 86400;        // 3 January 1970
     const std::int64_t lastSecond = 253402300799; // 31 December 9999, 23:59:59
-    const struct {
+    const struct
+    {
         const char *what;
         std::int64_t shift;
         const char16_t *refused; // the series named, none when shifted

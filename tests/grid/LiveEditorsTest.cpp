@@ -170,7 +170,8 @@ TEST(LiveEditors, TheMergeWindowsSliderChangesOnlyTheMergedSeries)
 
     // OK: only the merged series keeps the new value.
     window.repaint();
-    WhenTheDialogShows(3, [] {}, QDialogButtonBox::Ok);
+    WhenTheDialogShows(
+        3, [] {}, QDialogButtonBox::Ok);
     QTest::mouseClick(&window, Qt::LeftButton, {}, at);
     EXPECT_EQ(HighestThreshold(session.Current(), 0), start + 3);
     EXPECT_EQ(SeriesBytes(project), before);
@@ -228,7 +229,8 @@ TEST(LiveEditors, TheListsSliderChangesItsRowsSeriesLive)
     EXPECT_EQ(spy.hints.back(), 1); // the value put back is shown
 
     grid->viewport()->repaint();
-    WhenTheDialogShows(2, [] {}, QDialogButtonBox::Ok);
+    WhenTheDialogShows(
+        2, [] {}, QDialogButtonBox::Ok);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(HighestThreshold(doc, 1), start + 2);
     EXPECT_EQ(SeriesBytes(doc)[0], north);

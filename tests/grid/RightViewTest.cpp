@@ -106,8 +106,8 @@ TEST(RightViewTest, ListCommandsReachTheActivePageWithNoArguments)
     p.view.Sheet()->addTab(&page, QString());
     p.view.Sheet()->setCurrentWidget(&page);
     const std::pair<int, unsigned> cases[] = {
-        {2076, UM_EXPORT_GRAPHIC}, {2075, UM_EXPORT_CSV}, {2099, UM_EXPORT_DXF}, {2077, UM_PASTE},
-        {106, UM_COPY},            {2027, UM_SELECT_ALL}, {2023, UM_DELETE},     {103, UM_PRINT},
+        {2076, UM_EXPORT_GRAPHIC}, {2075, UM_EXPORT_CSV}, {2099, UM_EXPORT_DXF}, {2077, UM_PASTE}, {106, UM_COPY},
+        {2027, UM_SELECT_ALL},     {2023, UM_DELETE},     {103, UM_PRINT},
     };
     for (const auto &[id, message] : cases) {
         page.messages.clear();

@@ -80,17 +80,28 @@ std::vector<int> RowNumbers(const std::vector<CColDataWRezu> &rows)
 {
     const QString x = QStringLiteral(" Scan-X");
     const QString y = QStringLiteral(" Scan-Y");
-    const std::vector<QString> labels = {
-        QStringLiteral("Measuring Range"), QStringLiteral("Rebar Diameter Ø1") + x,
-        QStringLiteral("Rebar Diameter Ø2") + y, QStringLiteral("Rebar Correction"),
-        QStringLiteral("  Rebar Spacing a1") + x, QStringLiteral("  Rebar Spacing a2") + y,
-        QStringLiteral("Cover Calibration"), QStringLiteral("  Measured Cover"),
-        QStringLiteral("  Rebar Diameter Setting"), QStringLiteral("  Reference Cover"),
-        QStringLiteral("Minimum Cover"), QStringLiteral("  Minimum Cover Value"), QStringLiteral("Maximum Cover"),
-        QStringLiteral("  Maximum Cover Value"), QStringLiteral("Cover Offset"),
-        QStringLiteral("  Cover Offset Value"), QStringLiteral("Cover Calculation"),
-        QStringLiteral("Align Rebar Positions"), QStringLiteral("Line Height"), QStringLiteral("Grid Width"),
-        QStringLiteral("Probe Position"), QStringLiteral("Scan Cart")};
+    const std::vector<QString> labels = {QStringLiteral("Measuring Range"),
+                                         QStringLiteral("Rebar Diameter Ø1") + x,
+                                         QStringLiteral("Rebar Diameter Ø2") + y,
+                                         QStringLiteral("Rebar Correction"),
+                                         QStringLiteral("  Rebar Spacing a1") + x,
+                                         QStringLiteral("  Rebar Spacing a2") + y,
+                                         QStringLiteral("Cover Calibration"),
+                                         QStringLiteral("  Measured Cover"),
+                                         QStringLiteral("  Rebar Diameter Setting"),
+                                         QStringLiteral("  Reference Cover"),
+                                         QStringLiteral("Minimum Cover"),
+                                         QStringLiteral("  Minimum Cover Value"),
+                                         QStringLiteral("Maximum Cover"),
+                                         QStringLiteral("  Maximum Cover Value"),
+                                         QStringLiteral("Cover Offset"),
+                                         QStringLiteral("  Cover Offset Value"),
+                                         QStringLiteral("Cover Calculation"),
+                                         QStringLiteral("Align Rebar Positions"),
+                                         QStringLiteral("Line Height"),
+                                         QStringLiteral("Grid Width"),
+                                         QStringLiteral("Probe Position"),
+                                         QStringLiteral("Scan Cart")};
     std::vector<int> numbers;
     for (const CColDataWRezu &row : rows) {
         QString label = row.label;
@@ -285,10 +296,11 @@ TEST(StatisticsPanel, DbvFormColoursItsVerdictsPerColumn)
     auto at = std::find_if(calls.begin(), calls.end(), [](const DcCall &c) { return c.text == u"18.0"_s; });
     ASSERT_NE(at, calls.end());
     ASSERT_LT(at + 3, calls.end());
-    const std::vector<std::pair<QString, COLORREF>> pieces = {
-        {(at - 1)->text, (at - 1)->state.textColor}, {at->text, at->state.textColor},
-        {(at + 1)->text, (at + 1)->state.textColor}, {(at + 2)->text, (at + 2)->state.textColor},
-        {(at + 3)->text, (at + 3)->state.textColor}};
+    const std::vector<std::pair<QString, COLORREF>> pieces = {{(at - 1)->text, (at - 1)->state.textColor},
+                                                              {at->text, at->state.textColor},
+                                                              {(at + 1)->text, (at + 1)->state.textColor},
+                                                              {(at + 2)->text, (at + 2)->state.textColor},
+                                                              {(at + 3)->text, (at + 3)->state.textColor}};
     EXPECT_EQ(pieces, (std::vector<std::pair<QString, COLORREF>>{{u"["_s, RGB(1, 2, 3)},
                                                                  {u"18.0"_s, RGB(255, 0, 0)},
                                                                  {u", "_s, RGB(255, 0, 0)},
@@ -423,7 +435,8 @@ TEST(CommentPanel, NextWordReturnsDelimitersAlone)
     const QString text = QStringLiteral("ab. c\r\nd");
     int position = 0;
     std::vector<QString> words;
-    for (QString w = CCommentPanel::NextWord(text, position); !w.isEmpty(); w = CCommentPanel::NextWord(text, position)) {
+    for (QString w = CCommentPanel::NextWord(text, position); !w.isEmpty();
+         w = CCommentPanel::NextWord(text, position)) {
         words.push_back(w);
     }
     EXPECT_EQ(words, (std::vector<QString>{u"ab"_s, u"."_s, u" "_s, u"c"_s, u"\n"_s, u"d"_s}));

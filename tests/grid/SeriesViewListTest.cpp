@@ -28,11 +28,17 @@ TEST(SeriesViewListTest, EntriesPerMeasurementMode)
     const std::vector<std::vector<Expected>> table = {
         {{K::Snapshot, "Snapshot", 0}, {K::SnapshotStatistics, "Statistics", 0}},
         {{K::Signal, "Single-Line", 8}, {K::Statistics, "Statistics", 0}, {K::Snapshot, "Snapshot", 0}},
-        {{K::Line, "Multi-Line", 4}, {K::Signal, "Single-Line", 9}, {K::Statistics, "Statistics", 0},
+        {{K::Line, "Multi-Line", 4},
+         {K::Signal, "Single-Line", 9},
+         {K::Statistics, "Statistics", 0},
          {K::Snapshot, "Snapshot", 0}},
-        {{K::Area, "Area-Scan", 0}, {K::Line, "Multi-Line", 4}, {K::Statistics, "Statistics", 0},
+        {{K::Area, "Area-Scan", 0},
+         {K::Line, "Multi-Line", 4},
+         {K::Statistics, "Statistics", 0},
          {K::Snapshot, "Snapshot", 0}},
-        {{K::Cross, "Cross-Line", 4}, {K::Signal, "Single-Line", 11}, {K::Statistics, "Statistics", 2},
+        {{K::Cross, "Cross-Line", 4},
+         {K::Signal, "Single-Line", 11},
+         {K::Statistics, "Statistics", 2},
          {K::Snapshot, "Snapshot", 0}},
     };
     for (int mode = 0; mode < 5; ++mode) {

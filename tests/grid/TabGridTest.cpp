@@ -72,7 +72,8 @@ TEST(TabGridTest, EmptyFolderShowsTheHeaderAndNoMeasurementsOnTheStatusBar)
     EXPECT_EQ(frame.statusBar()->currentMessage(), expected);
     ASSERT_EQ(p.grid->GetRowCount(), 1);
     ASSERT_EQ(p.grid->GetColumnCount(), 9);
-    const QStringList headers{u""_s, u"Name"_s, u"Date & Time"_s, u"Mode"_s, u"Rebars"_s, u"Lines"_s, u"Distance"_s, u"Snapshots"_s, u"Unit"_s};
+    const QStringList headers{u""_s,      u"Name"_s,     u"Date & Time"_s, u"Mode"_s, u"Rebars"_s,
+                              u"Lines"_s, u"Distance"_s, u"Snapshots"_s,   u"Unit"_s};
     const std::vector<int> widths{31, 180, 120, 120, 80, 80, 80, 80, 90};
     for (int c = 0; c < 9; ++c) {
         EXPECT_EQ(p.grid->GetItemText(0, c), headers[c]);

@@ -49,7 +49,8 @@ TEST(AppMessages, IdsKeepTheirNumbers)
 
 TEST(AppMessages, VersionTravelsAsFourWords)
 {
-    const struct {
+    const struct
+    {
         std::uint64_t version;
         WParam wParam;
         LParam lParam;

@@ -6,7 +6,8 @@
 // when every conversion can be filled, the text as written otherwise.
 TEST(FormatIntegers, FillsOnlyTextsWhoseConversionsItCanFill)
 {
-    const struct {
+    const struct
+    {
         const char16_t *text;
         std::initializer_list<long long> values;
         const char16_t *expected;
@@ -19,12 +20,12 @@ TEST(FormatIntegers, FillsOnlyTextsWhoseConversionsItCanFill)
         {u"no conversion", {}, u"no conversion"},
         // Anything else is data, printed as written.
         {u"%s%s%n%d", {1, 2, 3, 4}, u"%s%s%n%d"},
-        {u"Version %d.%d", {1, 2, 3, 4}, u"Version %d.%d"},         // too few conversions
-        {u"%d.%d.%d.%d.%d", {1, 2, 3, 4}, u"%d.%d.%d.%d.%d"},       // too many
-        {u"%*d %d %d %d", {1, 2, 3, 4}, u"%*d %d %d %d"},           // a width from the arguments
-        {u"%lld", {1}, u"%lld"},                                    // a length modifier
-        {u"%99999999999d", {1}, u"%99999999999d"},                  // an absurd width
-        {u"50%", {}, u"50%"},                                       // a lone percent at the end
+        {u"Version %d.%d", {1, 2, 3, 4}, u"Version %d.%d"},   // too few conversions
+        {u"%d.%d.%d.%d.%d", {1, 2, 3, 4}, u"%d.%d.%d.%d.%d"}, // too many
+        {u"%*d %d %d %d", {1, 2, 3, 4}, u"%*d %d %d %d"},     // a width from the arguments
+        {u"%lld", {1}, u"%lld"},                              // a length modifier
+        {u"%99999999999d", {1}, u"%99999999999d"},            // an absurd width
+        {u"50%", {}, u"50%"},                                 // a lone percent at the end
         {u"%1 and %2", {}, u"%1 and %2"},
     };
     for (const auto &c : cases) {

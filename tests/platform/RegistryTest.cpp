@@ -66,15 +66,16 @@ TEST_F(RegistryTest, DwordRoundTripsInTheApplicationsIniFile)
     EXPECT_TRUE(QFile::exists(IniPath(QStringLiteral("ZvUpgrade"))));
     EXPECT_TRUE(wizard.ReadDword(QStringLiteral("Express"), value));
     EXPECT_EQ(value, 1u);
-    EXPECT_FALSE(CRegistry(QStringLiteral("Software\\Zevrak\\ZvUpgrade\\Settings"))
-                     .ReadDword(QStringLiteral("Express"), value));
+    EXPECT_FALSE(
+        CRegistry(QStringLiteral("Software\\Zevrak\\ZvUpgrade\\Settings")).ReadDword(QStringLiteral("Express"), value));
     EXPECT_FALSE(settings.ReadDword(QStringLiteral("Express"), value));
 }
 
 TEST_F(RegistryTest, ReadDwordGoesBySizeNotByKind)
 {
     const CRegistry settings(kSettings);
-    const struct {
+    const struct
+    {
         const char16_t *text;
         bool read;
         std::uint32_t number;
@@ -196,8 +197,8 @@ TEST_F(RegistryTest, FailedWritesShowStringOneThousand)
     EXPECT_TRUE(settings.WriteDword(QStringLiteral("DTFormat"), 1));
     EXPECT_FALSE(settings.WriteString(QStringLiteral("LanguageFile"), QStringLiteral("x")));
     CRegistry::SetWriteErrorText(QStringLiteral("Kein Eintrag."));
-    EXPECT_TRUE(CRegistry(QStringLiteral("SOFTWARE\\Machine"), HKEY_LOCAL_MACHINE)
-                    .WriteBool(QStringLiteral("Flag"), true));
+    EXPECT_TRUE(
+        CRegistry(QStringLiteral("SOFTWARE\\Machine"), HKEY_LOCAL_MACHINE).WriteBool(QStringLiteral("Flag"), true));
     EXPECT_FALSE(CRegistry(QStringLiteral("NotSoftware\\Zevrak\\App")).WriteString(QStringLiteral("V"), {}));
 
     const auto shown = boxes.Boxes();
@@ -210,8 +211,7 @@ TEST_F(RegistryTest, FailedWritesShowStringOneThousand)
 
 TEST_F(RegistryTest, MachineValuesComeFromTheMachineSourceOnly)
 {
-    const CRegistry machine(QStringLiteral("SOFTWARE\\Microsoft\\Cryptography"), HKEY_LOCAL_MACHINE,
-                            KEY_WOW64_64KEY);
+    const CRegistry machine(QStringLiteral("SOFTWARE\\Microsoft\\Cryptography"), HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
     QString text;
     EXPECT_FALSE(machine.ReadString(QStringLiteral("MachineGuid"), text));
 

@@ -16,8 +16,8 @@ namespace {
 
 QString WritePack(const QByteArray &json, const QString &language = QStringLiteral("Deutsch"))
 {
-    const QString path = KvTest::NewTempFolder(QStringLiteral("lang")) +
-                         QStringLiteral("/Kardometer Vada %1.lang").arg(language);
+    const QString path =
+        KvTest::NewTempFolder(QStringLiteral("lang")) + QStringLiteral("/Kardometer Vada %1.lang").arg(language);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(json);
@@ -27,8 +27,8 @@ QString WritePack(const QByteArray &json, const QString &language = QStringLiter
 QByteArray PackJson(const char *productVersion, const char *strings)
 {
     return QByteArray(R"({"version": {"ProductVersion": ")") + productVersion +
-           R"(", "FileVersion": "1.0.0.0", "OriginalFileName": "Kardometer Vada Deutsch.lang"},)" +
-           R"( "strings": )" + strings + "}";
+           R"(", "FileVersion": "1.0.0.0", "OriginalFileName": "Kardometer Vada Deutsch.lang"},)" + R"( "strings": )" +
+           strings + "}";
 }
 
 class StringTableTest : public ::testing::Test
@@ -92,7 +92,8 @@ TEST_F(StringTableTest, TableTextUnescapesAndReportsBadLines)
 
 TEST_F(StringTableTest, PackOfSameMajorMinorReplacesTextsWithoutFallback)
 {
-    const QString path = WritePack(PackJson("2.3.0.5", R"({"1000": "Der Registry-Eintrag konnte nicht geschrieben werden.",
+    const QString path =
+        WritePack(PackJson("2.3.0.5", R"({"1000": "Der Registry-Eintrag konnte nicht geschrieben werden.",
                                                          "4090": "", "7": "sieben"})"));
     QString error;
     ASSERT_TRUE(LoadLanguagePack(path, 2, 3, &error)) << error.toStdString();
@@ -119,7 +120,8 @@ TEST_F(StringTableTest, UnfitPacksAreRefusedAndChangeNothing)
 {
     ASSERT_TRUE(LoadLanguagePack(WritePack(PackJson("2.3.9.9", R"({"1000": "active"})")), 2, 3));
 
-    const struct {
+    const struct
+    {
         const char *what;
         QByteArray json;
     } cases[] = {

@@ -5,10 +5,10 @@
 
 TEST(ReportError, CaptionButtonsAndTextFollowTheKind)
 {
-    const QString appendix = QStringLiteral(
-        "\r\n\r\nPlease send the log file to Zevrak SA and describe the error.\r\n"
-        "Thank you for helping us improve our Software.");
-    const struct {
+    const QString appendix = QStringLiteral("\r\n\r\nPlease send the log file to Zevrak SA and describe the error.\r\n"
+                                            "Thank you for helping us improve our Software.");
+    const struct
+    {
         int kind;
         const char *caption;
         unsigned flags;

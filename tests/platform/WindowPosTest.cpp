@@ -15,7 +15,8 @@ QString FreshKey()
     return QStringLiteral("Software\\Zevrak\\WindowPosTest\\Settings%1").arg(++n);
 }
 
-struct FakeWindow {
+struct FakeWindow
+{
     WindowRect rect;
     bool minimised = false;
 
@@ -57,7 +58,8 @@ TEST(WindowPos, LoadStartsFromDefaultsAndTakesStoredSides)
 
 TEST(WindowPos, SaveMovesTheTopLeftCornerOntoTheScreen)
 {
-    const struct {
+    const struct
+    {
         WindowRect window;
         WindowRect stored;
     } cases[] = {

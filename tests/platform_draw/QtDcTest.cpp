@@ -113,7 +113,9 @@ TEST(QtDcTest, DottedAndDashedPensFillGapsOnlyWhenOpaque)
         const QRgb gap = mode == OPAQUE ? qRgb(255, 255, 255) : Sentinel;
         for (int x = 0; x < 20; ++x) {
             EXPECT_EQ(At(image, x, 2), x % 2 == 0 ? qRgb(255, 0, 0) : gap) << "dot x=" << x << " mode " << mode;
-            EXPECT_EQ(At(image, x, 5), x % 8 < 6 && x < 16 ? qRgb(255, 0, 0) : x < 16 ? gap : Sentinel)
+            EXPECT_EQ(At(image, x, 5), x % 8 < 6 && x < 16 ? qRgb(255, 0, 0)
+                                       : x < 16            ? gap
+                                                           : Sentinel)
                 << "dash x=" << x << " mode " << mode;
         }
     }

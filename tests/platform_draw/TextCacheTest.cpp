@@ -65,7 +65,7 @@ TEST(TextCacheTest, KeptLayoutsDrawTheSamePixelsAsFreshText)
     const QString texts[] = {QStringLiteral("12.6 m"), QStringLiteral("Potential (mV):"), QStringLiteral("> -500"),
                              QStringLiteral("L: 1")};
     for (const auto &[height, underline] : {std::pair(-11, false), std::pair(-13, false), std::pair(-17, false),
-                                           std::pair(-13, true), std::pair(-17, true)}) {
+                                            std::pair(-13, true), std::pair(-17, true)}) {
         DcFont font;
         font.height = height;
         font.underline = underline;
@@ -90,8 +90,8 @@ TEST(TextCacheTest, KeptLayoutsDrawTheSamePixelsAsFreshText)
                     dc.SetTextColor(RGB(0, 0, 0));
                     dc.TextOut(4, 7, text);
                 }
-                EXPECT_EQ(drawn, expected) << text.toStdString() << " at height " << height << (underline ? ", underlined" : "")
-                                          << ", round " << round;
+                EXPECT_EQ(drawn, expected) << text.toStdString() << " at height " << height
+                                           << (underline ? ", underlined" : "") << ", round " << round;
             }
         }
     }

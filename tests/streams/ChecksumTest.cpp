@@ -24,8 +24,8 @@ std::uint32_t ReferenceMsbFirst(const std::vector<std::uint8_t> &bytes, std::uin
     };
     std::size_t i = 0;
     for (; i + 4 <= bytes.size(); i += 4) {
-        crc ^= std::uint32_t(bytes[i]) << 24 | std::uint32_t(bytes[i + 1]) << 16
-            | std::uint32_t(bytes[i + 2]) << 8 | bytes[i + 3];
+        crc ^= std::uint32_t(bytes[i]) << 24 | std::uint32_t(bytes[i + 1]) << 16 | std::uint32_t(bytes[i + 2]) << 8 |
+               bytes[i + 3];
         shift(32);
     }
     const std::size_t tail = bytes.size() - i;

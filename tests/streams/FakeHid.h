@@ -64,10 +64,10 @@ public:
         if ((host[1] & HostMessage) && !(host[1] & MailboxFree) && hostLength > 0) {
             received.push_back(QByteArray(reinterpret_cast<const char *>(host.data() + 3), hostLength));
             report = host;
-            report[1] |= MailboxFree;   // taken; host-message bit left for the host to see
+            report[1] |= MailboxFree; // taken; host-message bit left for the host to see
         } else if (host[1] & MailboxFree) {
             report = host;
-            report[2] &= 0xC0;          // seen: the length is cleared, the payload stays
+            report[2] &= 0xC0; // seen: the length is cleared, the payload stays
         }
         PlaceNext();
     }

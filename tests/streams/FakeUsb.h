@@ -18,14 +18,15 @@
 class FakeUsbDevice
 {
 public:
-    struct OutTransfer {
+    struct OutTransfer
+    {
         QByteArray data;
-        bool zeroPacket;   // a zero-length packet followed on the bus
+        bool zeroPacket; // a zero-length packet followed on the bus
     };
 
     std::vector<StreamIO::TUsbEndpoint> endpoints = {
-        {0x81, 2, 64},   // bulk IN
-        {0x02, 2, 64},   // bulk OUT
+        {0x81, 2, 64}, // bulk IN
+        {0x02, 2, 64}, // bulk OUT
     };
 
     // Packets the device will send, at most one packet size each; an empty
@@ -47,7 +48,7 @@ public:
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<QByteArray> packets;
-    std::vector<int> inRequests;          // lengths the host asked for
+    std::vector<int> inRequests; // lengths the host asked for
     std::vector<OutTransfer> written;
     bool acceptWrites = true;
     unsigned cancels = 0;
@@ -60,8 +61,8 @@ public:
 
     std::vector<StreamIO::TUsbEndpoint> Endpoints() const override { return m_device->endpoints; }
 
-    StreamIO::TUsbResult Transfer(std::uint8_t endpoint, std::uint8_t *data, int length, int timeoutMs,
-                                  bool zeroPacket, const StreamIO::TUsbCancel &cancel) override
+    StreamIO::TUsbResult Transfer(std::uint8_t endpoint, std::uint8_t *data, int length, int timeoutMs, bool zeroPacket,
+                                  const StreamIO::TUsbCancel &cancel) override
     {
         using namespace std::chrono;
         FakeUsbDevice &d = *m_device;
@@ -90,8 +91,8 @@ public:
                 }
             }
             const int packet = d.endpoints[1].maxPacketSize;
-            d.written.push_back({QByteArray(reinterpret_cast<const char *>(data), length),
-                                 zeroPacket && length % packet == 0});
+            d.written.push_back(
+                {QByteArray(reinterpret_cast<const char *>(data), length), zeroPacket && length % packet == 0});
             result.moved = length;
             return result;
         }
@@ -102,7 +103,7 @@ public:
             while (!d.packets.empty()) {
                 const QByteArray p = d.packets.front();
                 if (result.moved + p.size() > length) {
-                    result.status = StreamIO::EUsbStatus::Failed;  // babble
+                    result.status = StreamIO::EUsbStatus::Failed; // babble
                     result.error = 234;
                     return result;
                 }
@@ -110,7 +111,7 @@ public:
                 std::memcpy(data + result.moved, p.constData(), static_cast<size_t>(p.size()));
                 result.moved += static_cast<int>(p.size());
                 if (p.size() < packet || result.moved == length) {
-                    return result;   // short packet or full buffer
+                    return result; // short packet or full buffer
                 }
             }
             if (!wait()) {

@@ -21,10 +21,7 @@ constexpr std::uint32_t ReadWrite = OpenRead | OpenWrite;
 class FileStreamTest : public StreamLayerTest
 {
 protected:
-    QString Path(const char *name = "file.bin") const
-    {
-        return m_folder + QLatin1Char('/') + QLatin1String(name);
-    }
+    QString Path(const char *name = "file.bin") const { return m_folder + QLatin1Char('/') + QLatin1String(name); }
     QString m_folder = KvTest::NewTempFolder();
 };
 
@@ -101,14 +98,15 @@ TEST_F(FileStreamTest, OpenFlagsGovernAccessAndDisposition)
 
 TEST_F(FileStreamTest, ShareModesHoldBetweenStreamsOfTheProgram)
 {
-    struct Case {
+    struct Case
+    {
         std::uint32_t first, second, code;
     } cases[] = {
         {OpenRead | ShareRead, OpenRead | ShareRead, 0},
-        {OpenRead, OpenRead | ShareRead, 32},                        // the first shares nothing
-        {OpenRead | ShareRead, OpenWrite | ShareRead, 32},           // the first shares reading only
+        {OpenRead, OpenRead | ShareRead, 32},                          // the first shares nothing
+        {OpenRead | ShareRead, OpenWrite | ShareRead, 32},             // the first shares reading only
         {OpenRead | ShareRead | ShareWrite, OpenWrite | ShareRead, 0}, // denies writing, which the first does not do
-        {OpenWrite | ShareRead, OpenRead | ShareRead, 32},           // a reader must share the writer's writing
+        {OpenWrite | ShareRead, OpenRead | ShareRead, 32},             // a reader must share the writer's writing
         {OpenWrite | ShareRead, OpenRead | ShareRead | ShareWrite, 0},
         {ReadWrite | ShareRead | ShareWrite, ReadWrite | ShareRead | ShareWrite, 0},
         {OpenWrite | ShareRead, OpenWrite | CreateAlways | ShareRead | ShareWrite, 32},

@@ -44,7 +44,8 @@ std::uint16_t PortOf(int fd)
 }
 
 // A socket of the test on 127.0.0.1, closed with it.
-struct Socket {
+struct Socket
+{
     explicit Socket(int type = SOCK_STREAM) : fd(::socket(AF_INET, type | SOCK_CLOEXEC, 0)) {}
     explicit Socket(int adopted, bool) : fd(adopted) {}
     ~Socket()
@@ -74,7 +75,10 @@ struct Socket {
         return ::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0 ? 0 : errno;
     }
     Socket Accept() { return Socket(::accept(fd, nullptr, nullptr), true); }
-    void SendAll(const QByteArray &bytes) { ASSERT_EQ(::send(fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL), bytes.size()); }
+    void SendAll(const QByteArray &bytes)
+    {
+        ASSERT_EQ(::send(fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL), bytes.size());
+    }
     QByteArray Receive(int n)
     {
         QByteArray got(n, '\0');
@@ -155,11 +159,11 @@ TEST_F(IpStreamTest, ResetDuringAReadReconnectsAndTheReadGoesOn)
     std::thread instrument([&listener] {
         Socket first = listener.Accept();
         first.SendAll(Counting(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));   // the 20 are read by then
+        std::this_thread::sleep_for(std::chrono::milliseconds(150)); // the 20 are read by then
         first.Reset();
         Socket second = listener.Accept();
         second.SendAll(Counting(44, 20));
-        second.Receive(1);  // hold the connection until the stream is done
+        second.Receive(1); // hold the connection until the stream is done
     });
     CIpStream stream(ClientName(port), OpenRead | OpenWrite);
     ASSERT_TRUE(stream.SetTimeouts(3000, 100));
@@ -267,7 +271,7 @@ TEST_F(IpStreamTest, ResetBetweenExchangesIsRepairedByTheNextReadOrWrite)
         ASSERT_EQ(stream.Write("ping", 4), 4u);
         EXPECT_EQ(first.Receive(4), QByteArray("ping"));
         first.Reset();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the reset has arrived
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the reset has arrived
 
         const auto start = Clock::now();
         char buffer[5] = {};
@@ -521,5 +525,5 @@ TEST_F(IpStreamTest, AbortReconnectsAClient)
     Socket second = listener.Accept();
     EXPECT_EQ(stream.Write("new", 3), 3u);
     EXPECT_EQ(second.Receive(3), QByteArray("new"));
-    EXPECT_EQ(first.Receive(1), QByteArray());   // the old one was closed
+    EXPECT_EQ(first.Receive(1), QByteArray()); // the old one was closed
 }

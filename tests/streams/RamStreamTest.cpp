@@ -19,7 +19,8 @@ const QString Temp = QStringLiteral("RAM:temp.usd");
 
 } // namespace
 
-class RamStreamTest : public StreamLayerTest {};
+class RamStreamTest : public StreamLayerTest
+{};
 
 TEST_F(RamStreamTest, AFileIsHeldByItsStreamsAndVanishesWithTheLast)
 {
@@ -48,7 +49,8 @@ TEST_F(RamStreamTest, NamesAreCaseSensitiveAfterAPrefixOfAnyCase)
 
 TEST_F(RamStreamTest, LaterOpenersAreCheckedAgainstTheCreatorsFlags)
 {
-    struct Case {
+    struct Case
+    {
         std::uint32_t creator, opener, code;
     } cases[] = {
         {Private, Private, 32},
@@ -56,11 +58,11 @@ TEST_F(RamStreamTest, LaterOpenersAreCheckedAgainstTheCreatorsFlags)
         {Private | ShareRead, OpenRead | OpenWrite, 32},
         {Private | ShareRead | ShareWrite, OpenRead | OpenWrite, 0},
         {Private | ShareRead | ShareWrite, OpenWrite | CreateNew, 80},
-        {Private | ShareRead, OpenWrite | CreateAlways, 32},       // truncating needs share-write
+        {Private | ShareRead, OpenWrite | CreateAlways, 32}, // truncating needs share-write
         {OpenWrite | OpenAlways | Fifo | ShareWrite, OpenWrite | CreateAlways, 110},
-        {OpenWrite | OpenAlways | Fifo | ShareRead, OpenRead, 0},  // a shared FIFO follows the share bits
+        {OpenWrite | OpenAlways | Fifo | ShareRead, OpenRead, 0}, // a shared FIFO follows the share bits
         {OpenWrite | OpenAlways | Fifo | ShareRead, OpenWrite, 32},
-        {OpenWrite | OpenAlways | Fifo, OpenRead | Fifo, 0},       // an unshared FIFO: one reader, one writer
+        {OpenWrite | OpenAlways | Fifo, OpenRead | Fifo, 0}, // an unshared FIFO: one reader, one writer
         {OpenWrite | OpenAlways | Fifo, OpenWrite | Fifo, 32},
     };
     for (const Case &c : cases) {
@@ -81,7 +83,8 @@ TEST_F(RamStreamTest, TruncatingOpenEmptiesASharedFile)
 TEST_F(RamStreamTest, SeekTruncateAndReadFollowTheFileLength)
 {
     enum Op { Read20, WriteAt, Seek, Truncate, HugeWrite };
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::uint32_t length; // bytes written first, position left at 0
         Op op;
@@ -125,9 +128,7 @@ TEST_F(RamStreamTest, SeekTruncateAndReadFollowTheFileLength)
                 ram.SeekTo(static_cast<std::uint32_t>(c.a));
                 result = ram.Write(bytes.data(), static_cast<std::uint32_t>(c.b));
                 break;
-            case Seek:
-                result = ram.Seek(static_cast<std::int32_t>(c.a), static_cast<std::uint32_t>(c.b));
-                break;
+            case Seek: result = ram.Seek(static_cast<std::int32_t>(c.a), static_cast<std::uint32_t>(c.b)); break;
             case Truncate:
                 ram.SeekTo(static_cast<std::uint32_t>(c.a));
                 ram.Truncate();
@@ -178,7 +179,7 @@ TEST_F(RamStreamTest, AClosedStreamRefusesWithCode6)
 
 TEST_F(RamStreamTest, FifoKeepsByteOrderAcrossTheRingsWrapBetweenThreads)
 {
-    CRamStream writer(QStringLiteral("RAM:fifo"), OpenWrite | OpenAlways | Fifo); // 0x1012
+    CRamStream writer(QStringLiteral("RAM:fifo"), OpenWrite | OpenAlways | Fifo);            // 0x1012
     auto reader = std::make_unique<CRamStream>(QStringLiteral("RAM:fifo"), OpenRead | Fifo); // 0x1001
     EXPECT_FALSE(reader->IsSeekable());
     EXPECT_EQ(CodeOf([] { CRamStream second(QStringLiteral("RAM:fifo"), OpenRead | Fifo); }), 32u);

@@ -6,8 +6,7 @@ using namespace StreamIO;
 
 namespace {
 
-TRs232Settings Block(std::uint32_t baud, std::uint8_t data, std::uint32_t parity,
-                     std::uint32_t stop, std::uint8_t flow)
+TRs232Settings Block(std::uint32_t baud, std::uint8_t data, std::uint32_t parity, std::uint32_t stop, std::uint8_t flow)
 {
     TRs232Settings b;
     b.baudRate = baud;
@@ -109,7 +108,7 @@ TEST(Rs232Settings, WishesTermiosCannotCarryAreAppliedNearestAndReportedAsAsked)
     EXPECT_FALSE(line.rts);
     EXPECT_EQ(line.tio.c_cflag & CRTSCTS, 0u);
     EXPECT_EQ(RoundTrip(Block(9600, 8, 0, 0, Rs232FlowCtsRts | Rs232FlowRtsOff)).flowControl,
-              Rs232FlowCtsRts);  // "RTS held off" is never read back
+              Rs232FlowCtsRts); // "RTS held off" is never read back
 }
 
 TEST(Rs232Settings, ValuesNoLineCanTakeAreRefused)

@@ -183,7 +183,7 @@ TEST_F(Rs232StreamTest, CancelFromAnotherThreadEndsAReadWithoutLimit)
 {
     CRs232Stream port(kPort, OpenRead | OpenWrite, nullptr);
     ASSERT_TRUE(port.SetTimeouts(-1, -1));
-    port.CancelIo();    // before the read: forgotten
+    port.CancelIo(); // before the read: forgotten
     // Measured from before the canceller starts its wait: a busy machine may
     // run the canceller's sleep before this thread reads the clock.
     const auto start = Clock::now();

@@ -19,7 +19,8 @@ using namespace StreamIO;
 namespace {
 
 // A spy whose close fails as told and that reports its deletion.
-struct FailingStream : SpyStream {
+struct FailingStream : SpyStream
+{
     std::function<void()> onClose;
     bool *deleted = nullptr;
     void Close() override
@@ -39,7 +40,8 @@ struct FailingStream : SpyStream {
 
 } // namespace
 
-class StreamTableTest : public StreamLayerTest {};
+class StreamTableTest : public StreamLayerTest
+{};
 
 TEST_F(StreamTableTest, HandlesCarrySlotAndGenerationSoStaleHandlesFindNothing)
 {
@@ -82,7 +84,8 @@ TEST_F(StreamTableTest, TheStreamAfter1024LiveOnesIsNotRegisteredButWorks)
 
 TEST_F(StreamTableTest, CloseStreamReportsTheCloseAndDeletesAutoDeleteStreams)
 {
-    struct Case {
+    struct Case
+    {
         std::function<void()> onClose;
         std::uint32_t code;
     } cases[] = {
@@ -132,7 +135,8 @@ TEST_F(StreamTableTest, ShutdownClosesOrDeletesEveryStreamAndStartsAfresh)
 
 TEST_F(StreamTableTest, FactoryTellsTransportsByName)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t *name;
         StreamKind kind;
         unsigned port;

@@ -53,10 +53,10 @@ TEST(ComPortMap, ListOffersUartsAndKeepsNumbersOfUsbAdapters)
     Touch(dev + QStringLiteral("/ttyS0"));
     Touch(dev + QStringLiteral("/ttyS1"));
     Touch(sys + QStringLiteral("/class/tty/ttyS0/type"), "4\n");
-    Touch(sys + QStringLiteral("/class/tty/ttyS1/type"), "0\n");   // no UART behind it
+    Touch(sys + QStringLiteral("/class/tty/ttyS1/type"), "0\n"); // no UART behind it
     Touch(dev + QStringLiteral("/ttyUSB0"));
     Touch(dev + QStringLiteral("/ttyACM0"));
-    SetComPortDevicePath(33, QStringLiteral("/dev/elsewhere"));    // 33 is taken
+    SetComPortDevicePath(33, QStringLiteral("/dev/elsewhere")); // 33 is taken
 
     const std::vector<TComPortEntry> expected = {
         {1, dev + QStringLiteral("/ttyS0")},

@@ -120,7 +120,7 @@ TEST_F(ProbeTest, ChannelsShareOneDeviceHandle)
     EXPECT_FALSE(second.Open(kPath, OpenRead | OpenWrite));
     EXPECT_EQ(second.GetLastError(), 50u);
     EXPECT_FALSE(second.IsOpen());
-    second.Close();     // must not release the first channel's hold
+    second.Close(); // must not release the first channel's hold
     EXPECT_TRUE(control.IsOpen());
 
     control.Close();
@@ -139,7 +139,7 @@ TEST_F(ProbeTest, DataChannelDeliversEachNewReportOnce)
     ASSERT_TRUE(data.Open(kPath, OpenRead));
     ASSERT_TRUE(data.SetTimeouts(100, 100));
     probe->QueueInput(1, "abcdef");
-    probe->QueueInput(1, "abcdef");     // repeated: not new
+    probe->QueueInput(1, "abcdef"); // repeated: not new
     probe->QueueInput(2, "ghij");
     EXPECT_EQ(ReadSome(data, 4), QByteArray("abcd"));
     EXPECT_EQ(data.GetSequence(), 1);
@@ -174,7 +174,7 @@ TEST_F(ProbeTest, EventsAnswerAttachOnceAndCloseForGood)
     EXPECT_EQ(value, 0u);
     SetProbeEvent(QStringLiteral("HidZuv-Attach"));
     EXPECT_EQ(manager.WaitForEvent(value, 0), ProbeEventAttach);
-    EXPECT_EQ(manager.WaitForEvent(value, 0), ProbeEventNone);   // reset by its only waiter
+    EXPECT_EQ(manager.WaitForEvent(value, 0), ProbeEventNone); // reset by its only waiter
 
     std::thread closer([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -190,7 +190,7 @@ TEST_F(ProbeTest, EnumerationKeepsTheMakersProbes)
     backend.Plug(QStringLiteral("/dev/hidraw3"), 0x9999);
     QStringList paths{QStringLiteral("stale")};
     EXPECT_EQ(EnumHidProbes(paths), 0u);
-    EXPECT_TRUE(paths.isEmpty());      // no vendor id configured
+    EXPECT_TRUE(paths.isEmpty()); // no vendor id configured
     SetHidProbeVendorId(0x1234);
     EXPECT_EQ(EnumHidProbes(paths), 0u);
     EXPECT_EQ(paths, QStringList{kPath});

@@ -56,7 +56,7 @@ TEST_F(UsbStreamTest, WinUsbReadCancelledAfterPartOfTheDataReturnsWhatCame)
     ASSERT_TRUE(stream.Open(kPath, OpenRead | OpenWrite));
     ASSERT_TRUE(stream.SetTimeouts(-1, 100));
     device->Send(Counting(10));
-    stream.CancelIo();  // before the read: forgotten
+    stream.CancelIo(); // before the read: forgotten
     std::thread canceller([&stream] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         stream.CancelIo();

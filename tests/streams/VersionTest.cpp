@@ -11,7 +11,8 @@
 
 TEST(Version, ParsesTextsAsTheStoredNumbersExpect)
 {
-    const struct {
+    const struct
+    {
         const char16_t *text;
         std::uint64_t value;
     } cases[] = {
@@ -32,7 +33,7 @@ TEST(Version, ParsesTextsAsTheStoredNumbersExpect)
         {u"7", 7},
         {u"7abc", 7},
         {u"1234567890123456789", 1234567890123456789},
-        {u"12345678901234567890", 0}, // longer than 19 characters
+        {u"12345678901234567890", 0},   // longer than 19 characters
         {u"1.99999999999999999999", 0}, // a field beyond 64 bits is no number
     };
     for (const auto &c : cases) {
@@ -115,8 +116,8 @@ TEST(FileVersionInfo, ReadsTheVersionRecordOfALanguagePack)
     EXPECT_TRUE(info.GetOriginalFileName().isEmpty()); // not a text
     EXPECT_TRUE(info.GetCompanyName().isEmpty());      // missing
     EXPECT_EQ(info.FixedInfo().fileVersionLS, 7u);
-    const int words[] = {info.GetProductVersionWord(3), info.GetProductVersionWord(2),
-                         info.GetProductVersionWord(1), info.GetProductVersionWord(0)};
+    const int words[] = {info.GetProductVersionWord(3), info.GetProductVersionWord(2), info.GetProductVersionWord(1),
+                         info.GetProductVersionWord(0)};
     EXPECT_EQ(words[0], 2);
     EXPECT_EQ(words[1], 3);
     EXPECT_EQ(words[2], 4);

@@ -44,16 +44,20 @@ QByteArray Stored(const std::function<void(CZVArchive &)> &fill, std::uint16_t m
 
 } // namespace
 
-class ZVArchiveTest : public StreamLayerTest {};
+class ZVArchiveTest : public StreamLayerTest
+{};
 
 TEST_F(ZVArchiveTest, StoresValuesInTheArchiveByteOrderAndLoadsThemBack)
 {
-    struct Case {
+    struct Case
+    {
         std::uint16_t mode;
         QByteArray bytes;
     } cases[] = {
-        {CZVArchive::Store, Bytes({0x34, 0x12, 0x44, 0x33, 0x22, 0x11, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01})},
-        {CZVArchive::BigEndian, Bytes({0x12, 0x34, 0x11, 0x22, 0x33, 0x44, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08})},
+        {CZVArchive::Store,
+         Bytes({0x34, 0x12, 0x44, 0x33, 0x22, 0x11, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01})},
+        {CZVArchive::BigEndian,
+         Bytes({0x12, 0x34, 0x11, 0x22, 0x33, 0x44, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08})},
     };
     for (const Case &c : cases) {
         const QByteArray bytes = Stored(
@@ -106,15 +110,17 @@ TEST_F(ZVArchiveTest, WritesStringsWithTheWideTag)
 
 TEST_F(ZVArchiveTest, ReadsTaggedStrings)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         QString text;
     } cases[] = {
         {Bytes({0xFF, 0x03, 0x00, 0x61, 0x62, 0x63}), QStringLiteral("abc")},
-        {Bytes({0xFF, 0x03, 0x00, 0x61, 0x00, 0x63}), QStringLiteral("a")}, // 8-bit text ends at a zero byte
+        {Bytes({0xFF, 0x03, 0x00, 0x61, 0x00, 0x63}), QStringLiteral("a")},           // 8-bit text ends at a zero byte
         {Bytes({0xFF, 0x02, 0x00, 0x80, 0xE4}), QString::fromUtf16(u"\u20AC\u00E4")}, // Windows-1252
         {Bytes({0xFF, 0x00, 0x00}), QString()},
-        {Bytes({0x00, 0x02, 0x00, 0x61, 0x00, 0x00, 0x00}), QString::fromUtf16(u"a\0", 2)}, // any other tag: UTF-16 as stored
+        {Bytes({0x00, 0x02, 0x00, 0x61, 0x00, 0x00, 0x00}),
+         QString::fromUtf16(u"a\0", 2)}, // any other tag: UTF-16 as stored
     };
     for (const Case &c : cases) {
         SpyStream spy(c.bytes + Bytes({0x5A}));
@@ -271,7 +277,8 @@ TEST_F(ZVArchiveTest, AShortWriteThrows29AndDropsTheBufferedBytes)
 TEST_F(ZVArchiveTest, AnArchiveGivenAStreamOwnsIt)
 {
     bool deleted = false;
-    struct Owned : SpyStream {
+    struct Owned : SpyStream
+    {
         bool *flag;
         explicit Owned(bool *f) : flag(f) {}
         ~Owned() override { *flag = true; }

@@ -86,8 +86,8 @@ std::uint32_t LoggingStream::Write(const void *buffer, std::uint32_t count)
         Note(QStringLiteral("write failure"));
         throw FileException(FileException::WriteFault, GetName());
     }
-    Note(QStringLiteral("write ")
-         + QString::fromLatin1(QByteArray(static_cast<const char *>(buffer), qsizetype(count)).toHex(' ')));
+    Note(QStringLiteral("write ") +
+         QString::fromLatin1(QByteArray(static_cast<const char *>(buffer), qsizetype(count)).toHex(' ')));
     return m_inner->Write(buffer, count);
 }
 

@@ -14,7 +14,8 @@ namespace KvTest {
 class MessageBoxRecorder
 {
 public:
-    struct Box {
+    struct Box
+    {
         QString text;
         QString caption;
         unsigned flags = 0;

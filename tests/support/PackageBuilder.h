@@ -19,7 +19,8 @@ inline void PutU32(QByteArray &b, std::uint32_t v)
     PutU16(b, std::uint16_t(v >> 16));
 }
 
-struct Component {
+struct Component
+{
     std::uint8_t flags = 0;
     std::uint8_t order = 0;
     std::uint16_t kind = 1;
@@ -30,21 +31,23 @@ struct Component {
     std::uint16_t blockCount = 1;
 };
 
-struct Block {
+struct Block
+{
     std::uint32_t length;
     std::uint8_t enter = 0, leave = 0, kind = 0, module = 0;
     QByteArray data = {}; // empty: `length` bytes of 'd'
 };
 
 // A package laid out byte by byte as the instrument's update tool writes it.
-struct Package {
+struct Package
+{
     std::uint32_t magic = 0x40765A40;
     std::uint32_t format = 1;
     std::uint16_t revision = 1;
     std::uint16_t contentsNumber = 7;
     std::optional<std::uint32_t> componentCount; // default: the records given
     std::vector<Component> components{Component{}};
-    std::optional<std::uint32_t> blockCount;     // default: the blocks given
+    std::optional<std::uint32_t> blockCount; // default: the blocks given
     std::uint16_t os[3] = {4, 5, 6};
     std::uint32_t deviceType = 0x0D000042;
     std::uint8_t packageClass = 2;
@@ -170,9 +173,10 @@ inline QByteArray ColonRecordText(const std::vector<std::vector<std::uint8_t>> &
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto &data = records[i];
         const auto address = std::uint16_t(0x100 * i);
-        text += "\r\n:" + HexText({std::uint8_t(i), std::uint8_t(address >> 8), std::uint8_t(address & 0xFF),
-                                   std::uint8_t(data.size() >> 8), std::uint8_t(data.size() & 0xFF)})
-            + HexText(data) + "00";
+        text += "\r\n:" +
+                HexText({std::uint8_t(i), std::uint8_t(address >> 8), std::uint8_t(address & 0xFF),
+                         std::uint8_t(data.size() >> 8), std::uint8_t(data.size() & 0xFF)}) +
+                HexText(data) + "00";
     }
     return text;
 }

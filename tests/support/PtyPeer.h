@@ -10,7 +10,8 @@ namespace KvTest {
 
 // The line settings the host last gave the port, as the master side sees
 // them.
-struct PeerLineSettings {
+struct PeerLineSettings
+{
     speed_t speed = 0;
     int dataBits = 0;
     bool parity = false;

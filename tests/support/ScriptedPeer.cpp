@@ -67,8 +67,7 @@ void ScriptedPeer::ClearLog()
 bool ScriptedPeer::WaitForMessages(std::size_t count, int timeoutMs) const
 {
     std::unique_lock lock(m_mutex);
-    return m_logged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return m_messages.size() >= count; });
+    return m_logged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_messages.size() >= count; });
 }
 
 void ScriptedPeer::Start(int fd)

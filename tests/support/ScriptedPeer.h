@@ -16,7 +16,8 @@
 namespace KvTest {
 
 // One thing the host sent, as the instrument side of a link splits it.
-struct PeerMessage {
+struct PeerMessage
+{
     enum Kind {
         Line,        // a text command after the wake byte, without its CR
         Raw,         // 0x10, text and CR in one write, without them
@@ -72,7 +73,11 @@ protected:
     int CurrentFd() const { return m_fd; }
     // Called when reading fails (the other side went away); returns the
     // descriptor to go on with, or -1 to wait and try the same one again.
-    virtual int OnReadFailure(int fd) { (void)fd; return -1; }
+    virtual int OnReadFailure(int fd)
+    {
+        (void)fd;
+        return -1;
+    }
     // Called before each message is answered.
     virtual void OnMessage(int) {}
 

@@ -31,8 +31,7 @@ QString RunFolder()
 
 QString NewTempFolder(const QString &hint)
 {
-    const QString path = RunFolder() + QLatin1Char('/') + hint +
-                         QUuid::createUuid().toString(QUuid::Id128);
+    const QString path = RunFolder() + QLatin1Char('/') + hint + QUuid::createUuid().toString(QUuid::Id128);
     QDir().mkpath(path);
     return path;
 }

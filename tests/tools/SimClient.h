@@ -31,7 +31,8 @@ inline const QString kAddress = QStringLiteral("127.0.0.8");
 // silence passes a short time of its own.
 constexpr int kDueMs = 10000;
 
-class Client {
+class Client
+{
 public:
     explicit Client(quint16 port, const QString &address = kAddress)
     {
@@ -132,7 +133,8 @@ inline void WriteFile(const QString &path, const QByteArray &bytes)
 }
 
 // A started simulator serving a fresh folder.
-class SimFixture : public ::testing::Test {
+class SimFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -36,7 +36,8 @@ quint32 Crc32(const QByteArray &data)
     return ~crc;
 }
 
-class SimulatorFrames : public SimFixture {};
+class SimulatorFrames : public SimFixture
+{};
 
 } // namespace
 

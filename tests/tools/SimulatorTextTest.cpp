@@ -18,7 +18,8 @@ QByteArray Doubled(const QByteArray &path)
     return out.replace('\\', "\\\\");
 }
 
-class SimulatorText : public SimFixture {};
+class SimulatorText : public SimFixture
+{};
 
 } // namespace
 
@@ -79,12 +80,12 @@ TEST_F(SimulatorText, ListsTheTreeInUtf8WithTheHeaderInUtf16Units)
     WriteFile(m_root + QStringLiteral("/\U0001D11E.krd"), "c");
     m_sim.ReloadTree();
 
-    const QString listing = QStringLiteral(
-        "1000;00;\"SD Card\";1000;01;\"System\";0000;02;\"boot.cfg\";1000;01;\"0D020100\";"
-        "1000;02;\"measurements\";0000;03;\"Müller_1_5.krd\";1000;03;\"sub\";0000;04;\"a.kcd\";"
-        "0000;03;\"\U0001D11E.krd\";1000;02;\"settings\";0000;03;\"user.cfg\";");
-    ASSERT_EQ(listing.size(), 206);                // UTF-16 units
-    ASSERT_EQ(listing.toUtf8().size(), 209);       // bytes: ü takes 2, the clef 4
+    const QString listing =
+        QStringLiteral("1000;00;\"SD Card\";1000;01;\"System\";0000;02;\"boot.cfg\";1000;01;\"0D020100\";"
+                       "1000;02;\"measurements\";0000;03;\"Müller_1_5.krd\";1000;03;\"sub\";0000;04;\"a.kcd\";"
+                       "0000;03;\"\U0001D11E.krd\";1000;02;\"settings\";0000;03;\"user.cfg\";");
+    ASSERT_EQ(listing.size(), 206);          // UTF-16 units
+    ASSERT_EQ(listing.toUtf8().size(), 209); // bytes: ü takes 2, the clef 4
     Client c(m_sim.Port());
     EXPECT_EQ(c.Text("DIRS 0000"), "000000CE;" + listing.toUtf8() + '\r');
 
@@ -151,11 +152,12 @@ TEST_F(SimulatorText, InjectsBodyFaults)
     WriteFile(m_root + QStringLiteral("/f.krd"), QByteArray(1000, 'x'));
     m_sim.ReloadTree();
     const QByteArray path = Doubled(kMeasurements + "f.krd");
-    struct Case {
+    struct Case
+    {
         Fault fault;
-        QByteArray head;    // what comes first
+        QByteArray head;     // what comes first
         qsizetype bodyBytes; // how many body bytes follow
-        bool ends;          // the connection ends afterwards
+        bool ends;           // the connection ends afterwards
     };
     const Case cases[] = {
         {Fault::Refuse, "n", 0, false},
@@ -226,11 +228,16 @@ TEST_F(SimulatorText, DeletesInTheTreeOnly)
     Client c(m_sim.Port());
     EXPECT_EQ(delf(c, kMeasurements + "a.krd"), QByteArrayLiteral("OK\r"));
     EXPECT_EQ(m_sim.Commands(QStringLiteral("DELF")).front(),
-              QByteArrayLiteral("\x10" "DELF \"\\\\SD Card\\\\0D020100\\\\measurements\\\\a.krd\"\r"));
+              QByteArrayLiteral("\x10"
+                                "DELF \"\\\\SD Card\\\\0D020100\\\\measurements\\\\a.krd\"\r"));
     EXPECT_EQ(delf(c, kMeasurements + "a.krd"), QByteArrayLiteral("?\r")); // already gone: no such path
     // In UTF-8 mode a name in the 8-bit code page names nothing.
-    EXPECT_EQ(delf(c, kMeasurements + "Br\xfc" "cke.krd"), QByteArrayLiteral("?\r"));
-    EXPECT_EQ(delf(c, kMeasurements + "Br\xc3\xbc" "cke.krd"), QByteArrayLiteral("OK\r"));
+    EXPECT_EQ(delf(c, kMeasurements + "Br\xfc"
+                                      "cke.krd"),
+              QByteArrayLiteral("?\r"));
+    EXPECT_EQ(delf(c, kMeasurements + "Br\xc3\xbc"
+                                      "cke.krd"),
+              QByteArrayLiteral("OK\r"));
     EXPECT_EQ(delf(c, kMeasurements + "keep.krd"), QByteArrayLiteral("?\r"));
     m_sim.SetFault(QStringLiteral("DELF"), Fault::RefuseNonEmpty, 1);
     EXPECT_EQ(delf(c, kMeasurements + "sub\\"), QByteArrayLiteral("?\r"));
@@ -275,9 +282,9 @@ TEST_F(SimulatorText, SavesAndMovesFiles)
     EXPECT_EQ(c.Text("SAVE \"" + Doubled(kMeasurements + "new.krd") + '"'), QByteArrayLiteral("OK\r"));
     c.Send(Le32(3) + "abc");
     EXPECT_EQ(c.Read(2), QByteArrayLiteral("y\r"));
-    EXPECT_EQ(c.Text("MOVF \"" + Doubled(kMeasurements + "new.krd") + "\";\"" + Doubled(kMeasurements + "old.krd") +
-                     '"'),
-              QByteArrayLiteral("OK\r"));
+    EXPECT_EQ(
+        c.Text("MOVF \"" + Doubled(kMeasurements + "new.krd") + "\";\"" + Doubled(kMeasurements + "old.krd") + '"'),
+        QByteArrayLiteral("OK\r"));
     EXPECT_EQ(c.Text("REQF"), QByteArrayLiteral("OK\r"));
     const QByteArray path = kMeasurements + "old.krd";
     c.Send(Le32(path.size()) + path);
@@ -302,7 +309,8 @@ TEST_F(SimulatorText, ServesOnlyRegularFilesInsideTheRoot)
 
     Client c(m_sim.Port());
     const QByteArray listing = c.Text("DIRS 0000");
-    EXPECT_TRUE(listing.contains("0000;03;\"in.krd\";0000;03;\"inlink.krd\";1000;02;\"settings\"")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("0000;03;\"in.krd\";0000;03;\"inlink.krd\";1000;02;\"settings\""))
+        << listing.toStdString();
     for (const char *hidden : {"out.krd", "relout.krd", "outdir", "secret", "dangling", "pipe"}) {
         EXPECT_FALSE(listing.contains(hidden)) << hidden;
     }

@@ -62,11 +62,9 @@ TEST_F(AreaScanTest, FieldsTakeTheClassOfTheirSmallestCover)
         EXPECT_EQ(filled[0].args[2], x(40) - 1);
 
         const COLORREF na = GetColorScheme()->naColor;
-        const auto grey = Where(dc, QStringLiteral("Rectangle"),
-                                [&](const DcCall &c) {
-                                    return c.state.brush.color == na && c.state.pen.IsNull() &&
-                                           c.args[0] < grid.PlotRect().right;
-                                });
+        const auto grey = Where(dc, QStringLiteral("Rectangle"), [&](const DcCall &c) {
+            return c.state.brush.color == na && c.state.pen.IsNull() && c.args[0] < grid.PlotRect().right;
+        });
         // The reading on position 0 closes a field of its own; then 1..20
         // without bars and 41..59 with masked bars only.
         ASSERT_EQ(grey.size(), 3u);
@@ -118,7 +116,7 @@ TEST_F(AreaScanTest, DrawsOnAnImage)
     const double scale = data.GetPositionScale();
     const CGraphGrid &grid = view.Grid();
     const int cx = grid.ValueToX(30 * scale);
-    const int cy = grid.ValueToY(5.0); // middle of line 0 (cm)
+    const int cy = grid.ValueToY(5.0);                     // middle of line 0 (cm)
     EXPECT_EQ(image.pixel(cx, cy) & 0xFFFFFFu, 0x1E6446u); // 0x46641E as RGB
 }
 

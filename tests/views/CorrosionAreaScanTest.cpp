@@ -47,7 +47,8 @@ protected:
     {
         std::optional<COLORREF> fill;
         for (const DcCall &c : dc.Calls(QStringLiteral("Rectangle"))) {
-            if (c.state.pen.IsNull() && CRect(c.args[0], c.args[1], c.args[2], c.args[3]).PtInRect(point.x(), point.y())) {
+            if (c.state.pen.IsNull() &&
+                CRect(c.args[0], c.args[1], c.args[2], c.args[3]).PtInRect(point.x(), point.y())) {
                 fill = c.state.brush.color;
             }
         }
@@ -201,7 +202,8 @@ TEST_F(CorrosionMap, TickLabelsThinOutAndChangeDecimals)
     };
     // 40 steps of 300 mm in 600 pixels: every fourth tick keeps its label.
     EXPECT_EQ(labelsAt(0, 12000, {300, 600, 1200, -2400, 3600}),
-              QStringList({QString(), QString(), QStringLiteral("1.2 m"), QStringLiteral("-2.4 m"), QStringLiteral("3.6 m")}));
+              QStringList(
+                  {QString(), QString(), QStringLiteral("1.2 m"), QStringLiteral("-2.4 m"), QStringLiteral("3.6 m")}));
     width = 1200;
     EXPECT_EQ(labelsAt(0, 3000, {1500}), QStringList(QStringLiteral("1.50 m")));
     EXPECT_EQ(labelsAt(0, 6000, {1500}), QStringList(QStringLiteral("1.5 m")));

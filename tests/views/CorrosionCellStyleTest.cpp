@@ -57,11 +57,8 @@ TEST(CorrosionClasses, ThresholdsAreRepaired)
         int lo, hi, step;
     };
     const Case cases[] = {
-        {-300, -300, -300, -100, 29},
-        {950, 900, 950, 1000, 8},
-        {-10, 0, -10, 0, 2},
-        {-5000, 5000, -1000, 1000, 286},
-        {NAN, INFINITY, -600, 1000, 229},
+        {-300, -300, -300, -100, 29},    {950, 900, 950, 1000, 8},         {-10, 0, -10, 0, 2},
+        {-5000, 5000, -1000, 1000, 286}, {NAN, INFINITY, -600, 1000, 229},
     };
     for (const Case &c : cases) {
         const CCorrosionClasses classes(Thresholds(c.lower, c.upper), CorrosionColouring::Continuous);
@@ -89,8 +86,8 @@ TEST(CorrosionClasses, ChippingClassesAndLegends)
     EXPECT_EQ(chipping.LegendClasses(), std::vector<int>({7, 5, 4}));
 
     const CCorrosionClasses continuous(p, CorrosionColouring::Continuous);
-    EXPECT_EQ(continuous.LegendLabels(), Labels({"<= -600", "> -600", "> -500", "> -400", "> -300",
-                                                      "> -200", "> -100", "> 0", "> 100"}));
+    EXPECT_EQ(continuous.LegendLabels(),
+              Labels({"<= -600", "> -600", "> -500", "> -400", "> -300", "> -200", "> -100", "> 0", "> 100"}));
     EXPECT_EQ(continuous.Colour(8), GetColorScheme()->GetScaleColor(8, 2));
 }
 
@@ -120,7 +117,11 @@ TEST(CorrosionCellStyle, ColoursAndTextsOfReadings)
         {Reading(2550), false, CorrosionCellKind::NoValue, 0x000000, ""},
         {Reading(2550), true, CorrosionCellKind::NoValue, 0x000000, ""},
         // The alternate potential, when the flags ask for it.
-        {[] { auto r = Reading(-700, TCorrosionReading::AlternateFlag); r.alternatePotential = -300; return r; }(),
+        {[] {
+             auto r = Reading(-700, TCorrosionReading::AlternateFlag);
+             r.alternatePotential = -300;
+             return r;
+         }(),
          false, CorrosionCellKind::Value, 0x09ECF7, "-300"},
         // Excluded readings show as no reading at all.
         {Reading(-300, 0, TCorrosionReading::Excluded), false, CorrosionCellKind::Hidden, 0, ""},

@@ -10,8 +10,8 @@
 class CorrosionFixture
 {
 public:
-    CorrosionFixture() : store(std::make_unique<CCorrosionData>(QString(), QString(), QString(), QString(),
-                                                                 QString(), QString()))
+    CorrosionFixture()
+        : store(std::make_unique<CCorrosionData>(QString(), QString(), QString(), QString(), QString(), QString()))
     {
     }
 
@@ -39,7 +39,8 @@ public:
         store->SetCommentText(text);
     }
 
-    template <typename F> void Edit(F change)
+    template <typename F>
+    void Edit(F change)
     {
         TCorrosionParams p;
         store->GetSettings(&p);

@@ -58,8 +58,19 @@ TEST(CoverClasses, ClassOfAgreesWithTheLegend)
         unsigned tenths;
         int cls;
     };
-    for (const Case c : {Case{0, 0}, {199, 0}, {200, 1}, {219, 1}, {220, 2}, {250, 3}, {279, 4}, {280, 5},
-                         {309, 5}, {310, 6}, {2549, 6}, {2550, -1}, {2600, -1}}) {
+    for (const Case c : {Case{0, 0},
+                         {199, 0},
+                         {200, 1},
+                         {219, 1},
+                         {220, 2},
+                         {250, 3},
+                         {279, 4},
+                         {280, 5},
+                         {309, 5},
+                         {310, 6},
+                         {2549, 6},
+                         {2550, -1},
+                         {2600, -1}}) {
         EXPECT_EQ(fixed.ClassOf(c.tenths), c.cls) << c.tenths;
     }
     const CCoverClasses automatic(0, 255, 200); // step 30, class 6 from 150

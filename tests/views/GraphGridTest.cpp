@@ -19,10 +19,17 @@ TEST(GraphGridTest, TickStepFollowsTheRange)
         const char *format;
     };
     const Case cases[] = {
-        {7, 1, "%0.0lf"}, {3, 0.5, "%0.1lf"}, {12, 2, "%0.0lf"}, {100, 10, "%0.0lf"},
-        {0.03, 0.005, "%0.3lf"}, {0, 0, "%0.0lf"}, {-4, 0, "%0.0lf"},
-        {std::numeric_limits<double>::quiet_NaN(), 0, "%0.0lf"}, {std::numeric_limits<double>::infinity(), 0, "%0.0lf"},
-        {1e13, 0, "%0.0lf"}, {2e-10, 2e-11, "%0.11lf"},
+        {7, 1, "%0.0lf"},
+        {3, 0.5, "%0.1lf"},
+        {12, 2, "%0.0lf"},
+        {100, 10, "%0.0lf"},
+        {0.03, 0.005, "%0.3lf"},
+        {0, 0, "%0.0lf"},
+        {-4, 0, "%0.0lf"},
+        {std::numeric_limits<double>::quiet_NaN(), 0, "%0.0lf"},
+        {std::numeric_limits<double>::infinity(), 0, "%0.0lf"},
+        {1e13, 0, "%0.0lf"},
+        {2e-10, 2e-11, "%0.11lf"},
     };
     for (const Case &c : cases) {
         double minor = -1;
@@ -63,7 +70,7 @@ TEST(GraphGridTest, TickValuesEndForEveryStep)
     EXPECT_TRUE(TickValues(0, 1e6, 1).empty()); // over 100,000 ticks
     EXPECT_EQ(TickValues(1e20, 1e20 + 4e5, 1e5).size(), 5u);
     EXPECT_EQ(TickValues(1e20, 1e20 + 4e4, 1e4).size(), 3u); // steps below the spacing of doubles there
-    EXPECT_EQ(TickValues(1e250, 1e250, 1e-300).size(), 1u); // the step cannot move the value
+    EXPECT_EQ(TickValues(1e250, 1e250, 1e-300).size(), 1u);  // the step cannot move the value
     // -0.6 + 6 x 0.1 is 1.1e-16, not 0: the tick near zero must read "0".
     const std::vector<double> ticks = TickValues(-0.7, 0.3, 0.1);
     ASSERT_EQ(ticks.size(), 10u);
@@ -338,7 +345,7 @@ TEST(GraphGridTest, DelegateRewritesItsSideOnly)
     grid.Draw(&dc);
     const auto texts = dc.Calls(QStringLiteral("TextOut"));
     ASSERT_EQ(texts.size(), 6u);
-    EXPECT_EQ(texts[1].text, QStringLiteral("50m"));               // top
+    EXPECT_EQ(texts[1].text, QStringLiteral("50m"));                               // top
     EXPECT_EQ(texts[4].text, QStringLiteral("50m\u00B0") + QStringLiteral("100")); // bottom
 }
 

@@ -81,8 +81,9 @@ TEST_F(LineScanTest, BarsByCoverAndByDiameter)
     EXPECT_EQ(masked.state.brush.color, 0x1E1E1Eu);
 
     const DcCall changed = BarAt(view, 100);
-    const auto lines = Where(dc, QStringLiteral("LineTo"),
-                             [](const DcCall &c) { return c.state.pen == DcPen{PS_SOLID, 2, 0x0080FF}; });
+    const auto lines = Where(dc, QStringLiteral("LineTo"), [](const DcCall &c) {
+        return c.state.pen == DcPen{PS_SOLID, 2, 0x0080FF};
+    });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].args[0], changed.args[0] - 3);
     EXPECT_EQ(lines[0].args[2], changed.args[2] - 1 + 3);
@@ -129,8 +130,14 @@ TEST(LineScanSignal, LevelsAndIndicesStayInTheTable)
         double v, lo, hi;
         float level;
     };
-    for (const Case c : {Case{0, 0, 0, 0}, {1, 0, 0, 1}, {inf, 0, 10, 0}, {-inf, 0, 10, 0},
-                         {std::nan(""), 0, 10, 0}, {5, 0, 10, 0.5f}, {20, 0, 10, 1}, {-1, 0, 10, 0}}) {
+    for (const Case c : {Case{0, 0, 0, 0},
+                         {1, 0, 0, 1},
+                         {inf, 0, 10, 0},
+                         {-inf, 0, 10, 0},
+                         {std::nan(""), 0, 10, 0},
+                         {5, 0, 10, 0.5f},
+                         {20, 0, 10, 1},
+                         {-1, 0, 10, 0}}) {
         EXPECT_EQ(SignalLevel(c.v, c.lo, c.hi), c.level) << c.v << " " << c.lo << " " << c.hi;
     }
     EXPECT_EQ(SignalIndex(1.0), 511);

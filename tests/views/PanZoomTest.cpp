@@ -155,7 +155,7 @@ TEST_F(PanZoomTest, ElasticityAgainstALimit)
     for (const int percent : {0, 30}) {
         pz.SetElasticityX(percent);
         pz.OnMouseDown(500, 250);
-        pz.OnMouseMove(600, 250); // pulls the view below 0
+        pz.OnMouseMove(600, 250);                      // pulls the view below 0
         EXPECT_DOUBLE_EQ(ViewX().first, 0) << percent; // put back at the limit
         pz.OnMouseUp(600, 250);
         pz.OnMouseDown(500, 250); // ends the return

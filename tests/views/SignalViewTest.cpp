@@ -79,8 +79,8 @@ TEST_F(SignalViewTest, ImperialBalloon)
     data.Settings().diameterX = 16;
     data.SetUnitSystem(2);
     CSignalView view(&store);
-    view.SetUnits({QStringLiteral("ft"), 1 / 304.8, QStringLiteral("\""), 1 / 25.4, QStringLiteral("\""), 1 / 25.4,
-                   false});
+    view.SetUnits(
+        {QStringLiteral("ft"), 1 / 304.8, QStringLiteral("\""), 1 / 25.4, QStringLiteral("\""), 1 / 25.4, false});
     view.SetCurveMode(1, false);
     DrawIn(view);
     ASSERT_EQ(view.Balloons().size(), 2u);
@@ -112,8 +112,8 @@ TEST_F(SignalViewTest, SpacingLabelsBelow999Millimetres)
         RecordingDc rec;
         view.Invalidate();
         view.Draw(&rec, 0, 0, 800, 400);
-        const auto labels = Where(rec, QStringLiteral("DrawText"),
-                                  [](const DcCall &d) { return d.text.startsWith(QLatin1Char('<')); });
+        const auto labels =
+            Where(rec, QStringLiteral("DrawText"), [](const DcCall &d) { return d.text.startsWith(QLatin1Char('<')); });
         if (c.labelled) {
             ASSERT_EQ(labels.size(), 1u);
             EXPECT_EQ(labels[0].text, QStringLiteral("<990 mm>"));

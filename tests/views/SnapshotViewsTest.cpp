@@ -69,11 +69,13 @@ TEST_F(SnapshotViewsTest, WithoutSnapshotsThePlotSaysSo)
 {
     const QString note = LoadResString(CoverChart::IdsNoSnapshots);
     auto notes = [&](const CRect &plot) {
-        return Where(dc, QStringLiteral("DrawText"), [&](const DcCall &c) {
-            return c.text == note && c.args.size() >= 4 && c.args[0] == plot.left && c.args[1] == plot.top &&
-                   c.args[2] == plot.right && c.args[3] == plot.bottom && (c.flags & DT_CENTER) != 0 &&
-                   c.state.textColor == GetColorScheme()->textColor;
-        }).size();
+        return Where(dc, QStringLiteral("DrawText"),
+                     [&](const DcCall &c) {
+                         return c.text == note && c.args.size() >= 4 && c.args[0] == plot.left &&
+                                c.args[1] == plot.top && c.args[2] == plot.right && c.args[3] == plot.bottom &&
+                                (c.flags & DT_CENTER) != 0 && c.state.textColor == GetColorScheme()->textColor;
+                     })
+            .size();
     };
     for (const bool withSnapshots : {false, true}) {
         SCOPED_TRACE(withSnapshots);
@@ -130,8 +132,8 @@ TEST_F(SnapshotViewsTest, DiameterLabelReadsUpwardsFromTheBarFoot)
     Snapshots({20, 20, 30});
     CSnapshotView view(&store);
     view.Draw(&dc, 0, 0, 600, 300);
-    const auto diameters = Where(dc, QStringLiteral("DrawText"),
-                                 [](const DcCall &c) { return c.text == QStringLiteral("\u00D8:16"); });
+    const auto diameters =
+        Where(dc, QStringLiteral("DrawText"), [](const DcCall &c) { return c.text == QStringLiteral("\u00D8:16"); });
     ASSERT_EQ(diameters.size(), 3u);
     const auto bars = Where(dc, QStringLiteral("Rectangle"), [](const DcCall &c) {
         return c.state.pen == DcPen{PS_SOLID, 1, 0x000000} && c.state.brush.color == GetColorScheme()->dataColor;

@@ -57,7 +57,7 @@ TEST(ZoomTest, ColumnRunsFromTheLargestFactorDown)
     EXPECT_EQ(column.Draw(&dc, 100, 0, false), QSize(18, 122));
     const auto boxes = dc.Calls(QStringLiteral("Rectangle"));
     ASSERT_EQ(boxes.size(), 7u);
-    EXPECT_EQ(boxes.front().args, (std::vector<int>{93, 30, 107, 38})); // 32x
+    EXPECT_EQ(boxes.front().args, (std::vector<int>{93, 30, 107, 38}));  // 32x
     EXPECT_EQ(boxes.back().args, (std::vector<int>{93, 114, 107, 122})); // 1x
     const auto label = dc.Calls(QStringLiteral("TextOut"));
     ASSERT_EQ(label.size(), 1u);
@@ -118,9 +118,9 @@ TEST(ZoomTest, PaintedBoxesKeepTheirPixels)
         QtDc dc(image);
         row.Draw(&dc, 0, 1, false);
     }
-    EXPECT_EQ(image.pixel(0, 1), qRgb(0, 0, 0));             // frame of 1x
-    EXPECT_EQ(image.pixel(3, 5), qRgb(0, 0x84, 0x8B));       // selected fill
-    EXPECT_EQ(image.pixel(8, 5), qRgb(255, 255, 255));       // right of the box
+    EXPECT_EQ(image.pixel(0, 1), qRgb(0, 0, 0));       // frame of 1x
+    EXPECT_EQ(image.pixel(3, 5), qRgb(0, 0x84, 0x8B)); // selected fill
+    EXPECT_EQ(image.pixel(8, 5), qRgb(255, 255, 255)); // right of the box
 }
 
 } // namespace

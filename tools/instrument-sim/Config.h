@@ -10,7 +10,8 @@ namespace InstrumentSim {
 
 // What the simulated instrument says about itself and how it behaves when no
 // fault is injected. Every field may be changed between commands.
-struct Config {
+struct Config
+{
     // Folder whose contents appear as "\SD Card\0D020100\measurements\".
     // Empty: an empty measurement folder.
     QString root;
@@ -49,7 +50,7 @@ struct Config {
 
     // The active user profile, for "RLGI".
     QString user = QStringLiteral("Inspector");
-    QString password;        // empty: the profile has no password
+    QString password; // empty: the profile has no password
     bool superUser = false;
     // Replaces the computed login flags when set.
     std::optional<int> loginFlags;
@@ -93,14 +94,16 @@ std::optional<Fault> FaultFromName(const QString &name);
 QString FaultName(Fault fault);
 
 // One command as the instrument received it.
-struct LogEntry {
-    QString command;   // "DIRS", "REQF", "@ID@", "F4.10", "F1", "junk", ...
-    QByteArray bytes;  // exactly as received (transfer data not included)
+struct LogEntry
+{
+    QString command;  // "DIRS", "REQF", "@ID@", "F4.10", "F1", "junk", ...
+    QByteArray bytes; // exactly as received (transfer data not included)
     int connection = 0;
 };
 
 // The last remote login as the instrument decoded it.
-struct LoginAttempt {
+struct LoginAttempt
+{
     QString user;
     QString password;
     bool hasValue = false;

@@ -18,9 +18,8 @@ constexpr int kMaxDepth = 0xFF;
 // A FAT card cannot hold these, and the listing could not carry them.
 bool NameFitsListing(const QString &name)
 {
-    return std::none_of(name.begin(), name.end(), [](QChar c) {
-        return c == u'"' || c == u'\\' || c.unicode() < 0x20;
-    });
+    return std::none_of(name.begin(), name.end(),
+                        [](QChar c) { return c == u'"' || c == u'\\' || c.unicode() < 0x20; });
 }
 
 std::unique_ptr<DeviceTree::Node> Folder(const QString &name)
@@ -52,7 +51,8 @@ bool Servable(const QString &diskPath, const QString &canonicalRoot)
     if (!resolved.startsWith(prefix)) {
         return false;
     }
-    struct stat st {};
+    struct stat st
+    {};
     return ::stat(QFile::encodeName(resolved).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -61,8 +61,8 @@ void Fill(DeviceTree::Node &folder, const QString &diskFolder, const QString &ca
     if (depth > kMaxDepth) {
         return;
     }
-    const QFileInfoList entries = QDir(diskFolder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    const QFileInfoList entries =
+        QDir(diskFolder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     for (const QFileInfo &info : entries) {
         if (!NameFitsListing(info.fileName())) {
             continue;
@@ -184,8 +184,7 @@ DeviceTree::DeleteResult DeviceTree::Delete(const QString &devicePath, bool refu
         return DeleteResult::Refused; // the card itself cannot go
     }
     auto &siblings = parent->children;
-    siblings.erase(std::find_if(siblings.begin(), siblings.end(),
-                                [node](const auto &c) { return c.get() == node; }));
+    siblings.erase(std::find_if(siblings.begin(), siblings.end(), [node](const auto &c) { return c.get() == node; }));
     return DeleteResult::Deleted;
 }
 
@@ -230,14 +229,12 @@ bool DeviceTree::Move(const QString &from, const QString &to)
     // A folder cannot go below itself.
     const QStringList source = Split(from);
     if (target.size() >= source.size() &&
-        std::equal(source.begin(), source.end(), target.begin(), [](const QString &a, const QString &b) {
-            return a.compare(b, Qt::CaseInsensitive) == 0;
-        })) {
+        std::equal(source.begin(), source.end(), target.begin(),
+                   [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; })) {
         return false;
     }
     auto &siblings = parent->children;
-    const auto it = std::find_if(siblings.begin(), siblings.end(),
-                                 [node](const auto &c) { return c.get() == node; });
+    const auto it = std::find_if(siblings.begin(), siblings.end(), [node](const auto &c) { return c.get() == node; });
     std::unique_ptr<Node> moved = std::move(*it);
     siblings.erase(it);
     moved->name = name;

@@ -15,18 +15,21 @@ namespace InstrumentSim {
 // measurement folder filled from a folder on disk. File bodies stay on disk
 // until read; deleting, saving and moving change only this tree, never the
 // disk, so a folder of real measurements can be served safely.
-class DeviceTree {
+class DeviceTree
+{
 public:
-    struct Node {
+    struct Node
+    {
         QString name;
         bool folder = false;
-        QString diskPath;               // file read from disk, or empty
-        QByteArray data;                // file held in memory (saved or built in)
+        QString diskPath; // file read from disk, or empty
+        QByteArray data;  // file held in memory (saved or built in)
         std::vector<std::unique_ptr<Node>> children;
     };
 
     // A file body: either bytes in memory or a file on disk to read.
-    struct Body {
+    struct Body
+    {
         QByteArray data;
         QString diskPath;
     };

@@ -15,7 +15,8 @@ namespace InstrumentSim {
 // and kept across them (a reconnect finds the files it deleted gone and the
 // mode it switched to still set). Every member function locks; the
 // connections never hold the lock while they wait on the wire.
-class Instrument {
+class Instrument
+{
 public:
     explicit Instrument(Config config);
 

@@ -19,7 +19,7 @@ namespace {
 constexpr char kDle = 0x10;
 constexpr char kCr = 0x0D;
 constexpr qsizetype kMaxLine = 8192;
-constexpr quint32 kHugeLength = 0x8000001;       // one byte above what a body may be
+constexpr quint32 kHugeLength = 0x8000001; // one byte above what a body may be
 constexpr quint32 kMaxPath = 0x10000;
 constexpr quint32 kMaxUpload = 0x500000;
 constexpr quint32 kMaxTransfer = 64u << 20;
@@ -251,8 +251,8 @@ void Session::Identity(const QString &command, Fault fault)
         Answer(command, *c.identityAnswer, fault);
         return;
     } else {
-        fields = {c.name,       c.hardwareRevision,  c.serialNumber,      c.signature,    c.appVersion,
-                  c.osVersion,  c.bootloaderVersion, c.multimediaVersion, c.localization, c.timezoneId};
+        fields = {c.name,      c.hardwareRevision,  c.serialNumber,      c.signature,    c.appVersion,
+                  c.osVersion, c.bootloaderVersion, c.multimediaVersion, c.localization, c.timezoneId};
     }
     QByteArray line;
     for (const QString &field : fields) {
@@ -270,8 +270,7 @@ void Session::ListDirectory(const QString &command, Fault fault)
     Answer(command, QByteArray::number(units, 16).toUpper().rightJustified(8, '0') + ';' + bytes, fault);
 }
 
-bool Session::AcceptAndReadLength(const QString &command, bool accepted, Fault fault, QByteArray &raw,
-                                  quint32 &length)
+bool Session::AcceptAndReadLength(const QString &command, bool accepted, Fault fault, QByteArray &raw, quint32 &length)
 {
     if (!accepted) {
         Answer(command, kQuestion, fault);
@@ -348,8 +347,7 @@ void Session::LoadFile(const QByteArray &args, Fault fault)
     SendBody({}, *body, fault, Le(0, 4));
 }
 
-bool Session::SendBody(const QByteArray &prefix, const DeviceTree::Body &body, Fault fault,
-                       const QByteArray &refusal)
+bool Session::SendBody(const QByteArray &prefix, const DeviceTree::Body &body, Fault fault, const QByteArray &refusal)
 {
     QFile file(body.diskPath);
     qint64 size = body.data.size();
@@ -374,8 +372,7 @@ bool Session::SendBody(const QByteArray &prefix, const DeviceTree::Body &body, F
     if (body.diskPath.isEmpty()) {
         const qint64 first = std::min(kBodyChunk, limit);
         head += QByteArrayView(body.data.constData(), first);
-        ok = m_io.Write(head) &&
-             m_io.Write(body.data.constData() + first, static_cast<std::size_t>(limit - first));
+        ok = m_io.Write(head) && m_io.Write(body.data.constData() + first, static_cast<std::size_t>(limit - first));
     } else {
         QByteArray chunk = file.read(std::min(kBodyChunk, limit));
         ok = chunk.size() == std::min(kBodyChunk, limit) && m_io.Write(head + chunk);
@@ -453,7 +450,9 @@ void Session::Login(const QString &command, const QByteArray &args, Fault fault)
         ok = args[pos++] == ';';
         SkipBlanks(args, pos);
         const QByteArray hex = args.mid(pos);
-        ok = ok && hex.size() == 8 && std::all_of(hex.begin(), hex.end(), [](char h) { return std::isxdigit(static_cast<unsigned char>(h)) != 0; });
+        ok = ok && hex.size() == 8 && std::all_of(hex.begin(), hex.end(), [](char h) {
+                 return std::isxdigit(static_cast<unsigned char>(h)) != 0;
+             });
         attempt.hasValue = true;
         attempt.value = hex.toUInt(nullptr, 16);
     }
@@ -484,16 +483,10 @@ void Session::Login(const QString &command, const QByteArray &args, Fault fault)
 void Session::ShortAnswer(const QByteArray &data, Fault fault)
 {
     switch (fault) {
-    case Fault::Silence:
-        return;
-    case Fault::Status:
-        m_io.Write(kUnknown);
-        return;
-    case Fault::BadCount:
-        m_io.Write(static_cast<char>(data.size() - 1) + data.left(data.size() - 1));
-        return;
-    default:
-        m_io.Write(static_cast<char>(data.size()) + data);
+    case Fault::Silence: return;
+    case Fault::Status: m_io.Write(kUnknown); return;
+    case Fault::BadCount: m_io.Write(static_cast<char>(data.size() - 1) + data.left(data.size() - 1)); return;
+    default: m_io.Write(static_cast<char>(data.size()) + data);
     }
 }
 

@@ -14,7 +14,8 @@ class Instrument;
 // One connection to the instrument: reads the host's bytes, tells text
 // commands (after the DLE wake-up) from binary frames (first byte 0xC0 to
 // 0xEF), and answers them as the instrument's firmware would.
-class Session {
+class Session
+{
 public:
     Session(Instrument &instrument, int fd, int stopFd, int id);
     void Run();
@@ -40,8 +41,7 @@ private:
     bool ReadLength(QByteArray &raw, quint32 &length);
     // Answers "?" to a command not accepted; else answers OK and reads the
     // 4-byte length the client sends next.
-    bool AcceptAndReadLength(const QString &command, bool accepted, Fault fault, QByteArray &raw,
-                             quint32 &length);
+    bool AcceptAndReadLength(const QString &command, bool accepted, Fault fault, QByteArray &raw, quint32 &length);
     // A path in UTF-8 or the 8-bit code page. Paths that name a listed
     // entry (REQF, DELF, LOAD without quotes) are `strict`, as on the
     // instrument: bytes that are not UTF-8 in UTF-8 mode name nothing.

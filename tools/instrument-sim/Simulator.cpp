@@ -59,8 +59,7 @@ bool Simulator::Start(const QString &address, quint16 port)
     const int one = 1;
     ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     socklen_t length = sizeof addr;
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::listen(m_listenFd, 8) != 0 ||
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(m_listenFd, 8) != 0 ||
         ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&addr), &length) != 0) {
         m_error = SystemError("bind");
         ::close(m_listenFd);
@@ -205,8 +204,7 @@ QByteArray Simulator::ExtendedAnswer(quint8 kind, const QByteArray &data, bool c
         sum = Checksum::Crc32(data);
         width = 4;
         break;
-    default:
-        break;
+    default: break;
     }
     if (corruptChecksum) {
         sum ^= 1;

@@ -21,7 +21,8 @@ class Instrument;
 // loopback address. It runs on its own threads (one accepting, one per
 // connection) and may be driven from a test while a client talks to it:
 // every setter takes effect with the next command.
-class Simulator {
+class Simulator
+{
 public:
     explicit Simulator(Config config = {});
     ~Simulator();
@@ -81,7 +82,8 @@ public:
     int ProgrammedBlocks() const;
 
 private:
-    struct Connection {
+    struct Connection
+    {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };

@@ -9,7 +9,8 @@ namespace InstrumentSim {
 // Buffered byte I/O on one connected, non-blocking socket. Every wait also
 // watches the simulator's stop descriptor, so stopping never hangs on a peer
 // that neither sends nor reads.
-class SocketIo {
+class SocketIo
+{
 public:
     static constexpr int kClosed = -2;
     static constexpr int kTimeout = -1;

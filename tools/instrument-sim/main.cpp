@@ -79,12 +79,18 @@ int main(int argc, char **argv)
     config.crlf = parser.isSet(crlf);
     config.superUser = parser.isSet(superUser);
     const std::pair<QCommandLineOption, QString *> texts[] = {
-        {firmware, &config.appVersion},       {name, &config.name},
-        {serial, &config.serialNumber},       {hardware, &config.hardwareRevision},
-        {signature, &config.signature},       {os, &config.osVersion},
-        {boot, &config.bootloaderVersion},    {multimedia, &config.multimediaVersion},
-        {localization, &config.localization}, {timezone, &config.timezoneId},
-        {user, &config.user},                 {password, &config.password},
+        {firmware, &config.appVersion},
+        {name, &config.name},
+        {serial, &config.serialNumber},
+        {hardware, &config.hardwareRevision},
+        {signature, &config.signature},
+        {os, &config.osVersion},
+        {boot, &config.bootloaderVersion},
+        {multimedia, &config.multimediaVersion},
+        {localization, &config.localization},
+        {timezone, &config.timezoneId},
+        {user, &config.user},
+        {password, &config.password},
     };
     for (const auto &[option, field] : texts) {
         if (parser.isSet(option)) {

@@ -47,8 +47,7 @@ float SignalForCover(const CCovermeterData &cover, std::uint16_t flags, double m
     float strong = FamilyMaxSignal(family);
     for (int i = 0; i < 60; ++i) {
         const float mid = 0.5f * (weak + strong);
-        const double tenths =
-            calc.ComputeCover(flags, cover.Settings().diameterX, 0, false, mid, true, false, true, 0);
+        const double tenths = calc.ComputeCover(flags, cover.Settings().diameterX, 0, false, mid, true, false, true, 0);
         if (tenths > mm * 10.0) {
             weak = mid;
         } else {
@@ -139,7 +138,8 @@ std::unique_ptr<TMeasSeries> CorrosionSeries(const QString &name, int seed)
     return series;
 }
 
-template <typename... Series> void AddFolder(CDeviceDoc &doc, const QString &key, Series... series)
+template <typename... Series>
+void AddFolder(CDeviceDoc &doc, const QString &key, Series... series)
 {
     auto folder = std::make_unique<CDeviceData>();
     (folder->AppendSeries(std::move(series)), ...);
