@@ -1,6 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/FileVersionInfo.h"
 
 #include <QDialogButtonBox>
@@ -8,16 +9,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-constexpr unsigned IdCaption = 4171;
-constexpr unsigned IdVersion = 4172;
-constexpr unsigned IdRelease = 4173;
-constexpr unsigned IdBuild = 4174;
-} // namespace
-
 CAboutDlg::CAboutDlg(QWidget *parent, const CFileVersionInfo &exe, const CFileVersionInfo &language) : QDialog(parent)
 {
-    setWindowTitle(LoadResString(IdCaption));
+    setWindowTitle(LoadResString(IdsAboutKardometerVada));
     auto *layout = new QVBoxLayout(this);
     auto *group = new QGroupBox(this);
     auto *inner = new QVBoxLayout(group);
@@ -25,14 +19,14 @@ CAboutDlg::CAboutDlg(QWidget *parent, const CFileVersionInfo &exe, const CFileVe
     if (!exe.GetFileVersion().isEmpty()) {
         group->setTitle(exe.GetFileDescription());
         inner->addWidget(new QLabel(QStringLiteral("%1 %2.%3")
-                                        .arg(LoadResString(IdVersion))
+                                        .arg(LoadResString(IdsVersion))
                                         .arg(exe.GetProductVersionWord(3))
                                         .arg(exe.GetProductVersionWord(2)),
                                     group));
+        inner->addWidget(new QLabel(
+            QStringLiteral("%1 %2").arg(LoadResString(IdsRelease)).arg(exe.GetProductVersionWord(1)), group));
         inner->addWidget(
-            new QLabel(QStringLiteral("%1 %2").arg(LoadResString(IdRelease)).arg(exe.GetProductVersionWord(1)), group));
-        inner->addWidget(
-            new QLabel(QStringLiteral("%1 %2").arg(LoadResString(IdBuild)).arg(exe.GetProductVersionWord(0)), group));
+            new QLabel(QStringLiteral("%1 %2").arg(LoadResString(IdsBuild)).arg(exe.GetProductVersionWord(0)), group));
         const CFileVersionInfo &texts = language.GetFileVersion().isEmpty() ? exe : language;
         for (const QString &text : {texts.GetComments(), texts.GetLegalCopyright()}) {
             if (!text.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "platform/DateTimePicture.h"
 #include "platform/SettingsGlobals.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -15,19 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-enum : unsigned {
-    IdSampleCaption = 1700,
-    IdCancel = 4024,
-    IdCaption = 4162,
-    IdSelectLanguage,
-    IdDateFormat,
-    IdTimeFormat,
-    IdColorScheme,
-    IdDark,
-    IdLight,
-    IdReset,
-    IdOk,
-};
 
 QString Text(unsigned id)
 {
@@ -45,11 +33,11 @@ QGroupBox *FramedList(const QString &title, QComboBox *list, QWidget *parent)
 
 CAppSettings::CAppSettings(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(Text(IdCaption));
+    setWindowTitle(Text(IdsApplicationSettings));
     auto *layout = new QVBoxLayout(this);
 
     m_language = new QComboBox(this);
-    layout->addWidget(FramedList(Text(IdSelectLanguage), m_language, this));
+    layout->addWidget(FramedList(Text(IdsSelectLanguage), m_language, this));
     const CRezuApp *app = CRezuApp::Instance();
     if (app != nullptr) {
         m_entries = ScanLanguagePacks(app->ExePath(), app->ExeVersion(), app->DataFolders());
@@ -71,17 +59,17 @@ CAppSettings::CAppSettings(QWidget *parent) : QDialog(parent)
     }
     m_date->setCurrentIndex(DatePictureIndex(DateTimeFormat));
     m_time->setCurrentIndex(TimePictureIndex(DateTimeFormat));
-    formats->addWidget(FramedList(Text(IdDateFormat), m_date, m_formatGroup));
-    formats->addWidget(FramedList(Text(IdTimeFormat), m_time, m_formatGroup));
+    formats->addWidget(FramedList(Text(IdsDateFormat), m_date, m_formatGroup));
+    formats->addWidget(FramedList(Text(IdsTimeFormat), m_time, m_formatGroup));
     layout->addWidget(m_formatGroup);
     connect(m_date, &QComboBox::currentIndexChanged, this, &CAppSettings::ShowSample);
     connect(m_time, &QComboBox::currentIndexChanged, this, &CAppSettings::ShowSample);
     ShowSample();
 
-    auto *scheme = new QGroupBox(Text(IdColorScheme), this);
+    auto *scheme = new QGroupBox(Text(IdsColorScheme), this);
     auto *schemeLayout = new QHBoxLayout(scheme);
-    m_dark = new QRadioButton(Text(IdDark), scheme);
-    m_light = new QRadioButton(Text(IdLight), scheme);
+    m_dark = new QRadioButton(Text(IdsDark), scheme);
+    m_light = new QRadioButton(Text(IdsLight), scheme);
     schemeLayout->addWidget(m_dark);
     schemeLayout->addWidget(m_light);
     layout->addWidget(scheme);
@@ -91,9 +79,9 @@ CAppSettings::CAppSettings(QWidget *parent) : QDialog(parent)
     connect(m_light, &QRadioButton::clicked, this, [this] { m_selectedDark = false; });
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *reset = buttons->addButton(Text(IdReset), QDialogButtonBox::ResetRole);
-    QPushButton *ok = buttons->addButton(Text(IdOk), QDialogButtonBox::AcceptRole);
-    buttons->addButton(Text(IdCancel), QDialogButtonBox::RejectRole);
+    QPushButton *reset = buttons->addButton(Text(IdsReset), QDialogButtonBox::ResetRole);
+    QPushButton *ok = buttons->addButton(Text(IdsOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(Text(IdsCancel), QDialogButtonBox::RejectRole);
     ok->setDefault(true);
     connect(reset, &QPushButton::clicked, this, &CAppSettings::OnReset);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAppSettings::accept);
@@ -106,7 +94,7 @@ void CAppSettings::ShowSample()
     const QDateTime now = QDateTime::currentDateTime();
     const int date = std::max(m_date->currentIndex(), 0);
     const int time = std::max(m_time->currentIndex(), 0);
-    m_formatGroup->setTitle(Text(IdSampleCaption) + QStringLiteral("  ") +
+    m_formatGroup->setTitle(Text(IdsSampleCaption) + QStringLiteral("  ") +
                             FormatDatePicture(now.date(), Text(FirstDatePictureId + static_cast<unsigned>(date))) +
                             u' ' +
                             FormatTimePicture(now.time(), Text(FirstTimePictureId + static_cast<unsigned>(time))));

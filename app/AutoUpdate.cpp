@@ -7,6 +7,7 @@
 #include "platform/AppMessages.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,14 +19,14 @@ CAutoUpdate::CAutoUpdate(QObject *notifyWindow, QWidget *parent, SUpdateSettings
       m_ftp(std::make_unique<CFtpHelper>(m_settings)), m_notifyWindow(notifyWindow),
       m_closeApplication([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); })
 {
-    setWindowTitle(LoadPlatformString(22002));
+    setWindowTitle(LoadPlatformString(IdsZevrak));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage);
-    setButtonText(QWizard::NextButton, LoadPlatformString(22021));
-    setButtonText(QWizard::CommitButton, LoadPlatformString(22021));
-    setButtonText(QWizard::BackButton, LoadPlatformString(22022));
-    setButtonText(QWizard::CancelButton, LoadPlatformString(22023));
-    setButtonText(QWizard::FinishButton, LoadPlatformString(22024));
+    setButtonText(QWizard::NextButton, LoadPlatformString(IdsUpdateWizardNext));
+    setButtonText(QWizard::CommitButton, LoadPlatformString(IdsUpdateWizardNext));
+    setButtonText(QWizard::BackButton, LoadPlatformString(IdsUpdateWizardBack));
+    setButtonText(QWizard::CancelButton, LoadPlatformString(IdsUpdateWizardCancel));
+    setButtonText(QWizard::FinishButton, LoadPlatformString(IdsUpdateWizardFinish));
     m_pageSearch = new CPageSearch(this);
     m_pageDownload = new CPageDownload(this);
     setPage(PageSearchId, m_pageSearch);

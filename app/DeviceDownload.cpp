@@ -15,6 +15,7 @@
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 #include "streams/IoStream.h"
 #include "streams/StreamFactory.h"
 
@@ -26,20 +27,6 @@
 #include <memory>
 
 namespace {
-
-enum : unsigned {
-    IdsDownloadFailed = 4011,
-    IdsDownloading = 4015,
-    IdsLockFailed = 4017,
-    IdsDeleteError = 4022,
-    IdsDeleting = 4023,
-    IdsCancel = 4024,
-    IdsListingFailed = 4260,
-    IdsDeleteCancelled = 4261,
-    IdsDeleteAllFailed = 59403,
-    IdsDeleteAllDone = 59512,
-    IdsConfirmDeleteAll = 59518,
-};
 
 const QString kScratchStream = QStringLiteral("RAM:temp.usd");
 constexpr std::uint32_t kScratchFlags = 0x0033; // read and write, created or emptied

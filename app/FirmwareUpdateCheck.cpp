@@ -7,6 +7,7 @@
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <array>
 #include <memory>
@@ -99,7 +100,7 @@ int CFirmwareUpdateCheck::Run()
             m_counters.Save(m_registryKey);
             // Posted, not waited for: Stop joins this thread on the UI
             // thread when the instrument goes.
-            PostMessageBox(Device::FormatTableText(LoadPlatformString(22032), {m_identity.name}), {},
+            PostMessageBox(Device::FormatTableText(LoadPlatformString(IdsRepeatedlyItWasNot), {m_identity.name}), {},
                            MB_OK | MB_ICONINFORMATION);
             return ResultReminded;
         }

@@ -4,6 +4,7 @@
 #include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <QUrl>
 
@@ -21,8 +22,6 @@ constexpr long LowSpeedSeconds = 30;
 constexpr long ResponseTimeoutSeconds = 30;
 
 const QString kUpdateRoot = QStringLiteral("./ZvUpgrade/");
-
-enum : unsigned { IdsListingTooLarge = 4491 };
 
 void InitCurlOnce()
 {
@@ -175,10 +174,10 @@ bool CFtpHelper::Connect(const QString &user, const QString &password, const QSt
     m_failure = FailNone;
     m_message.clear();
     if (m_settings.host.trimmed().isEmpty()) {
-        return Fail(FailNoServer, LoadPlatformString(25003));
+        return Fail(FailNoServer, LoadPlatformString(IdsFailedConnectFTPServer));
     }
     if (!EnsureHandle()) {
-        return Fail(FailSession, LoadPlatformString(25005));
+        return Fail(FailSession, LoadPlatformString(IdsFailedCreateInternetSession));
     }
     m_user = user;
     m_password = password;
@@ -192,12 +191,13 @@ bool CFtpHelper::Connect(const QString &user, const QString &password, const QSt
     const int code = Perform();
     switch (code) {
     case CURLE_OK: m_connected = true; return true;
-    case CURLE_QUOTE_ERROR: return Fail(FailPwd, LoadPlatformString(25003));
+    case CURLE_QUOTE_ERROR: return Fail(FailPwd, LoadPlatformString(IdsFailedConnectFTPServer));
     case CURLE_REMOTE_ACCESS_DENIED:
-        return Fail(FailFolder, Device::FormatTableText(LoadPlatformString(25004), {folder}));
+        return Fail(FailFolder, Device::FormatTableText(LoadPlatformString(IdsDirectoryNotFoundFTP), {folder}));
     default:
-        return Fail(FailConnect, m_lastError + QLatin1Char(' ') +
-                                     Device::FormatTableText(LoadPlatformString(25006), {QString::number(code)}));
+        return Fail(FailConnect,
+                    m_lastError + QLatin1Char(' ') +
+                        Device::FormatTableText(LoadPlatformString(IdsErrorCode), {QString::number(code)}));
     }
 }
 
@@ -236,7 +236,7 @@ bool CFtpHelper::Transfer(const QString &url, bool dirListOnly, const char *cust
 {
     if (!m_connected || !m_curl) {
         m_lastCode = CURLE_FAILED_INIT;
-        m_lastError = LoadPlatformString(25003);
+        m_lastError = LoadPlatformString(IdsFailedConnectFTPServer);
         return false;
     }
     Prepare(url);

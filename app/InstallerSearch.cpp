@@ -4,6 +4,7 @@
 #include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 SInstallerChoice ChooseInstaller(const std::vector<SFtpEntry> &entries, const CVersion &running, bool required,
                                  const SVersionRange &range)
@@ -48,7 +49,7 @@ bool ReadUpdateVersionLimits(CFtpHelper &ftp, const QString &productName, bool s
                 // Posted: the search runs on a thread the wizard may join.
                 PostMessageBox(ftp.LastErrorText().left(255), {}, MB_OK);
             }
-            error = Device::FormatTableText(LoadPlatformString(22028), {fileName});
+            error = Device::FormatTableText(LoadPlatformString(IdsFailedOpenReadVersion), {fileName});
             return false;
         }
         range = ParseVersionRange(bytes);

@@ -6,6 +6,7 @@
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 #include "streams/IoStream.h"
 
 #include <QContextMenuEvent>
@@ -19,16 +20,6 @@
 #include <utility>
 
 namespace {
-
-constexpr unsigned IdCut = 4028;
-constexpr unsigned IdCopy = 4029;
-constexpr unsigned IdPaste = 4030;
-constexpr unsigned IdDelete = 4031;
-constexpr unsigned IdRename = 4032;
-constexpr unsigned IdNewFolder = 4033;
-constexpr unsigned IdPasteIntoItself = 4091;
-constexpr unsigned IdNameExists = 4092;
-constexpr unsigned IdAskDelete = 59455;
 
 const QString DeviceSource = QStringLiteral("DEV_NAME");
 
@@ -322,17 +313,17 @@ void CLocalTree::FillContextMenu(QMenu &menu, QTreeWidgetItem *item)
     };
     const bool folder = item != nullptr && item != GetRootItem();
     if (folder) {
-        add(IdCut, EMenuIcon::Cut, UM_CUT);
-        add(IdCopy, EMenuIcon::Copy, UM_COPY);
+        add(IdsCut, EMenuIcon::Cut, UM_CUT);
+        add(IdsCopy, EMenuIcon::Copy, UM_COPY);
     }
-    add(IdPaste, EMenuIcon::Paste, UM_PASTE)->setEnabled(m_doc != nullptr && m_doc->HasClipboardOrigin());
+    add(IdsPaste, EMenuIcon::Paste, UM_PASTE)->setEnabled(m_doc != nullptr && m_doc->HasClipboardOrigin());
     menu.addSeparator();
     if (folder) {
-        add(IdDelete, EMenuIcon::Delete, UM_DELETE);
-        add(IdRename, EMenuIcon::Rename, UM_RENAME);
+        add(IdsDelete, EMenuIcon::Delete, UM_DELETE);
+        add(IdsRename, EMenuIcon::Rename, UM_RENAME);
         menu.addSeparator();
     }
-    add(IdNewFolder, EMenuIcon::NewFolder, UM_NEW_FOLDER);
+    add(IdsNewFolder, EMenuIcon::NewFolder, UM_NEW_FOLDER);
 }
 
 void CLocalTree::contextMenuEvent(QContextMenuEvent *e)
@@ -445,7 +436,7 @@ void CLocalTree::PasteFolder(QTreeWidgetItem *target)
     ClearCutMarks();
     if (QTreeWidgetItem *source = Item(m_copySource); source != nullptr) {
         if (IsAncestor(source, target)) {
-            DocumentUi::Error(IdPasteIntoItself);
+            DocumentUi::Error(IdsPasteIntoItself);
             return;
         }
         CopyBranch(source, target, nullptr);
@@ -457,7 +448,7 @@ void CLocalTree::PasteFolder(QTreeWidgetItem *target)
         return;
     }
     if (IsAncestor(source, target)) {
-        DocumentUi::Error(IdPasteIntoItself);
+        DocumentUi::Error(IdsPasteIntoItself);
         return;
     }
     const QString from = GetFolderPath(source);
@@ -467,7 +458,7 @@ void CLocalTree::PasteFolder(QTreeWidgetItem *target)
     // A move the document refuses (a folder of that name is there) says so
     // rather than leaving the user to wonder.
     if (to.compare(from, Qt::CaseInsensitive) == 0 || !m_doc->MoveFolder(from, to)) {
-        DocumentUi::Error(IdNameExists);
+        DocumentUi::Error(IdsNameExists);
         return;
     }
     const QPersistentModelIndex moved = m_cutSource;
@@ -524,7 +515,7 @@ void CLocalTree::OnDelete()
     if (item == nullptr || item == GetRootItem() || m_doc == nullptr) {
         return;
     }
-    if (DocumentUi::Message(IdAskDelete, LoadResString(IdAskDelete), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) {
+    if (DocumentUi::Message(IdsAskDelete, LoadResString(IdsAskDelete), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) {
         return;
     }
     const QPersistentModelIndex doomed = Ref(item);
@@ -570,7 +561,7 @@ void CLocalTree::OnNewFolder()
     }
     QTreeWidgetItem *parent = TakeWorkingItem();
     const QString parentPath = parent != nullptr ? GetFolderPath(parent) : QStringLiteral("\\");
-    const QString base = LoadResString(IdNewFolder);
+    const QString base = LoadResString(IdsNewFolder);
     QString candidate;
     for (int n = 1;; ++n) {
         candidate = parentPath + base + (n > 1 ? QStringLiteral("(%1)").arg(n) : QString()) + QLatin1Char('\\');

@@ -20,6 +20,7 @@
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
 #include "platform/draw/ToolBarExt.h"
+#include "resources/StringIds.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -40,42 +41,6 @@ const QString AppName = QStringLiteral("Kardometer Vada");
 constexpr int IdleUpdateMs = 250;
 constexpr int LeftPaneWidth = 200;
 constexpr int ToolBarImageSize = 37;
-
-// Menu titles and item labels.
-enum : unsigned {
-    IdMenuFile = 4130,
-    IdMenuEdit,
-    IdMenuDevice,
-    IdMenuHelp,
-    IdMenuOpen,
-    IdMenuAdd,
-    IdMenuExport,
-    IdItemProject,
-    IdItemDeviceMeasurements,
-    IdItemRecentFile,
-    IdItemCloseProject,
-    IdItemSaveProject,
-    IdItemSaveProjectAs,
-    IdItemExportCsv,
-    IdItemExportGraphic,
-    IdItemPrint,
-    IdItemAppSettings,
-    IdItemExit,
-    IdItemDownload,
-    IdItemDeleteAll,
-    IdItemUpdateDevice,
-    IdItemSelectAll,
-    IdItemCopy,
-    IdItemPaste,
-    IdItemDelete,
-    IdItemCheckForUpdates,
-    IdItemProductRegistration,
-    IdItemCustomerFeedback,
-    IdItemHelpUpdateDevice,
-    IdItemHelpManual,
-    IdItemAbout,
-    IdItemExportDxf,
-};
 
 // The frame's own commands: always enabled.
 bool IsOwnCommand(int id)
@@ -296,32 +261,32 @@ QAction *CMainFrame::AddAction(int id, unsigned labelId)
 
 void CMainFrame::CreateActions()
 {
-    AddAction(Cmd::OpenProject, IdItemProject);
-    AddAction(Cmd::DeviceDownload, IdItemDeviceMeasurements);
-    AddAction(Cmd::AddProject, IdItemProject);
-    AddAction(Cmd::DeviceAdd, IdItemDeviceMeasurements);
-    AddAction(Cmd::CloseProject, IdItemCloseProject);
-    AddAction(Cmd::SaveProject, IdItemSaveProject);
-    AddAction(Cmd::SaveProjectAs, IdItemSaveProjectAs);
-    AddAction(Cmd::ExportCsv, IdItemExportCsv);
-    AddAction(Cmd::ExportGraphic, IdItemExportGraphic);
-    AddAction(Cmd::ExportDxf, IdItemExportDxf);
-    AddAction(Cmd::Print, IdItemPrint);
-    AddAction(Cmd::AppSettings, IdItemAppSettings);
-    AddAction(Cmd::AppExit, IdItemExit);
-    AddAction(Cmd::DeviceDownload, IdItemDownload);
-    AddAction(Cmd::DeleteAllOnDevice, IdItemDeleteAll);
-    AddAction(Cmd::UpdateDevice, IdItemUpdateDevice);
-    AddAction(Cmd::SelectAll, IdItemSelectAll);
-    AddAction(Cmd::Copy, IdItemCopy);
-    AddAction(Cmd::Paste, IdItemPaste);
-    AddAction(Cmd::Delete, IdItemDelete);
-    AddAction(Cmd::CheckForUpdates, IdItemCheckForUpdates);
-    AddAction(Cmd::ProductRegistration, IdItemProductRegistration);
-    AddAction(Cmd::CustomerFeedback, IdItemCustomerFeedback);
-    AddAction(Cmd::HelpUpdateDevice, IdItemHelpUpdateDevice);
-    AddAction(Cmd::HelpManual, IdItemHelpManual)->setShortcut(QKeySequence::HelpContents);
-    AddAction(Cmd::AppAbout, IdItemAbout);
+    AddAction(Cmd::OpenProject, IdsItemProject);
+    AddAction(Cmd::DeviceDownload, IdsItemDeviceMeasurements);
+    AddAction(Cmd::AddProject, IdsItemProject);
+    AddAction(Cmd::DeviceAdd, IdsItemDeviceMeasurements);
+    AddAction(Cmd::CloseProject, IdsItemCloseProject);
+    AddAction(Cmd::SaveProject, IdsItemSaveProject);
+    AddAction(Cmd::SaveProjectAs, IdsItemSaveProjectAs);
+    AddAction(Cmd::ExportCsv, IdsItemExportCsv);
+    AddAction(Cmd::ExportGraphic, IdsItemExportGraphic);
+    AddAction(Cmd::ExportDxf, IdsItemExportDxf);
+    AddAction(Cmd::Print, IdsItemPrint);
+    AddAction(Cmd::AppSettings, IdsItemAppSettings);
+    AddAction(Cmd::AppExit, IdsItemExit);
+    AddAction(Cmd::DeviceDownload, IdsItemDownload);
+    AddAction(Cmd::DeleteAllOnDevice, IdsItemDeleteAll);
+    AddAction(Cmd::UpdateDevice, IdsItemUpdateDevice);
+    AddAction(Cmd::SelectAll, IdsItemSelectAll);
+    AddAction(Cmd::Copy, IdsItemCopy);
+    AddAction(Cmd::Paste, IdsItemPaste);
+    AddAction(Cmd::Delete, IdsItemDelete);
+    AddAction(Cmd::CheckForUpdates, IdsItemCheckForUpdates);
+    AddAction(Cmd::ProductRegistration, IdsItemProductRegistration);
+    AddAction(Cmd::CustomerFeedback, IdsItemCustomerFeedback);
+    AddAction(Cmd::HelpUpdateDevice, IdsItemHelpUpdateDevice);
+    AddAction(Cmd::HelpManual, IdsItemHelpManual)->setShortcut(QKeySequence::HelpContents);
+    AddAction(Cmd::AppAbout, IdsItemAbout);
 }
 
 void CMainFrame::CreateMenus()
@@ -344,50 +309,50 @@ void CMainFrame::CreateMenus()
         return m;
     };
 
-    QMenu *file = menu(nullptr, IdMenuFile);
-    m_openMenu = menu(file, IdMenuOpen);
-    m_openMenu->addAction(item(Cmd::OpenProject, IdItemProject));
-    m_openMenu->addAction(item(Cmd::DeviceDownload, IdItemDeviceMeasurements));
+    QMenu *file = menu(nullptr, IdsMenuFile);
+    m_openMenu = menu(file, IdsMenuOpen);
+    m_openMenu->addAction(item(Cmd::OpenProject, IdsItemProject));
+    m_openMenu->addAction(item(Cmd::DeviceDownload, IdsItemDeviceMeasurements));
     m_openMenu->addSeparator();
     m_recentPlaceholder = m_openMenu->addAction(QString());
     m_recentPlaceholder->setEnabled(false);
-    QMenu *add = menu(file, IdMenuAdd);
-    add->addAction(item(Cmd::AddProject, IdItemProject));
-    add->addAction(item(Cmd::DeviceAdd, IdItemDeviceMeasurements));
-    file->addAction(item(Cmd::CloseProject, IdItemCloseProject));
-    file->addAction(item(Cmd::SaveProject, IdItemSaveProject));
-    file->addAction(item(Cmd::SaveProjectAs, IdItemSaveProjectAs));
+    QMenu *add = menu(file, IdsMenuAdd);
+    add->addAction(item(Cmd::AddProject, IdsItemProject));
+    add->addAction(item(Cmd::DeviceAdd, IdsItemDeviceMeasurements));
+    file->addAction(item(Cmd::CloseProject, IdsItemCloseProject));
+    file->addAction(item(Cmd::SaveProject, IdsItemSaveProject));
+    file->addAction(item(Cmd::SaveProjectAs, IdsItemSaveProjectAs));
     file->addSeparator();
-    QMenu *exports = menu(file, IdMenuExport);
-    exports->addAction(item(Cmd::ExportCsv, IdItemExportCsv));
-    exports->addAction(item(Cmd::ExportGraphic, IdItemExportGraphic));
-    file->addAction(item(Cmd::Print, IdItemPrint));
+    QMenu *exports = menu(file, IdsMenuExport);
+    exports->addAction(item(Cmd::ExportCsv, IdsItemExportCsv));
+    exports->addAction(item(Cmd::ExportGraphic, IdsItemExportGraphic));
+    file->addAction(item(Cmd::Print, IdsItemPrint));
     file->addSeparator();
-    file->addAction(item(Cmd::AppSettings, IdItemAppSettings));
+    file->addAction(item(Cmd::AppSettings, IdsItemAppSettings));
     file->addSeparator();
-    file->addAction(item(Cmd::AppExit, IdItemExit));
+    file->addAction(item(Cmd::AppExit, IdsItemExit));
 
-    QMenu *device = menu(nullptr, IdMenuDevice);
-    device->addAction(item(Cmd::DeviceDownload, IdItemDownload));
-    device->addAction(item(Cmd::DeleteAllOnDevice, IdItemDeleteAll));
+    QMenu *device = menu(nullptr, IdsMenuDevice);
+    device->addAction(item(Cmd::DeviceDownload, IdsItemDownload));
+    device->addAction(item(Cmd::DeleteAllOnDevice, IdsItemDeleteAll));
     device->addSeparator();
-    device->addAction(item(Cmd::UpdateDevice, IdItemUpdateDevice));
+    device->addAction(item(Cmd::UpdateDevice, IdsItemUpdateDevice));
 
-    QMenu *edit = menu(nullptr, IdMenuEdit);
-    edit->addAction(item(Cmd::SelectAll, IdItemSelectAll));
-    edit->addAction(item(Cmd::Copy, IdItemCopy));
-    edit->addAction(item(Cmd::Paste, IdItemPaste));
-    edit->addAction(item(Cmd::Delete, IdItemDelete));
+    QMenu *edit = menu(nullptr, IdsMenuEdit);
+    edit->addAction(item(Cmd::SelectAll, IdsItemSelectAll));
+    edit->addAction(item(Cmd::Copy, IdsItemCopy));
+    edit->addAction(item(Cmd::Paste, IdsItemPaste));
+    edit->addAction(item(Cmd::Delete, IdsItemDelete));
 
-    QMenu *help = menu(nullptr, IdMenuHelp);
-    help->addAction(item(Cmd::CheckForUpdates, IdItemCheckForUpdates));
-    help->addAction(item(Cmd::ProductRegistration, IdItemProductRegistration));
-    help->addAction(item(Cmd::CustomerFeedback, IdItemCustomerFeedback));
+    QMenu *help = menu(nullptr, IdsMenuHelp);
+    help->addAction(item(Cmd::CheckForUpdates, IdsItemCheckForUpdates));
+    help->addAction(item(Cmd::ProductRegistration, IdsItemProductRegistration));
+    help->addAction(item(Cmd::CustomerFeedback, IdsItemCustomerFeedback));
     help->addSeparator();
-    help->addAction(item(Cmd::HelpUpdateDevice, IdItemHelpUpdateDevice));
-    help->addAction(item(Cmd::HelpManual, IdItemHelpManual));
+    help->addAction(item(Cmd::HelpUpdateDevice, IdsItemHelpUpdateDevice));
+    help->addAction(item(Cmd::HelpManual, IdsItemHelpManual));
     help->addSeparator();
-    help->addAction(item(Cmd::AppAbout, IdItemAbout));
+    help->addAction(item(Cmd::AppAbout, IdsItemAbout));
     RebuildRecentFileMenu();
 }
 
@@ -442,7 +407,7 @@ void CMainFrame::ApplyTexts()
     for (const auto &[titleId, menu] : m_menus) {
         menu->setTitle(LoadResString(titleId));
     }
-    m_recentPlaceholder->setText(LoadResString(IdItemRecentFile));
+    m_recentPlaceholder->setText(LoadResString(IdsItemRecentFile));
     if (m_logo != nullptr) {
         m_logo->ApplyTexts();
     }

@@ -3,6 +3,7 @@
 #include "app/AutoUpdate.h"
 #include "device/TextFormat.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QDir>
 #include <QLabel>
@@ -11,7 +12,7 @@
 
 CPageDownload::CPageDownload(CAutoUpdate *sheet) : QWizardPage(sheet), m_sheet(sheet)
 {
-    setTitle(LoadPlatformString(22000));
+    setTitle(LoadPlatformString(IdsUpdateDownloading));
     m_title = new QLabel(this);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
@@ -32,7 +33,8 @@ CPageDownload::CPageDownload(CAutoUpdate *sheet) : QWizardPage(sheet), m_sheet(s
 void CPageDownload::initializePage()
 {
     m_done = false;
-    m_title->setText(Device::FormatTableText(LoadPlatformString(22010), {m_sheet->SearchResult().choice.name}));
+    m_title->setText(
+        Device::FormatTableText(LoadPlatformString(IdsDownloadingFile), {m_sheet->SearchResult().choice.name}));
     m_bar->setValue(0);
     m_bar->show();
     m_amount->setText(QStringLiteral("0"));
@@ -49,7 +51,7 @@ void CPageDownload::ShowProgress(std::uint64_t written, std::uint64_t total)
     m_bar->setValue(int(double(written) / double(total) * 100));
     const float megabytes = float(written) / float(1 << 20);
     const QString text =
-        Device::FormatTableText(LoadPlatformString(22017), {QString::asprintf("%0.2f", double(megabytes))});
+        Device::FormatTableText(LoadPlatformString(IdsMBDownloaded), {QString::asprintf("%0.2f", double(megabytes))});
     if (text != m_amount->text()) {
         m_amount->setText(text);
     }
@@ -59,7 +61,7 @@ void CPageDownload::ShowSaved(const QString &path)
 {
     m_bar->setValue(100);
     m_amount->hide();
-    m_title->setText(Device::FormatTableText(LoadPlatformString(22034),
+    m_title->setText(Device::FormatTableText(LoadPlatformString(IdsInstallerWasSavedAs),
                                              {QDir::toNativeSeparators(path), m_sheet->Environment().productName})
                          .replace(QLatin1String("\r\n"), QLatin1String("\n")));
     m_done = true;

@@ -3,6 +3,7 @@
 #include "app/AutoUpdate.h"
 #include "device/TextFormat.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ QString Fill(unsigned id, const QStringList &args)
 
 CPageSearch::CPageSearch(CAutoUpdate *sheet) : QWizardPage(sheet), m_sheet(sheet)
 {
-    setTitle(LoadPlatformString(22001));
+    setTitle(LoadPlatformString(IdsSearchingUpdates));
     setCommitPage(true); // no way back from the download
     m_title = CentredLabel(this);
     m_status = CentredLabel(this);
@@ -47,7 +48,7 @@ void CPageSearch::initializePage()
     m_done = false;
     m_title->setText(Fill(22020, {m_sheet->Environment().productName}));
     m_title->show();
-    m_status->setText(LoadPlatformString(22005));
+    m_status->setText(LoadPlatformString(IdsConnecting));
     m_status->show();
     m_message->hide();
     Q_EMIT completeChanged();

@@ -14,6 +14,7 @@
 #include "platform/SettingsGlobals.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 #include "streams/StreamTable.h"
 #include "views/Kardo6Scheme.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 CRezuApp *CurrentApp = nullptr;
 
-constexpr unsigned IdRegistryWriteError = 1000;
 const char *const InstalledDataFolder = "../share/kardometer-vada";
 
 // The text of an exception that ended the start, cut as the error box
@@ -165,7 +165,7 @@ void CRezuApp::InstallHooks()
 
 void CRezuApp::LoadSettings()
 {
-    CRegistry::SetWriteErrorText(LoadResString(IdRegistryWriteError));
+    CRegistry::SetWriteErrorText(LoadResString(IdsRegistryWriteError));
     const CRegistry registry(SettingsKey());
     if (!registry.ReadString(QStringLiteral("LanguageFile"), LanguageFilePath)) {
         LanguageFilePath = m_exePath;

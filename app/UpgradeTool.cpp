@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,8 @@ bool WriteUpgradeToolSettings(const QString &exeFolder)
     const QString folder = QDir::cleanPath(exeFolder);
     const CRegistry registry(UpgradeToolSettingsKey());
     registry.WriteString(QStringLiteral("Pfad"), folder);
-    registry.WriteString(QStringLiteral("LanguageFile"), folder + QLatin1Char('/') + LoadPlatformString(293));
+    registry.WriteString(QStringLiteral("LanguageFile"),
+                         folder + QLatin1Char('/') + LoadPlatformString(IdsZvUpgradeExe));
     return true;
 }
 
@@ -137,8 +139,9 @@ bool UpdateDevice(CVersionOffers &offers, const QString &program, QWidget *windo
     WriteUpgradeToolSettings(QCoreApplication::applicationDirPath());
     QString error;
     if (!RunUpgradeTool(program, window, &error)) {
-        ShowMessageBox(Device::FormatTableText(LoadPlatformString(22035), {QDir::toNativeSeparators(program)}), {},
-                       MB_OK | MB_ICONERROR);
+        ShowMessageBox(
+            Device::FormatTableText(LoadPlatformString(IdsUpgradeToolCouldNot), {QDir::toNativeSeparators(program)}),
+            {}, MB_OK | MB_ICONERROR);
         return false;
     }
     offers.ClearDeviceOffers();

@@ -19,6 +19,7 @@
 #include "device/PlatformDevice.h"
 #include "device/UpdateJob.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/IpStream.h"
 #include "streams/RamStream.h"
 #include "streams/StreamTable.h"
@@ -93,7 +94,7 @@ public:
             transfer += now - transferStart;
             inTransfer = false;
         }
-        if (text.startsWith(LoadResString(20005))) {
+        if (text.startsWith(LoadResString(IdsTransfer))) {
             transferStart = now;
             inTransfer = true;
         }

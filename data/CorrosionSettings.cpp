@@ -3,6 +3,7 @@
 #include "data/CorrosionData.h"
 #include "data/DisplayUnits.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 using namespace DisplayUnits;
 
@@ -155,9 +156,9 @@ QString CCorrosionSettings::UnitMillivolt()
 QString CCorrosionSettings::ProbeTypeText(int probeType)
 {
     switch (probeType) {
-    case 0: return LoadResString(27);
-    case 1: return LoadResString(28);
-    case 2: return LoadResString(29);
+    case 0: return LoadResString(IdsRod);
+    case 1: return LoadResString(IdsOneWheel);
+    case 2: return LoadResString(IdsFourWheel);
     default: return QStringLiteral("Unknown");
     }
 }
@@ -166,10 +167,10 @@ QString CCorrosionSettings::OrientationText(int orientation)
 {
     switch (orientation) {
     case -1: return Dash();
-    case 0: return LoadResString(24);
-    case 1: return LoadResString(23);
-    case 2: return LoadResString(25);
-    case 3: return LoadResString(26);
+    case 0: return LoadResString(IdsRight);
+    case 1: return LoadResString(IdsLeft);
+    case 2: return LoadResString(IdsTop);
+    case 3: return LoadResString(IdsDown);
     default: return QStringLiteral("Unknown");
     }
 }
@@ -177,15 +178,15 @@ QString CCorrosionSettings::OrientationText(int orientation)
 QString CCorrosionSettings::PaletteText(int palette)
 {
     switch (palette) {
-    case 0: return LoadResString(20);
-    case 1: return LoadResString(21);
-    case 2: return LoadResString(22);
-    case 3: return LoadResString(46);
+    case 0: return LoadResString(IdsMulticolorDefault);
+    case 1: return LoadResString(IdsBlue);
+    case 2: return LoadResString(IdsGray);
+    case 3: return LoadResString(IdsRed);
     default: return QStringLiteral("Unknown");
     }
 }
 
 QString CCorrosionSettings::HalfCellText(bool agAgCl)
 {
-    return LoadResString(agAgCl ? 19 : 18);
+    return LoadResString(agAgCl ? IdsSilverChlorideElectrode : IdsCopperSulfateElectrode);
 }

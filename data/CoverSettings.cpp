@@ -4,6 +4,7 @@
 #include "data/CovermeterData.h"
 #include "data/UnitHelpers.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <algorithm>
 
@@ -24,7 +25,8 @@ QString CombinedOrDash(const QString &value, const QString &unit)
 
 QString MeasuringRangeName(int range)
 {
-    return range >= 0 && range <= 3 ? LoadResString(4109 + static_cast<unsigned>(range)) : Dash();
+    static constexpr unsigned names[] = {IdsRangeStandard, IdsRangeLarge, IdsRangeSpot, IdsRangeAuto};
+    return range >= 0 && range <= 3 ? LoadResString(names[range]) : Dash();
 }
 
 QString ProbeClassName(int probeClass)
@@ -172,9 +174,9 @@ void CCoverSettings::Update()
     m_probeClass = s.probeClass;
     m_probeClassText = ProbeClassName(s.probeClass);
     m_coverCalculation = s.coverCalculation;
-    m_coverCalculationText = s.coverCalculation != 0
-                                 ? LoadResString(4123)
-                                 : LoadResString(4122) + QStringLiteral(" (") + LoadResString(4124) + u')';
+    m_coverCalculationText = s.coverCalculation != 0 ? LoadResString(IdsProgressive)
+                                                     : LoadResString(IdsConservative) + QStringLiteral(" (") +
+                                                           LoadResString(IdsUnderestimation) + u')';
 
     m_sharpening = s.sharpening;
     m_signalGain = s.signalGain;

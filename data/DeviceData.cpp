@@ -1,6 +1,7 @@
 #include "data/DeviceData.h"
 
 #include "platform/OutParam.h"
+#include "resources/StringIds.h"
 
 #include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
@@ -338,12 +339,12 @@ void CDeviceData::TakeSeries(CDeviceData &other)
 QString CDeviceData::GetModeText(int measurementMode)
 {
     switch (measurementMode) {
-    case 0: return LoadResString(4085);
-    case 1: return LoadResString(4054);
-    case 2: return LoadResString(4055);
-    case 3: return LoadResString(4056);
-    case 4: return LoadResString(4113);
-    case 5: return LoadResString(17);
+    case 0: return LoadResString(IdsLocating);
+    case 1: return LoadResString(IdsSingleLine);
+    case 2: return LoadResString(IdsMultiLine);
+    case 3: return LoadResString(IdsAreaScan);
+    case 4: return LoadResString(IdsCrossLine);
+    case 5: return LoadResString(IdsCorrosionScan);
     default: return QStringLiteral("Unknown");
     }
 }

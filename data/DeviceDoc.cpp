@@ -1,6 +1,7 @@
 #include "data/DeviceDoc.h"
 
 #include "platform/OutParam.h"
+#include "resources/StringIds.h"
 
 #include "data/DocumentHooks.h"
 #include "platform/StringTable.h"
@@ -341,7 +342,7 @@ void CDeviceDoc::SetSeriesCopyPending()
 QString CDeviceDoc::GetTitle(bool nameOnly) const
 {
     if (m_projectPath.isEmpty()) {
-        return HasFolders() ? LoadResString(59490) : QString();
+        return HasFolders() ? LoadResString(IdsUnnamed) : QString();
     }
     if (!nameOnly) {
         return m_projectPath;

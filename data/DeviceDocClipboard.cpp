@@ -1,4 +1,5 @@
 #include "data/DeviceDoc.h"
+#include "resources/StringIds.h"
 
 #include "data/ByteArrayStream.h"
 #include "data/ClipboardFormat.h"
@@ -8,12 +9,6 @@
 #include <algorithm>
 
 using StreamIO::CZVArchive;
-
-namespace {
-
-constexpr unsigned IdNotAProject = 59396;
-
-} // namespace
 
 bool CDeviceDoc::CopyToClipboard(const CDeviceData::TSelection &selection)
 {
@@ -50,7 +45,7 @@ bool CDeviceDoc::Paste()
     // word beyond the data, or a stream that does not read, pastes nothing.
     const auto stream = ClipboardFormat::Unwrap(*entry);
     if (!stream) {
-        DocumentUi::Error(IdNotAProject);
+        DocumentUi::Error(IdsNotAProject);
         return false;
     }
     const std::uint8_t sortMode = m_currentFolder != nullptr ? m_currentFolder->GetSortMode() : 0;
@@ -59,7 +54,7 @@ bool CDeviceDoc::Paste()
         CZVArchive archive(std::make_unique<CByteArrayStream>(*stream), CZVArchive::Load);
         loaded = LoadProject(archive, m_currentFolder);
     } catch (...) {
-        DocumentUi::Error(IdNotAProject);
+        DocumentUi::Error(IdsNotAProject);
         return false;
     }
     if (!loaded) {

@@ -1,4 +1,5 @@
 #include "data/DeviceDoc.h"
+#include "resources/StringIds.h"
 
 #include "data/DocumentHooks.h"
 #include "data/HeapRelease.h"
@@ -10,7 +11,8 @@
 bool CDeviceDoc::CloseProject(bool giveBackMemory)
 {
     if (m_modified && HasFolders()) {
-        const int answer = DocumentUi::Message(59399, LoadResString(59399), MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer = DocumentUi::Message(IdsWouldYouLikeSave, LoadResString(IdsWouldYouLikeSave),
+                                               MB_YESNOCANCEL | MB_ICONQUESTION);
         // Anything but Yes or No (a box closed some other way) keeps the project.
         if (answer != IDYES && answer != IDNO) {
             return false;

@@ -1,4 +1,5 @@
 #include "data/DeviceDoc.h"
+#include "resources/StringIds.h"
 
 #include "data/DocumentHooks.h"
 #include "data/ExportFolders.h"
@@ -14,13 +15,6 @@
 using StreamIO::CZVArchive;
 
 namespace {
-
-constexpr unsigned IdSaveFailed = 4014;
-constexpr unsigned IdExportRefused = 4125;
-constexpr unsigned IdNameTooLong = 4126;
-constexpr unsigned IdPathTooLong = 4127;
-constexpr unsigned IdNotAllowed = 4128;
-constexpr unsigned IdLinkInTheWay = 4129;
 
 using DeviceFileExport::NRefusal;
 
@@ -79,25 +73,25 @@ bool WriteFile(int folderFd, const TPlannedFile &file, bool *linkInTheWay)
 unsigned ReasonText(NRefusal reason)
 {
     switch (reason) {
-    case NRefusal::NameTooLong: return IdNameTooLong;
-    case NRefusal::PathTooLong: return IdPathTooLong;
-    case NRefusal::LinkInTheWay: return IdLinkInTheWay;
+    case NRefusal::NameTooLong: return IdsNameTooLong;
+    case NRefusal::PathTooLong: return IdsPathTooLong;
+    case NRefusal::LinkInTheWay: return IdsLinkInTheWay;
     case NRefusal::None:
     case NRefusal::NotAllowed: break;
     }
-    return IdNotAllowed;
+    return IdsNotAllowed;
 }
 
 void ShowRefusal(const TRefusal &refusal)
 {
-    QString text = LoadResString(IdExportRefused);
+    QString text = LoadResString(IdsExportRefused);
     for (const QString &arg : {refusal.culprit, LoadResString(ReasonText(refusal.reason))}) {
         const qsizetype at = text.indexOf(QStringLiteral("%s"));
         if (at >= 0) {
             text.replace(at, 2, arg);
         }
     }
-    DocumentUi::Message(IdExportRefused, text, MB_OK | MB_ICONERROR);
+    DocumentUi::Message(IdsExportRefused, text, MB_OK | MB_ICONERROR);
 }
 
 NRefusal RefusalOf(CExportFolders::NState state)
@@ -236,7 +230,7 @@ bool CDeviceDoc::ExportDeviceFiles(const QString &targetFolder)
     if (refusal.reason != NRefusal::None) {
         ShowRefusal(refusal);
     } else if (!ok) {
-        DocumentUi::Error(IdSaveFailed);
+        DocumentUi::Error(IdsFailedSaveProjectFile);
     }
     return ok;
 }

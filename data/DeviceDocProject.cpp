@@ -1,4 +1,5 @@
 #include "data/DeviceDoc.h"
+#include "resources/StringIds.h"
 
 #include "data/DocumentHooks.h"
 #include "data/HeapRelease.h"
@@ -21,15 +22,6 @@
 using StreamIO::CZVArchive;
 
 namespace {
-
-constexpr unsigned IdNewerVersion = 4012;
-constexpr unsigned IdOpenFailed = 4013;
-constexpr unsigned IdSaveFailed = 4014;
-constexpr unsigned IdFileMissing = 4117;
-constexpr unsigned IdNotAProject = 59396;
-constexpr unsigned IdSaveFailedWhy = 4470;
-constexpr unsigned IdOfferSaveAs = 4471;
-constexpr unsigned IdFolderNotProject = 4472;
 
 // A table text with its "%s" fields filled in order.
 QString Filled(unsigned id, const QStringList &fields)
@@ -70,7 +62,7 @@ bool CDeviceDoc::WriteProject(CZVArchive &archive, const CDeviceData::TSelection
         ok = false;
     }
     if (!ok) {
-        DocumentUi::Error(IdSaveFailed);
+        DocumentUi::Error(IdsFailedSaveProjectFile);
     }
     return ok;
 }
@@ -114,7 +106,7 @@ bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
     }
     const auto version = archive.Read<std::uint16_t>();
     if (version > CurrentFileVersion) {
-        DocumentUi::Error(IdNewerVersion);
+        DocumentUi::Error(IdsNewerVersion);
         return false;
     }
     QString writerText;
@@ -136,7 +128,8 @@ bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
         auto folder = std::make_unique<CDeviceData>();
         folder->SetPath(key);
         if (!folder->Serialize(archive, version)) {
-            DocumentUi::Message(IdOpenFailed, LoadResString(IdOpenFailed) + u'\n' + key, MB_OK | MB_ICONERROR);
+            DocumentUi::Message(IdsFailedOpenProjectFile, LoadResString(IdsFailedOpenProjectFile) + u'\n' + key,
+                                MB_OK | MB_ICONERROR);
             return false;
         }
         read.emplace_back(std::move(key), std::move(folder));
@@ -171,7 +164,7 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
     QString file = path;
     if (!file.isEmpty()) {
         if (!FileExists(file)) {
-            const unsigned id = QFileInfo(file).isDir() ? IdFolderNotProject : IdFileMissing;
+            const unsigned id = QFileInfo(file).isDir() ? IdsFolderNotProject : IdsFileMissing;
             DocumentUi::Message(id, Filled(id, {file}), MB_OK | MB_ICONERROR);
             return false;
         }
@@ -201,7 +194,7 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
         loaded = LoadProject(archive, nullptr);
         archive.Close();
     } catch (...) {
-        DocumentUi::Error(IdNotAProject);
+        DocumentUi::Error(IdsNotAProject);
         return false;
     }
     if (!loaded) {
@@ -240,16 +233,16 @@ bool CDeviceDoc::WriteProjectFile(const QString &path, bool offerSaveAs, bool &s
         return true;
     }
     if (refused) {
-        DocumentUi::Error(IdSaveFailed);
+        DocumentUi::Error(IdsFailedSaveProjectFile);
         return false;
     }
     // The path and the system's own reason: what the user can act on.
-    const QString text = Filled(IdSaveFailedWhy, {path, failure.SystemReason()});
+    const QString text = Filled(IdsSaveFailedWhy, {path, failure.SystemReason()});
     if (!offerSaveAs) {
-        DocumentUi::Message(IdSaveFailedWhy, text, MB_OK | MB_ICONERROR);
+        DocumentUi::Message(IdsSaveFailedWhy, text, MB_OK | MB_ICONERROR);
         return false;
     }
-    saveAs = DocumentUi::Message(IdSaveFailedWhy, text + QStringLiteral("\n\n") + LoadResString(IdOfferSaveAs),
+    saveAs = DocumentUi::Message(IdsSaveFailedWhy, text + QStringLiteral("\n\n") + LoadResString(IdsOfferSaveAs),
                                  MB_YESNO | MB_ICONERROR) == IDYES;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "data/StatTextBuilder.h"
 
 #include "platform/OutParam.h"
+#include "resources/StringIds.h"
 
 #include "data/CorrosionData.h"
 #include "data/CorrosionSettings.h"
@@ -128,7 +129,7 @@ bool CStatTextBuilder::GetDbvStats(int unitSystem, int selector, CCoverStatText 
             return;
         }
         const bool accepted = quantile >= minLimit;
-        text = LoadResString(accepted ? 4082 : 4083);
+        text = LoadResString(accepted ? IdsAccepted : IdsNotAccepted);
         SetOut(color, accepted ? AcceptedColor : NotAcceptedColor);
     };
     verdict(quantile5, texts.verdict5, verdictColor5);

@@ -3,6 +3,7 @@
 #include "data/CoverPhysics.h"
 #include "data/DisplayUnits.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 double BarDiameterInUnit(int unitSystem, uint8_t diameterMm)
 {
@@ -35,10 +36,10 @@ double MmToUnitF(int unitSystem, double mm)
 QString GetUnitText(int unitSystem)
 {
     switch (unitSystem) {
-    case 0: return LoadResString(4070);
-    case 1: return LoadResString(4072);
-    case 2: return LoadResString(4071);
-    case 3: return LoadResString(4073);
+    case 0: return LoadResString(IdsMetric);
+    case 1: return LoadResString(IdsMetricJapanese);
+    case 2: return LoadResString(IdsImperial);
+    case 3: return LoadResString(IdsImperialDiameterMetricCover);
     default: return QStringLiteral("--");
     }
 }

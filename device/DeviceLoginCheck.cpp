@@ -4,18 +4,11 @@
 #include "device/ZvDevice.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsUnknownLoginError = 21014,
-    IdsNoSuperUser = 21017,
-    IdsNoPassword = 21018,
-    IdsLoginFailed = 21019,
-    IdsWorkspaceLogin = 21024,
-};
 
 struct SAnnouncement
 {

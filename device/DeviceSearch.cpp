@@ -6,6 +6,7 @@
 #include "device/ZvDevice.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/IpStream.h"
 #include "streams/Rs232Stream.h"
 #include "streams/UsbHostProbeControl.h"
@@ -20,17 +21,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsSerial = 20000,
-    IdsUsb = 20001,
-    IdsEthernet = 20002,
-    IdsSearching = 20003,
-    IdsOpenFailed = 20004,
-    IdsNoDevice = 20006,
-    IdsFound = 20007,
-    IdsUsbOpenFailed = 20020,
-};
 
 constexpr int kLastSerialPort = 256;
 constexpr std::uint32_t kReadWrite = StreamIO::OpenRead | StreamIO::OpenWrite;
@@ -196,7 +186,7 @@ void CSearch::SearchSerial()
                 [&](StreamIO::CRs232Stream &stream) {
                     return port > 0 && stream.OpenPort(unsigned(port), kReadWrite, m_driver->GetPortSettings());
                 },
-                PortSerial, LoadResString(IdsOpenFailed));
+                PortSerial, LoadResString(IdsCouldNotOpenPort));
             if (IsDeviceThreadAborted()) {
                 return;
             }
@@ -256,7 +246,7 @@ void CSearch::SearchEthernet()
     OpenAndTry(
         std::make_unique<StreamIO::CIpStream>(),
         [&](StreamIO::CIpStream &stream) { return stream.Open(name, kReadWrite); }, PortEthernet,
-        LoadResString(IdsOpenFailed));
+        LoadResString(IdsCouldNotOpenPort));
 }
 
 void CSearch::SearchWlan()

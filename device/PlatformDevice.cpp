@@ -1,6 +1,7 @@
 #include "device/PlatformDevice.h"
 
 #include "platform/OutParam.h"
+#include "resources/StringIds.h"
 
 #include "device/Callback.h"
 #include "device/Clock.h"
@@ -62,10 +63,11 @@ bool CPlatformDevice::Identify(TDeviceIdent &ident)
 
 QString CPlatformDevice::GetInfoText()
 {
-    m_infoText = FormatTableText(LoadResString(20032), {m_info.ident.name, m_info.ident.serialNumber,
-                                                        m_info.ident.appVersion, m_info.hwRevision, m_info.osVersion,
-                                                        m_info.bootloaderVersion, m_info.multimediaVersion,
-                                                        m_info.localization, m_info.timezoneId, m_info.signatureText});
+    m_infoText =
+        FormatTableText(LoadResString(IdsDeviceInfoTable),
+                        {m_info.ident.name, m_info.ident.serialNumber, m_info.ident.appVersion, m_info.hwRevision,
+                         m_info.osVersion, m_info.bootloaderVersion, m_info.multimediaVersion, m_info.localization,
+                         m_info.timezoneId, m_info.signatureText});
     return m_infoText;
 }
 
@@ -271,7 +273,7 @@ NError_code CPlatformDevice::UpdateTransfer(const SBlockDescriptor &block)
     if (!open) {
         return ErrNotReady;
     }
-    ReportMessage(LoadResString(20005) + m_statusSuffix);
+    ReportMessage(LoadResString(IdsTransfer) + m_statusSuffix);
     const std::uint32_t sent =
         m_commands->TransferBlock(m_updateFile, block.dataLength, GetTransferChecksum(), TransferChunk, m_callback);
     if (sent != 0 && sent == block.dataLength) {

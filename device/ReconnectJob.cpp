@@ -8,14 +8,11 @@
 #include "device/ZvDevice.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsAwaitReconnect = 20033,
-};
 
 constexpr int kLastSerialPort = 255;
 

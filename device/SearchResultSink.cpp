@@ -4,17 +4,12 @@
 #include "device/TextFormat.h"
 #include "device/ZvDevice.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QMetaObject>
 #include <QObject>
 
 namespace Device {
-
-namespace {
-
-enum : unsigned { IdsFoundEntry = 21043 };
-
-} // namespace
 
 CSearchResultSink::CSearchResultSink(FoundHandler onFound, StatusHandler onStatus)
     : m_onFound(std::move(onFound)), m_onStatus(std::move(onStatus)), m_receiver(std::make_unique<QObject>())

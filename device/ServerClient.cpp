@@ -5,6 +5,7 @@
 #include "platform/NetworkDefaults.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/FileVersionInfo.h"
 #include "streams/MachineIdentity.h"
 
@@ -21,15 +22,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsLoginFailed = 21019,
-    IdsWrongCredentials = 21025,
-    IdsNotVerified = 21026,
-    IdsInvalidDeviceName = 21027,
-    IdsException = 21028,
-    IdsUnreadableReply = 4490,
-};
 
 // The built-in service addresses are placeholders: nothing is sent to a
 // real host until the settings name one.

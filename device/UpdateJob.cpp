@@ -8,6 +8,7 @@
 #include "device/ZvDevice.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/IoStream.h"
 
 #include <QCryptographicHash>
@@ -18,11 +19,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsBlockSuffix = 20014,
-    IdsCommunication = 20016,
-};
 
 // True when the stream, from its position to its end, has the digest; the
 // position is restored. A stream that cannot be read back cannot be checked.

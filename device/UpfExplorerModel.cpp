@@ -1,6 +1,7 @@
 #include "device/UpfExplorerModel.h"
 
 #include "data/InstrumentFiles.h"
+#include "resources/StringIds.h"
 
 #include "device/DeviceConnection.h"
 #include "device/DeviceRecords.h"
@@ -14,15 +15,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsSelectOne = 4021,
-    IdsDeleteError = 4022,
-    IdsDeleting = 4023,
-    IdsCancel = 4024,
-    IdsDeletingFile = 4025,
-    IdsConfirmDelete = 59455,
-};
 
 const QString kCoverValue = QStringLiteral("bOpenCoverFiles");
 const QString kCorrosionValue = QStringLiteral("bOpenCorrosionFiles");
@@ -250,7 +242,7 @@ void CUpfExplorerModel::RemoveRowOf(const TDevFile *entry)
 void CUpfExplorerModel::DeleteSelection(const std::vector<int> &rows, IDeleteProgress *progress)
 {
     if (CollectSelection(rows) == 0 ||
-        ShowMessageBox(LoadResString(IdsConfirmDelete), {}, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) {
+        ShowMessageBox(LoadResString(IdsAskDelete), {}, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) {
         return;
     }
     int marked = 0;

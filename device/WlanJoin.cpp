@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <QStringList>
 
@@ -15,13 +16,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsFewAdapters = 21030,
-    IdsNoNetwork = 21031,
-    IdsDuplicate = 21032,
-    IdsJoinFailed = 21033,
-};
 
 constexpr int kMinPassPhrase = 8;
 const QString kLevelPattern = QStringLiteral("\t(RSSI dBm: %1)");

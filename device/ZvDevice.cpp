@@ -5,6 +5,7 @@
 #include "device/DeviceTypeTable.h"
 #include "device/PackageHeader.h"
 #include "device/ZvCommands.h"
+#include "resources/StringIds.h"
 
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
@@ -16,22 +17,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsUpdateError = 20015,
-    IdsCommunication = 20016,
-    IdsDeviceType = 20019,
-    IdsHardware = 20021,
-    IdsRestartAdvice = 20022,
-    IdsUpload = 20023,
-    IdsProgram = 20024,
-    IdsModeChange = 20025,
-    IdsFileRead = 20026,
-    IdsAborted = 20027,
-    IdsOsVersion = 20028,
-    IdsNoRemoteLogin = 20029,
-    IdsLowBattery = 20034,
-};
 
 // Fills the first "%d" of a table text; a translation without one keeps its
 // text as it is.
@@ -68,7 +53,7 @@ void CZvDevice::GetUpdateErrorText(QString &out, int code) const
 {
     switch (code) {
     case ErrFileRead: out = LoadResString(IdsFileRead); return;
-    case ErrDeviceType: out = LoadResString(IdsDeviceType); return;
+    case ErrDeviceType: out = LoadResString(IdsDeviceTypeMismatch); return;
     case ErrAborted: out = LoadResString(IdsAborted); return;
     case ErrHardwareRevision: out = LoadResString(IdsHardware); return;
     case ErrOsVersion: out = LoadResString(IdsOsVersion); return;

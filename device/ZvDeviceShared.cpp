@@ -1,4 +1,5 @@
 #include "device/ZvDevice.h"
+#include "resources/StringIds.h"
 
 #include "device/DeviceThread.h"
 #include "device/PackageHeader.h"
@@ -10,12 +11,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsEnterMode = 20009,
-    IdsWrite = 20008,
-    IdsTransfer = 20005,
-};
 
 // The text layouts of update blocks (the high nibble of their payload kind).
 constexpr int SRecordLayout = 0x4;

@@ -2,6 +2,7 @@
 // block at a time. Every step but the transfer and the skip first honours an
 // abort, before it looks for the command object.
 #include "device/ZvDevice.h"
+#include "resources/StringIds.h"
 
 #include "device/Callback.h"
 #include "device/DeviceThread.h"
@@ -17,16 +18,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsTransfer = 20005,
-    IdsWrite = 20008,
-    IdsEnterMode = 20009,
-    IdsChecks = 20010,
-    IdsInit = 20011,
-    IdsLeaveMode = 20012,
-    IdsFinished = 20013,
-};
 
 constexpr std::uint16_t RevisionMask = 0x1FFF;
 constexpr int WaitFactorPercent = 100;

@@ -3,6 +3,7 @@
 #include "drivers/FieldText.h"
 #include "drivers/IdentityForms.h"
 #include "drivers/RawModuleLink.h"
+#include "resources/StringIds.h"
 
 #include "device/Clock.h"
 #include "device/IdFields.h"
@@ -20,8 +21,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned { IdsBleInfo = 20035 };
 
 constexpr int ModuleWaitMs = 15000;
 // Between two unanswered name queries while waiting for the module.
@@ -380,7 +379,7 @@ void CBleModuleDevice::ReadModuleTexts()
 QString CBleModuleDevice::GetInfoText()
 {
     m_infoText =
-        FormatTableText(LoadResString(IdsBleInfo),
+        FormatTableText(LoadResString(IdsModuleInfo),
                         {m_ident.name, m_ident.serialNumber, m_ident.appVersion, m_ident.hwRevision, m_ident.signature,
                          m_ident.moduleName, m_ident.moduleSerial, m_ident.moduleFirmware, m_ident.moduleHardware});
     return m_infoText;

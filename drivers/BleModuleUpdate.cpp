@@ -2,6 +2,7 @@
 // module's own firmware (a package with a component of kind 12) or the
 // instrument's, through its update loader's mode frames and record texts.
 #include "drivers/BleModuleDevice.h"
+#include "resources/StringIds.h"
 
 #include "device/Clock.h"
 #include "device/DeviceThread.h"
@@ -16,11 +17,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsInit = 20011,
-    IdsErase = 20031,
-};
 
 constexpr std::int64_t LoaderTimeoutMs = 3000;
 constexpr std::int64_t EraseTimeoutMs = 15000;

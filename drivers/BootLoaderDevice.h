@@ -8,6 +8,7 @@
 #include "device/ZvDevice.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/IoStream.h"
 
 #include <cstdint>
@@ -84,7 +85,7 @@ protected:
                     return ErrCommunication;
                 }
             }
-            this->ReportMessage(LoadResString(20031) + this->m_statusSuffix);
+            this->ReportMessage(LoadResString(IdsErase) + this->m_statusSuffix);
             this->ReportProgress(0);
             char answer[64] = {};
             // The loader echoes "FERA" and adds nothing when the erase went well.

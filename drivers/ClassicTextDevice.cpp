@@ -7,6 +7,7 @@
 #include "platform/Ansi.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/IoStream.h"
 
 #include <utility>
@@ -14,8 +15,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned { IdsClassicInfo = 20030 };
 
 constexpr int IdTimeoutMs = 2000;
 // The loader writes its identity text in one go, at most this long.

@@ -2,6 +2,7 @@
 // application hands over to its update loader, which takes mode frames and
 // the firmware as S-records.
 #include "drivers/ClassicTextDevice.h"
+#include "resources/StringIds.h"
 
 #include "device/Clock.h"
 #include "device/DeviceThread.h"
@@ -15,11 +16,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsEnterMode = 20009,
-    IdsErase = 20031,
-};
 
 constexpr std::int64_t LoaderTimeoutMs = 3000;
 constexpr int LoaderAnswerBuffer = 1;

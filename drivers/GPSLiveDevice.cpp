@@ -2,6 +2,7 @@
 
 #include "drivers/IdentityForms.h"
 #include "drivers/RawModuleLink.h"
+#include "resources/StringIds.h"
 
 #include "device/IdFields.h"
 #include "device/TextFormat.h"
@@ -17,8 +18,6 @@ namespace Device {
 namespace {
 
 using G = TGPSDeviceIdent;
-
-enum : unsigned { IdsModuleInfo = 20035 };
 
 constexpr int ChallengeBytes = 50;
 constexpr int MaxHashedText = 279;

@@ -1,4 +1,5 @@
 #include "drivers/GPSLiveDevice.h"
+#include "resources/StringIds.h"
 
 #include "drivers/RawModuleLink.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 using G = TGPSDeviceIdent;
 
-enum : unsigned { IdsInit = 20011, IdsTransfer = 20005 };
 enum : int { KindModule1 = 12, KindReceiver = 13 };
 
 bool HasModuleEntry(const CPackageHeader &package)

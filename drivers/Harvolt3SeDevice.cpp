@@ -6,6 +6,7 @@
 #include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/Version.h"
 
 #include <cstring>
@@ -13,8 +14,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned { IdsHarvolt3Info = 20018 };
 
 constexpr int IdTimeoutMs = 2000;
 constexpr std::uint8_t SwitchCommand = 0xE0;

@@ -7,6 +7,7 @@
 #include "device/ZvCommands.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/IoStream.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned { IdsKardoLiveInfo = 20035 };
 
 constexpr std::uint8_t LineEnd = 0x0A;
 constexpr std::array<std::uint8_t, 6> DownloadPayload = {0x07, 0x00, 0x00, 0x49, 0x0C, 0x0A};
@@ -85,7 +84,7 @@ bool CKardoLiveDevice::GetIdentity(TDeviceIdent &out)
 QString CKardoLiveDevice::GetInfoText()
 {
     m_infoText =
-        FormatTableText(LoadResString(IdsKardoLiveInfo),
+        FormatTableText(LoadResString(IdsModuleInfo),
                         {m_live.name, m_live.serialNumber, m_live.appVersion, m_live.hwRevision, m_live.signature,
                          m_live.moduleName, m_live.moduleSerial, m_live.moduleFirmware, m_live.moduleHardware});
     return m_infoText;

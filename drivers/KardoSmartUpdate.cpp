@@ -1,6 +1,7 @@
 // The cover meter's firmware-update steps: its loader has two modes, and
 // the erase runs in both.
 #include "drivers/KardoSmartDevice.h"
+#include "resources/StringIds.h"
 
 #include "device/DeviceThread.h"
 #include "device/PackageHeader.h"
@@ -13,11 +14,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsEnterMode = 20009,
-    IdsErase = 20031,
-};
 
 // Erasing one mode's memory takes the loader up to this long.
 constexpr std::int64_t EraseTimeoutMs = 60000;

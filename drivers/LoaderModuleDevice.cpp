@@ -1,6 +1,7 @@
 #include "drivers/LoaderModuleDevice.h"
 
 #include "drivers/IdentityForms.h"
+#include "resources/StringIds.h"
 
 #include "device/IdFields.h"
 #include "device/TextFormat.h"
@@ -10,8 +11,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned { IdsModuleInfo = 20035, IdsTransfer = 20005 };
 
 using F = TLoaderModuleIdent;
 

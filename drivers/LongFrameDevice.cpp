@@ -7,16 +7,12 @@
 #include "device/ZvCommands.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/IoStream.h"
 
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsLeaveMode = 20012,
-    IdsLongFrameInfo = 20017,
-};
 
 constexpr int IdTimeoutMs = 2000;
 constexpr int DefaultTimeoutMs = 1000;
@@ -81,7 +77,7 @@ bool CLongFrameDevice::Identify(TDeviceIdent &out)
 
 QString CLongFrameDevice::GetInfoText()
 {
-    m_infoText = FormatTableText(LoadResString(IdsLongFrameInfo),
+    m_infoText = FormatTableText(LoadResString(IdsArrayInfo),
                                  {m_ident.name, m_ident.serialNumber, m_ident.appVersion, m_ident.hwRevision,
                                   m_ident.bootloaderVersion, m_ident.signature});
     return m_infoText;

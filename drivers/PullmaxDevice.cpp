@@ -5,20 +5,13 @@
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 #include "streams/IoStream.h"
 #include "streams/Version.h"
 
 namespace Device {
 
 namespace {
-
-enum : unsigned {
-    IdsCalibrationUnverified = 20036,
-    IdsErrors = 20037,
-    IdsFactoryFailed = 20038,
-    IdsLastUsedFailed = 20039,
-    IdsRetryAdvice = 20040,
-};
 
 enum : std::uint8_t {
     QueryCalibrations = 0xE3,

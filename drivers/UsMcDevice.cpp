@@ -5,6 +5,7 @@
 #include "platform/Ansi.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/IoStream.h"
 #include "streams/Version.h"
 
@@ -13,8 +14,6 @@
 namespace Device {
 
 namespace {
-
-enum : unsigned { IdsArrayInfo = 20017 };
 
 constexpr std::uint8_t FrameCommand = 0xC8;
 constexpr int LongFrame = 64;

@@ -5,6 +5,7 @@
 #include "data/UnitHelpers.h"
 #include "export/CsvFields.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/BuildVersion.h"
 
 #include <ctime>
@@ -81,8 +82,8 @@ void CCsvExportBase::SetVersionSource(TVersionSource source)
 void CCsvExportBase::WriteHeader(QString &out, const CDeviceData &folder, int index)
 {
     // Loaded once: a language chosen later changes the next start's header.
-    static const QString deviceInformation = LoadResString(4074);
-    static const QString fileData = LoadResString(4075);
+    static const QString deviceInformation = LoadResString(IdsDeviceInformation);
+    static const QString fileData = LoadResString(IdsFileData);
 
     QString name;
     QString version;
@@ -107,7 +108,7 @@ void CCsvExportBase::WriteHeader(QString &out, const CDeviceData &folder, int in
     out += fileData;
     out += u"\r\n";
     AppendRow(out, 4039, FormulaSafe(OutsideText(folder.GetPath()) + OutsideText(folder.GetFileName(index))));
-    out += LoadResString(1602);
+    out += LoadResString(IdsDateTime);
     out += u'\t';
     AppendDateTime(out, folder.GetTime(index));
     out += u"\r\n";

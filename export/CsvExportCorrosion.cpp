@@ -7,6 +7,7 @@
 #include "export/ColData.h"
 #include "export/CsvFields.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <string>
 
@@ -125,7 +126,7 @@ std::uint64_t CCsvExportCorrosion::LargestTableCells() const
 
 void CCsvExportCorrosion::WriteData(QString &out)
 {
-    static const QString statisticalData = LoadResString(4076);
+    static const QString statisticalData = LoadResString(IdsStatisticalData);
     CCorrosionData *store = m_series != nullptr ? m_series->Corrosion() : nullptr;
     if (store == nullptr) {
         return;
@@ -145,35 +146,35 @@ void CCsvExportCorrosion::WriteData(QString &out)
     QString text;
     QString unit;
     settings.GetProbeType(&text);
-    AppendColData(rows, Row(5000, text));
+    AppendColData(rows, Row(IdsProbeTypeLabel, text));
     settings.GetGridSpacing(0, &text, &unit);
-    AppendColData(rows, Row(5001, text, unit));
+    AppendColData(rows, Row(IdsGridSpacing, text, unit));
     settings.GetGridSpacing(1, &text, &unit);
-    AppendColData(rows, Row(5002, text, unit));
+    AppendColData(rows, Row(IdsGridYSpacing, text, unit));
     settings.GetEnableGridLimits(&text);
-    AppendColData(rows, Row(5003, text));
+    AppendColData(rows, Row(IdsEnableGridLimits, text));
     settings.GetGridLimit(0, &text, &unit);
-    AppendColData(rows, Row(5004, text, unit));
+    AppendColData(rows, Row(IdsGridLimit, text, unit));
     settings.GetGridLimit(1, &text, &unit);
-    AppendColData(rows, Row(5005, text, unit));
-    AppendColData(rows, Row(5010, settings.GetOrientationText()));
+    AppendColData(rows, Row(IdsGridLimitY, text, unit));
+    AppendColData(rows, Row(IdsMeasurementOrientation, settings.GetOrientationText()));
     settings.GetCoarseGridFactor(&text);
-    AppendColData(rows, Row(5008, text));
+    AppendColData(rows, Row(IdsCoarseGridFactor, text));
     settings.GetAutoSave(&text);
-    AppendColData(rows, Row(5009, text));
+    AppendColData(rows, Row(IdsAutoSave, text));
     settings.GetMaxThreshold(&text, &unit);
-    AppendColData(rows, Row(5011, text, unit));
+    AppendColData(rows, Row(IdsPotentialMaxThresholdHighest, text, unit));
     settings.GetMinThreshold(&text, &unit);
-    AppendColData(rows, Row(5012, text, unit));
+    AppendColData(rows, Row(IdsPotentialMinThresholdLowest, text, unit));
     settings.GetPalette(&text);
-    AppendColData(rows, Row(5013, text));
+    AppendColData(rows, Row(IdsPotentialRangePalette, text));
     settings.GetDistributionResolution(&text, &unit);
-    AppendColData(rows, Row(5014, text, unit));
+    AppendColData(rows, Row(IdsDistributionResolution, text, unit));
     settings.GetMinPassiveLimit(&text, &unit);
-    AppendColData(rows, Row(5016, text, unit));
+    AppendColData(rows, Row(IdsMinimumPassiveLimit, text, unit));
     settings.GetMaxActiveLimit(&text, &unit);
-    AppendColData(rows, Row(5015, text, unit));
-    AppendColData(rows, Row(5018, settings.GetHalfCellText()));
+    AppendColData(rows, Row(IdsMaximumActiveLimit, text, unit));
+    AppendColData(rows, Row(IdsHalfCellSolution, settings.GetHalfCellText()));
     WriteColData(out, rows);
 
     // 2. Statistics.
@@ -196,13 +197,13 @@ void CCsvExportCorrosion::WriteData(QString &out)
     const auto yDistance = [&](std::string &row, int l) {
         AppendFixed(row, l * spacingY * distance.factor, distance.decimals);
     };
-    const QString corrosionData = LoadResString(34);
-    const QString distanceTitle = LoadResString(4066) + u'(' + QLatin1StringView(distance.text) + u')';
+    const QString corrosionData = LoadResString(IdsCorrosionData);
+    const QString distanceTitle = LoadResString(IdsDistance) + u'(' + QLatin1StringView(distance.text) + u')';
     const TRange range = MatrixRange(*store);
 
     out += corrosionData + QStringLiteral(" (") + mV + QStringLiteral(") - [X/Y]\r\n");
     std::string row = "\tX\t";
-    out += LoadResString(4049);
+    out += LoadResString(IdsLine);
     // Positions in 64 bits: the last may be the largest 32-bit number.
     for (std::int64_t p = range.first; range.lastLine >= 0 && p <= range.last; ++p) {
         AppendInt(row, p + 1);
@@ -236,7 +237,7 @@ void CCsvExportCorrosion::WriteData(QString &out)
     // 4. Readings list.
     out += corrosionData + QStringLiteral(" (") + mV + QStringLiteral(") - [X,Y,Z]\r\n");
     out += QStringLiteral("X\tY\tX-") + distanceTitle + QStringLiteral("\tY-") + distanceTitle + u'\t' +
-           LoadResString(30) + u'(' + mV + QStringLiteral(")\r\n");
+           LoadResString(IdsPotential) + u'(' + mV + QStringLiteral(")\r\n");
     for (int l = 0; l <= range.lastLine; ++l) {
         int first = 0;
         int last = 0;
@@ -258,8 +259,8 @@ void CCsvExportCorrosion::WriteData(QString &out)
     }
 
     // 5. Total distance.
-    out += QStringLiteral("\r\n") + LoadResString(4041) + QStringLiteral(" (") + QLatin1StringView(distance.text) +
-           QStringLiteral(")\t");
+    out += QStringLiteral("\r\n") + LoadResString(IdsTotalDistance) + QStringLiteral(" (") +
+           QLatin1StringView(distance.text) + QStringLiteral(")\t");
     AppendFixed(out, ReadNumber(stats.length) * distance.factor, distance.decimals);
     out += u"\r\n";
 }

@@ -8,6 +8,7 @@
 #include "export/ColData.h"
 #include "export/CsvFields.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/SemaphoreLock.h"
 
 #include <cmath>
@@ -102,17 +103,17 @@ void CCsvExportCovermeter::WriteSettings(QString &out, const CCoverSettings &set
     const bool secondAxis =
         correctionOn && (mode == ModeCrossLine || (neighbourAvailable && settings.GetMeasuringRange() == 0 &&
                                                    !(settings.HasAxis(0) && !settings.HasAxis(1))));
-    const QString suffixX = Suffix(4094);
-    const QString suffixY = Suffix(4095);
-    const QString diameterLabel = LoadResString(4086);
-    const QString spacingLabel = LoadResString(2038);
+    const QString suffixX = Suffix(IdsScanX);
+    const QString suffixY = Suffix(IdsScanY);
+    const QString diameterLabel = LoadResString(IdsRebarDiameter);
+    const QString spacingLabel = LoadResString(IdsRebarSpacing);
     QString text;
     QString value;
     QString unit;
     CColDataArray rows;
 
     settings.GetMeasuringRange(&text);
-    AppendColData(rows, Row(4108, text));
+    AppendColData(rows, Row(IdsMeasuringRange, text));
 
     CColData diameterX = Row(diameterLabel + QStringLiteral(" \u00D81") + suffixX, {});
     SplitValueUnit(diameterX, settings.GetRebarDiameter(0));
@@ -138,7 +139,7 @@ void CCsvExportCovermeter::WriteSettings(QString &out, const CCoverSettings &set
     AppendColData(rows, spacingRow(1, secondAxis));
 
     const bool calibrationOn = neighbourAvailable && settings.IsCoverCalibrationOn(&text);
-    AppendColData(rows, Row(47, neighbourAvailable ? text : Dash()));
+    AppendColData(rows, Row(IdsCoverCalibration, neighbourAvailable ? text : Dash()));
     const auto calibrationRow = [&](unsigned id, int (CCoverSettings::*get)(QString *, QString *) const) {
         if (!calibrationOn) {
             return Row(id, Dash());
@@ -146,60 +147,60 @@ void CCsvExportCovermeter::WriteSettings(QString &out, const CCoverSettings &set
         (settings.*get)(&value, &unit);
         return ValueRow(id, value, unit);
     };
-    AppendColData(rows, calibrationRow(48, &CCoverSettings::GetMeasuredCover));
-    AppendColData(rows, calibrationRow(49, &CCoverSettings::GetDiameterSetting));
-    AppendColData(rows, calibrationRow(50, &CCoverSettings::GetReferenceCover));
+    AppendColData(rows, calibrationRow(IdsMeasuredCover, &CCoverSettings::GetMeasuredCover));
+    AppendColData(rows, calibrationRow(IdsRebarDiameterSetting, &CCoverSettings::GetDiameterSetting));
+    AppendColData(rows, calibrationRow(IdsReferenceCover, &CCoverSettings::GetReferenceCover));
 
     settings.GetCoverCalculation(&text);
-    AppendColData(rows, Row(4121, text));
+    AppendColData(rows, Row(IdsCoverCalculation, text));
     settings.IsMinCoverOn(&text);
-    AppendColData(rows, Row(4042, text));
+    AppendColData(rows, Row(IdsMinimumCover, text));
     settings.GetMinCoverValue(&value, &unit);
-    AppendColData(rows, Row(4098, value, unit));
+    AppendColData(rows, Row(IdsMinimumCoverValue, value, unit));
     settings.IsMaxCoverOn(&text);
-    AppendColData(rows, Row(4115, text));
+    AppendColData(rows, Row(IdsMaximumCover, text));
     settings.GetMaxCoverValue(&value, &unit);
-    AppendColData(rows, Row(4116, value, unit));
+    AppendColData(rows, Row(IdsMaximumCoverValue, value, unit));
     settings.IsCoverOffsetOn(&text);
-    AppendColData(rows, Row(2041, text));
+    AppendColData(rows, Row(IdsCoverOffset, text));
     settings.GetCoverOffsetValue(&value, &unit);
-    AppendColData(rows, Row(4099, value, unit));
+    AppendColData(rows, Row(IdsCoverOffsetValue, value, unit));
 
     settings.GetAlignRebarPositions(mode, &text);
-    AppendColData(rows, Row(11, mode == ModeMultiLine || mode == ModeCrossLine ? text : Dash()));
+    AppendColData(rows, Row(IdsAlignRebarPositions, mode == ModeMultiLine || mode == ModeCrossLine ? text : Dash()));
     settings.GetLineHeight(mode, &value, &unit);
-    AppendColData(rows, Row(2042, mode >= ModeMultiLine && mode <= ModeCrossLine ? value : Dash(), unit));
+    AppendColData(rows, Row(IdsLineHeight, mode >= ModeMultiLine && mode <= ModeCrossLine ? value : Dash(), unit));
     settings.GetGridWidth(mode, &value, &unit);
-    AppendColData(rows, Row(2043, mode == ModeAreaScan || mode == ModeCrossLine ? value : Dash(), unit));
-    AppendColData(rows, Row(4043, settings.GetProbePosition()));
+    AppendColData(rows, Row(IdsGridWidth, mode == ModeAreaScan || mode == ModeCrossLine ? value : Dash(), unit));
+    AppendColData(rows, Row(IdsProbePosition, settings.GetProbePosition()));
 
     const bool cross = mode == ModeCrossLine;
     QString number;
     AppendFixed(number, settings.GetSignalGain(), 2);
-    AppendColData(rows, Row(4100, cross ? number : Dash()));
+    AppendColData(rows, Row(IdsSignalStrengthGain, cross ? number : Dash()));
     number.clear();
     AppendFixed(number, settings.GetSignalOffset(), 2);
-    AppendColData(rows, Row(4101, cross ? number : Dash()));
+    AppendColData(rows, Row(IdsSignalStrengthOffset, cross ? number : Dash()));
     settings.GetSharpening(&text);
-    AppendColData(rows, Row(4102, cross ? text : Dash()));
+    AppendColData(rows, Row(IdsSignalStrengthSharpening, cross ? text : Dash()));
     settings.GetScanCart(&text);
-    AppendColData(rows, Row(52, text));
+    AppendColData(rows, Row(IdsScanCart, text));
 
     WriteColData(out, rows);
 }
 
 void CCsvExportCovermeter::WriteStatistics(QString &out, const QString &coverUnit, int axes) const
 {
-    static const QString statisticalData = LoadResString(4076);
-    static const QString dbvStatisticalData = LoadResString(4077);
-    const QString scanX = LoadResString(4094);
-    const QString scanY = LoadResString(4095);
-    const QString overRebars = LoadResString(4081);
+    static const QString statisticalData = LoadResString(IdsStatisticalData);
+    static const QString dbvStatisticalData = LoadResString(IdsDBVStatisticalData);
+    const QString scanX = LoadResString(IdsScanX);
+    const QString scanY = LoadResString(IdsScanY);
+    const QString overRebars = LoadResString(IdsCoverOverRebars);
     const bool two = axes == 2;
 
     AppendLine(out, {statisticalData, QStringLiteral(" ("), coverUnit, QStringLiteral(")\t\t"), scanX,
                      two ? u'\t' + scanY : QString()});
-    AppendLine(out, {QStringLiteral("\t"), LoadResString(4062), QStringLiteral("\t"), overRebars,
+    AppendLine(out, {QStringLiteral("\t"), LoadResString(IdsSnapshotsCaption), QStringLiteral("\t"), overRebars,
                      two ? u'\t' + overRebars : QString()});
     using TField = QString CCorrosionStatText::*;
     const std::pair<unsigned, TField> standardRows[] = {
@@ -218,9 +219,9 @@ void CCsvExportCovermeter::WriteStatistics(QString &out, const QString &coverUni
     AppendLine(out, {QStringLiteral("\t"), overRebars, two ? QStringLiteral("\t\t") + overRebars : QString()});
     using TDbvField = QString CCoverStatText::*;
     const std::pair<QString, TDbvField> dbvRows[] = {
-        {LoadResString(59405), &CCoverStatText::count},
-        {LoadResString(59411), &CCoverStatText::median},
-        {LoadResString(59407), &CCoverStatText::mean},
+        {LoadResString(IdsNoReadings), &CCoverStatText::count},
+        {LoadResString(IdsMedian), &CCoverStatText::median},
+        {LoadResString(IdsMean), &CCoverStatText::mean},
         {QStringLiteral("F(Cmin)"), &CCoverStatText::percentBelow},
     };
     for (const auto &[label, field] : dbvRows) {
@@ -240,11 +241,11 @@ void CCsvExportCovermeter::WriteStatistics(QString &out, const QString &coverUni
 void CCsvExportCovermeter::WriteSnapshots(QString &out, const CCovermeterData &store, const QString &coverUnit,
                                           const QString &diameterUnit, int axes) const
 {
-    static const QString snapshotData = LoadResString(4079);
+    static const QString snapshotData = LoadResString(IdsSnapshotData);
     out += snapshotData + QStringLiteral("\r\n");
-    out += LoadResString(4049) + u'\t' + LoadResString(4066) + QStringLiteral(" (") + coverUnit +
-           QStringLiteral(")\t") + LoadResString(4046) + QStringLiteral(" (") + coverUnit + QStringLiteral(")\t") +
-           LoadResString(2033) + QStringLiteral(" (") + diameterUnit + u')';
+    out += LoadResString(IdsLine) + u'\t' + LoadResString(IdsDistance) + QStringLiteral(" (") + coverUnit +
+           QStringLiteral(")\t") + LoadResString(IdsCover) + QStringLiteral(" (") + coverUnit + QStringLiteral(")\t") +
+           LoadResString(IdsDiameter) + QStringLiteral(" (") + diameterUnit + u')';
     if (m_raw) {
         out += QStringLiteral("\t RAW1\t RAW2");
     }

@@ -1,5 +1,6 @@
 // The cover-data tables and the total distance of the cover-meter body.
 #include "export/CsvExportCovermeter.h"
+#include "resources/StringIds.h"
 
 #include "data/CovermeterData.h"
 #include "data/DisplayUnits.h"
@@ -197,12 +198,12 @@ void CCsvExportCovermeter::WriteCoverTables(QString &out, const CCovermeterData 
     const ELayout layout = Layout(mode);
     const TTableUnits units = Units(m_unitSystem);
     const QString coverUnit = m_unitSystem == 2 ? DisplayUnits::InchSign() : QStringLiteral("mm");
-    const QString overRebar = LoadResString(4080);
+    const QString overRebar = LoadResString(IdsCoverOverRebar);
     QString slotTitle;
     if (layout == ELayout::FullList) {
-        slotTitle = (m_raw ? QStringLiteral("RAW1\tRAW2\t") : QString()) + LoadResString(4046) + QStringLiteral(" (") +
-                    coverUnit + QStringLiteral(")\t") + overRebar + QStringLiteral(" (") + coverUnit +
-                    QStringLiteral(")\t");
+        slotTitle = (m_raw ? QStringLiteral("RAW1\tRAW2\t") : QString()) + LoadResString(IdsCover) +
+                    QStringLiteral(" (") + coverUnit + QStringLiteral(")\t") + overRebar + QStringLiteral(" (") +
+                    coverUnit + QStringLiteral(")\t");
     } else {
         slotTitle = overRebar + QStringLiteral(" (") + coverUnit + QStringLiteral(")\t");
     }
@@ -212,19 +213,19 @@ void CCsvExportCovermeter::WriteCoverTables(QString &out, const CCovermeterData 
 
     for (int d = 0; d < directions; ++d) {
         if (d == 0) {
-            out += LoadResString(4078);
+            out += LoadResString(IdsCoverData);
             if (mode == ModeAreaScan) {
-                out += QStringLiteral(" [") + LoadResString(m_detailed ? 4055 : 4056) + u']';
+                out += QStringLiteral(" [") + LoadResString(m_detailed ? IdsMultiLine : IdsAreaScan) + u']';
             }
             out += u"\r\n";
         }
-        out += LoadResString(d == 0 ? 4094 : 4095) + u'\t';
+        out += LoadResString(d == 0 ? IdsScanX : IdsScanY) + u'\t';
         for (int i = 1; i <= SlotCount; ++i) {
             out += QStringLiteral("Line %1").arg(i) + lineGap;
         }
         out += u"\r\n";
-        out +=
-            LoadResString(4066) + QStringLiteral(" (") + QLatin1StringView(units.distanceText) + QStringLiteral(")\t");
+        out += LoadResString(IdsDistance) + QStringLiteral(" (") + QLatin1StringView(units.distanceText) +
+               QStringLiteral(")\t");
         for (int i = 0; i < SlotCount; ++i) {
             out += slotTitle;
         }
@@ -300,8 +301,8 @@ void CCsvExportCovermeter::WriteTotalDistance(QString &out) const
 {
     const bool imperial = m_unitSystem == 2;
     const double length = ReadNumber(m_coverStats[0].length);
-    out += LoadResString(4041) + QStringLiteral(" (") + (imperial ? QStringLiteral("ft") : QStringLiteral("m")) +
-           QStringLiteral(")\t");
+    out += LoadResString(IdsTotalDistance) + QStringLiteral(" (") +
+           (imperial ? QStringLiteral("ft") : QStringLiteral("m")) + QStringLiteral(")\t");
     AppendFixed(out, imperial ? length / 12.0 : length * 0.001, imperial ? 2 : 3);
     out += u"\r\n";
 }

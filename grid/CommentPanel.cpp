@@ -5,6 +5,7 @@
 #include "grid/GridCellSeries.h"
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "resources/StringIds.h"
 
 namespace {
 
@@ -54,14 +55,14 @@ QSize CCommentPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int widt
     }
     text = text.mid(start);
     if (text.isEmpty()) {
-        text = LoadResString(59476);
+        text = LoadResString(IdsAdd);
     }
     const CGridCellSeries::Fonts &fonts = cell.SharedFonts();
     const int margin = cell.Margin();
     const int left = x + margin;
     const int available = width - 2 * margin;
     const int top = y + margin;
-    const QString title = LoadResString(59420);
+    const QString title = LoadResString(IdsComment);
     dc->SelectFont(fonts.bold);
     if (!measureOnly) {
         dc->TextOut(left, top, title);
@@ -136,7 +137,7 @@ QSize CDeviceInfoPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int, 
     const unsigned align = dc->SetTextAlign(TA_RIGHT | TA_TOP);
     dc->SelectFont(cell.HoveredCode() == 7 ? fonts.largeUnderlined : fonts.large);
     const COLORREF previous = dc->SetTextColor(cell.LinkColour());
-    const QString link = LoadResString(4084);
+    const QString link = LoadResString(IdsDeviceInfo);
     const int top = y + cell.Margin();
     dc->TextOut(x, top, link);
     const QSize size = dc->GetTextExtent(link);

@@ -3,6 +3,7 @@
 #include "data/CorrosionData.h"
 #include "data/CorrosionSettings.h"
 #include "platform/TextHelpers.h"
+#include "resources/StringIds.h"
 
 #include <algorithm>
 #include <climits>
@@ -283,31 +284,31 @@ TCheck CheckInput(const CCorrosionData &merged, const CCorrosionData &source, in
     double valueX = 0.0;
     double valueY = 0.0;
     if (!AreOffsetsNumbers(x, y, &valueX, &valueY)) {
-        check.message = IdNotNumbers;
+        check.message = IdsNotNumbers;
         return check;
     }
     if (merged.IsKR3500() != source.IsKR3500()) {
-        check.message = IdIncompatible;
+        check.message = IdsIncompatible;
         return check;
     }
     double cellsX = 0.0;
     double cellsY = 0.0;
     if (!AreOffsetsOnGrid(merged, unitSystem, valueX, valueY, &cellsX, &cellsY)) {
-        check.message = IdOffGrid;
+        check.message = IdsOffGrid;
         return check;
     }
     if (!firstStep && !IsSameSpacing(merged, source, rotation)) {
-        check.message = IdSpacingDiffers;
+        check.message = IdsSpacingDiffers;
         return check;
     }
     const auto limit = static_cast<double>(MaxOffsetCells);
     if (std::fabs(cellsX) > limit || std::fabs(cellsY) > limit) {
-        check.message = IdOutsideGrid;
+        check.message = IdsOutsideGrid;
         return check;
     }
     check.transform = MakeTransform(source, rotation, static_cast<int>(cellsX), static_cast<int>(cellsY));
     if (!FitsGrid(merged, source, check.transform, firstStep)) {
-        check.message = IdOutsideGrid;
+        check.message = IdsOutsideGrid;
     }
     return check;
 }

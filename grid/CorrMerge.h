@@ -13,19 +13,6 @@ class CCorrosionData;
 // merged grid. The settings dialog only gathers the input and asks.
 namespace CorrMerge {
 
-// String ids of the merge.
-constexpr unsigned IdOverlapQuestion = 35;
-constexpr unsigned IdKeepExisting = 36;
-constexpr unsigned IdOverwrite = 37;
-constexpr unsigned IdOffGrid = 38;
-constexpr unsigned IdSpacingDiffers = 39;
-constexpr unsigned IdNotNumbers = 40;
-constexpr unsigned IdCancelQuestion = 41;
-constexpr unsigned IdWindowTitle = 44;
-constexpr unsigned IdLocation = 45;
-constexpr unsigned IdIncompatible = 55;
-constexpr unsigned IdOutsideGrid = 4300;
-
 // An offset beyond this many cells is never a placement on a real site, and
 // stays far from the int range in every sum below.
 constexpr std::int64_t MaxOffsetCells = std::int64_t{1} << 30;

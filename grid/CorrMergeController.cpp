@@ -5,6 +5,7 @@
 #include "grid/DlgCorrMergeSetting.h"
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 CCorrMergeController::CCorrMergeController(CDeviceDoc &project, QWidget *window, TMergeSaveHooks saveHooks)
     : m_project(project), m_parent(window), m_saveHooks(std::move(saveHooks)),
@@ -39,7 +40,7 @@ void CCorrMergeController::ShowMergeWindow()
     if (m_window == nullptr) {
         m_window = std::make_unique<CCorrMergeDlg>(m_session.CurrentPointer(), this, m_parent);
     }
-    m_window->ShowWithTitle(LoadResString(CorrMerge::IdWindowTitle));
+    m_window->ShowWithTitle(LoadResString(IdsMergeCorrosionData));
     m_window->update();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/UiHooks.h"
 #include "platform/WindowPos.h"
 #include "platform/draw/QtDc.h"
+#include "resources/StringIds.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ CCorrMergeDlg::CCorrMergeDlg(CDeviceDoc *const *current, QObject *owner, QWidget
 {
     setModal(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setWindowTitle(LoadResString(CorrMerge::IdWindowTitle));
+    setWindowTitle(LoadResString(IdsMergeCorrosionData));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("7002"));
     m_save = new QPushButton(tr("Save"), this);
@@ -156,7 +157,7 @@ void CCorrMergeDlg::OnSave()
 
 void CCorrMergeDlg::OnCancel()
 {
-    if (ShowMessageBox(LoadResString(CorrMerge::IdCancelQuestion), {}, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    if (ShowMessageBox(LoadResString(IdsCancelQuestion), {}, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
     }
     Finish(2);

@@ -5,10 +5,9 @@
 #include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "grid/SeriesTransport.h"
+#include "resources/StringIds.h"
 
 namespace {
-
-constexpr unsigned IdSaveFailed = 4301;
 
 // Replaces the document's folders by one empty current folder.
 CDeviceData *ResetFolder(CDeviceDoc &document)
@@ -97,7 +96,7 @@ bool CCorrMergeSession::Save(CDeviceDoc &project, const TMergeSaveHooks &hooks)
 {
     TMeasSeries *series = m_current->GetSeries(0);
     if (series == nullptr) {
-        DocumentUi::Error(IdSaveFailed);
+        DocumentUi::Error(IdsMergedDataCouldNot);
         return false;
     }
     series->flag1 = true;
@@ -116,7 +115,7 @@ bool CCorrMergeSession::Save(CDeviceDoc &project, const TMergeSaveHooks &hooks)
         }
     }
     if (!inserted) {
-        DocumentUi::Error(IdSaveFailed);
+        DocumentUi::Error(IdsMergedDataCouldNot);
         return false;
     }
     project.SetModified();

@@ -11,6 +11,7 @@
 #include "platform/UiHooks.h"
 #include "platform/draw/ColorStatic.h"
 #include "platform/draw/DIBSectionLiteNP.h"
+#include "resources/StringIds.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -149,8 +150,7 @@ CDlgCorrMergeSetting::CDlgCorrMergeSetting(CDeviceDoc &merged, CDeviceDoc &sourc
 
 QString CDlgCorrMergeSetting::LocationTitle() const
 {
-    return LoadResString(CorrMerge::IdLocation) +
-           (m_unitSystem == 2 ? QStringLiteral(" ( ft )") : QStringLiteral(" (m)"));
+    return LoadResString(IdsLocation) + (m_unitSystem == 2 ? QStringLiteral(" ( ft )") : QStringLiteral(" (m)"));
 }
 
 QString CDlgCorrMergeSetting::CornerText(int corner) const

@@ -2,6 +2,7 @@
 
 #include "grid/CorrMerge.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,14 +13,14 @@ CDlgOverlap::CDlgOverlap(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Overlapped Regions"));
     auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(LoadResString(CorrMerge::IdOverlapQuestion), this);
+    auto *text = new QLabel(LoadResString(IdsOverlapQuestion), this);
     text->setObjectName(QStringLiteral("7012"));
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *buttons = new QHBoxLayout;
-    auto *keep = new QPushButton(LoadResString(CorrMerge::IdKeepExisting), this);
+    auto *keep = new QPushButton(LoadResString(IdsKeepExisting), this);
     keep->setObjectName(QStringLiteral("3"));
-    auto *overwrite = new QPushButton(LoadResString(CorrMerge::IdOverwrite), this);
+    auto *overwrite = new QPushButton(LoadResString(IdsOverwrite), this);
     overwrite->setObjectName(QStringLiteral("7011"));
     auto *cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));

@@ -16,6 +16,7 @@
 #include "platform/StringTable.h"
 #include "platform/draw/QtDc.h"
 #include "platform/draw/RecordingDc.h"
+#include "resources/StringIds.h"
 #include "views/Kardo6Scheme.h"
 #include "views/PanZoom.h"
 #include "views/StatisticalView.h"
@@ -33,16 +34,6 @@ int Rnd(double v)
 }
 
 constexpr COLORREF kFrameColour = 0xB4B4B4;
-
-// Tips of the picture buttons: a title naming the command, then a line
-// saying what it does (the next string id).
-constexpr unsigned IdsTipResetZoom = 4441;
-constexpr unsigned IdsTipRange = 4443;
-constexpr unsigned IdsTipMerge = 4445;
-constexpr unsigned IdsTipUndoMerge = 4447;
-constexpr unsigned IdsTipRedoMerge = 4449;
-constexpr unsigned IdsTipZoomX = 4451;
-constexpr unsigned IdsTipZoomY = 4453;
 
 void AddTip(CGridCell &cell, const CRect &area, unsigned titleId)
 {
@@ -156,13 +147,13 @@ QSize CGridCellSeries::GetCellExtent(Dc *dc) const
 bool CGridCellSeries::IsCrossLineView() const
 {
     const CViewInfo *entry = CurrentEntry();
-    return entry != nullptr && entry->title.compare(LoadResString(4113), Qt::CaseInsensitive) == 0;
+    return entry != nullptr && entry->title.compare(LoadResString(IdsCrossLine), Qt::CaseInsensitive) == 0;
 }
 
 bool CGridCellSeries::IsSingleLineView() const
 {
     const CViewInfo *entry = CurrentEntry();
-    return entry != nullptr && entry->title.compare(LoadResString(4054), Qt::CaseInsensitive) == 0;
+    return entry != nullptr && entry->title.compare(LoadResString(IdsSingleLine), Qt::CaseInsensitive) == 0;
 }
 
 void CGridCellSeries::OnClickDown(QPoint point)
@@ -584,7 +575,7 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
     }
 
     if (entry != nullptr) {
-        cx = HeaderItem(dc, cx, top, LoadResString(4048), entry->title, 2);
+        cx = HeaderItem(dc, cx, top, LoadResString(IdsView), entry->title, 2);
         auto button = [&](unsigned id, int bx, int code, unsigned tip) {
             const QImage &image = SeriesCellBitmap(id);
             dc->DrawImage(bx, top, image);
@@ -614,7 +605,7 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
         if (scanShown) {
             cx += 30;
             m_scanAxis = cover->GetCurrentLine() >= 62 ? 1 : 0;
-            cx = HeaderItem(dc, cx, top, LoadResString(4093),
+            cx = HeaderItem(dc, cx, top, LoadResString(IdsScan),
                             m_scanAxis == 1 ? QStringLiteral("Y") : QStringLiteral("X"), 4);
         }
         if (!corrosion && entry->showLine && lines > 0 && cover != nullptr) {
@@ -623,20 +614,21 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
             if (scanShown && m_scanAxis == 1) {
                 line -= 62;
             }
-            cx = HeaderItem(dc, cx, top, LoadResString(4049), QString::number(line), 3);
+            cx = HeaderItem(dc, cx, top, LoadResString(IdsLine), QString::number(line), 3);
         }
         if (!corrosion && entry->showDisplayMeasurement && view != nullptr) {
             cx += 30;
-            cx = HeaderItem(dc, cx, top, LoadResString(4050), DisplayModeName(view->GetDisplayMode()), 5);
+            cx = HeaderItem(dc, cx, top, LoadResString(IdsDisplayMeasurement), DisplayModeName(view->GetDisplayMode()),
+                            5);
         }
         if (!corrosion && entry->showCurve && view != nullptr && m_views.Factory() != nullptr) {
             cx += 30;
             const int curve = m_views.Factory()->GetCurveMode(*view);
-            const QString link = curve == 1   ? LoadResString(4046)
-                                 : curve == 2 ? LoadResString(4107)
-                                 : curve == 0 ? LoadResString(14)
+            const QString link = curve == 1   ? LoadResString(IdsCover)
+                                 : curve == 2 ? LoadResString(IdsSignalStrength)
+                                 : curve == 0 ? LoadResString(IdsNone)
                                               : QStringLiteral("---");
-            cx = HeaderItem(dc, cx, top, LoadResString(15), link, 6);
+            cx = HeaderItem(dc, cx, top, LoadResString(IdsCurve), link, 6);
         }
     }
     dc->SelectFont(m_fonts.large);
@@ -723,7 +715,7 @@ void CGridCellSeries::PaintSignalControls(Dc *dc, CBaseView *view)
     view->SetSharpening(sharpen);
     const CKardo6Scheme &scheme = *GetColorScheme();
     dc->SelectFont(m_fonts.normal);
-    const QString label = LoadResString(4114);
+    const QString label = LoadResString(IdsSharpen);
     const int markY = legend.top - (2 * dc->GetTextExtent(label).height() + 4);
     const bool hovered = m_hovered == 31;
     dc->SelectFont(hovered ? m_fonts.largeUnderlined : scheme.LegendTitleFont());
@@ -828,7 +820,7 @@ void CGridCellSeries::LayoutCaptions(Dc *dc, int height)
     int blockX = left;
     if (series != nullptr && !corrosion) {
         dc->SelectFont(m_fonts.bold);
-        const QSize titleSize = dc->GetTextExtent(LoadResString(1812));
+        const QSize titleSize = dc->GetTextExtent(LoadResString(IdsSnapshots));
         const QSize headerSize = dc->GetTextExtent(m_captions.rebarHeader);
         layout.titleRow = top + static_cast<int>(1.2 * titleSize.height());
         const int firstRow = layout.titleRow + static_cast<int>(1.2 * headerSize.height());
@@ -858,7 +850,8 @@ void CGridCellSeries::LayoutCaptions(Dc *dc, int height)
 QString CGridCellSeries::CaptionTitle(bool corrosion) const
 {
     return QStringLiteral("[ %1(%2)  %3(%4) ]")
-        .arg(LoadResString(4066), m_captions.positionUnit, corrosion ? LoadResString(30) : LoadResString(4046),
+        .arg(LoadResString(IdsDistance), m_captions.positionUnit,
+             corrosion ? LoadResString(IdsPotential) : LoadResString(IdsCover),
              corrosion ? QStringLiteral("mV") : m_captions.valueUnit);
 }
 
@@ -921,7 +914,7 @@ QSize CGridCellSeries::PaintGraphCaptions(Dc *dc, int x, int y, int height, bool
     };
     if (series != nullptr && !corrosion) {
         dc->SelectFont(m_fonts.bold);
-        dc->TextOut(x + m_margin, y + m_margin, LoadResString(1812));
+        dc->TextOut(x + m_margin, y + m_margin, LoadResString(IdsSnapshots));
         dc->TextOut(x + m_margin, y + m_layout.titleRow, m_captions.rebarHeader);
         paintRows(m_layout.labels, [&](int i, int px, int py) { paintRow(m_captions.rebarLabels[i], px, py, false); });
     }

@@ -1,4 +1,5 @@
 #include "grid/GridCellSeries.h"
+#include "resources/StringIds.h"
 
 #include "data/ChangeValueDlg.h"
 #include "data/CorrosionData.h"
@@ -71,7 +72,7 @@ std::optional<int> CGridCellSeries::AskValue(int mode, unsigned captionId, const
 
 void CGridCellSeries::ShowCalibrationLimitWarning()
 {
-    ShowMessageBox(LoadPlatformString(53), QString(), MB_OK);
+    ShowMessageBox(LoadPlatformString(IdsCoverCalibratonExceedsUpper), QString(), MB_OK);
 }
 
 void CGridCellSeries::EditRebarDiameter(int axis, bool calibration)
@@ -261,8 +262,10 @@ void CGridCellSeries::ShowPaletteMenu(int x, int left, int right, int y)
     if (store == nullptr) {
         return;
     }
-    const std::vector<std::pair<int, QString>> items = {
-        {1, LoadResString(20)}, {2, LoadResString(21)}, {3, LoadResString(22)}, {4, LoadResString(46)}};
+    const std::vector<std::pair<int, QString>> items = {{1, LoadResString(IdsMulticolorDefault)},
+                                                        {2, LoadResString(IdsBlue)},
+                                                        {3, LoadResString(IdsGray)},
+                                                        {4, LoadResString(IdsRed)}};
     TCorrosionParams params;
     store->GetSettings(&params);
     const int menuX = right - left > 150 ? x : (left + right) / 2;

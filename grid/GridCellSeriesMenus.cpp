@@ -2,6 +2,7 @@
 // menus of readings, rebars and fields.
 
 #include "grid/GridCellSeries.h"
+#include "resources/StringIds.h"
 
 #include "data/ChangeValueDlg.h"
 #include "data/CorrosionData.h"
@@ -136,14 +137,15 @@ void CGridCellSeries::ShowViewModeMenu(int x, int left, int right, int y)
 {
     const CViewInfo *entry = CurrentEntry();
     const int current = entry != nullptr && entry->view != nullptr ? entry->view->GetDisplayMode() + 1 : 0;
-    const int chosen = PopupMenu({{1, LoadResString(4046)}, {2, LoadResString(2033)}, {3, LoadResString(4107)}}, x,
-                                 left, right, y, current);
+    const int chosen = PopupMenu(
+        {{1, LoadResString(IdsCover)}, {2, LoadResString(IdsDiameter)}, {3, LoadResString(IdsSignalStrength)}}, x, left,
+        right, y, current);
     if (chosen < 1 || chosen > 3) {
         return;
     }
     if (entry != nullptr && entry->view != nullptr &&
-        (entry->title.compare(LoadResString(4055), Qt::CaseInsensitive) == 0 ||
-         entry->title.compare(LoadResString(4113), Qt::CaseInsensitive) == 0)) {
+        (entry->title.compare(LoadResString(IdsMultiLine), Qt::CaseInsensitive) == 0 ||
+         entry->title.compare(LoadResString(IdsCrossLine), Qt::CaseInsensitive) == 0)) {
         entry->view->SetDisplayMode(chosen - 1);
     }
     RefreshViews();
@@ -155,8 +157,9 @@ void CGridCellSeries::ShowDisplayModeMenu(int x, int left, int right, int y)
     CSeriesViewFactory *factory = m_views.Factory();
     const int current =
         entry != nullptr && entry->view != nullptr && factory != nullptr ? factory->GetCurveMode(*entry->view) + 1 : 0;
-    const int chosen = PopupMenu({{1, LoadResString(14)}, {2, LoadResString(4046)}, {3, LoadResString(4107)}}, x, left,
-                                 right, y, current);
+    const int chosen =
+        PopupMenu({{1, LoadResString(IdsNone)}, {2, LoadResString(IdsCover)}, {3, LoadResString(IdsSignalStrength)}}, x,
+                  left, right, y, current);
     if (chosen < 1 || chosen > 3 || entry == nullptr || entry->view == nullptr || factory == nullptr) {
         return;
     }
@@ -176,8 +179,8 @@ void CGridCellSeries::ShowDisplayModeMenu(int x, int left, int right, int y)
 
 void CGridCellSeries::ShowStatisticsModeMenu(int x, int left, int right, int y)
 {
-    const int chosen =
-        PopupMenu({{1, LoadResString(4060)}, {2, LoadResString(4061)}}, x, left, right, y, m_statMode == 1 ? 1 : 2);
+    const int chosen = PopupMenu({{1, LoadResString(IdsNormal)}, {2, LoadResString(IdsDBV)}}, x, left, right, y,
+                                 m_statMode == 1 ? 1 : 2);
     CDeviceData *folder = Folder();
     if ((chosen != 1 && chosen != 2) || folder == nullptr) {
         return;
@@ -203,16 +206,18 @@ void CGridCellSeries::ShowCorrosionReadingMenu(int x, int left, int right, int y
     if (store == nullptr || !ReadingAtPoint(point, &hit)) {
         return;
     }
-    const int chosen = PopupMenu(
-        {{1, LoadResString(5019)}, {2, LoadResString(5021)}, {3, LoadResString(5020)}, {4, LoadResString(5022)}}, x,
-        left, right, y);
+    const int chosen = PopupMenu({{1, LoadResString(IdsEditValue)},
+                                  {2, LoadResString(IdsDeleteValue)},
+                                  {3, LoadResString(IdsEditAnnotation)},
+                                  {4, LoadResString(IdsDeleteAnnotation)}},
+                                 x, left, right, y);
     switch (chosen) {
     case 1: {
         const auto &create = GetDocumentHooks().createChangeValueDlg;
         std::unique_ptr<CChangeValueDlg> dialog =
             create ? create(CChangeValueDlg::ModeCorrosionValue, DialogOwner()) : nullptr;
         if (dialog) {
-            const QString caption = LoadResString(5019);
+            const QString caption = LoadResString(IdsEditValue);
             dialog->SetRangeValues(caption == QLatin1String("???") ? QString() : caption,
                                    m_selection.FirstValue(*store), -1000, 1000, 1, 1, 1);
             dialog->SetValueEditable(true);
@@ -258,9 +263,9 @@ void CGridCellSeries::ShowRebarMenu(int x, int left, int right, int y, int posit
     }
     const TCoverReading *reading = cover->GetReading(cover->GetCurrentLine(), position);
     const bool masked = reading != nullptr && (reading->marks & MarkMasked) != 0 && reading->reserved == 0;
-    std::vector<std::pair<int, QString>> items{{1, LoadResString(12)}};
+    std::vector<std::pair<int, QString>> items{{1, LoadResString(IdsMaskUnmaskRebar)}};
     if (!signalStrength && !masked) {
-        items.emplace_back(2, LoadResString(13));
+        items.emplace_back(2, LoadResString(IdsChangeDiameter));
     }
     const int chosen = PopupMenu(items, x, left, right, y);
     if (chosen == 1) {
@@ -275,7 +280,7 @@ void CGridCellSeries::ShowRebarMenu(int x, int left, int right, int y, int posit
 
 void CGridCellSeries::ShowFieldMenu(int x, int left, int right, int y, QPoint point)
 {
-    const QStringList texts{LoadResString(16)};
+    const QStringList texts{LoadResString(IdsMaskUnmaskField)};
     std::vector<std::pair<int, QString>> items;
     for (int i = 0; i < texts.size(); ++i) {
         items.emplace_back(i + 1, texts[i]);
@@ -310,7 +315,7 @@ void CGridCellSeries::EditSingleBarDiameter(int position, int diameter)
     settings.Update();
     dialog->SetCoverSettings(&settings);
     dialog->SetValues(diameter, settings.GetUnitSystem(),
-                      QStringLiteral("%1 (%2)").arg(LoadResString(4086), settings.GetDiameterUnit().text));
+                      QStringLiteral("%1 (%2)").arg(LoadResString(IdsRebarDiameter), settings.GetDiameterUnit().text));
     if (dialog->DoModal() != IDOK) {
         return;
     }

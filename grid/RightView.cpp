@@ -13,6 +13,7 @@
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr unsigned IdsHelpFileFailed = 4440;
 
 // Opens a document with the desktop's handler; never runs it, even when the
 // file is marked executable.
@@ -58,9 +57,9 @@ void CRightView::SetDocument(CDeviceDoc *document)
     }
     m_document = document;
     m_document->AddView(this);
-    m_sheet = new CTabSheet(LoadResString(59521), this, m_document);
+    m_sheet = new CTabSheet(LoadResString(IdsMeasurements), this, m_document);
     m_page = new CTabGrid(this, m_document);
-    m_sheet->addTab(m_page, LoadResString(59521));
+    m_sheet->addTab(m_page, LoadResString(IdsMeasurements));
     m_sheet->setCurrentIndex(0);
     layout()->addWidget(m_sheet);
     PostAppMessage(m_sheet, UM_DOC_CHANGED, 0);
@@ -68,7 +67,7 @@ void CRightView::SetDocument(CDeviceDoc *document)
 
 void CRightView::UpdateTitle()
 {
-    QString caption = LoadResString(59395);
+    QString caption = LoadResString(IdsAppName);
     const QString title = m_document != nullptr ? m_document->GetTitle(false) : QString();
     if (!title.isEmpty()) {
         caption += QStringLiteral(" - ") + title;
@@ -204,12 +203,12 @@ QString CRightView::FindProgramFile(const QString &name)
 
 void CRightView::OnHelpContents()
 {
-    OpenHelpFile(LoadPlatformString(59520));
+    OpenHelpFile(LoadPlatformString(IdsHelpManualHtml));
 }
 
 void CRightView::OnHelpUpdateDevice()
 {
-    OpenHelpFile(LoadPlatformString(292));
+    OpenHelpFile(LoadPlatformString(IdsHelpUpdateDeviceHtml));
 }
 
 bool CRightView::OpenHelpFile(const QString &name)

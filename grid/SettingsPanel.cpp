@@ -8,6 +8,7 @@
 #include "grid/GridCellSeries.h"
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "resources/StringIds.h"
 
 #include <algorithm>
 
@@ -50,55 +51,56 @@ std::vector<CColDataWRezu> CSettingsPanel::CoverMeterRows(const TMeasSeries &ser
     QString text;
 
     s.GetMeasuringRange(&text);
-    add(LoadResString(4108), text, QString(), 0);
+    add(LoadResString(IdsMeasuringRange), text, QString(), 0);
     s.GetRebarDiameter(0, &value, &unit);
-    add(LoadResString(4086) + QStringLiteral(" Ø1") + Suffix(4094), value, unit, 10);
+    add(LoadResString(IdsRebarDiameter) + QStringLiteral(" Ø1") + Suffix(4094), value, unit, 10);
     if (secondAxis) {
         s.GetRebarDiameter(1, &value, &unit);
-        add(LoadResString(4086) + QStringLiteral(" Ø2") + Suffix(4095), value, unit, 11);
+        add(LoadResString(IdsRebarDiameter) + QStringLiteral(" Ø2") + Suffix(4095), value, unit, 11);
     }
-    add(LoadResString(available ? 51 : 4097), check(&CCoverSettings::IsRebarCorrectionOn, s), QString(), 12);
+    add(LoadResString(available ? IdsArtificialIntelligenceNeighboringRebar : IdsRebarCorrection),
+        check(&CCoverSettings::IsRebarCorrectionOn, s), QString(), 12);
     if (correctionOn) {
         s.GetRebarSpacing(0, &value, &unit);
-        add(kIndent + LoadResString(2038) + QStringLiteral(" a1") + Suffix(4094), value, unit, 17);
+        add(kIndent + LoadResString(IdsRebarSpacing) + QStringLiteral(" a1") + Suffix(4094), value, unit, 17);
         if (secondAxis) {
             s.GetRebarSpacing(1, &value, &unit);
-            add(kIndent + LoadResString(2038) + QStringLiteral(" a2") + Suffix(4095), value, unit, 18);
+            add(kIndent + LoadResString(IdsRebarSpacing) + QStringLiteral(" a2") + Suffix(4095), value, unit, 18);
         }
     }
     if (available) {
-        add(LoadResString(47), check(&CCoverSettings::IsCoverCalibrationOn, s), QString(), 13);
+        add(LoadResString(IdsCoverCalibration), check(&CCoverSettings::IsCoverCalibrationOn, s), QString(), 13);
     }
     if (calibration) {
         s.GetMeasuredCover(&value, &unit);
-        add(kIndent + LoadResString(48), value, unit, 14);
+        add(kIndent + LoadResString(IdsMeasuredCover), value, unit, 14);
         s.GetDiameterSetting(&value, &unit);
-        add(kIndent + LoadResString(49), value, unit, 15);
+        add(kIndent + LoadResString(IdsRebarDiameterSetting), value, unit, 15);
         s.GetReferenceCover(&value, &unit);
-        add(kIndent + LoadResString(50), value, unit, 16);
+        add(kIndent + LoadResString(IdsReferenceCover), value, unit, 16);
     }
-    add(LoadResString(4042), check(&CCoverSettings::IsMinCoverOn, s), QString(), 19);
+    add(LoadResString(IdsMinimumCover), check(&CCoverSettings::IsMinCoverOn, s), QString(), 19);
     s.GetMinCoverValue(&value, &unit);
-    add(kIndent + LoadResString(4098), value, unit, s.IsMinCoverOn() ? 20 : 0);
-    add(LoadResString(4115), check(&CCoverSettings::IsMaxCoverOn, s), QString(), 21);
+    add(kIndent + LoadResString(IdsMinimumCoverValue), value, unit, s.IsMinCoverOn() ? 20 : 0);
+    add(LoadResString(IdsMaximumCover), check(&CCoverSettings::IsMaxCoverOn, s), QString(), 21);
     s.GetMaxCoverValue(&value, &unit);
-    add(kIndent + LoadResString(4116), value, unit, s.IsMaxCoverOn() ? 22 : 0);
-    add(LoadResString(2041), check(&CCoverSettings::IsCoverOffsetOn, s), QString(), 23);
+    add(kIndent + LoadResString(IdsMaximumCoverValue), value, unit, s.IsMaxCoverOn() ? 22 : 0);
+    add(LoadResString(IdsCoverOffset), check(&CCoverSettings::IsCoverOffsetOn, s), QString(), 23);
     s.GetCoverOffsetValue(&value, &unit);
-    add(kIndent + LoadResString(4099), value, unit, s.IsCoverOffsetOn() ? 24 : 0);
+    add(kIndent + LoadResString(IdsCoverOffsetValue), value, unit, s.IsCoverOffsetOn() ? 24 : 0);
     if (!calibration) {
         s.GetCoverCalculation(&text);
-        add(LoadResString(4121), text, QString(), 25);
+        add(LoadResString(IdsCoverCalculation), text, QString(), 25);
     }
     s.GetAlignRebarPositions(mode, &text);
-    add(LoadResString(11), text, QString(), mode == 2 || mode == 4 ? 32 : 0);
+    add(LoadResString(IdsAlignRebarPositions), text, QString(), mode == 2 || mode == 4 ? 32 : 0);
     s.GetLineHeight(mode, &value, &unit);
-    add(LoadResString(2042), value, unit, 0);
+    add(LoadResString(IdsLineHeight), value, unit, 0);
     s.GetGridWidth(mode, &value, &unit);
-    add(LoadResString(2043), value, unit, 0);
-    add(LoadResString(4043), s.GetProbePosition(), QString(), 0);
+    add(LoadResString(IdsGridWidth), value, unit, 0);
+    add(LoadResString(IdsProbePosition), s.GetProbePosition(), QString(), 0);
     s.GetScanCart(&text);
-    add(LoadResString(52), text, QString(), 0);
+    add(LoadResString(IdsScanCart), text, QString(), 0);
     return rows;
 }
 
@@ -155,7 +157,7 @@ QSize CSettingsPanel::PaintTable(CGridCellSeries &cell, Dc *dc, int x, int y, co
     const CGridCellSeries::Fonts &fonts = cell.SharedFonts();
     const int margin = cell.Margin();
     const int left = x + margin;
-    const QString title = LoadResString(59419);
+    const QString title = LoadResString(IdsSettings);
     dc->SelectFont(fonts.bold);
     if (!measureOnly) {
         dc->TextOut(left, y, title);

@@ -9,6 +9,7 @@
 #include "grid/StatTextSource.h"
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "resources/StringIds.h"
 
 #include <algorithm>
 
@@ -100,8 +101,9 @@ QSize CStatisticsPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int, 
     const int margin = cell.Margin();
     const int xl = x + margin;
     const CViewInfo *entry = cell.CurrentEntry();
-    const bool snapshot = m_kind == Kind::Statistics && ((entry != nullptr && entry->title == LoadResString(4052)) ||
-                                                         series->GetMeasurementMode() == 0);
+    const bool snapshot =
+        m_kind == Kind::Statistics &&
+        ((entry != nullptr && entry->title == LoadResString(IdsSnapshot)) || series->GetMeasurementMode() == 0);
     const COLORREF defaultColor = dc->GetTextColor();
 
     Source source;
@@ -139,7 +141,7 @@ QSize CStatisticsPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int, 
     const QSize titleSize = dc->GetTextExtent(title);
     int titleLine = titleSize.width();
     if (coverLink) {
-        const QString link = QStringLiteral("[%1]").arg(LoadResString(source.statMode == 1 ? 4060 : 4061));
+        const QString link = QStringLiteral("[%1]").arg(LoadResString(source.statMode == 1 ? IdsNormal : IdsDBV));
         titleLine += dc->GetTextExtent(link).width();
         if (!measureOnly) {
             const int linkX = xl + titleSize.width();

@@ -16,6 +16,7 @@
 #include "platform/SettingsGlobals.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 #include "streams/BuildVersion.h"
 
 #include <QCursor>
@@ -40,9 +41,6 @@ constexpr int kHeaderHeight = 26;
 constexpr unsigned kRightAlign = 0x2; // DT_RIGHT
 constexpr int kDeleteKey = Qt::Key_Delete;
 constexpr double kFeetPerMm = 0.0032808398950131233;
-constexpr unsigned IdPrintFailedOn = 4400;
-constexpr unsigned IdShiftOutOfRange = 4401;
-constexpr unsigned IdPrintFailed = 4402;
 // 1970-01-01 00:00:01 UTC: a stamp of 0 means "no time" to the files, and
 // a save would write the time of saving instead.
 constexpr std::int64_t kFirstStamp = 1;
@@ -145,7 +143,7 @@ CTabGrid::TDxfExportHook &DxfExportHook()
 CTabGrid::CTabGrid(QWidget *ownerView, CDeviceDoc *document, QWidget *parent)
     : QWidget(parent), m_gripperImages(MakeGripperImages()), m_ownerView(ownerView), m_document(document)
 {
-    setWindowTitle(LoadResString(59521));
+    setWindowTitle(LoadResString(IdsMeasurements));
     m_grid = new GridCtrl(this, GridId);
     m_grid->setGeometry(rect());
     m_grid->installEventFilter(this);
@@ -277,7 +275,7 @@ void CTabGrid::FillSeriesRows(int hint)
         }
         first = last = hint;
     }
-    const QString word = LoadResString(59576);
+    const QString word = LoadResString(IdsUpdating);
     const CLocalTimeStampFormat stamps;
     for (int i = first; i <= last; ++i) {
         if (full && i % 31 == 0) {
@@ -403,7 +401,7 @@ void CTabGrid::FillSummaryTexts(int index, const CLocalTimeStampFormat &stamps)
 
 void CTabGrid::ExpandCollapseAll(bool expand)
 {
-    const QString word = expand ? LoadResString(59575) : QString();
+    const QString word = expand ? LoadResString(IdsExpanding) : QString();
     m_grid->SetRedraw(false);
     CDeviceData *folder = m_document != nullptr ? m_document->GetCurrentFolder() : nullptr;
     for (int s = 1; s < m_grid->GetRowCount(); s += 2) {
@@ -487,9 +485,9 @@ void CTabGrid::UpdateSelectionStatus(bool force)
     }
     const int total = m_document != nullptr ? m_document->GetSeriesCount() : 0;
     m_selectionText = QStringLiteral("%1 %2      %3 %4        ")
-                          .arg(LoadResString(59573))
+                          .arg(LoadResString(IdsSelectedMeasurements))
                           .arg(selected)
-                          .arg(LoadResString(59574))
+                          .arg(LoadResString(IdsTotalMeasurements))
                           .arg(total);
     SetStatusText();
 }
@@ -626,7 +624,8 @@ void CTabGrid::OnGridEndLabelEdit(int row, int col)
         if (IsValidSeriesName(name)) {
             m_document->SetSeriesName(row / 2, name);
         } else {
-            DocumentUi::Message(4420, LoadResString(4420), MB_OK | MB_ICONWARNING);
+            DocumentUi::Message(IdsMeasurementsNameCannotEmpty, LoadResString(IdsMeasurementsNameCannotEmpty),
+                                MB_OK | MB_ICONWARNING);
         }
     }
     // A refused or unchanged name shows the old one again.
@@ -755,7 +754,8 @@ std::int64_t CTabGrid::OnDelete()
 std::int64_t CTabGrid::OnDeleteSelected(bool silent)
 {
     const std::vector<std::uint8_t> mask = SeriesMask(false);
-    if (silent || DocumentUi::Message(59455, LoadResString(59455), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
+    if (silent ||
+        DocumentUi::Message(IdsAskDelete, LoadResString(IdsAskDelete), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
         DeleteSeries(mask);
     }
     UpdateSelectionStatus(false);
@@ -801,23 +801,24 @@ std::int64_t CTabGrid::OnSelectAll()
 std::int64_t CTabGrid::OnPrint()
 {
     GridPrintHeader header;
-    header.header = LoadResString(59400);
-    header.centreHeader = LoadResString(59398);
+    header.header = LoadResString(IdsMakerName);
+    header.centreHeader = LoadResString(IdsKardometerMeasurements);
     if (std::strlen(BuildVersion::VersionText) != 0) {
-        header.rightHeader = FormatIntegers(
-            LoadResString(59496), {BuildVersion::Major, BuildVersion::Minor, BuildVersion::Patch, BuildVersion::Tweak});
+        header.rightHeader =
+            FormatIntegers(LoadResString(IdsKardometerVadaVersion),
+                           {BuildVersion::Major, BuildVersion::Minor, BuildVersion::Patch, BuildVersion::Tweak});
     }
-    header.pageText = LoadResString(1801);
+    header.pageText = LoadResString(IdsPage);
     if (m_document != nullptr) {
         const QString title = m_document->GetTitle(false);
         header.footer = title.mid(std::max(title.lastIndexOf(u'\\'), title.lastIndexOf(u'/')) + 1);
     }
     header.datePicture = GetDateFormatText();
     header.timePicture = GetTimeFormatText();
-    header.documentName = LoadResString(57344);
+    header.documentName = LoadResString(IdsKardometerVada);
     std::optional<QString> failedOn;
     if (!m_grid->PrintWithDialog(header, 1, &failedOn) && failedOn) {
-        const unsigned id = failedOn->isEmpty() ? IdPrintFailed : IdPrintFailedOn;
+        const unsigned id = failedOn->isEmpty() ? IdsPrintFailed : IdsPrintFailedOn;
         const QString text = failedOn->isEmpty() ? LoadResString(id) : LoadResString(id).arg(*failedOn);
         DocumentUi::Message(id, text, MB_OK | MB_ICONERROR);
     }
@@ -833,11 +834,11 @@ bool CTabGrid::ShowRowMenu(QPoint screen)
         return false;
     }
     const bool canPaste = m_document != nullptr && m_document->CanPaste();
-    const std::vector<std::pair<int, QString>> items{{2, LoadResString(4028)},
-                                                     {3, LoadResString(4029)},
-                                                     {canPaste ? 4 : -4, LoadResString(4030)},
+    const std::vector<std::pair<int, QString>> items{{2, LoadResString(IdsCut)},
+                                                     {3, LoadResString(IdsCopy)},
+                                                     {canPaste ? 4 : -4, LoadResString(IdsPaste)},
                                                      {0, QString()},
-                                                     {5, LoadResString(4031)}};
+                                                     {5, LoadResString(IdsDelete)}};
     const int chosen = popup(this, items, screen.x(), screen.y(), false);
     static constexpr std::array<unsigned, 4> kCommands{UM_CUT, UM_COPY, UM_PASTE, UM_DELETE};
     if (chosen < 2 || chosen > 5 || (chosen == 4 && !canPaste)) {
@@ -854,7 +855,8 @@ void CTabGrid::ShowHeaderMenu()
         return;
     }
     const QPoint at = QCursor::pos();
-    const int chosen = popup(this, {{1, LoadResString(59401)}, {2, LoadResString(59402)}}, at.x(), at.y(), false);
+    const int chosen =
+        popup(this, {{1, LoadResString(IdsExpandAll)}, {2, LoadResString(IdsCollapseAll)}}, at.x(), at.y(), false);
     if (chosen == 1 || chosen == 2) {
         ExpandCollapseAll(chosen == 1);
     }
@@ -890,8 +892,8 @@ void CTabGrid::ShiftSelectedTimes(int row)
     // could be neither shown nor picked again.
     for (int i : rows) {
         if (!ShiftedTime(m_document->GetSeriesTime(i / 2), *shift)) {
-            const QString text = LoadResString(IdShiftOutOfRange).arg(m_document->GetSeriesName(i / 2));
-            DocumentUi::Message(IdShiftOutOfRange, text, MB_OK | MB_ICONWARNING);
+            const QString text = LoadResString(IdsShiftOutOfRange).arg(m_document->GetSeriesName(i / 2));
+            DocumentUi::Message(IdsShiftOutOfRange, text, MB_OK | MB_ICONWARNING);
             return;
         }
     }

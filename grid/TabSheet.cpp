@@ -3,6 +3,7 @@
 #include "data/DeviceDoc.h"
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 CTabSheet::CTabSheet(const QString &caption, QWidget *parent, CDeviceDoc *document)
     : QTabWidget(parent), m_document(document)
@@ -33,7 +34,7 @@ bool CTabSheet::event(QEvent *event)
         switch (message->id()) {
         case UM_DOC_CHANGED:
             for (int i = 0; i < count(); ++i) {
-                setTabText(i, i == 0 ? LoadResString(59521) : QString());
+                setTabText(i, i == 0 ? LoadResString(IdsMeasurements) : QString());
             }
             message->setResult(1);
             return true;

@@ -3,6 +3,7 @@
 #include "platform/HookSlot.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,7 +137,7 @@ void ReportWriteFailure()
         text = writeErrorText;
     }
     if (text.isEmpty()) {
-        text = LoadResString(1000);
+        text = LoadResString(IdsRegistryWriteError);
     }
     ShowMessageBox(text, {}, MB_ICONERROR | MB_OK);
 }

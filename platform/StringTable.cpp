@@ -1,6 +1,7 @@
 #include "platform/StringTable.h"
 
 #include "platform/LanguagePack.h"
+#include "resources/StringIds.h"
 
 #include <QDebug>
 
@@ -98,9 +99,12 @@ void ParseStringTable(QByteArrayView utf8, StringTableMap &table, QStringList *p
         if (line.trimmed().isEmpty() || line.startsWith(u'#')) {
             continue;
         }
+        // The name between id and text is for the code (resources/StringIds.h);
+        // the table is looked up by number.
         const qsizetype tab = line.indexOf(u'\t');
-        if (tab < 0) {
-            note(lineNumber, QStringLiteral("no TAB between id and text"));
+        const qsizetype nameEnd = tab < 0 ? -1 : line.indexOf(u'\t', tab + 1);
+        if (nameEnd < 0) {
+            note(lineNumber, QStringLiteral("not <id><TAB><name><TAB><text>"));
             continue;
         }
         const auto id = LanguagePack::ParseDecimalWord(line.left(tab));
@@ -109,7 +113,7 @@ void ParseStringTable(QByteArrayView utf8, StringTableMap &table, QStringList *p
             continue;
         }
         QString entry;
-        if (!Unescape(line.mid(tab + 1), entry)) {
+        if (!Unescape(line.mid(nameEnd + 1), entry)) {
             note(lineNumber, QStringLiteral("unknown escape in string %1").arg(*id));
         }
         if (table.contains(*id)) {
@@ -146,7 +150,7 @@ QString LoadPlatformString(unsigned id)
 
 QString CheckMarkText(bool checked)
 {
-    return LoadResString(checked ? 4090 : 4089);
+    return LoadResString(checked ? IdsCheckBoxChecked : IdsCheckBoxUnchecked);
 }
 
 bool LoadLanguagePack(const QString &path, std::uint16_t exeMajor, std::uint16_t exeMinor, QString *error)

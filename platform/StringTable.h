@@ -42,6 +42,7 @@ void UseBuiltInStrings();
 // The active language pack, or null while the built-in table is active.
 std::shared_ptr<const LanguagePack> ActiveLanguagePack();
 
-// Parses text in the format of resources/strings.en.txt into `table`.
+// Parses text in the format of resources/strings.en.txt ("<id><TAB><name><TAB><text>"
+// lines) into `table`; the names are left to the build.
 // Malformed lines are skipped and described in `problems` (when given).
 void ParseStringTable(QByteArrayView utf8, StringTableMap &table, QStringList *problems = nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/HookSlot.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -90,7 +91,7 @@ int ReportError(int kind, const QString &message, const char *sourceFile, int so
                                                      : Style{28501, MB_ICONERROR | MB_OK, false};
     ErrorBoxRequest request;
     request.kind = kind;
-    request.text = style.askForLog ? message + LoadResString(28551) : message;
+    request.text = style.askForLog ? message + LoadResString(IdsSendLogFileRequest) : message;
     request.caption = LoadResString(style.captionId);
     request.flags = style.flags;
     request.sourceFile = sourceFile;

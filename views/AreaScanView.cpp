@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "resources/StringIds.h"
 #include "views/CoverChart.h"
 #include "views/CoverClasses.h"
 #include "views/CoverScanLayout.h"
@@ -157,8 +158,8 @@ void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     const CoverChart::TSavedDc saved = CoverChart::Begin(dc, CRect(left, top, right, bottom));
 
     // Legend column.
-    const QString title = QStringLiteral("%1 (%2):").arg(LoadResString(4046), m_coverUnit);
-    const int labelWidth = std::max(dc->GetTextExtent(LoadResString(4047)).width(),
+    const QString title = QStringLiteral("%1 (%2):").arg(LoadResString(IdsCover), m_coverUnit);
+    const int labelWidth = std::max(dc->GetTextExtent(LoadResString(IdsN)).width(),
                                     dc->GetTextExtent(QStringLiteral("XX.X-XX.X")).width());
     dc->SelectFont(scheme->LegendTitleFont());
     const int titleWidth = dc->GetTextExtent(title).width();
@@ -203,12 +204,12 @@ void CAreaScanView::DrawLegend(Dc *dc)
     const CCoverClasses classes(settings.lowerLimit, settings.upperLimit, m_store->AutoScaleMax());
     m_classStep = classes.Step();
     const int h = m_legendLineHeight;
-    m_legend.Set(h, QStringLiteral("%1 (%2):").arg(LoadResString(4046), m_coverUnit), false);
+    m_legend.Set(h, QStringLiteral("%1 (%2):").arg(LoadResString(IdsCover), m_coverUnit), false);
     for (const auto &row : classes.LegendRows(m_coverFactor, m_coverDecimals)) {
         m_legend.AddEntry(TableColour(AreaScanClassBrushes, row.cls, scheme->GetPalette7Color(row.cls)),
                           scheme->GetPalette7Color(row.cls), row.label, false);
     }
-    m_legend.AddEntry(SchemeNaBrush, scheme->naColor, LoadResString(4047), true);
+    m_legend.AddEntry(SchemeNaBrush, scheme->naColor, LoadResString(IdsN), true);
     const int r = m_viewRight;
     const int x = std::max(m_plot.right, (m_plot.right + m_graph.right) / 2) + 2;
     const int y = m_plot.bottom - 9 * h;

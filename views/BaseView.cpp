@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "resources/StringIds.h"
 
 #include <algorithm>
 
@@ -78,16 +79,16 @@ void CBaseView::ClipToPlot(Dc *dc, const CRect &plot)
 QString DisplayModeName(int mode)
 {
     switch (mode) {
-    case 0: return LoadResString(4046);
-    case 1: return LoadResString(2033);
-    case 2: return LoadResString(4107);
+    case 0: return LoadResString(IdsCover);
+    case 1: return LoadResString(IdsDiameter);
+    case 2: return LoadResString(IdsSignalStrength);
     default: return QStringLiteral("Invalid");
     }
 }
 
 QString SharpenLabel()
 {
-    return QStringLiteral("%1 %2").arg(LoadResString(4090), LoadResString(4114));
+    return QStringLiteral("%1 %2").arg(LoadResString(IdsCheckBoxChecked), LoadResString(IdsSharpen));
 }
 
 double clamp(double value, double low, double high)

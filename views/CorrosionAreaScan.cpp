@@ -4,6 +4,7 @@
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
 #include "platform/draw/DrawLine.h"
+#include "resources/StringIds.h"
 #include "views/Kardo6Scheme.h"
 
 #include <algorithm>
@@ -235,8 +236,8 @@ void CorrosionAreaScan::Draw(Dc *dc, int left, int top, int right, int bottom)
     dc->Rectangle(left, top, right, bottom);
 
     // 2., 3. Legend column and map area.
-    const QString title = QStringLiteral("%1 (%2):").arg(LoadResString(30), QStringLiteral("mV"));
-    int legendWidth = std::max(dc->MeasureText(scheme->LabelFont(), LoadResString(4047)).width(),
+    const QString title = QStringLiteral("%1 (%2):").arg(LoadResString(IdsPotential), QStringLiteral("mV"));
+    int legendWidth = std::max(dc->MeasureText(scheme->LabelFont(), LoadResString(IdsN)).width(),
                                dc->MeasureText(scheme->LabelFont(), QStringLiteral(">= -XXXXXmV")).width()) +
                       32;
     legendWidth = std::max(legendWidth, dc->MeasureText(scheme->LegendTitleFont(), title).width());
@@ -343,7 +344,7 @@ void CorrosionAreaScan::DrawLegend(Dc *dc, const CCorrosionClasses &classes, int
     const CRect title(x, y0, right, y0 + h);
     const CRect swatch(x, y0 + h + h / 4 + 3, x + 24, y0 + 2 * h + 3 - h / 4);
     const CRect label(x + 32, y0 + h + 3, right, y0 + 2 * h + 3);
-    m_legend.Set(h, QStringLiteral("%1 (%2):").arg(LoadResString(30), QStringLiteral("mV")), false);
+    m_legend.Set(h, QStringLiteral("%1 (%2):").arg(LoadResString(IdsPotential), QStringLiteral("mV")), false);
     const QStringList labels = classes.LegendLabels();
     const std::vector<int> rows = classes.LegendClasses();
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -14,9 +14,6 @@ struct CGraphGridParams;
 // snapshot and statistics views share.
 namespace CoverChart {
 
-// "No snapshots", for the views of a series without any.
-inline constexpr unsigned IdsNoSnapshots = 4455;
-
 struct TSavedDc
 {
     COLORREF text = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "resources/StringIds.h"
 #include "views/CoverChart.h"
 #include "views/CoverClasses.h"
 #include "views/CoverScanBrushes.h"
@@ -250,19 +251,19 @@ void CLineScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
 QString CLineScanView::LegendTitle() const
 {
     if (m_signalMode) {
-        return LoadResString(4107);
+        return LoadResString(IdsSignalStrength);
     }
     if (m_coverMode) {
-        return QStringLiteral("%1 (%2):").arg(LoadResString(4046), m_units.coverUnit);
+        return QStringLiteral("%1 (%2):").arg(LoadResString(IdsCover), m_units.coverUnit);
     }
-    return QStringLiteral("%1 (%2):").arg(LoadResString(2033), m_units.diameterUnit);
+    return QStringLiteral("%1 (%2):").arg(LoadResString(IdsDiameter), m_units.diameterUnit);
 }
 
 CRect CLineScanView::LegendColumn(Dc *dc, int left, int top, int right, int bottom) const
 {
     const CKardo6Scheme *scheme = GetColorScheme();
     dc->SelectFont(scheme->LegendTitleFont());
-    const int labelWidth = std::max(dc->GetTextExtent(LoadResString(4047)).width(),
+    const int labelWidth = std::max(dc->GetTextExtent(LoadResString(IdsN)).width(),
                                     dc->GetTextExtent(QStringLiteral("XX.X-XX.X")).width());
     int titleWidth = dc->GetTextExtent(LegendTitle()).width();
     if (m_signalMode) {
@@ -303,7 +304,7 @@ void CLineScanView::DrawLegend(Dc *dc, const CRect &title, const CRect &swatch, 
                               text, false);
         }
     }
-    m_legend.AddEntry(SchemeNaBrush, scheme->naColor, LoadResString(4047), true);
+    m_legend.AddEntry(SchemeNaBrush, scheme->naColor, LoadResString(IdsN), true);
     m_legend.Draw(dc, title, swatch, label);
 }
 

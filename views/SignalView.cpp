@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "resources/StringIds.h"
 #include "views/CoverChart.h"
 #include "views/CoverScanLayout.h"
 #include "views/CoverStore.h"
@@ -488,15 +489,15 @@ void CSignalView::DrawBars(Dc *dc, std::int32_t first, std::int32_t last, int lo
         CMeasBalloon balloon;
         balloon.number = static_cast<int>(k);
         balloon.title = QStringLiteral("%1 %2%3")
-                            .arg(LoadResString(4063))
+                            .arg(LoadResString(IdsRebar))
                             .arg(k + 1)
                             .arg(bar.masked ? QStringLiteral("*") : QString());
         const QString distance =
             QStringLiteral("%1: %2 %3")
-                .arg(LoadResString(4066), Fixed(bar.position * ps * f, m_xFactor == 1.0 ? 0 : 2), m_xUnit);
+                .arg(LoadResString(IdsDistance), Fixed(bar.position * ps * f, m_xFactor == 1.0 ? 0 : 2), m_xUnit);
         if (m_signalMode) {
-            balloon.text = QStringLiteral("%1: %2").arg(LoadResString(4107)).arg(bar.signal) + QLatin1Char('\n') +
-                           distance + QLatin1Char('\n');
+            balloon.text = QStringLiteral("%1: %2").arg(LoadResString(IdsSignalStrength)).arg(bar.signal) +
+                           QLatin1Char('\n') + distance + QLatin1Char('\n');
         } else {
             double v = bar.cover / 10.0 * m_curveFactor;
             int decimals = 1;
@@ -504,9 +505,9 @@ void CSignalView::DrawBars(Dc *dc, std::int32_t first, std::int32_t last, int lo
                 v = std::trunc(v / 0.02 + 0.99) * 0.02;
                 decimals = 2;
             }
-            balloon.text = QStringLiteral("%1: %2 %3").arg(LoadResString(4046), Fixed(v, decimals), m_curveUnit) +
+            balloon.text = QStringLiteral("%1: %2 %3").arg(LoadResString(IdsCover), Fixed(v, decimals), m_curveUnit) +
                            QLatin1Char('\n') + distance + QLatin1Char('\n') +
-                           QStringLiteral("%1: %2 %3").arg(LoadResString(2033)).arg(shown).arg(unitText);
+                           QStringLiteral("%1: %2 %3").arg(LoadResString(IdsDiameter)).arg(shown).arg(unitText);
         }
         balloon.marker = dot;
         balloon.position = bar.position;

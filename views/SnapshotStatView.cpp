@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "resources/StringIds.h"
 #include "views/CoverChart.h"
 #include "views/CoverStore.h"
 
@@ -73,7 +74,7 @@ void CSnapshotStatView::Draw(Dc *dc, int left, int top, int right, int bottom)
     }
     CoverChart::DrawOrigin(dc, m_grid);
     if (!ok) {
-        CoverChart::DrawEmptyNote(dc, m_grid, LoadResString(CoverChart::IdsNoSnapshots));
+        CoverChart::DrawEmptyNote(dc, m_grid, LoadResString(IdsNoSnapshots));
     }
     CoverChart::End(dc, saved);
 }

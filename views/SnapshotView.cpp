@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "resources/StringIds.h"
 #include "views/CoverChart.h"
 #include "views/CoverStore.h"
 #include "views/Kardo6Scheme.h"
@@ -100,7 +101,7 @@ void CSnapshotView::Draw(Dc *dc, int left, int top, int right, int bottom)
             }
         }
     } else if (n == 0) {
-        CoverChart::DrawEmptyNote(dc, m_grid, LoadResString(CoverChart::IdsNoSnapshots));
+        CoverChart::DrawEmptyNote(dc, m_grid, LoadResString(IdsNoSnapshots));
     }
     CoverChart::End(dc, saved);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -11,8 +12,6 @@
 #include <mutex>
 
 namespace {
-
-enum : unsigned { IdsHelpFileFailed = 4440 };
 
 std::mutex helpMutex;
 QString helpFolder;

@@ -16,6 +16,7 @@
 #include "device/ui/WlanSelectDlg.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -27,21 +28,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-enum : unsigned {
-    IdsTipInfo = 21001,
-    IdsTipList = 21012,
-    IdsTipStatus = 21013,
-    IdsNoDeviceStatus = 21038,
-    IdsBadConnection = 21044,
-    IdsFoundStatus = 21045,
-    IdsRetryQuestion = 21046,
-    IdsSearchNotStarted = 21050,
-};
-
-} // namespace
 
 CDevFoundPage::CDevFoundPage(CDevSelectSheet *sheet) : QWizardPage(sheet), m_sheet(sheet)
 {

@@ -3,19 +3,12 @@
 #include "device/ZvDevice.h"
 #include "device/ui/DevSelectSheet.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-
-enum : unsigned {
-    IdsTipType = 21002,
-};
-
-} // namespace
 
 CDevSelectPage::CDevSelectPage(CDevSelectSheet *sheet) : QWizardPage(sheet), m_sheet(sheet)
 {

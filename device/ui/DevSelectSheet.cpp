@@ -8,25 +8,11 @@
 #include "device/ui/PortSelectPage.h"
 #include "device/ui/WelcomePage.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QShortcut>
-
-namespace {
-
-enum : unsigned {
-    IdsTipNext = 21003,
-    IdsTipCancel = 21004,
-    IdsTipBack = 21005,
-    IdsTipFinish = 21006,
-    IdsBack = 21020,
-    IdsNext = 21021,
-    IdsFinish = 21022,
-    IdsCancel = 21023,
-};
-
-} // namespace
 
 CDevSelectSheet::CDevSelectSheet(unsigned captionId, QWidget *parent, int mode, std::uint16_t loginRequirements)
     : QWizard(parent), m_mode(ConnWizard::NormalizedMode(mode)), m_loginRequirements(loginRequirements)
@@ -60,10 +46,10 @@ CDevSelectSheet::CDevSelectSheet(unsigned captionId, QWidget *parent, int mode, 
         unsigned text;
         unsigned tip;
     } buttons[] = {
-        {QWizard::NextButton, IdsNext, IdsTipNext},
-        {QWizard::CancelButton, IdsCancel, IdsTipCancel},
-        {QWizard::BackButton, IdsBack, IdsTipBack},
-        {QWizard::FinishButton, IdsFinish, IdsTipFinish},
+        {QWizard::NextButton, IdsWizardNext, IdsTipNext},
+        {QWizard::CancelButton, IdsWizardCancel, IdsTipCancel},
+        {QWizard::BackButton, IdsWizardBack, IdsTipBack},
+        {QWizard::FinishButton, IdsWizardFinish, IdsTipFinish},
     };
     for (const auto &entry : buttons) {
         setButtonText(entry.button, LoadResString(entry.text));

@@ -1,28 +1,18 @@
 #include "device/ui/PortSelectLogic.h"
 
 #include "device/DeviceTypes.h"
+#include "resources/StringIds.h"
 
 #include <QStringList>
 
 namespace ConnWizard {
 
-namespace {
-
-enum : unsigned {
-    IdsWlan = 21029,
-    IdsSerial = 21040,
-    IdsUsb = 21041,
-    IdsEthernet = 21042,
-};
-
-} // namespace
-
 std::vector<SInterfaceEntry> InterfaceEntries(std::uint32_t portMask)
 {
     static constexpr SInterfaceEntry order[] = {
-        {Device::PortUsb, IdsUsb},
-        {Device::PortEthernet, IdsEthernet},
-        {Device::PortSerial, IdsSerial},
+        {Device::PortUsb, IdsPortUsb},
+        {Device::PortEthernet, IdsPortEthernet},
+        {Device::PortSerial, IdsPortSerial},
         {Device::PortWlan, IdsWlan},
     };
     std::vector<SInterfaceEntry> out;

@@ -6,6 +6,7 @@
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <QEventLoop>
 #include <QFormLayout>
@@ -15,12 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-enum : unsigned { IdsCancel = 21023, IdsSigningIn = 4492 };
-
-} // namespace
 
 CServerLoginDlg::CServerLoginDlg(Device::CZvDevice *device, const QString &email, const QString &password,
                                  QWidget *parent, Device::CServerClient *client)
@@ -49,7 +44,7 @@ CServerLoginDlg::CServerLoginDlg(Device::CZvDevice *device, const QString &email
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     busy->addWidget(progress, 1);
-    m_cancel = new QPushButton(LoadResString(IdsCancel), m_busyRow);
+    m_cancel = new QPushButton(LoadResString(IdsWizardCancel), m_busyRow);
     connect(m_cancel, &QPushButton::clicked, this, &CServerLoginDlg::reject);
     busy->addWidget(m_cancel);
     layout->addWidget(m_busyRow);

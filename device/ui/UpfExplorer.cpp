@@ -4,6 +4,7 @@
 #include "device/ui/DrawnIcons.h"
 #include "device/ui/ContextHelp.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -24,14 +25,6 @@
 #include <algorithm>
 
 namespace {
-
-enum : unsigned {
-    IdsColumn = 4018,
-    IdsInstructions = 4019,
-    IdsFolderUp = 4020,
-    IdsDownload = 4027,
-    IdsDelete = 4031,
-};
 
 // Gives the rows their images and the list its column title.
 class CDevFileView : public QIdentityProxyModel

@@ -2,6 +2,7 @@
 
 #include "device/ui/DevSelectSheet.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -12,11 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-enum : unsigned {
-    IdsTipExpress = 21015,
-    IdsTipCustom = 21016,
-};
 
 // Clicking a choice's description picks the choice, as clicking its title
 // does.

@@ -3,6 +3,7 @@
 #include "device/WlanJoin.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -11,10 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-enum : unsigned {
-    IdsNoneSelected = 21034,
-};
 
 constexpr int kSsidRole = Qt::UserRole;
 

@@ -8,6 +8,7 @@
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 #include "streams/ZVArchive.h"
 
 #include <QClipboard>
@@ -49,7 +50,7 @@ void ShowFailure(const QString &path, const FileException &failure, unsigned but
 
 QString Creating(const QString &path)
 {
-    QString text = LoadResString(30326);
+    QString text = LoadResString(IdsCreating);
     return text.replace(QStringLiteral("%s"), path);
 }
 
@@ -129,8 +130,8 @@ bool CCsvExportCommand::SeriesText(int series, const TCsvExportOptions &options,
 int CCsvExportCommand::RunInteractive(QWidget *parent)
 {
     CExportCsvDialog dialog(QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings"), parent);
-    dialog.SetFileName(LoadResString(295));
-    dialog.SetDetailedDataCaption(LoadResString(299));
+    dialog.SetFileName(LoadResString(IdsKardometerVadaData));
+    dialog.SetDetailedDataCaption(LoadResString(IdsExportDetailedCoverData));
     if (dialog.exec() != QDialog::Accepted) {
         return 1;
     }
@@ -150,7 +151,7 @@ void CCsvExportCommand::Run(const TCsvExportOptions &options)
     const CExportBusyCursor busy;
     m_written.clear();
     m_tooLarge.clear();
-    m_source.SetProgress(0, LoadResString(30321));
+    m_source.SetProgress(0, LoadResString(IdsPleaseWaitWhilePreparing));
     bool outOfMemory = false;
     try {
         const std::vector<int> taken = TakenSeries(options.all);
@@ -165,13 +166,13 @@ void CCsvExportCommand::Run(const TCsvExportOptions &options)
         outOfMemory = true; // a text longer than a string can hold
     }
     if (!m_tooLarge.isEmpty()) {
-        QString text = LoadResString(30337);
+        QString text = LoadResString(IdsCouldNotExportedIts);
         ShowExportMessage(text.replace(QStringLiteral("%s"), m_tooLarge.join(QStringLiteral(", "))),
                           MB_OK | MB_ICONWARNING);
     }
     if (outOfMemory) {
         // Stop, open nothing; the files already written stay.
-        QString text = LoadResString(30342);
+        QString text = LoadResString(IdsThereNotEnoughMemory);
         ShowExportMessage(text.replace(QStringLiteral("%s"), m_current), MB_OK | MB_ICONERROR);
         return;
     }

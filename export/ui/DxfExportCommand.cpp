@@ -7,6 +7,7 @@
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ bool CDxfExportCommand::TakeSeries(std::vector<int> &taken)
             return false;
     }
     if (taken.empty()) {
-        Tell(54);
+        Tell(IdsNoDataSelected);
         return false;
     }
     return true;
@@ -90,7 +91,7 @@ void CDxfExportCommand::Write(const std::vector<int> &taken, const QString &chos
         const CExportBusyCursor busy;
         const QString base = BaseName(chosenPath);
         const int n = static_cast<int>(taken.size());
-        m_source.SetProgress(0, LoadResString(30321));
+        m_source.SetProgress(0, LoadResString(IdsPleaseWaitWhilePreparing));
         for (int k = 1; k <= n; ++k) {
             m_source.SetProgress(static_cast<int>(std::lround(100.0 / n * k)), {});
             const QString path = FileName(base, k, n);
@@ -109,9 +110,10 @@ void CDxfExportCommand::Write(const std::vector<int> &taken, const QString &chos
     }
 
     if (!tooLarge.isEmpty()) {
-        QString text = LoadResString(30340);
-        Tell(30340, text.replace(QStringLiteral("%s"), tooLarge.join(QStringLiteral(", "))), MB_OK | MB_ICONWARNING);
+        QString text = LoadResString(IdsCouldNotExportedItsDrawing);
+        Tell(IdsCouldNotExportedItsDrawing, text.replace(QStringLiteral("%s"), tooLarge.join(QStringLiteral(", "))),
+             MB_OK | MB_ICONWARNING);
     }
     if (!m_failed.isEmpty())
-        Tell(30327, failures.join(QStringLiteral("\n\n")), MB_OK | MB_ICONERROR);
+        Tell(IdsFailedExportData, failures.join(QStringLiteral("\n\n")), MB_OK | MB_ICONERROR);
 }

@@ -7,6 +7,7 @@
 #include "export/ui/SaveFileDialog.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -36,11 +37,11 @@ CExportBmpDialog::TChosenFile AskFileName(QWidget *parent, const QString &defaul
         }
     }
     const QStringList filters{
-        LoadResString(30312) + QStringLiteral(" (*.png)"),
-        LoadResString(30313) + QStringLiteral(" (*.bmp)"),
-        LoadResString(30329) + QStringLiteral(" (*.tif *.tiff)"),
-        LoadResString(30314) + QStringLiteral(" (*.jpg *.jpeg)"),
-        LoadResString(30315) + QStringLiteral(" (*)"),
+        LoadResString(IdsPNGGraphicFileRecommended) + QStringLiteral(" (*.png)"),
+        LoadResString(IdsBitmapGraphicFile) + QStringLiteral(" (*.bmp)"),
+        LoadResString(IdsTIFFGraphicFile) + QStringLiteral(" (*.tif *.tiff)"),
+        LoadResString(IdsJPGGraphicFile) + QStringLiteral(" (*.jpg *.jpeg)"),
+        LoadResString(IdsAllFiles) + QStringLiteral(" (*)"),
     };
     QStringList suffixes;
     for (const auto type : OfferedTypes) {
@@ -103,49 +104,49 @@ CExportBmpDialog::CExportBmpDialog(const QString &settingsKey, QWidget *parent, 
     }
     registry.ReadBool(QString::fromLatin1(OpenValue), m_open);
 
-    setWindowTitle(LoadResString(30001));
+    setWindowTitle(LoadResString(IdsExportAsGraphic));
     const CDialogUnits units(font());
     const QRect client = units.Rect(0, 0, 617, 234);
     setFixedSize(client.size());
 
     std::vector<CExportTilePage::TTile> sources{
-        {TileHeadersOnly, LoadResString(30301), GraphicPictures::HeadersOnly()},
-        {TileAsIs, LoadResString(30302), GraphicPictures::AsIs()},
-        {TileHeadersAndDetails, LoadResString(30303), GraphicPictures::HeadersAndDetails()},
+        {TileHeadersOnly, LoadResString(IdsHeadersOnly), GraphicPictures::HeadersOnly()},
+        {TileAsIs, LoadResString(IdsAs), GraphicPictures::AsIs()},
+        {TileHeadersAndDetails, LoadResString(IdsHeadersDetails), GraphicPictures::HeadersAndDetails()},
     };
     if (m_offerDataOnly) {
-        sources.push_back({TileDataOnly, LoadResString(30330), GraphicPictures::DataOnly()});
+        sources.push_back({TileDataOnly, LoadResString(IdsExportDataOnly), GraphicPictures::DataOnly()});
     }
     m_page = new CExportTilePage(this);
     m_page->setGeometry(rect());
     m_page->SetFrameBottom(m_offerDataOnly ? 320 : 290);
     m_page->SetGroups({
-        {LoadResString(30334), 126, std::move(sources), {}},
-        {LoadResString(30335),
+        {LoadResString(IdsGraphicStepWhat), 126, std::move(sources), {}},
+        {LoadResString(IdsGraphicStepTarget),
          160,
-         {{TileOneFile, LoadResString(30305), ExportPictures::OneFile()},
-          {TileSeparateFiles, LoadResString(30306), ExportPictures::SeparateFiles()},
-          {TileClipboard, LoadResString(30307), ExportPictures::Clipboard()}},
+         {{TileOneFile, LoadResString(IdsOneFileOnly), ExportPictures::OneFile()},
+          {TileSeparateFiles, LoadResString(IdsEachObjectSeparateFile), ExportPictures::SeparateFiles()},
+          {TileClipboard, LoadResString(IdsCopyClipboard), ExportPictures::Clipboard()}},
          {}},
-        {LoadResString(30336),
+        {LoadResString(IdsGraphicStepData),
          90,
-         {{TileAll, LoadResString(30309), ExportPictures::AllRows()},
-          {TileSelection, LoadResString(30310), ExportPictures::SelectedRows()}},
+         {{TileAll, LoadResString(IdsAll), ExportPictures::AllRows()},
+          {TileSelection, LoadResString(IdsSelectionOnly), ExportPictures::SelectedRows()}},
          {}},
-        {LoadResString(30333), 120, {}, ExportPictures::OneFile()},
+        {LoadResString(IdsPreview), 120, {}, ExportPictures::OneFile()},
     });
     m_page->SetPreviewPainter([this](QPainter &painter, const QRect &group) { PaintPreview(painter, group); });
     m_page->SetClickHandler([this](int level, int id) { OnChoice(level, id); });
     OnChoice(-1, -1);
 
-    m_openBox = new QCheckBox(LoadResString(30341), this);
+    m_openBox = new QCheckBox(LoadResString(IdsOpenGraphicFileAfter), this);
     m_openBox->setObjectName(QStringLiteral("30103"));
     m_openBox->setGeometry(units.Rect(9, 217, 281, 10));
-    m_exportButton = new QPushButton(LoadResString(4136), this);
+    m_exportButton = new QPushButton(LoadResString(IdsMenuExport), this);
     m_exportButton->setObjectName(QStringLiteral("IDOK"));
     m_exportButton->setGeometry(units.Rect(462, 215, 72, 14));
     m_exportButton->setDefault(true);
-    m_cancelButton = new QPushButton(LoadResString(4024), this);
+    m_cancelButton = new QPushButton(LoadResString(IdsCancel), this);
     m_cancelButton->setObjectName(QStringLiteral("IDCANCEL"));
     m_cancelButton->setGeometry(units.Rect(539, 215, 72, 14));
 
@@ -213,7 +214,8 @@ void CExportBmpDialog::Export()
         accept();
         return;
     }
-    const TChosenFile chosen = AskFileName(this, m_fileName.isEmpty() ? LoadResString(30316) : m_fileName);
+    const TChosenFile chosen =
+        AskFileName(this, m_fileName.isEmpty() ? LoadResString(IdsDodovoZavaGraphic) : m_fileName);
     if (chosen.path.isEmpty()) {
         return;
     }

@@ -6,6 +6,7 @@
 #include "export/ui/SaveFileDialog.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -27,9 +28,9 @@ QString AskFileName(QWidget *parent, const QString &defaultName)
             return fileDialogHook(parent, defaultName);
         }
     }
-    return AskSaveFileName(
-        parent, defaultName, QStringLiteral("csv"),
-        {LoadResString(30318) + QStringLiteral(" (*.csv)"), LoadResString(30315) + QStringLiteral(" (*)")});
+    return AskSaveFileName(parent, defaultName, QStringLiteral("csv"),
+                           {LoadResString(IdsCSVCommaSeparatedValues) + QStringLiteral(" (*.csv)"),
+                            LoadResString(IdsAllFiles) + QStringLiteral(" (*)")});
 }
 
 } // namespace
@@ -55,7 +56,7 @@ CExportCsvDialog::CExportCsvDialog(const QString &settingsKey, QWidget *parent)
     registry.ReadBool(QString::fromLatin1(RawValue), m_raw);
     registry.ReadBool(QString::fromLatin1(OpenValue), m_open);
 
-    setWindowTitle(LoadResString(30000));
+    setWindowTitle(LoadResString(IdsExportMicrosoftExcelCSV));
     const CDialogUnits units(font());
     setFixedSize(units.X(461), units.Y(226));
 
@@ -63,18 +64,18 @@ CExportCsvDialog::CExportCsvDialog(const QString &settingsKey, QWidget *parent)
     m_page->setGeometry(rect());
     m_page->SetFrameBottom(300);
     m_page->SetGroups({
-        {LoadResString(30331),
+        {LoadResString(IdsCsvStepTarget),
          160,
-         {{TileOneFile, LoadResString(30305), ExportPictures::OneFile()},
-          {TileSeparateFiles, LoadResString(30306), ExportPictures::SeparateFiles()},
-          {TileClipboard, LoadResString(30307), ExportPictures::Clipboard()}},
+         {{TileOneFile, LoadResString(IdsOneFileOnly), ExportPictures::OneFile()},
+          {TileSeparateFiles, LoadResString(IdsEachObjectSeparateFile), ExportPictures::SeparateFiles()},
+          {TileClipboard, LoadResString(IdsCopyClipboard), ExportPictures::Clipboard()}},
          {}},
-        {LoadResString(30332),
+        {LoadResString(IdsCsvStepData),
          90,
-         {{TileAll, LoadResString(30309), ExportPictures::AllRows()},
-          {TileSelection, LoadResString(30310), ExportPictures::SelectedRows()}},
+         {{TileAll, LoadResString(IdsAll), ExportPictures::AllRows()},
+          {TileSelection, LoadResString(IdsSelectionOnly), ExportPictures::SelectedRows()}},
          {}},
-        {LoadResString(30333), 120, {}, ExportPictures::OneFile()},
+        {LoadResString(IdsPreview), 120, {}, ExportPictures::OneFile()},
     });
     m_page->SetChoice(0, m_target);
     m_page->SetChoice(1, m_selection);
@@ -84,20 +85,20 @@ CExportCsvDialog::CExportCsvDialog(const QString &settingsKey, QWidget *parent)
         UpdateControls();
     });
 
-    m_openBox = new QCheckBox(LoadResString(30103), this);
+    m_openBox = new QCheckBox(LoadResString(IdsOpenCSVFileAfter), this);
     m_openBox->setObjectName(QStringLiteral("30103"));
     m_openBox->setGeometry(units.Rect(9, 187, 281, 10));
     m_detailedBox = new QCheckBox(this);
     m_detailedBox->setObjectName(QStringLiteral("30102"));
     m_detailedBox->setGeometry(units.Rect(9, 200, 281, 10));
-    m_rawBox = new QCheckBox(LoadResString(30104), this);
+    m_rawBox = new QCheckBox(LoadResString(IdsIncludeRawData), this);
     m_rawBox->setObjectName(QStringLiteral("30104"));
     m_rawBox->setGeometry(units.Rect(25, 211, 268, 10));
-    m_exportButton = new QPushButton(LoadResString(4136), this);
+    m_exportButton = new QPushButton(LoadResString(IdsMenuExport), this);
     m_exportButton->setObjectName(QStringLiteral("IDOK"));
     m_exportButton->setGeometry(units.Rect(304, 208, 72, 14));
     m_exportButton->setDefault(true);
-    m_cancelButton = new QPushButton(LoadResString(4024), this);
+    m_cancelButton = new QPushButton(LoadResString(IdsCancel), this);
     m_cancelButton->setObjectName(QStringLiteral("IDCANCEL"));
     m_cancelButton->setGeometry(units.Rect(382, 208, 72, 14));
 
@@ -123,7 +124,7 @@ int CExportCsvDialog::GetTargetKind() const
 
 void CExportCsvDialog::showEvent(QShowEvent *event)
 {
-    m_detailedBox->setText(m_detailedCaption.isEmpty() ? LoadResString(30328) : m_detailedCaption);
+    m_detailedBox->setText(m_detailedCaption.isEmpty() ? LoadResString(IdsExportDetailedData) : m_detailedCaption);
     m_detailedBox->setChecked(m_detailed);
     m_rawBox->setVisible(m_rawOffered);
     m_rawBox->setChecked(m_rawOffered && m_raw);
@@ -158,7 +159,7 @@ void CExportCsvDialog::Export()
         accept();
         return;
     }
-    const QString chosen = AskFileName(this, m_fileName.isEmpty() ? LoadResString(30317) : m_fileName);
+    const QString chosen = AskFileName(this, m_fileName.isEmpty() ? LoadResString(IdsDodovoZavaData) : m_fileName);
     if (chosen.isEmpty()) {
         return;
     }

@@ -4,10 +4,11 @@
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 
 QString ExportFailureText(const QString &path, const FileException &failure)
 {
-    QString text = LoadResString(30327);
+    QString text = LoadResString(IdsFailedExportData);
     text.replace(QStringLiteral("%s"), path);
     return text + QStringLiteral("\n\n") + failure.SystemReason();
 }

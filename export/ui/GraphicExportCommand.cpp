@@ -10,6 +10,7 @@
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "resources/StringIds.h"
 #include "streams/ZVArchive.h"
 
 #include <QClipboard>
@@ -117,7 +118,7 @@ QString CGraphicExportCommand::NumberedImageName(const QString &chosen, int n)
 int CGraphicExportCommand::RunInteractive(QWidget *parent)
 {
     CExportBmpDialog dialog(QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings"), parent, true);
-    dialog.SetFileName(LoadResString(294));
+    dialog.SetFileName(LoadResString(IdsKardometerVadaGraphic));
     if (dialog.exec() != QDialog::Accepted) {
         return 1;
     }
@@ -157,7 +158,7 @@ void CGraphicExportCommand::Run(const TGraphicExportOptions &options)
     m_written.clear();
     const bool wasModified = m_grid.IsDocumentModified();
     m_grid.SetEnabled(false);
-    m_grid.SetProgress(0, LoadResString(30321));
+    m_grid.SetProgress(0, LoadResString(IdsPleaseWaitWhilePreparing));
     m_grid.SetRedraw(false);
 
     const int rows = m_grid.RowCount();
@@ -201,9 +202,9 @@ void CGraphicExportCommand::ToClipboard()
 {
     const QImage image = m_grid.Render();
     if (image.isNull()) {
-        ShowError(30322);
+        ShowError(IdsBitmapCreationFailedBecause);
     } else if (!PutOnClipboard(image)) {
-        ShowError(30323);
+        ShowError(IdsCopyClipboardFailed);
     }
 }
 
@@ -230,15 +231,15 @@ void CGraphicExportCommand::ImageLoop(const TGraphicExportOptions &options, int 
         const QImage band = m_grid.Render();
         m_grid.SetProgress(100 + Share(800, i, images), {});
         if (band.isNull()) {
-            ShowError(30322);
+            ShowError(IdsBitmapCreationFailedBecause);
             return;
         }
         if (!oneFile) {
             const QString path = NumberedImageName(options.fileName, i + 1);
-            m_grid.SetProgress(100 + Share(800, i, images), WithPath(30324, path));
+            m_grid.SetProgress(100 + Share(800, i, images), WithPath(IdsExporting, path));
             CRgbImage image;
             if (!ToRgbImage(band, image)) {
-                ShowError(30325);
+                ShowError(IdsEncodingGraphicFileFailed);
                 return;
             }
             if (!WriteImage(image, options, path)) {
@@ -246,9 +247,9 @@ void CGraphicExportCommand::ImageLoop(const TGraphicExportOptions &options, int 
             }
             continue;
         }
-        m_grid.SetProgress(100 + Share(800, i, images), WithPath(30326, options.fileName));
+        m_grid.SetProgress(100 + Share(800, i, images), WithPath(IdsCreating, options.fileName));
         if (i == 0 && (!ImageEncoder::Accepts(format, width, height) || !whole.Create(width, height))) {
-            ShowError(30322);
+            ShowError(IdsBitmapCreationFailedBecause);
             return;
         }
         CopyBand(band, whole, top);
@@ -272,7 +273,8 @@ void CGraphicExportCommand::DataOnlyLoop(const TGraphicExportOptions &options)
         }
         ++n;
         const QString path = NumberedImageName(options.fileName, n);
-        m_grid.SetProgress(100 + Share(800, k, static_cast<std::int64_t>(m_states.size())), WithPath(30324, path));
+        m_grid.SetProgress(100 + Share(800, k, static_cast<std::int64_t>(m_states.size())),
+                           WithPath(IdsExporting, path));
         CRgbImage image;
         if (CDataOnlyImage::Build(*store, palette, format, image) != CDataOnlyImage::Built) {
             skipped << m_grid.SeriesName(k);
@@ -283,7 +285,8 @@ void CGraphicExportCommand::DataOnlyLoop(const TGraphicExportOptions &options)
         }
     }
     if (!skipped.isEmpty()) {
-        ShowExportMessage(LoadResString(30325) + QStringLiteral("\n\n") + skipped.join(QStringLiteral("\n")),
+        ShowExportMessage(LoadResString(IdsEncodingGraphicFileFailed) + QStringLiteral("\n\n") +
+                              skipped.join(QStringLiteral("\n")),
                           MB_OK | MB_ICONERROR);
     }
 }
@@ -295,7 +298,7 @@ bool CGraphicExportCommand::WriteImage(const CRgbImage &image, const TGraphicExp
     if (!EncodeImage(image, ImageEncoder::FormatOfFileType(options.fileType), ImageEncoder::DefaultJpegQuality,
                      bytes) ||
         bytes.empty()) {
-        ShowError(30325);
+        ShowError(IdsEncodingGraphicFileFailed);
         return false;
     }
     FileException failure(FileException::None);

@@ -1,3 +1,4 @@
+#include "resources/StringIds.h"
 #include "tests/app/AppFixture.h"
 
 #include "app/AppSettings.h"
@@ -70,7 +71,7 @@ TEST_F(AppSettingsTest, ChoosingARenamedPackStoresThePathItWasFoundUnder)
     QString stored;
     EXPECT_TRUE(CRegistry(CRezuApp::SettingsKey()).ReadString(QStringLiteral("LanguageFile"), stored));
     EXPECT_EQ(stored, found);
-    EXPECT_EQ(LoadResString(4013), QStringLiteral("x")); // the pack is active
+    EXPECT_EQ(LoadResString(IdsFailedOpenProjectFile), QStringLiteral("x")); // the pack is active
 
     // Opened again, the dialog shows the pack chosen; line 0 goes back to the executable.
     CAppSettings again;

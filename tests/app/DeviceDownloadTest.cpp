@@ -1,3 +1,4 @@
+#include "resources/StringIds.h"
 #include "tests/data/ProjectBytes.h"
 #include "tests/device_ui/UiFixture.h"
 
@@ -226,7 +227,7 @@ TEST_F(DeviceDownloadTest, ChosenFolderArrivesWithTheUnreadableFileReportedOnce)
     EXPECT_EQ(bridge->GetSeries(1)->name, QStringLiteral("Gamma"));
     EXPECT_EQ(bridge->GetSeries(0)->sourceText, QStringLiteral("Raveruda"));
     EXPECT_EQ(doc.LookupFolder(QStringLiteral("\\Other\\")), nullptr);
-    EXPECT_EQ(BoxTexts(), QStringList{LoadResString(4011) + QStringLiteral("\n\\Bridge\\Beta_1_1.krd\n")});
+    EXPECT_EQ(BoxTexts(), QStringList{LoadResString(IdsDownloadFailed) + QStringLiteral("\n\\Bridge\\Beta_1_1.krd\n")});
     EXPECT_EQ(view.hints, std::vector<qint64>{-1});
 
     // Locked for the listing, renewed before each file, released at the end.
@@ -302,7 +303,7 @@ TEST_F(DeviceDownloadTest, TheBrowserDeletesANonAsciiNameInTheListingsEncoding)
         EXPECT_TRUE(listing.contains(QStringLiteral("Pier_1_1.krd")));
         EXPECT_EQ(Count(QStringLiteral("DELF")), 1);
     }
-    EXPECT_FALSE(BoxTexts().contains(LoadResString(4022)));
+    EXPECT_FALSE(BoxTexts().contains(LoadResString(IdsDeleteError)));
 }
 
 TEST_F(DeviceDownloadTest, AnEmptyFolderChosenIsMadeInTheProject)
@@ -336,7 +337,7 @@ TEST_F(DeviceDownloadTest, CancelAfterTheFirstOfFiveKeepsOneSeriesAndReleasesThe
     CDeviceDownload download(&frame, &doc);
     EXPECT_TRUE(download.DownloadFromDevice(QStringLiteral("\\")));
 
-    EXPECT_EQ(progressCaption, LoadResString(4015));
+    EXPECT_EQ(progressCaption, LoadResString(IdsDownloading));
     EXPECT_EQ(Count(QStringLiteral("REQF")), 1) << "no read after the cancel";
     ASSERT_NE(doc.LookupFolder(QStringLiteral("\\Bridge\\")), nullptr);
     EXPECT_EQ(doc.LookupFolder(QStringLiteral("\\Bridge\\"))->GetSeriesCount(), 1);
@@ -436,7 +437,7 @@ TEST_F(DeviceDownloadTest, FailedListingIsReportedAndShowsNoBrowser)
     EXPECT_FALSE(download.DownloadFromDevice(QStringLiteral("\\")));
 
     EXPECT_EQ(browser.shown, 0);
-    EXPECT_EQ(BoxTexts(), QStringList{LoadResString(4260)});
+    EXPECT_EQ(BoxTexts(), QStringList{LoadResString(IdsListingFailed)});
     EXPECT_EQ(Log(),
               (QStringList{QStringLiteral("C2 F4 10 3C"), QStringLiteral("DIRS"), QStringLiteral("C2 F4 11 00")}));
     EXPECT_FALSE(doc.HasFolders());
@@ -458,7 +459,7 @@ TEST_F(DeviceDownloadTest, DeleteAllEmptiesFoldersBeforeDeletingThem)
                            QStringLiteral("DELF ") + folder + QStringLiteral("Alpha_1_1.krd"),
                            QStringLiteral("DELF ") + folder + QStringLiteral("Über_1_1.kcd"),
                            QStringLiteral("DELF ") + folder, QStringLiteral("RLGO"), QStringLiteral("C2 F4 11 00")}));
-    EXPECT_EQ(BoxTexts(), (QStringList{LoadResString(59518), LoadResString(59512)}));
+    EXPECT_EQ(BoxTexts(), (QStringList{LoadResString(IdsConfirmDeleteAll), LoadResString(IdsDeleteAllDone)}));
     EXPECT_FALSE(sim->RemoteLocked());
 }
 
@@ -468,7 +469,7 @@ TEST_F(DeviceDownloadTest, DownloadRefusedTheLockSaysSoAndListsNothing)
     sim->SetFault(QStringLiteral("F4.10"), InstrumentSim::Fault::Status);
     CDeviceDownload download(&frame, &doc);
     EXPECT_FALSE(download.DownloadFromDevice(QStringLiteral("\\")));
-    EXPECT_EQ(BoxTexts(), QStringList{LoadResString(4017)});
+    EXPECT_EQ(BoxTexts(), QStringList{LoadResString(IdsLockFailed)});
     EXPECT_EQ(Log(), QStringList{QStringLiteral("C2 F4 10 3C")});
 }
 
@@ -500,7 +501,7 @@ TEST_F(DeviceDownloadTest, DeleteAllReleasesWhatItTookWhenAStepBeforeTheDeletion
         log.removeDuplicates(); // the driver may ask again after a refusal
         EXPECT_EQ(log, c.log);
         ASSERT_EQ(recorded.Boxes().size(), 2u);
-        EXPECT_EQ(recorded.Boxes()[1].text, LoadResString(4022));
+        EXPECT_EQ(recorded.Boxes()[1].text, LoadResString(IdsDeleteError));
     }
 }
 
@@ -526,11 +527,12 @@ TEST_F(DeviceDownloadTest, DeleteAllCancelledSaysHowManyEntriesRemain)
     CDeviceDownload download(&frame, &doc);
     download.DeleteAllOnDevice();
 
-    EXPECT_EQ(progressCaption, LoadResString(4023));
+    EXPECT_EQ(progressCaption, LoadResString(IdsDeleting));
     EXPECT_EQ(Count(QStringLiteral("DELF")), 1);
     EXPECT_EQ(Log().mid(Log().size() - 2), (QStringList{QStringLiteral("RLGO"), QStringLiteral("C2 F4 11 00")}));
     EXPECT_EQ(BoxTexts(),
-              (QStringList{LoadResString(59518), Device::FormatTableText(LoadResString(4261), {QStringLiteral("2")})}));
+              (QStringList{LoadResString(IdsConfirmDeleteAll),
+                           Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QStringLiteral("2")})}));
 }
 
 TEST_F(DeviceDownloadTest, DeleteAllRenewsItsLockWhileItRuns)
@@ -550,7 +552,7 @@ TEST_F(DeviceDownloadTest, DeleteAllRenewsItsLockWhileItRuns)
         EXPECT_EQ(sent[i], QStringLiteral("C2 F4 10 3C"));
         EXPECT_TRUE(sent[i + 1].startsWith(u"DELF"));
     }
-    EXPECT_EQ(BoxTexts().last(), LoadResString(59512));
+    EXPECT_EQ(BoxTexts().last(), LoadResString(IdsDeleteAllDone));
 }
 
 } // namespace

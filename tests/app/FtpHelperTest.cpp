@@ -1,4 +1,5 @@
 #include "FtpServer.h"
+#include "resources/StringIds.h"
 
 #include "app/FtpHelper.h"
 #include "platform/StringTable.h"
@@ -84,7 +85,7 @@ TEST_F(FtpHelperTest, FailuresGiveTheirTextsAndNoConnection)
          QStringLiteral("Directory (./ZvUpgrade/missing/) not found on the FTP server!")},
         {wrongPassword, {}, CFtpHelper::FailConnect, {}},
         {closed, {}, CFtpHelper::FailConnect, {}},
-        {noHost, {}, CFtpHelper::FailNoServer, LoadPlatformString(25003)},
+        {noHost, {}, CFtpHelper::FailNoServer, LoadPlatformString(IdsFailedConnectFTPServer)},
     };
     for (const auto &c : cases) {
         KvTest::MessageBoxRecorder boxes;
@@ -116,7 +117,7 @@ TEST_F(FtpHelperTest, ARefusedPwdIsAConnectFailureAndQuietHelpersShowNothing)
     ftp.SetShowErrors(false);
     EXPECT_FALSE(ftp.OpenUpdateFolder());
     EXPECT_EQ(ftp.LastFailure(), CFtpHelper::FailPwd);
-    EXPECT_EQ(ftp.GetMessageText(), LoadPlatformString(25003));
+    EXPECT_EQ(ftp.GetMessageText(), LoadPlatformString(IdsFailedConnectFTPServer));
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

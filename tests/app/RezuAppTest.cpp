@@ -1,3 +1,4 @@
+#include "resources/StringIds.h"
 #include "tests/app/AppFixture.h"
 
 #include "app/CommandIds.h"
@@ -132,26 +133,26 @@ TEST_F(RezuAppTest, APackOfTheSameMajorAndMinorIsLoaded)
                                    QStringLiteral("Projektdatei nicht geöffnet."));
     const QString other =
         WritePack(QStringLiteral("Kardometer Vada Neu.lang"), QStringLiteral("2.4.0.0"), QStringLiteral("neu"));
-    const QString english = LoadResString(4013);
+    const QString english = LoadResString(IdsFailedOpenProjectFile);
 
     LanguageFilePath = other;
     app->LoadLanguageDll();
-    EXPECT_EQ(LoadResString(4013), english);
+    EXPECT_EQ(LoadResString(IdsFailedOpenProjectFile), english);
 
     app->SetLanguageFile(same);
-    EXPECT_EQ(LoadResString(4013), QStringLiteral("Projektdatei nicht geöffnet."));
+    EXPECT_EQ(LoadResString(IdsFailedOpenProjectFile), QStringLiteral("Projektdatei nicht geöffnet."));
     EXPECT_EQ(app->LanguageVersion().GetProductVersion(), QStringLiteral("2.3.0.5"));
 
     // Back to the executable, then a pack of another version: English stays.
     app->SetLanguageFile(ExePath());
-    EXPECT_EQ(LoadResString(4013), english);
+    EXPECT_EQ(LoadResString(IdsFailedOpenProjectFile), english);
     app->SetLanguageFile(other);
-    EXPECT_EQ(LoadResString(4013), english);
+    EXPECT_EQ(LoadResString(IdsFailedOpenProjectFile), english);
 
     // ".lang" at the very start names no pack.
     LanguageFilePath = QStringLiteral(".lang");
     app->LoadLanguageDll();
-    EXPECT_EQ(LoadResString(4013), english);
+    EXPECT_EQ(LoadResString(IdsFailedOpenProjectFile), english);
 }
 
 TEST_F(RezuAppTest, DebugInfoMarkerBesideTheExecutableIsNoticed)

@@ -1,4 +1,5 @@
 #include "CoverTestSupport.h"
+#include "resources/StringIds.h"
 
 #include "data/CoverSettings.h"
 #include "data/StatTextBuilder.h"
@@ -197,7 +198,7 @@ TEST(DisplayTextCoverSettings, MeasuringRangeWithEvaluationMethod)
     store.Settings().calibrationOn = true;
     QString text;
     CCoverSettings(&store, true).GetMeasuringRange(&text);
-    EXPECT_EQ(text, LoadResString(4110) + QStringLiteral(" (CAL)"));
+    EXPECT_EQ(text, LoadResString(IdsRangeLarge) + QStringLiteral(" (CAL)"));
 
     // A record without a store never ran an update.
     const CCoverSettings empty(nullptr, true);
@@ -401,7 +402,7 @@ TEST(DisplayTextCoverStats, DbvVerdictsAgainstTheMinimumCover)
     store.SetLowerLimit(25, false);
     CCoverStatText texts;
     ASSERT_TRUE(CStatTextBuilder(&store, nullptr).GetDbvStats(2, -2, texts));
-    EXPECT_EQ(texts.verdict5, LoadResString(4082));
+    EXPECT_EQ(texts.verdict5, LoadResString(IdsAccepted));
     EXPECT_EQ(texts.unit, QStringLiteral("\""));
     EXPECT_EQ(texts.mean, QStringLiteral("0.984"));
     EXPECT_EQ(texts.quantile5, QStringLiteral("0.98"));

@@ -4,6 +4,7 @@
 #include "device/ModuleDrivers.h"
 #include "device/PlatformDevice.h"
 #include "device/ZvDevice.h"
+#include "resources/StringIds.h"
 
 #include "platform/StringTable.h"
 
@@ -712,8 +713,8 @@ TEST(DeviceFactory, UpdateErrorTexts)
         {12, QStringLiteral("An error (12) occurred during the device Update.") + advice},
         {1, QStringLiteral("An error (1) occurred during the device Update.") + advice},
         {3, QStringLiteral("An error occurred during data upload process.") + advice},
-        {4, LoadResString(20024) + advice},
-        {5, LoadResString(20025) + advice},
+        {4, LoadResString(IdsProgram) + advice},
+        {5, LoadResString(IdsModeChange) + advice},
         {6, QStringLiteral("A communication error occurred during the device Update.") + advice},
         {7, QStringLiteral("An error occurred during file read.")},
         {8, QStringLiteral("The update packet does not match the device type.")},
@@ -729,6 +730,6 @@ TEST(DeviceFactory, UpdateErrorTexts)
         device->GetUpdateErrorText(out, code);
         EXPECT_EQ(out, text) << code;
     }
-    EXPECT_NE(LoadResString(20024), QStringLiteral("???"));
-    EXPECT_NE(LoadResString(20025), QStringLiteral("???"));
+    EXPECT_NE(LoadResString(IdsProgram), QStringLiteral("???"));
+    EXPECT_NE(LoadResString(IdsModeChange), QStringLiteral("???"));
 }

@@ -1,4 +1,5 @@
 #include "UiFixture.h"
+#include "resources/StringIds.h"
 
 #include "device/ConnWizardSettings.h"
 #include "device/DeviceConnection.h"
@@ -61,7 +62,7 @@ protected:
     {
         CDevFoundPage *page = sheet->FoundPage();
         return QTest::qWaitFor(
-            [&] { return !page->IsSearching() && page->StatusEdit()->toPlainText() == LoadResString(21045); },
+            [&] { return !page->IsSearching() && page->StatusEdit()->toPlainText() == LoadResString(IdsFoundStatus); },
             kSearchWaitMs);
     }
 
@@ -117,7 +118,7 @@ TEST_F(WizardTest, EthernetSearchListsTheInstrumentAndFinishConnects)
     EXPECT_TRUE(DeviceConnection.Connect(false));
 
     EXPECT_EQ(entry, QStringLiteral("Serial number: SN1    @ IP:") + address);
-    EXPECT_EQ(status, LoadResString(21045));
+    EXPECT_EQ(status, LoadResString(IdsFoundStatus));
     EXPECT_TRUE(finishAfterSearch);
     EXPECT_TRUE(backAfterSearch);
     ASSERT_NE(DeviceConnection.GetDevice(), nullptr);
@@ -245,8 +246,8 @@ TEST_F(WizardTest, NothingFoundAsksToRetryAndSearchesAgain)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return questions.size() == 2 && !sheet.FoundPage()->IsSearching(); }, 2 * kSearchWaitMs));
     SetMessageBoxHook({});
-    EXPECT_EQ(questions[0], LoadResString(21046));
-    EXPECT_EQ(sheet.FoundPage()->StatusEdit()->toPlainText(), LoadResString(21038));
+    EXPECT_EQ(questions[0], LoadResString(IdsRetryQuestion));
+    EXPECT_EQ(sheet.FoundPage()->StatusEdit()->toPlainText(), LoadResString(IdsNoDeviceStatus));
     EXPECT_FALSE(FinishEnabled(&sheet));
     EXPECT_TRUE(BackOffered(&sheet));
     EXPECT_FALSE(sheet.IsBusy());
@@ -271,7 +272,8 @@ TEST_F(WizardTest, AnInstrumentThatStopsAnsweringIsNotListed)
     QObject::connect(sheet.FoundPage()->StatusEdit(), &QTextEdit::textChanged,
                      [&] { statuses << sheet.FoundPage()->StatusEdit()->toPlainText(); });
     ChooseEthernet(&sheet, address);
-    const bool ended = QTest::qWaitFor([&] { return statuses.contains(LoadResString(21038)); }, kSearchWaitMs);
+    const bool ended =
+        QTest::qWaitFor([&] { return statuses.contains(LoadResString(IdsNoDeviceStatus)); }, kSearchWaitMs);
     CZvCommands::SetTimeoutScaleForTesting(1.0);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const QString &status) {
@@ -279,7 +281,7 @@ TEST_F(WizardTest, AnInstrumentThatStopsAnsweringIsNotListed)
     })) << statuses.join(u'|').toStdString();
     EXPECT_EQ(sheet.FoundPage()->DeviceList()->count(), 0);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(21046));
+    EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(IdsRetryQuestion));
     sheet.reject();
 }
 
@@ -333,7 +335,8 @@ TEST_F(WizardTest, AWorkerThatDiesDuringTheSearchIsReportedOnThePage)
     sheet.show();
     ChooseEthernet(&sheet, KvTest::LoopbackAddress(84));
     const bool reported = QTest::qWaitFor(
-        [&] { return sheet.FoundPage()->StatusEdit()->toPlainText() == LoadResString(21050); }, kSearchWaitMs);
+        [&] { return sheet.FoundPage()->StatusEdit()->toPlainText() == LoadResString(IdsSearchNotStarted); },
+        kSearchWaitMs);
     SetJobRunner(JobSearch, &RunSearchJob);
     ASSERT_TRUE(reported);
     EXPECT_FALSE(sheet.FoundPage()->IsSearching());
@@ -373,7 +376,7 @@ TEST_F(WizardTest, LoginRequirementsShowTheRemoteLoginDialogBeforeHandingOver)
     EXPECT_TRUE(keptAfterWrongPassword);
     EXPECT_EQ(userShown, QStringLiteral("Inspector"));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(21019));
+    EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(IdsLoginFailed));
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     ASSERT_NE(sheet.GetDevice(), nullptr);
     EXPECT_EQ(sim->LastLogin().password, QStringLiteral("1234"));

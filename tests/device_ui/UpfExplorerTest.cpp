@@ -1,4 +1,5 @@
 #include "UiFixture.h"
+#include "resources/StringIds.h"
 #include "tests/device/UpfExplorerFixture.h"
 
 #include "device/DeviceConnection.h"
@@ -68,7 +69,7 @@ TEST_F(UpfExplorerTest, DeleteKeyDeletesTheSelectedFolderDeepestFirstAndKeepsWha
                            QStringLiteral("DELF ") + file2, QStringLiteral("DELF ") + folder, QStringLiteral("RLGO")}));
     int errors = 0;
     for (const auto &box : boxes.Boxes()) {
-        errors += box.text == LoadResString(4022) ? 1 : 0;
+        errors += box.text == LoadResString(IdsDeleteError) ? 1 : 0;
     }
     EXPECT_EQ(errors, 1);
     EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";

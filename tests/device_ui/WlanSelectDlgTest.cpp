@@ -1,5 +1,6 @@
 #include "device/ui/WlanSelectDlg.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST(WlanSelectDlg, ADoubleClickChoosesAmongSeveralAndOkWithoutAChoiceSaysSo)
         auto *box = d.findChild<QDialogButtonBox *>();
         QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(21034));
+        EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(IdsNoneSelected));
         EXPECT_TRUE(d.isVisible());
         DoubleClickRow(d, 1);
     });

@@ -9,6 +9,7 @@
 #include "platform/FileException.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "streams/FileStream.h"
 #include "tests/support/FailingFileStream.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -123,7 +124,7 @@ protected:
     QStringList Files() const { return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
     QString FailureText(const QString &name) const
     {
-        return LoadResString(30327).replace(QStringLiteral("%s"), Path(name));
+        return LoadResString(IdsFailedExportData).replace(QStringLiteral("%s"), Path(name));
     }
 
     CDeviceData folder;

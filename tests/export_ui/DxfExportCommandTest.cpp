@@ -9,6 +9,7 @@
 #include "export/ui/SeriesDxf.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,8 @@ TEST(DxfExportCommand, SelectionDecidesWhatIsWrittenAndWhatIsSaid)
         EXPECT_EQ(built, c.built) << c.kinds;
         EXPECT_EQ(ui.dialogs.size(), c.built.empty() ? 0 : 1) << c.kinds;
     }
-    ASSERT_EQ(LoadResString(57), QStringLiteral("Non-corrosion data is selected. It cannot be exported to DXF!"));
+    ASSERT_EQ(LoadResString(IdsNonCorrosionDataSelected),
+              QStringLiteral("Non-corrosion data is selected. It cannot be exported to DXF!"));
 }
 
 TEST(DxfExportCommand, FileNamesFollowTheChosenNameAndListOrder)

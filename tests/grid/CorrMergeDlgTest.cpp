@@ -2,6 +2,7 @@
 #include "grid/CorrMergeSession.h"
 #include "grid/DlgCorrMergeSetting.h"
 #include "grid/DlgOverlap.h"
+#include "resources/StringIds.h"
 
 #include "data/CorrosionParams.h"
 #include "data/DeviceData.h"
@@ -88,7 +89,7 @@ TEST_F(MergeWindow, SettingsShowTheMergedCornersAndRefuseBadInput)
         EXPECT_FALSE(first);
         CDlgCorrMergeSetting dialog(merged, source, first);
         EXPECT_TRUE(dialog.OffsetEdit(0)->isEnabled());
-        EXPECT_EQ(dialog.LocationTitle(), LoadResString(45) + u" (m)"_s);
+        EXPECT_EQ(dialog.LocationTitle(), LoadResString(IdsLocation) + u" (m)"_s);
         // 6 positions x 150 mm, 3 lines x 150 mm, lines counted downwards.
         EXPECT_EQ(dialog.CornerText(0), u"0.00/0.00"_s);
         EXPECT_EQ(dialog.CornerText(1), u"0.90/0.00"_s);
@@ -129,7 +130,7 @@ TEST_F(MergeWindow, SettingsShowTheMergedCornersAndRefuseBadInput)
         return dialog.result() == QDialog::Accepted;
     }));
     ASSERT_EQ(boxes.Boxes().size(), 1U);
-    EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(38));
+    EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(IdsOffGrid));
     EXPECT_EQ(boxes.Boxes()[0].flags, MB_OK | MB_ICONERROR);
 }
 
@@ -141,7 +142,7 @@ TEST_F(MergeWindow, FirstStepSettingsHaveNoOffsetsAndImperialFeet)
         EXPECT_FALSE(dialog.OffsetEdit(1)->isEnabled());
         EXPECT_EQ(dialog.OffsetEdit(1)->text(), u"0.0"_s);
         EXPECT_TRUE(dialog.findChild<QLabel *>(u"7016"_s)->isHidden());
-        EXPECT_EQ(dialog.LocationTitle(), LoadResString(45) + u" ( ft )"_s);
+        EXPECT_EQ(dialog.LocationTitle(), LoadResString(IdsLocation) + u" ( ft )"_s);
         QImage plot(400, 300, QImage::Format_RGB32);
         plot.fill(Qt::red);
         dialog.SetPreviewBitmap(plot);
@@ -168,15 +169,15 @@ TEST_F(MergeWindow, ShowsTheCurrentBufferAndSurvivesClicksAfterUndo)
     Owner owner;
     CCorrMergeDlg window(session.CurrentPointer(), &owner);
     window.resize(900, 700);
-    window.ShowWithTitle(LoadResString(44));
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.repaint();
     ASSERT_NE(window.Cell(), nullptr);
     EXPECT_EQ(window.NameEdit()->text(), u"North_merged"_s);
-    EXPECT_EQ(window.windowTitle(), LoadResString(44));
+    EXPECT_EQ(window.windowTitle(), LoadResString(IdsMergeCorrosionData));
 
     ASSERT_TRUE(Step(1, u"0"_s, u"0.45"_s));
-    window.ShowWithTitle(LoadResString(44));
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
     window.repaint();
     QImage preview;
     ASSERT_TRUE(window.CopyPreviewBitmap(&preview));
@@ -193,7 +194,7 @@ TEST_F(MergeWindow, ShowsTheCurrentBufferAndSurvivesClicksAfterUndo)
         window.repaint();
         if (round < 2) {
             ASSERT_TRUE(session.Switch(round == 0 ? 1 : 0));
-            window.ShowWithTitle(LoadResString(44));
+            window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
             window.repaint();
         }
     }
@@ -216,7 +217,7 @@ TEST_F(MergeWindow, SaveAndCancelAskTheOwnerWhichMayKeepTheWindow)
     ASSERT_TRUE(Step(0, {}, {}));
     Owner owner;
     CCorrMergeDlg window(session.CurrentPointer(), &owner);
-    window.ShowWithTitle(LoadResString(44));
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
     window.NameEdit()->setText(u"Deck"_s);
 
     owner.answer = 1; // could not be saved
@@ -228,13 +229,13 @@ TEST_F(MergeWindow, SaveAndCancelAskTheOwnerWhichMayKeepTheWindow)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(owner.closed, (std::vector<WParam>{1, 1}));
 
-    window.ShowWithTitle(LoadResString(44));
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
     {
         KvTest::MessageBoxRecorder no(IDNO);
         window.OnCancel();
         EXPECT_TRUE(window.isVisible());
         ASSERT_EQ(no.Boxes().size(), 1U);
-        EXPECT_EQ(no.Boxes()[0].text, LoadResString(41));
+        EXPECT_EQ(no.Boxes()[0].text, LoadResString(IdsCancelQuestion));
         EXPECT_EQ(no.Boxes()[0].flags, MB_YESNO | MB_ICONQUESTION);
     }
     KvTest::MessageBoxRecorder yes(IDYES);
@@ -248,14 +249,14 @@ TEST_F(MergeWindow, EachStepShowsTheMergedSeriesAtZoomOne)
     ASSERT_TRUE(Step(0, {}, {}));
     CCorrMergeDlg window(session.CurrentPointer(), nullptr);
     window.resize(900, 700);
-    window.ShowWithTitle(LoadResString(44));
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
     // The user zoomed in; the next step's series comes with that zoom.
     session.Current().GetCurrentFolder()->SetZoomX(0, 4);
     ASSERT_TRUE(Step(1, u"0"_s, u"0.45"_s));
     CDeviceData *folder = session.Current().GetCurrentFolder();
     folder->SetZoomX(0, 4);
     folder->SetZoomY(0, 2);
-    window.ShowWithTitle(LoadResString(44));
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
     window.repaint();
     EXPECT_EQ(folder->GetZoomX(0), 1);
     EXPECT_EQ(folder->GetZoomY(0), 1);

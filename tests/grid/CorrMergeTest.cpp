@@ -1,4 +1,5 @@
 #include "grid/CorrMerge.h"
+#include "resources/StringIds.h"
 
 #include "MergeFixture.h"
 
@@ -50,13 +51,13 @@ TEST(CorrMergeCheck, OffsetsAreMetresOrFeetOnTheMergedGrid)
     const Case cases[] = {
         {u"0.45"_s, u"0.30"_s, 0, 3, 2},
         {u"-0.30"_s, u"0.0"_s, 0, -2, 0},
-        {u"0.46"_s, u"0.30"_s, IdOffGrid, 0, 0},
-        {u"abc"_s, u"0"_s, IdNotNumbers, 0, 0},
-        {u"1e400"_s, u"0"_s, IdNotNumbers, 0, 0},
-        {u"0"_s, digits400, IdNotNumbers, 0, 0},
-        {u"-"_s, u"0"_s, IdNotNumbers, 0, 0},
-        {u"999999999999"_s, u"0"_s, IdOutsideGrid, 0, 0},
-        {u"0"_s, u"-999999999999"_s, IdOutsideGrid, 0, 0},
+        {u"0.46"_s, u"0.30"_s, IdsOffGrid, 0, 0},
+        {u"abc"_s, u"0"_s, IdsNotNumbers, 0, 0},
+        {u"1e400"_s, u"0"_s, IdsNotNumbers, 0, 0},
+        {u"0"_s, digits400, IdsNotNumbers, 0, 0},
+        {u"-"_s, u"0"_s, IdsNotNumbers, 0, 0},
+        {u"999999999999"_s, u"0"_s, IdsOutsideGrid, 0, 0},
+        {u"0"_s, u"-999999999999"_s, IdsOutsideGrid, 0, 0},
     };
     LaterStep step;
     for (const Case &c : cases) {
@@ -79,7 +80,7 @@ TEST(CorrMergeCheck, ImperialOffsetsAreFeet)
     EXPECT_EQ(check.message, 0U);
     EXPECT_EQ(check.transform.ox, 3);
     EXPECT_EQ(check.transform.oy, -1);
-    EXPECT_EQ(step.Check(u"1.5"_s, u"0.3"_s, 0, 2).message, IdOffGrid);
+    EXPECT_EQ(step.Check(u"1.5"_s, u"0.3"_s, 0, 2).message, IdsOffGrid);
 }
 
 TEST(CorrMergeCheck, FirstFailingCheckInOrderIsReported)
@@ -87,11 +88,11 @@ TEST(CorrMergeCheck, FirstFailingCheckInOrderIsReported)
     LaterStep step;
     KvTest::SetSpacing(*step.source, 150.0, 200.0);
     // Spacing differs throughout; each row adds an earlier failure.
-    EXPECT_EQ(step.Check(u"999999999999"_s, u"0"_s).message, IdSpacingDiffers);
-    EXPECT_EQ(step.Check(u"0.46"_s, u"0"_s).message, IdOffGrid);
+    EXPECT_EQ(step.Check(u"999999999999"_s, u"0"_s).message, IdsSpacingDiffers);
+    EXPECT_EQ(step.Check(u"0.46"_s, u"0"_s).message, IdsOffGrid);
     KvTest::MarkKR3500(*step.source);
-    EXPECT_EQ(step.Check(u"0.46"_s, u"0"_s).message, IdIncompatible);
-    EXPECT_EQ(step.Check(u"x"_s, u"0"_s).message, IdNotNumbers);
+    EXPECT_EQ(step.Check(u"0.46"_s, u"0"_s).message, IdsIncompatible);
+    EXPECT_EQ(step.Check(u"x"_s, u"0"_s).message, IdsNotNumbers);
 }
 
 TEST(CorrMergeCheck, SpacingsMustAgreeAfterTurningAndConventionsMatch)
@@ -102,12 +103,12 @@ TEST(CorrMergeCheck, SpacingsMustAgreeAfterTurningAndConventionsMatch)
     Put(*source, 0, 0, -1);
     EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 90, false).message, 0U);
     EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 270, false).message, 0U);
-    EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 0, false).message, IdSpacingDiffers);
-    EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 180, false).message, IdSpacingDiffers);
+    EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 0, false).message, IdsSpacingDiffers);
+    EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 180, false).message, IdsSpacingDiffers);
 
     KvTest::SetSpacing(*merged, 150.0, 200.0);
     KvTest::MarkKR3500(*source);
-    EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 0, false).message, IdIncompatible);
+    EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 0, false).message, IdsIncompatible);
 }
 
 TEST(CorrMergeTransform, QuarterTurnsInBothConventions)
@@ -266,7 +267,7 @@ TEST(CorrMergeRange, ResultOutsideTheGridIsRefusedBeforeAnythingChanges)
         const auto revision = step.merged->Revision();
         const TStepResult result = ApplyStep(*step.merged, *step.source, {c.x, c.y, c.rotation, 0, false}, {});
         EXPECT_EQ(result.outcome, EStepOutcome::Refused) << c.x.toStdString() << ' ' << c.y.toStdString();
-        EXPECT_EQ(result.message, IdOutsideGrid);
+        EXPECT_EQ(result.message, IdsOutsideGrid);
         EXPECT_EQ(step.merged->Revision(), revision);
         EXPECT_EQ(Readings(*step.merged), before);
     }
@@ -284,7 +285,7 @@ TEST(CorrMergeRange, FirstStepTurnedBeyondTheLastLineIsRefused)
         Put(*store, 10000, 0, -2);
     }
     const auto revision = merged->Revision();
-    EXPECT_EQ(ApplyStep(*merged, *source, {u"0.0"_s, u"0.0"_s, 90, 0, true}, {}).message, IdOutsideGrid);
+    EXPECT_EQ(ApplyStep(*merged, *source, {u"0.0"_s, u"0.0"_s, 90, 0, true}, {}).message, IdsOutsideGrid);
     EXPECT_EQ(merged->Revision(), revision);
     EXPECT_EQ(ApplyStep(*merged, *source, {u"0.0"_s, u"0.0"_s, 0, 0, true}, {}).outcome, EStepOutcome::Built);
 }

@@ -1,5 +1,6 @@
 #include "SeriesProject.h"
 #include "SpyViews.h"
+#include "resources/StringIds.h"
 
 #include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
@@ -105,7 +106,7 @@ std::vector<int> RowNumbers(const std::vector<CColDataWRezu> &rows)
     std::vector<int> numbers;
     for (const CColDataWRezu &row : rows) {
         QString label = row.label;
-        if (label == LoadResString(51)) {
+        if (label == LoadResString(IdsArtificialIntelligenceNeighboringRebar)) {
             label = QStringLiteral("Rebar Correction");
         }
         const auto it = std::find(labels.begin(), labels.end(), label);

@@ -1,5 +1,6 @@
 #include "platform/LanguagePack.h"
 #include "platform/StringTable.h"
+#include "resources/StringIds.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +47,10 @@ TEST_F(StringTableTest, BuiltInTableIsWellFormedAndServesItsTexts)
     ParseStringTable(QByteArrayView(kvEnglishStringTable, qstrlen(kvEnglishStringTable)), table, &problems);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 
-    EXPECT_EQ(LoadResString(1000), QStringLiteral("The registry entry could not be written."));
+    EXPECT_EQ(LoadResString(IdsRegistryWriteError), QStringLiteral("The registry entry could not be written."));
     EXPECT_EQ(CheckMarkText(true), QStringLiteral("☑"));
     EXPECT_EQ(CheckMarkText(false), QStringLiteral("☐"));
-    EXPECT_TRUE(LoadResString(28551).startsWith(u"\r\n\r\nPlease send the log file"));
+    EXPECT_TRUE(LoadResString(IdsSendLogFileRequest).startsWith(u"\r\n\r\nPlease send the log file"));
 
     // Missing ids: "???" from our loader, nothing from the platform's.
     for (unsigned id : {1u, 65535u, 65536u, 0xFFFFFFFFu}) {
@@ -67,14 +68,15 @@ TEST_F(StringTableTest, TableTextUnescapesAndReportsBadLines)
     QStringList problems;
     ParseStringTable("# comment\r\n"
                      "\n"
-                     "1\tone\\ttab\\nline\\\\end\\r\r\n"
-                     "2\t\n"
-                     "3\tunknown \\q escape\n"
+                     "1\tIdsOne\tone\\ttab\\nline\\\\end\\r\r\n"
+                     "2\tIdsTwo\t\n"
+                     "3\tIdsThree\tunknown \\q escape\n"
                      "no tab here\n"
-                     "70000\ttoo big\n"
-                     "-4\tnegative\n"
-                     "1\tagain\n"
-                     "5\tÄ€\u2611 with\ttab",
+                     "70000\tIdsBig\ttoo big\n"
+                     "-4\tIdsNegative\tnegative\n"
+                     "6\tno name column\n"
+                     "1\tIdsOneAgain\tagain\n"
+                     "5\tIdsFive\tÄ€\u2611 with\ttab",
                      table, &problems);
     EXPECT_EQ(table.value(2), QString());
     EXPECT_TRUE(table.contains(2)); // kept as a zero-length entry
@@ -82,30 +84,33 @@ TEST_F(StringTableTest, TableTextUnescapesAndReportsBadLines)
     EXPECT_EQ(table.value(5), QStringLiteral("Ä€☑ with\ttab"));
     EXPECT_EQ(table.value(1), QStringLiteral("again"));
     EXPECT_EQ(table.size(), 4);
-    ASSERT_EQ(problems.size(), 5) << problems.join(u'\n').toStdString();
+    ASSERT_EQ(problems.size(), 6) << problems.join(u'\n').toStdString();
     EXPECT_TRUE(problems[0].startsWith(u"line 5:")); // unknown escape
 
     StringTableMap first;
-    ParseStringTable("1\tone\\ttab\\nline\\\\end\\r\r\n", first);
+    ParseStringTable("1\tIdsOne\tone\\ttab\\nline\\\\end\\r\r\n", first);
     EXPECT_EQ(first.value(1), QStringLiteral("one\ttab\nline\\end\r"));
 }
 
 TEST_F(StringTableTest, PackOfSameMajorMinorReplacesTextsWithoutFallback)
 {
+    // A text only the pack has, by a number the English table lacks.
+    constexpr unsigned packOnlyId = 7;
     const QString path =
         WritePack(PackJson("2.3.0.5", R"({"1000": "Der Registry-Eintrag konnte nicht geschrieben werden.",
                                                          "4090": "", "7": "sieben"})"));
     QString error;
     ASSERT_TRUE(LoadLanguagePack(path, 2, 3, &error)) << error.toStdString();
 
-    EXPECT_EQ(LoadResString(1000), QStringLiteral("Der Registry-Eintrag konnte nicht geschrieben werden."));
-    EXPECT_EQ(LoadPlatformString(7), QStringLiteral("sieben"));
+    EXPECT_EQ(LoadResString(IdsRegistryWriteError),
+              QStringLiteral("Der Registry-Eintrag konnte nicht geschrieben werden."));
+    EXPECT_EQ(LoadPlatformString(packOnlyId), QStringLiteral("sieben"));
     // English has 28501, the pack does not: no fallback.
-    EXPECT_EQ(LoadResString(28501), QStringLiteral("???"));
-    EXPECT_TRUE(LoadPlatformString(28501).isEmpty());
+    EXPECT_EQ(LoadResString(IdsErrorCaption), QStringLiteral("???"));
+    EXPECT_TRUE(LoadPlatformString(IdsErrorCaption).isEmpty());
     // A zero-length entry counts as missing.
     EXPECT_EQ(CheckMarkText(true), QStringLiteral("???"));
-    EXPECT_TRUE(LoadPlatformString(4090).isEmpty());
+    EXPECT_TRUE(LoadPlatformString(IdsCheckBoxChecked).isEmpty());
 
     ASSERT_TRUE(ActiveLanguagePack());
     EXPECT_EQ(ActiveLanguagePack()->VersionText(QStringLiteral("OriginalFileName")),
@@ -113,7 +118,7 @@ TEST_F(StringTableTest, PackOfSameMajorMinorReplacesTextsWithoutFallback)
 
     UseBuiltInStrings();
     EXPECT_FALSE(ActiveLanguagePack());
-    EXPECT_EQ(LoadResString(28501), QStringLiteral("Error"));
+    EXPECT_EQ(LoadResString(IdsErrorCaption), QStringLiteral("Error"));
 }
 
 TEST_F(StringTableTest, UnfitPacksAreRefusedAndChangeNothing)
@@ -145,12 +150,12 @@ TEST_F(StringTableTest, UnfitPacksAreRefusedAndChangeNothing)
         QString error;
         EXPECT_FALSE(LoadLanguagePack(WritePack(c.json), 2, 3, &error)) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
-        EXPECT_EQ(LoadResString(1000), QStringLiteral("active")) << c.what;
+        EXPECT_EQ(LoadResString(IdsRegistryWriteError), QStringLiteral("active")) << c.what;
     }
     QString error;
     EXPECT_FALSE(LoadLanguagePack(QStringLiteral("/nonexistent/Kardometer Vada X.lang"), 2, 3, &error));
     EXPECT_TRUE(error.contains(u"cannot open"));
-    EXPECT_EQ(LoadResString(1000), QStringLiteral("active"));
+    EXPECT_EQ(LoadResString(IdsRegistryWriteError), QStringLiteral("active"));
 }
 
 TEST_F(StringTableTest, VersionPartsAcceptTheUsualSpellingsOnly)
@@ -173,7 +178,7 @@ TEST_F(StringTableTest, ReadersKeepWorkingWhileTheLanguageSwitches)
     for (int i = 0; i < 4; ++i) {
         readers.emplace_back([&] {
             while (!stop) {
-                const QString text = LoadResString(1000);
+                const QString text = LoadResString(IdsRegistryWriteError);
                 if (text != u"Eintrag" && text != u"The registry entry could not be written.") {
                     ++odd;
                 }

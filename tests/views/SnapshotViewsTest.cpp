@@ -1,3 +1,4 @@
+#include "resources/StringIds.h"
 #include "views/SnapshotStatView.h"
 #include "views/SnapshotView.h"
 #include "views/StatisticalView.h"
@@ -67,7 +68,7 @@ TEST_F(SnapshotViewsTest, EmptyStoreGivesDefaultRanges)
 // snapshot views, instead of an empty frame; with snapshots no note.
 TEST_F(SnapshotViewsTest, WithoutSnapshotsThePlotSaysSo)
 {
-    const QString note = LoadResString(CoverChart::IdsNoSnapshots);
+    const QString note = LoadResString(IdsNoSnapshots);
     auto notes = [&](const CRect &plot) {
         return Where(dc, QStringLiteral("DrawText"),
                      [&](const DcCall &c) {
