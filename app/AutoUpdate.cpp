@@ -1,13 +1,13 @@
 #include "app/AutoUpdate.h"
 
-#include "app/FtpHelper.h"
-#include "app/InstallerDownload.h"
 #include "app/PageDownload.h"
 #include "app/PageSearch.h"
 #include "platform/AppMessages.h"
 #include "platform/ShellOpen.h"
 #include "platform/StringTable.h"
 #include "resources/StringIds.h"
+#include "update/FtpHelper.h"
+#include "update/InstallerDownload.h"
 
 #include <QCoreApplication>
 #include <QDir>

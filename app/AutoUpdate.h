@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/InstallerSearch.h"
-#include "app/UpdateSettings.h"
+#include "update/InstallerSearch.h"
+#include "update/UpdateSettings.h"
 
 #include <QPointer>
 #include <QWizard>

@@ -7,7 +7,6 @@
 #include "app/LeftView.h"
 #include "app/LocalTree.h"
 #include "app/Logo.h"
-#include "app/MakerPages.h"
 #include "app/RezuApp.h"
 #include "app/UpgradeTool.h"
 #include "app/WindowPlacement.h"
@@ -18,9 +17,10 @@
 #include "grid/CorrMergeSession.h"
 #include "grid/RightView.h"
 #include "platform/AppMessages.h"
-#include "platform/StringTable.h"
 #include "platform/draw/ToolBarExt.h"
+#include "platform/StringTable.h"
 #include "resources/StringIds.h"
+#include "update/MakerPages.h"
 
 #include <QAction>
 #include <QKeySequence>

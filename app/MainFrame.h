@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/VersionOffers.h"
 #include "data/DeviceDoc.h"
+#include "update/VersionOffers.h"
 
 #include <QMainWindow>
 #include <QPointer>

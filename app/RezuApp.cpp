@@ -3,7 +3,6 @@
 #include "app/AboutDlg.h"
 #include "app/AppHooks.h"
 #include "app/CommandIds.h"
-#include "app/FirmwareUpdateCheck.h"
 #include "app/MainFrame.h"
 #include "data/HeapRelease.h"
 #include "device/DeviceThread.h"
@@ -16,6 +15,7 @@
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
 #include "streams/StreamTable.h"
+#include "update/FirmwareUpdateCheck.h"
 #include "views/Kardo6Scheme.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 #include "app/UpgradeTool.h"
 
-#include "app/UpdateSettings.h"
-#include "app/VersionOffers.h"
 #include "device/DeviceConnection.h"
 #include "device/TextFormat.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
+#include "update/UpdateSettings.h"
+#include "update/VersionOffers.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Folder listings come from the update server as it answers. Whatever the
 // bytes, the parsers must not crash, and every name they give must be one
 // line's worth of text: never empty, never a line end, from NLST never a path.
-#include "app/FtpListing.h"
+#include "update/FtpListing.h"
 
 #include <cstddef>
 #include <cstdint>

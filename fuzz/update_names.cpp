@@ -2,7 +2,7 @@
 // Whatever the name, reading a version from it must not crash; a version is
 // only found in a name of the right shape, and a name that passes as plain
 // can never step out of a folder.
-#include "app/UpdateNames.h"
+#include "update/UpdateNames.h"
 
 #include <cstddef>
 #include <cstdint>

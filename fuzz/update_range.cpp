@@ -1,6 +1,6 @@
 // The version-range file is read from the update server. Whatever it holds,
 // reading must not crash, and a valid range has two versions in order.
-#include "app/UpdateNames.h"
+#include "update/UpdateNames.h"
 
 #include <cstddef>
 #include <cstdint>

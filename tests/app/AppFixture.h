@@ -5,12 +5,12 @@
 // language packs written here.
 
 #include "app/RezuApp.h"
-#include "app/UpdateSettings.h"
 #include "data/DeviceDoc.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 #include "tests/data/SeriesSupport.h"
 #include "tests/support/TestEnv.h"
+#include "update/UpdateSettings.h"
 
 #include <gtest/gtest.h>
 

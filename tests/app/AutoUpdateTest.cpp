@@ -1,12 +1,12 @@
-#include "FtpServer.h"
-#include "MessageSink.h"
+#include "tests/update/FtpServer.h"
+#include "tests/update/MessageSink.h"
 
 #include "app/AutoUpdate.h"
 #include "app/PageDownload.h"
 #include "app/PageSearch.h"
-#include "app/VersionOffers.h"
 #include "platform/ShellOpen.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "update/VersionOffers.h"
 
 #include <gtest/gtest.h>
 

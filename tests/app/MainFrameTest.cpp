@@ -1,5 +1,5 @@
 #include "tests/app/AppFixture.h"
-#include "tests/app/FtpServer.h"
+#include "tests/update/FtpServer.h"
 
 #include "app/AppHooks.h"
 #include "app/CommandIds.h"

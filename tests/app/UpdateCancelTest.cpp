@@ -2,9 +2,9 @@
 // application's real message-box hook: the UI thread joins a worker that may
 // have an error to tell at that very moment.
 
-#include "FtpServer.h"
-#include "MessageSink.h"
-#include "RealBoxWatcher.h"
+#include "tests/update/FtpServer.h"
+#include "tests/update/MessageSink.h"
+#include "tests/device_ui/RealBoxWatcher.h"
 
 #include "app/AutoUpdate.h"
 #include "app/PageDownload.h"

@@ -1,10 +1,10 @@
-#include "app/FtpHelper.h"
+#include "update/FtpHelper.h"
 
-#include "app/UpdateNames.h"
 #include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
+#include "update/UpdateNames.h"
 
 #include <QUrl>
 

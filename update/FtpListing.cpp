@@ -1,4 +1,4 @@
-#include "app/FtpListing.h"
+#include "update/FtpListing.h"
 
 #include <limits>
 

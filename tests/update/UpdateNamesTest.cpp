@@ -1,5 +1,5 @@
-#include "app/FtpListing.h"
-#include "app/UpdateNames.h"
+#include "update/FtpListing.h"
+#include "update/UpdateNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/MakerPages.h"
+#include "update/MakerPages.h"
 
 #include "platform/ShellOpen.h"
 

@@ -1,10 +1,10 @@
-#include "app/InstallerSearch.h"
+#include "update/InstallerSearch.h"
 
-#include "app/FtpHelper.h"
 #include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
+#include "update/FtpHelper.h"
 
 SInstallerChoice ChooseInstaller(const std::vector<SFtpEntry> &entries, const CVersion &running, bool required,
                                  const SVersionRange &range)

@@ -1,8 +1,7 @@
 #include "FtpServer.h"
 #include "MessageSink.h"
-#include "RealBoxWatcher.h"
+#include "tests/device_ui/RealBoxWatcher.h"
 
-#include "app/FirmwareUpdateCheck.h"
 #include "device/PlatformDevice.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
@@ -10,6 +9,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestEnv.h"
 #include "tools/instrument-sim/Simulator.h"
+#include "update/FirmwareUpdateCheck.h"
 
 #include <gtest/gtest.h>
 

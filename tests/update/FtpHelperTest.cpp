@@ -1,9 +1,9 @@
 #include "FtpServer.h"
 #include "resources/StringIds.h"
 
-#include "app/FtpHelper.h"
 #include "platform/StringTable.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "update/FtpHelper.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "app/VersionOffers.h"
+#include "update/VersionOffers.h"
 
 #include "device/TextFormat.h"
 #include "platform/StringTable.h"

@@ -1,10 +1,10 @@
-#include "app/InstallerDownload.h"
+#include "update/InstallerDownload.h"
 
-#include "app/FtpHelper.h"
-#include "app/UpdateNames.h"
 #include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "resources/StringIds.h"
+#include "update/FtpHelper.h"
+#include "update/UpdateNames.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/UpdateSettings.h"
+#include "update/UpdateSettings.h"
 
 #include "platform/NetworkDefaults.h"
 #include "platform/Registry.h"

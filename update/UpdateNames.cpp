@@ -1,4 +1,4 @@
-#include "app/UpdateNames.h"
+#include "update/UpdateNames.h"
 
 #include <QStringList>
 

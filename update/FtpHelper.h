@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FtpListing.h"
-#include "app/UpdateSettings.h"
+#include "update/FtpListing.h"
+#include "update/UpdateSettings.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FtpListing.h"
-#include "app/UpdateNames.h"
+#include "update/FtpListing.h"
+#include "update/UpdateNames.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "app/FirmwareUpdateCheck.h"
+#include "update/FirmwareUpdateCheck.h"
 
-#include "app/FtpHelper.h"
-#include "app/UpdateNames.h"
 #include "device/TextFormat.h"
 #include "device/ZvDevice.h"
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
+#include "update/FtpHelper.h"
+#include "update/UpdateNames.h"
 
 #include <array>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/FwFailCounters.h"
-#include "app/UpdateSettings.h"
 #include "device/DeviceConnection.h"
 #include "device/DeviceRecords.h"
+#include "update/FwFailCounters.h"
+#include "update/UpdateSettings.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/UpdateSettings.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestEnv.h"
+#include "update/UpdateSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ public:
     explicit FtpServer(QStringList options = {})
     {
         root = KvTest::NewTempFolder(QStringLiteral("ftp"));
-        QStringList arguments{QStringLiteral(KV_SOURCE_DIR "/tests/app/ftp_server.py"),
+        QStringList arguments{QStringLiteral(KV_SOURCE_DIR "/tests/update/ftp_server.py"),
                               QStringLiteral("--root"),
                               root,
                               QStringLiteral("--user"),

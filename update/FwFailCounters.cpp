@@ -1,4 +1,4 @@
-#include "app/FwFailCounters.h"
+#include "update/FwFailCounters.h"
 
 #include "platform/Registry.h"
 
