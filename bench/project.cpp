@@ -19,11 +19,14 @@
 // opens against the warm one, "rss_after_give_back_mb" the resident memory
 // after the give-back against before the round, "give_back_ms" its time.
 #include "HeapPolicyMain.h"
+#include "data/CorrosionData.h"
 #include "data/DeviceDoc.h"
 #include "data/DocumentHooks.h"
+#include "data/MeasSeries.h"
 #include "data/HeapRelease.h"
 #include "streams/StreamTable.h"
 #include "tests/data/FieldLikeBytes.h"
+#include "tests/data/FieldLikeCorrosion.h"
 #include "tests/data/ProjectBytes.h"
 
 #include "HeapInUse.h"
@@ -37,6 +40,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -279,6 +283,150 @@ void BM_OpenAfterClose(benchmark::State &state)
     state.counters["give_back_ms"] = giveBack * 1000.0 / n;
 }
 BENCHMARK(BM_OpenAfterClose)->ArgName("series")->Arg(100)->MinTime(2.0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- corrosion projects (FieldLikeCorrosion.h): 100 grids of mixed sizes
+// with gaps, fillers, deleted readings and comments. "x_read" opening ÷
+// reading the file's bytes, "heap_per_reading" the heap bytes the open
+// project holds per reading; BM_OpenCorrosionAfterClose the same rounds
+// as BM_OpenAfterClose.
+
+const QString &CorrosionProjectPath(int seriesCount)
+{
+    static std::map<int, QString> paths;
+    auto it = paths.find(seriesCount);
+    if (it == paths.end()) {
+        const auto bytes = FieldLike::CorrosionProject(seriesCount);
+        const QString path = Files().dir.path() + QStringLiteral("/corrosion-grids-%1.zvm").arg(seriesCount);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
+        it = paths.emplace(seriesCount, path).first;
+    }
+    return it->second;
+}
+
+std::int64_t CorrosionReadings(const CDeviceDoc &doc)
+{
+    std::int64_t count = 0;
+    for (const auto &[key, folder] : doc.GetFolders()) {
+        for (int i = 0; i < folder->GetSeriesCount(); ++i) {
+            if (const CCorrosionData *store = folder->GetSeries(i)->Corrosion()) {
+                count += store->GetReadingCount(CCorrosionData::AllLines);
+            }
+        }
+    }
+    return count;
+}
+
+void BM_OpenCorrosionProject(benchmark::State &state)
+{
+    const QString &path = CorrosionProjectPath(static_cast<int>(state.range(0)));
+    {
+        const std::int64_t before = HeapInUse();
+        auto doc = std::make_unique<CDeviceDoc>();
+        if (!doc->OpenProject(path, false)) {
+            state.SkipWithError("the project did not open");
+            return;
+        }
+        const std::int64_t readings = CorrosionReadings(*doc);
+        state.counters["readings"] = static_cast<double>(readings);
+        state.counters["heap_per_reading"] =
+            static_cast<double>(HeapInUse() - before) / static_cast<double>(std::max<std::int64_t>(readings, 1));
+        doc.reset();
+        CDeviceDoc warm;
+        warm.OpenProject(path, false);
+    }
+    const QByteArray nativePath = QFile::encodeName(path);
+    std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
+    double read = 0.0;
+    double open = 0.0;
+    for (auto _ : state) {
+        auto doc = std::make_unique<CDeviceDoc>();
+        const auto t0 = Clock::now();
+        ReadBytes(nativePath, buffer);
+        const auto t1 = Clock::now();
+        if (!doc->OpenProject(path, false)) {
+            state.SkipWithError("the project did not open");
+            break;
+        }
+        const auto t2 = Clock::now();
+        state.SetIterationTime(Seconds(t1, t2));
+        read += Seconds(t0, t1);
+        open += Seconds(t1, t2);
+        doc.reset();
+    }
+    state.counters["x_read"] = open / read;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * QFile(path).size());
+}
+BENCHMARK(BM_OpenCorrosionProject)
+    ->ArgName("series")
+    ->Arg(100)
+    ->MinTime(1.0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_OpenCorrosionAfterClose(benchmark::State &state)
+{
+    const QString &path = CorrosionProjectPath(static_cast<int>(state.range(0)));
+    const QByteArray nativePath = QFile::encodeName(path);
+    std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
+    HeapRelease::SetDelay(std::chrono::milliseconds(1));
+    double read = 0.0;
+    double afterGiveBack = 0.0;
+    double warm = 0.0;
+    double afterClose = 0.0;
+    double kept = 0.0;
+    CDeviceDoc doc;
+    auto open = [&] {
+        if (!doc.OpenProject(path, false)) {
+            state.SkipWithError("the project did not open");
+            return false;
+        }
+        return true;
+    };
+    for (auto _ : state) {
+        const std::int64_t before = ResidentBytes();
+        const auto t0 = Clock::now();
+        ReadBytes(nativePath, buffer);
+        const auto t1 = Clock::now();
+        if (!open()) {
+            break;
+        }
+        const auto t2 = Clock::now();
+        doc.CloseProject(false); // as opening another project closes
+        const auto t3 = Clock::now();
+        if (!open()) {
+            break;
+        }
+        const auto t4 = Clock::now();
+        doc.CloseProject(); // the user's close, then an open within the delay
+        const auto t5 = Clock::now();
+        if (!open()) {
+            break;
+        }
+        const auto t6 = Clock::now();
+        doc.CloseProject();
+        WaitForGiveBack();
+        kept += static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
+        state.SetIterationTime(Seconds(t5, t6));
+        read += Seconds(t0, t1);
+        afterGiveBack += Seconds(t1, t2);
+        warm += Seconds(t3, t4);
+        afterClose += Seconds(t5, t6);
+    }
+    HeapRelease::SetDelay(std::chrono::milliseconds(30000));
+    state.counters["x_read_warm"] = warm / read;
+    state.counters["x_read_after_close"] = afterClose / read;
+    state.counters["after_close_x_warm"] = afterClose / warm;
+    state.counters["x_read_after_give_back"] = afterGiveBack / read;
+    state.counters["rss_after_give_back_mb"] = kept / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OpenCorrosionAfterClose)
+    ->ArgName("series")
+    ->Arg(100)
+    ->MinTime(2.0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

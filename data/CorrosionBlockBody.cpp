@@ -1,10 +1,11 @@
 // The corrosion body of a measurement-file block: parameters, the state of
 // channel 0, the lines of potential readings and the comment table.
 //
-// Loading reads the whole body into a staging copy first and hands it to
+// Loading reads the whole body into staged lines first and hands them to
 // the store only when the block is complete, so a refused, truncated or
 // damaged block leaves the store as it was: callers discard such a store,
-// but nothing may be half-filled while a view still looks at it.
+// but nothing may be half-filled while a view still looks at it. Each
+// staged line's array becomes the store's line as it is, without a copy.
 #include "data/CorrosionData.h"
 #include "data/MeasBlock.h"
 
@@ -301,10 +302,7 @@ void Commit(CCorrosionData &store, TStagedBody &body, const TMeasBlockFrame &fra
         values.smallestSecondValue = line.smallestSecond;
         values.secondValueSum = line.secondSum;
         values.secondValueCount = line.secondCount;
-        for (auto &[position, reading] : line.readings) {
-            store.InsertLoadedReading(line.index, position, std::move(reading));
-        }
-        line.readings = {}; // keeps the peak of both copies to one line
+        store.InsertLoadedReadings(line.index, std::move(line.readings));
     }
     if (body.commentsRead) {
         store.ClearComments();

@@ -38,11 +38,11 @@ uint16_t CCorrosionData::GetNextCommentId() const
 int CCorrosionData::CountCommentRefsUnlocked(uint16_t id, bool oncePerLine) const
 {
     int count = 0;
-    for (const auto &map : m_lines) {
-        if (!map) {
+    for (const auto &readings : m_lines) {
+        if (!readings) {
             continue;
         }
-        for (const auto &[position, reading] : *map) {
+        for (const auto &[position, reading] : *readings) {
             if (reading.commentId == id) {
                 ++count;
                 if (oncePerLine) {
@@ -74,11 +74,11 @@ void CCorrosionData::OffsetCommentIds(int offset)
     for (auto &[key, comment] : m_comments) {
         comment.id = static_cast<uint16_t>(comment.id + offset);
     }
-    for (auto &map : m_lines) {
-        if (!map) {
+    for (auto &readings : m_lines) {
+        if (!readings) {
             continue;
         }
-        for (auto &[position, reading] : *map) {
+        for (auto &[position, reading] : *readings) {
             if (reading.commentId != 0) {
                 reading.commentId = static_cast<uint16_t>(reading.commentId + offset);
             }

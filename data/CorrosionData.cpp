@@ -149,14 +149,14 @@ void CCorrosionData::UpdateChannelState(const TCorrosionReading &reading, int po
     state.lineOfLastReading = static_cast<uint16_t>(line);
 }
 
-bool CCorrosionData::GapTooWide(const TLine &map, int position) const
+bool CCorrosionData::GapTooWide(const TLine &line, int position) const
 {
-    auto above = map.upper_bound(position);
-    if (above != map.end() && int64_t{above->first} - position - 1 > MaxFillGap) {
+    auto above = line.upper_bound(position);
+    if (above != line.end() && int64_t{above->first} - position - 1 > MaxFillGap) {
         return true;
     }
-    auto below = map.lower_bound(position);
-    if (below != map.begin()) {
+    auto below = line.lower_bound(position);
+    if (below != line.begin()) {
         --below;
         if (int64_t{position} - below->first - 1 > MaxFillGap) {
             return true;
@@ -165,11 +165,8 @@ bool CCorrosionData::GapTooWide(const TLine &map, int position) const
     return false;
 }
 
-void CCorrosionData::FillGaps(TLine &map, TLine::iterator at)
+void CCorrosionData::FillGaps(TLine &line, int32_t position)
 {
-    const int32_t position = at->first;
-    const int32_t first = map.begin()->first;
-    const int32_t last = map.rbegin()->first;
     auto filler = [](int32_t p) {
         TCorrosionReading reading;
         reading.flags = TCorrosionReading::FillerFlag;
@@ -177,21 +174,19 @@ void CCorrosionData::FillGaps(TLine &map, TLine::iterator at)
         reading.position = p;
         return reading;
     };
-    // Downwards until the neighbour below; each filler goes right before the
-    // entry above it, so every insertion is a constant-time hinted one.
-    auto hint = at;
-    for (int64_t p = int64_t{position} - 1; p > first; --p) {
-        if (hint != map.begin() && std::prev(hint)->first == p) {
-            break;
-        }
-        hint = map.emplace_hint(hint, static_cast<int32_t>(p), filler(static_cast<int32_t>(p)));
+    // Between the reading and each of its neighbours, each run in one move;
+    // the run above first, as the one below shifts the reading itself.
+    auto at = line.find(position);
+    if (at == line.end()) {
+        return;
     }
-    hint = std::next(at);
-    for (int64_t p = int64_t{position} + 1; p < last; ++p) {
-        if (hint != map.end() && hint->first == p) {
-            break;
-        }
-        hint = std::next(map.emplace_hint(hint, static_cast<int32_t>(p), filler(static_cast<int32_t>(p))));
+    const int32_t above = std::next(at) != line.end() ? std::next(at)->first : position;
+    const int32_t below = at != line.begin() ? std::prev(at)->first : position;
+    if (int64_t{above} - position > 1) {
+        line.InsertRun(position + 1, above - 1, filler);
+    }
+    if (int64_t{position} - below > 1) {
+        line.InsertRun(below + 1, position - 1, filler);
     }
 }
 
@@ -244,9 +239,9 @@ bool CCorrosionData::AddReading(std::unique_ptr<TCorrosionReading> reading, int 
     const int32_t secondValue = reading->secondValue;
     {
         std::lock_guard guard(m_mapLock);
-        auto [it, inserted] = slot->insert_or_assign(position, std::move(*reading));
+        slot->insert_or_assign(position, std::move(*reading));
         if (!noFill) {
-            FillGaps(*slot, it);
+            FillGaps(*slot, position);
         }
     }
     reading.reset();
@@ -275,19 +270,19 @@ void CCorrosionData::DeleteReading(int position, int line)
     if (index < 0) {
         return;
     }
-    TLine *map = LineAt(index);
-    if (map == nullptr) {
+    TLine *readings = LineAt(index);
+    if (readings == nullptr) {
         return;
     }
-    auto it = map->find(position);
-    if (it == map->end()) {
+    auto it = readings->find(position);
+    if (it == readings->end()) {
         return;
     }
     const uint16_t commentId = it->second.commentId;
     if (commentId != 0 && CountCommentRefsUnlocked(commentId, false) == 1) {
         m_comments.erase(commentId);
     }
-    map->erase(it);
+    readings->erase(it);
 }
 
 bool CCorrosionData::ClearLine(int line)
@@ -325,12 +320,12 @@ TCorrosionReading *CCorrosionData::GetReading(int position, int line) const
     if (index < 0) {
         return nullptr;
     }
-    TLine *map = LineAt(index);
-    if (map == nullptr) {
+    TLine *readings = LineAt(index);
+    if (readings == nullptr) {
         return nullptr;
     }
-    auto it = map->find(position);
-    return it == map->end() ? nullptr : &it->second;
+    auto it = readings->find(position);
+    return it == readings->end() ? nullptr : &it->second;
 }
 
 std::vector<int> CCorrosionData::GetPositionsInRange(int line, int first, int last) const
@@ -338,11 +333,11 @@ std::vector<int> CCorrosionData::GetPositionsInRange(int line, int first, int la
     std::vector<int> positions;
     CSharedLockGuard hold(m_lock);
     const int index = ResolveLine(line);
-    const TLine *map = index >= 0 ? LineAt(index) : nullptr;
-    if (map == nullptr || first > last) {
+    const TLine *readings = index >= 0 ? LineAt(index) : nullptr;
+    if (readings == nullptr || first > last) {
         return positions;
     }
-    for (auto it = map->lower_bound(first); it != map->end() && it->first <= last; ++it) {
+    for (auto it = readings->lower_bound(first); it != readings->end() && it->first <= last; ++it) {
         positions.push_back(it->first);
     }
     return positions;
@@ -353,8 +348,8 @@ int CCorrosionData::GetReadingCount(int line) const
     CSharedLockGuard hold(m_lock);
     if (line == AllLines) {
         std::size_t count = 0;
-        for (const auto &map : m_lines) {
-            count += map ? map->size() : 0;
+        for (const auto &readings : m_lines) {
+            count += readings ? readings->size() : 0;
         }
         return static_cast<int>(count);
     }
@@ -370,8 +365,8 @@ bool CCorrosionData::GetLastLine(int *line) const
     CSharedLockGuard hold(m_lock);
     int last = -1;
     for (int index = LineCount - 1; index >= 0; --index) {
-        const TLine *map = LineAt(index);
-        if (map != nullptr && !map->empty()) {
+        const TLine *readings = LineAt(index);
+        if (readings != nullptr && !readings->empty()) {
             last = index;
             break;
         }
@@ -391,22 +386,22 @@ bool CCorrosionData::GetLineRange(int *first, int *last, int *smallest, int *lar
     if (index < 0) {
         return false;
     }
-    const TLine *map = LineAt(index);
-    if (map == nullptr) {
+    const TLine *readings = LineAt(index);
+    if (readings == nullptr) {
         return false;
     }
     const TCorrosionLineValues &values = m_lineValues[static_cast<std::size_t>(index)];
     SetOut(smallest, values.smallestPotential);
     SetOut(largest, values.largestPotential);
     std::lock_guard guard(m_mapLock);
-    if (map->empty()) {
+    if (readings->empty()) {
         return false;
     }
     if (first != nullptr) {
-        *first = map->begin()->first;
+        *first = readings->begin()->first;
     }
     if (last != nullptr) {
-        *last = map->rbegin()->first;
+        *last = readings->rbegin()->first;
     }
     return true;
 }
@@ -452,8 +447,8 @@ void CCorrosionData::GetCurrentPosition(int16_t *lastPotential, int *count, int 
     if (count != nullptr || movingForward != nullptr) {
         CSharedLockGuard hold(m_lock);
         if (count != nullptr) {
-            const TLine *map = LineAt(m_channelLines[0]);
-            *count = map != nullptr ? static_cast<int>(map->size()) : 0;
+            const TLine *readings = LineAt(m_channelLines[0]);
+            *count = readings != nullptr ? static_cast<int>(readings->size()) : 0;
         }
         SetOut(movingForward, state.movingForward);
     }
@@ -499,8 +494,8 @@ bool CCorrosionData::SetCurrentLine(int channel, int line, bool force, bool take
     const auto slot = static_cast<std::size_t>(channel);
     const int current = m_channelLines[slot];
     if (!force && line > current) {
-        const TLine *map = LineAt(current);
-        if (map == nullptr || map->empty()) {
+        const TLine *readings = LineAt(current);
+        if (readings == nullptr || readings->empty()) {
             return false;
         }
     }
@@ -525,13 +520,13 @@ bool CCorrosionData::BeginListedReadings(int *position, int line)
     if (index < 0) {
         return false;
     }
-    const TLine *map = LineAt(index);
-    if (map == nullptr || map->empty()) {
+    const TLine *readings = LineAt(index);
+    if (readings == nullptr || readings->empty()) {
         return false;
     }
     std::lock_guard guard(m_mapLock);
-    auto it = map->lower_bound(*position);
-    if (it == map->end()) {
+    auto it = readings->lower_bound(*position);
+    if (it == readings->end()) {
         return false;
     }
     *position = it->first;
@@ -551,10 +546,10 @@ TCorrosionReading *CCorrosionData::GetNextListedReading(int *position)
 
 TCorrosionReading *CCorrosionData::GetNextListedReadingUnlocked(int *position)
 {
-    TLine *map = m_listActive ? LineAt(m_listLine) : nullptr;
-    if (map != nullptr && m_listNext <= EndOfListing) {
-        auto it = map->lower_bound(static_cast<int32_t>(m_listNext));
-        if (it != map->end()) {
+    TLine *readings = m_listActive ? LineAt(m_listLine) : nullptr;
+    if (readings != nullptr && m_listNext <= EndOfListing) {
+        auto it = readings->lower_bound(static_cast<int32_t>(m_listNext));
+        if (it != readings->end()) {
             m_listNext = int64_t{it->first} + 1;
             SetOut(position, it->first);
             return &it->second;

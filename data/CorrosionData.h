@@ -4,6 +4,7 @@
 #include "data/CorrosionParams.h"
 #include "data/CorrosionReading.h"
 #include "data/InstrumentInfo.h"
+#include "data/PositionMap.h"
 #include "streams/SemaphoreLock.h"
 
 #include <QString>
@@ -43,6 +44,12 @@ struct TCorrosionLineValues
 // through optional out-pointers. Readers take the lock shared; deleting a
 // reading and clearing a line take it exclusive and give up after 250 ms per
 // unit, so a view that holds it cannot hang them.
+//
+// A line is one array of readings sorted by position (CPositionMap): a
+// grid is loaded and walked in order far more often than it is edited, and
+// an array of a few hundred readings costs a fraction of a tree's memory and
+// time. A reading's address and a walk over a line last until something
+// adds readings to that line or deletes one from it.
 class CCorrosionData
 {
 public:
@@ -59,7 +66,7 @@ public:
     // damaged position and refused rather than padded.
     static constexpr int MaxFillGap = 100000;
 
-    using TLine = std::map<int32_t, TCorrosionReading>;
+    using TLine = CPositionMap<TCorrosionReading>;
     using TCommentTable = std::map<uint16_t, TCorrosionComment>;
 
     // The first five texts become the writer texts 1..5 (6 and 7 empty).
@@ -202,6 +209,9 @@ public:
     // Inserts as read: no clamping, no filling, no channel state. False when
     // the line is missing or the position is taken.
     bool InsertLoadedReading(int line, int position, TCorrosionReading reading);
+    // Takes a loader's readings of a line as they are, in one step; false
+    // when the line is missing or holds readings already.
+    bool InsertLoadedReadings(int line, TLine::TEntries &&readings);
     TCorrosionLineValues *GetLineValues(int line);
     const TCorrosionLineValues *GetLineValues(int line) const;
     // Lines the per-line tables hold now: they grow with the highest line
@@ -242,7 +252,7 @@ private:
     int CountCommentRefsUnlocked(uint16_t id, bool oncePerLine) const;
     void UpdateChannelState(const TCorrosionReading &reading, int position, int line, int channel);
     bool GapTooWide(const TLine &map, int position) const;
-    static void FillGaps(TLine &map, TLine::iterator at);
+    static void FillGaps(TLine &line, int32_t position);
 
     mutable CSemaphoreLock m_lock{5};
     std::atomic<std::uint64_t> m_revision{1};

@@ -5,6 +5,7 @@
 #include "platform/OutParam.h"
 
 #include <algorithm>
+#include <utility>
 
 void CCorrosionData::GetSettings(TCorrosionParams *params) const
 {
@@ -81,7 +82,7 @@ bool CCorrosionData::IsKR3500() const
 
 bool CCorrosionData::IsEmpty() const
 {
-    return std::none_of(m_lines.begin(), m_lines.end(), [](const auto &map) { return !!map; });
+    return std::none_of(m_lines.begin(), m_lines.end(), [](const auto &line) { return !!line; });
 }
 
 const CCorrosionData::TLine *CCorrosionData::GetLine(int line) const
@@ -103,19 +104,18 @@ bool CCorrosionData::CreateLine(int line)
 bool CCorrosionData::InsertLoadedReading(int line, int position, TCorrosionReading reading)
 {
     Touch();
-    TLine *map = GetLine(line) != nullptr ? LineAt(line) : nullptr;
-    if (map == nullptr) {
+    TLine *readings = GetLine(line) != nullptr ? LineAt(line) : nullptr;
+    return readings != nullptr && readings->try_emplace(position, reading).second;
+}
+
+bool CCorrosionData::InsertLoadedReadings(int line, TLine::TEntries &&readings)
+{
+    Touch();
+    TLine *slot = GetLine(line) != nullptr ? LineAt(line) : nullptr;
+    if (slot == nullptr || !slot->empty()) {
         return false;
     }
-    // Readings arrive in rising order, so the end is the usual place.
-    auto hint = map->end();
-    if (!map->empty() && map->rbegin()->first >= position) {
-        hint = map->lower_bound(position);
-        if (hint != map->end() && hint->first == position) {
-            return false;
-        }
-    }
-    map->emplace_hint(hint, position, std::move(reading));
+    *slot = TLine(std::move(readings));
     return true;
 }
 

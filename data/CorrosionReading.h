@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // One potential reading of a line. The store owns it; its position along
-// the line is its key in the line map (only fillers carry it themselves).
+// the line is its key in the line's array (only fillers carry it
+// themselves).
 struct TCorrosionReading
 {
     // Flags word.

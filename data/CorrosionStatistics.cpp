@@ -37,11 +37,11 @@ bool CCorrosionData::ComputeStatistics(uint32_t *histogram, uint32_t *largestSha
         CSharedLockGuard hold(m_lock);
         std::lock_guard guard(m_mapLock);
         for (int index = firstLine; index >= 0 && index <= lastLine; ++index) {
-            const TLine *map = LineAt(index);
-            if (map == nullptr) {
+            const TLine *readings = LineAt(index);
+            if (readings == nullptr) {
                 continue;
             }
-            for (const auto &[position, reading] : *map) {
+            for (const auto &[position, reading] : *readings) {
                 if (reading.IsExcluded()) {
                     continue;
                 }
@@ -116,12 +116,12 @@ void CCorrosionData::GetMeasuredLineStats(int *lines, double *length) const
     CSharedLockGuard hold(m_lock);
     int lineCount = 0;
     std::size_t measured = 0;
-    for (const auto &map : m_lines) {
-        if (!map || map->empty()) {
+    for (const auto &readings : m_lines) {
+        if (!readings || readings->empty()) {
             continue;
         }
         ++lineCount;
-        for (const auto &[position, reading] : *map) {
+        for (const auto &[position, reading] : *readings) {
             if (reading.potential != TCorrosionReading::NoValue) {
                 ++measured;
             }
@@ -140,12 +140,12 @@ int CCorrosionData::GetPredominantReadingType() const
     int64_t type6 = 0;
     int64_t types1to4 = 0;
     int64_t rest = 0;
-    for (const auto &map : m_lines) {
-        if (!map) {
+    for (const auto &readings : m_lines) {
+        if (!readings) {
             continue;
         }
         std::lock_guard guard(m_mapLock);
-        for (const auto &[position, reading] : *map) {
+        for (const auto &[position, reading] : *readings) {
             const int type = reading.Type();
             if (type == 5) {
                 ++type5;

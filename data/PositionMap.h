@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -12,8 +13,8 @@
 // A line is read and walked far more often than it grows, and then almost
 // always at its end, so the array beats a tree in both speed and memory.
 //
-// Inserting may move every entry: iterators, pointers and spans into the
-// line stay valid only until the next insertion. Changing the position of
+// Inserting or erasing may move every entry: iterators, pointers and spans
+// into the line stay valid only until the next insertion or erasure. Changing the position of
 // an entry in place breaks the order; only values are edited in place.
 template <typename T>
 class CPositionMap
@@ -101,6 +102,47 @@ public:
             m_entries.reserve(Grown(m_entries.size()));
         }
         return {m_entries.insert(begin() + static_cast<std::ptrdiff_t>(at), value_type{position, value}), true};
+    }
+
+    // The entry at the position set to the value, and whether it was made
+    // now rather than overwritten.
+    std::pair<iterator, bool> insert_or_assign(std::int32_t position, T &&value)
+    {
+        auto [it, made] = try_emplace(position, T{});
+        it->second = std::move(value);
+        return {it, made};
+    }
+
+    // First entry after the position.
+    const_iterator upper_bound(std::int32_t position) const
+    {
+        auto it = lower_bound(position);
+        return it != end() && it->first == position ? std::next(it) : it;
+    }
+
+    iterator erase(const_iterator at) { return m_entries.erase(at); }
+
+    // An entry made by make(p) at every position p from `from` to `to`, in
+    // one move of the entries behind them: for a run of stand-ins between
+    // two neighbours. False, and nothing made, when an entry lies in the
+    // run already.
+    template <typename Make>
+    bool InsertRun(std::int32_t from, std::int32_t to, Make make)
+    {
+        const std::size_t at = LowerIndex(from);
+        if (from > to || (at < m_entries.size() && m_entries[at].first <= to)) {
+            return false;
+        }
+        const auto count = static_cast<std::size_t>(std::int64_t{to} - from + 1);
+        if (m_entries.size() + count > m_entries.capacity()) {
+            m_entries.reserve(Grown(m_entries.size() + count));
+        }
+        m_entries.insert(begin() + static_cast<std::ptrdiff_t>(at), count, value_type{});
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto position = static_cast<std::int32_t>(from + static_cast<std::int64_t>(k));
+            m_entries[at + k] = value_type{position, make(position)};
+        }
+        return true;
     }
 
     bool operator==(const CPositionMap &) const = default;
