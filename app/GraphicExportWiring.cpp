@@ -19,7 +19,13 @@ namespace {
 class CTabGridGraphicSource : public IGraphicExportGrid
 {
 public:
-    CTabGridGraphicSource(CTabGrid &page, CDeviceData &folder) : m_page(page), m_grid(*page.Grid()), m_folder(folder) {}
+    // The list's own heights follow the user's font: they are taken as they
+    // are, so the export shows the rows as the list does and leaves them so.
+    CTabGridGraphicSource(CTabGrid &page, CDeviceData &folder)
+        : m_page(page), m_grid(*page.Grid()), m_folder(folder), m_headerHeight(m_grid.GetRowHeight(0)),
+          m_summaryHeight(m_grid.GetDefaultCell(false, false)->GetHeight())
+    {
+    }
 
     int RowCount() const override { return m_grid.GetRowCount(); }
     bool IsChosen(int series) const override
@@ -30,7 +36,7 @@ public:
     void SetSeriesLayout(int series, bool shown, bool expanded) override
     {
         const int summary = 2 * series + 1;
-        m_grid.SetRowHeight(summary, shown ? CGraphicExportCommand::SummaryHeight : 0);
+        m_grid.SetRowHeight(summary, shown ? m_summaryHeight : 0);
         if (auto *gripper = dynamic_cast<CGridCellDetailGripper *>(m_grid.GetCell(summary, 0))) {
             gripper->SetCollapsed(!expanded);
         }
@@ -43,7 +49,7 @@ public:
         }
         m_folder.SetExpanded(series, expanded);
     }
-    void SetHeaderHeight(int height) override { m_grid.SetRowHeight(0, height); }
+    void ShowHeader(bool shown) override { m_grid.SetRowHeight(0, shown ? m_headerHeight : 0); }
     void SetRedraw(bool on) override { m_grid.SetRedraw(on, on); }
     std::int64_t TotalWidth() const override { return m_grid.GetVirtualWidth(); }
     std::int64_t TotalHeight() const override { return m_grid.GetVirtualHeight(); }
@@ -101,6 +107,8 @@ private:
     CTabGrid &m_page;
     GridCtrl &m_grid;
     CDeviceData &m_folder;
+    int m_headerHeight;
+    int m_summaryHeight;
     std::unique_ptr<CProgressDlg> m_progress;
 };
 

@@ -9,11 +9,11 @@
 #include "data/StatTextBuilder.h"
 #include "grid/GridCellGradient.h"
 #include "grid/GridCtrl.h"
-#include "grid/GridDefaultCell.h"
 #include "grid/SeriesCellBitmaps.h"
 #include "grid/SeriesPanels.h"
 #include "platform/SettingsGlobals.h"
 #include "platform/StringTable.h"
+#include "platform/draw/FontScale.h"
 #include "platform/draw/QtDc.h"
 #include "platform/draw/RecordingDc.h"
 #include "resources/StringIds.h"
@@ -46,6 +46,8 @@ CGridCellSeries::CGridCellSeries(ISeriesCellHost *host, CSeriesViewFactory *fact
     : m_host(host), m_ownPanels(std::make_unique<CSeriesPanels>()), m_views(factory)
 {
     m_ownPanels->Attach(*this);
+    // The views' texts grow with the user's font, and their panel with them.
+    m_viewBottom = ScaledPixels(300);
 }
 
 CGridCellSeries::~CGridCellSeries() = default;
@@ -245,7 +247,7 @@ void CGridCellSeries::CreateSharedFonts(Dc *dc)
     m_fonts.boldUnderlined.underline = true;
     m_fonts.large = m_fonts.bold;
     // The header's large font grows with the user's font, as the base does.
-    m_fonts.large.height = CGridDefaultCell::Scaled(18);
+    m_fonts.large.height = ScaledPixels(18);
     m_fonts.largeUnderlined = m_fonts.large;
     m_fonts.largeUnderlined.underline = true;
 }
@@ -532,7 +534,7 @@ int CGridCellSeries::HeaderItem(Dc *dc, int x, int top, const QString &label, co
 QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measureOnly)
 {
     int bottom = m_splitterDrag.y() != -1 ? m_splitterDrag.y() : m_viewBottom;
-    bottom = std::max(std::min(bottom, Rnd(width * 3.0 / 5.0)), 240);
+    bottom = std::max(std::min(bottom, Rnd(width * 3.0 / 5.0)), ScaledPixels(240));
     m_viewBottom = bottom;
     if (measureOnly) {
         return QSize(width, bottom);

@@ -1,11 +1,9 @@
 #include "grid/GridDefaultCell.h"
 
+#include "platform/draw/FontScale.h"
 #include "platform/draw/QtDc.h"
 
-#include <QFont>
 #include <QGuiApplication>
-
-#include <cmath>
 
 CGridDefaultCell::CGridDefaultCell()
 {
@@ -20,26 +18,8 @@ DcFont CGridDefaultCell::MessageFont()
 {
     DcFont font;
     font.face = QStringLiteral("Sans Serif");
-    font.height = -Scaled(12);
+    font.height = -ScaledPixels(12);
     return font;
-}
-
-double CGridDefaultCell::FontScale()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr) {
-        return 1.0;
-    }
-    constexpr double defaultPoints = 9.0;
-    const QFont font = QGuiApplication::font();
-    // A font given in pixels counts at the 96 dots per inch the drawn sizes
-    // are made for.
-    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
-    return points > 0 ? points / defaultPoints : 1.0;
-}
-
-int CGridDefaultCell::Scaled(int pixels)
-{
-    return static_cast<int>(std::lround(pixels * FontScale()));
 }
 
 void CGridDefaultCell::SetFont(const DcFont *font)

@@ -27,11 +27,6 @@ public:
 
     // The font message boxes use, in the user's size.
     static DcFont MessageFont();
-    // The user's application font over the default of 9 points: what drawn
-    // fonts and the sizes that follow them are scaled by (1 at the default).
-    static double FontScale();
-    // `pixels` at the user's font size.
-    static int Scaled(int pixels);
 
 private:
     int m_width = 30;

@@ -14,6 +14,7 @@
 #include "platform/CheckedFormat.h"
 #include "platform/LocalTimeStamp.h"
 #include "platform/SettingsGlobals.h"
+#include "platform/draw/FontScale.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
@@ -210,7 +211,7 @@ void CTabGrid::RebuildGrid(bool resetWidths)
             const DcFont font = CGridDefaultCell::MessageFont();
             cell->SetFont(&font);
             cell->SetWidth(100);
-            cell->SetHeight(CGridDefaultCell::Scaled(22));
+            cell->SetHeight(ScaledPixels(22));
         }
     }
     m_grid->SetListMode(true);
@@ -218,7 +219,7 @@ void CTabGrid::RebuildGrid(bool resetWidths)
     m_grid->SetFixedRowCount(1);
     m_grid->GetDefaultCell(false, false)->SetTextClr(TextColour);
     m_grid->SetColumnCount(ColumnCount);
-    m_grid->SetRowHeight(0, CGridDefaultCell::Scaled(kHeaderHeight));
+    m_grid->SetRowHeight(0, ScaledPixels(kHeaderHeight));
     m_grid->SetSortColumn(-1);
     for (int c = 0; c < ColumnCount; ++c) {
         const unsigned id = kHeaderStrings[static_cast<std::size_t>(c)];

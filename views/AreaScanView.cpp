@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "platform/draw/FontScale.h"
 #include "resources/StringIds.h"
 #include "views/CoverChart.h"
 #include "views/CoverClasses.h"
@@ -163,7 +164,7 @@ void CAreaScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
                                     dc->GetTextExtent(QStringLiteral("XX.X-XX.X")).width());
     dc->SelectFont(scheme->LegendTitleFont());
     const int titleWidth = dc->GetTextExtent(title).width();
-    const int column = std::max(labelWidth + 32, titleWidth) + 4;
+    const int column = std::max(labelWidth + ScaledPixels(32), titleWidth) + ScaledPixels(4);
     m_graph = CRect(left + 5, top + 5, right - column, bottom - 5);
     dc->SelectFont(scheme->LabelFont());
 
@@ -211,10 +212,12 @@ void CAreaScanView::DrawLegend(Dc *dc)
     }
     m_legend.AddEntry(SchemeNaBrush, scheme->naColor, LoadResString(IdsN), true);
     const int r = m_viewRight;
-    const int x = std::max(m_plot.right, (m_plot.right + m_graph.right) / 2) + 2;
+    const int x = std::max(m_plot.right, (m_plot.right + m_graph.right) / 2) + ScaledPixels(2);
     const int y = m_plot.bottom - 9 * h;
-    m_legend.Draw(dc, CRect(x, y, r, y + h), CRect(x, y + h + 3 + h / 4, x + 24, y + 2 * h + 3 - h / 4),
-                  CRect(x + 32, y + h + 3, r, y + 2 * h + 3));
+    const int gap = ScaledPixels(3);
+    m_legend.Draw(dc, CRect(x, y, r, y + h),
+                  CRect(x, y + h + gap + h / 4, x + ScaledPixels(24), y + 2 * h + gap - h / 4),
+                  CRect(x + ScaledPixels(32), y + h + gap, r, y + 2 * h + gap));
 }
 
 void CAreaScanView::DrawCells(Dc *dc)
@@ -233,7 +236,7 @@ void CAreaScanView::DrawCells(Dc *dc)
     CRect clip = dc->LPtoDP(m_plot);
     clip.left += 1;
     clip.right -= 1;
-    clip.top = std::max(clip.top + 1, 27);
+    clip.top = std::max(clip.top, ScaledPixels(26)) + 1;
     dc->SelectClipRect(clip);
 
     const DcPen markerPen{PS_DOT, 1, scheme->markerColor};

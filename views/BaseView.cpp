@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "platform/draw/FontScale.h"
 #include "resources/StringIds.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ void CBaseView::ClipToPlot(Dc *dc, const CRect &plot)
         return;
     }
     CRect clip = dc->LPtoDP(plot);
-    clip.top = std::max(clip.top, 26);
+    clip.top = std::max(clip.top, ScaledPixels(26));
     clip.left += 1;
     clip.top += 1;
     clip.right -= 1;

@@ -68,7 +68,8 @@ public:
     void SaveClip(Dc *dc);
     // Puts the kept clip back, or removes clipping when none was kept.
     void RestoreClip(Dc *dc);
-    // SaveClip, then clips to the plot in device units, its top at least 26,
+    // SaveClip, then clips to the plot in device units, its top below the
+    // list's header row (26 pixels at the default font),
     // one pixel in from the left, top and right (the axes' lines stay).
     void ClipToPlot(Dc *dc, const CRect &plot);
 

@@ -2,10 +2,12 @@
 
 #include "platform/draw/AaPolyline.h"
 #include "platform/draw/Dc.h"
+#include "platform/draw/FontScale.h"
 #include "platform/draw/DrawLine.h"
 #include "views/Kardo6Scheme.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -93,20 +95,28 @@ void CCorrCumulativeDistView::Draw(Dc *dc, int left, int top, int right, int bot
         return;
     }
     Frame frame;
-    BeginFrame(dc, CRect(left, top, right, bottom), CRect(left + 40, top + 12, right - 27, bottom - 5), frame);
+    BeginFrame(dc, CRect(left, top, right, bottom),
+               CRect(left + ScaledPixels(40), top + ScaledPixels(12), right - ScaledPixels(27), bottom - 5), frame);
     const CKardo6Scheme *scheme = GetColorScheme();
     const int h = m_plot.bottom - m_plot.top;
 
-    // Probability lines and their labels.
+    // Probability lines and their labels; near the ends the lines crowd,
+    // and a label that would run into the one above it is left out.
     dc->SelectFont(scheme->LabelFont());
     dc->SetTextAlign(TA_LEFT | TA_TOP);
     // The labels sit on the frame's background, in either look.
     dc->SetBkMode(TRANSPARENT);
+    const int labelHeight = dc->GetTextExtent(QStringLiteral("0")).height();
+    int freeFrom = INT_MIN;
     for (const double p : Probabilities) {
         const int y = m_plot.top + static_cast<int>(Quantile(h, p));
         DrawLine(dc, m_plot.left, y, m_plot.right, y, 1, 0x3C3C3C);
-        CRect label(0, y - 8, m_plot.left - 5, y + 32);
+        CRect label(0, y - ScaledPixels(8), m_plot.left - ScaledPixels(5), y + ScaledPixels(32));
+        if (label.top < freeFrom) {
+            continue;
+        }
         dc->DrawText(QString::asprintf("%0.1f%%", p), &label, DT_RIGHT | DT_VCENTER | DT_NOPREFIX);
+        freeFrom = label.top + labelHeight;
     }
 
     // Potentials at both ends of the plot.
@@ -159,7 +169,8 @@ std::vector<CCorrCumulativeDistView::EndLabel> CCorrCumulativeDistView::EndLabel
     std::vector<EndLabel> labels;
     for (const int edge : {m_plot.left, m_plot.right}) {
         EndLabel label;
-        label.rect = CRect(edge - 50, m_plot.bottom + 6, edge + 50, m_plot.bottom + 50);
+        const int half = ScaledPixels(50);
+        label.rect = CRect(edge - half, m_plot.bottom + ScaledPixels(6), edge + half, m_plot.bottom + half);
         label.text = QString::asprintf("%0.*f %s", 0, m_grid.XToValue(edge), "mV");
         const QSize size = dc->GetTextExtent(label.text);
         // A pixel more on either side than centring gives, against rounding.
@@ -185,7 +196,10 @@ void CCorrCumulativeDistView::DrawLimit(Dc *dc, double value, COLORREF colour, b
     DrawLine(dc, x, m_plot.top, x, m_plot.bottom, 1, colour);
     dc->SetTextColor(colour);
     const QString text = QString::asprintf("%0.0f %s", value, "mV");
-    CRect rect = labelLeft ? CRect(x - 100, m_plot.bottom - 50, x - 5, m_plot.bottom - 3)
-                           : CRect(x + 5, m_plot.bottom - 50, x + 100, m_plot.bottom - 3);
+    const int width = ScaledPixels(100);
+    const int gap = ScaledPixels(5);
+    const int top = m_plot.bottom - ScaledPixels(50);
+    const int bottom = m_plot.bottom - ScaledPixels(3);
+    CRect rect = labelLeft ? CRect(x - width, top, x - gap, bottom) : CRect(x + gap, top, x + width, bottom);
     dc->DrawText(text, &rect, (labelLeft ? DT_RIGHT : DT_LEFT) | DT_BOTTOM | DT_NOPREFIX);
 }

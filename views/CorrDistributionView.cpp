@@ -1,6 +1,7 @@
 #include "views/CorrDistributionView.h"
 
 #include "platform/draw/Dc.h"
+#include "platform/draw/FontScale.h"
 #include "views/Kardo6Scheme.h"
 
 #include <algorithm>
@@ -29,7 +30,10 @@ void CCorrDistributionView::Draw(Dc *dc, int left, int top, int right, int botto
         return;
     }
     Frame frame;
-    BeginFrame(dc, CRect(left, top, right, bottom), CRect(left + 40, top + 12, right - 27, bottom - 25), frame);
+    BeginFrame(
+        dc, CRect(left, top, right, bottom),
+        CRect(left + ScaledPixels(40), top + ScaledPixels(12), right - ScaledPixels(27), bottom - ScaledPixels(25)),
+        frame);
     const CKardo6Scheme *scheme = GetColorScheme();
     dc->SelectPen(DcPen{PS_SOLID, 1, scheme->dataColor});
     dc->SelectBrush(DcBrush{scheme->dataColor});

@@ -3,6 +3,7 @@
 #include "data/CorrosionData.h"
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "platform/draw/FontScale.h"
 #include "platform/draw/DrawLine.h"
 #include "resources/StringIds.h"
 #include "views/Kardo6Scheme.h"
@@ -239,9 +240,9 @@ void CorrosionAreaScan::Draw(Dc *dc, int left, int top, int right, int bottom)
     const QString title = QStringLiteral("%1 (%2):").arg(LoadResString(IdsPotential), QStringLiteral("mV"));
     int legendWidth = std::max(dc->MeasureText(scheme->LabelFont(), LoadResString(IdsN)).width(),
                                dc->MeasureText(scheme->LabelFont(), QStringLiteral(">= -XXXXXmV")).width()) +
-                      32;
+                      ScaledPixels(32);
     legendWidth = std::max(legendWidth, dc->MeasureText(scheme->LegendTitleFont(), title).width());
-    m_mapArea = CRect(left + 5, top + 5, right - legendWidth - 8, bottom - 5);
+    m_mapArea = CRect(left + 5, top + 5, right - legendWidth - ScaledPixels(8), bottom - 5);
 
     // 4. Settings.
     m_store->GetSettings(&m_settings);
@@ -339,11 +340,12 @@ void CorrosionAreaScan::Draw(Dc *dc, int left, int top, int right, int bottom)
 void CorrosionAreaScan::DrawLegend(Dc *dc, const CCorrosionClasses &classes, int right)
 {
     const int h = m_legendLineHeight;
-    const int x = std::max(Whole((m_plot.right + m_mapArea.right) * 0.5), m_plot.right) + 4;
+    const int x = std::max(Whole((m_plot.right + m_mapArea.right) * 0.5), m_plot.right) + ScaledPixels(4);
     const int y0 = m_plot.bottom - 11 * h;
+    const int gap = ScaledPixels(3);
     const CRect title(x, y0, right, y0 + h);
-    const CRect swatch(x, y0 + h + h / 4 + 3, x + 24, y0 + 2 * h + 3 - h / 4);
-    const CRect label(x + 32, y0 + h + 3, right, y0 + 2 * h + 3);
+    const CRect swatch(x, y0 + h + h / 4 + gap, x + ScaledPixels(24), y0 + 2 * h + gap - h / 4);
+    const CRect label(x + ScaledPixels(32), y0 + h + gap, right, y0 + 2 * h + gap);
     m_legend.Set(h, QStringLiteral("%1 (%2):").arg(LoadResString(IdsPotential), QStringLiteral("mV")), false);
     const QStringList labels = classes.LegendLabels();
     const std::vector<int> rows = classes.LegendClasses();
@@ -625,7 +627,7 @@ void CorrosionAreaScan::FormatXLabel(CGraphGrid *, double value, QString &text)
         text.clear();
         return;
     }
-    const double slots = std::max(1, m_params.outer.Width() / 60);
+    const double slots = std::max(1, m_params.outer.Width() / ScaledPixels(60));
     const long long k = std::max(1LL, WholeLong(std::round(std::ceil((m_params.xMax - m_params.xMin) / step / slots))));
     const long long n = WholeLong(std::round(std::abs(value) / step));
     if (n % k != 0) {

@@ -1,6 +1,7 @@
 #include "views/CrossScanView.h"
 
 #include "platform/draw/Dc.h"
+#include "platform/draw/FontScale.h"
 #include "platform/draw/QtDc.h"
 #include "views/CoverChart.h"
 #include "views/CoverClasses.h"
@@ -224,13 +225,16 @@ void CCrossScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
 
     // Legend.
     const int h = m_textHeight;
-    const int legendLeft = std::max(m_plot.right, static_cast<int>((m_graph.right + m_plot.right) * 0.5)) + 2;
+    const int gap = ScaledPixels(3);
+    const int legendLeft =
+        std::max(m_plot.right, static_cast<int>((m_graph.right + m_plot.right) * 0.5)) + ScaledPixels(2);
     const int legendTop = m_plot.bottom - 10 * h;
     m_legendTitleRect = CRect(legendLeft, legendTop, std::max(legendLeft + 1, right), m_graph.bottom);
-    DrawLegend(dc, CRect(legendLeft, legendTop, right, legendTop + h),
-               CRect(legendLeft, legendTop + h + 3 + h / 4, legendLeft + 24, legendTop + 2 * h + 3 - h / 4),
-               CRect(legendLeft + 32, legendTop + h + 3, right, legendTop + 2 * h + 3), CrossScanCoverBrushes,
-               CrossScanDiameterBrushes);
+    DrawLegend(
+        dc, CRect(legendLeft, legendTop, right, legendTop + h),
+        CRect(legendLeft, legendTop + h + gap + h / 4, legendLeft + ScaledPixels(24), legendTop + 2 * h + gap - h / 4),
+        CRect(legendLeft + ScaledPixels(32), legendTop + h + gap, right, legendTop + 2 * h + gap),
+        CrossScanCoverBrushes, CrossScanDiameterBrushes);
     if (m_signalMode) {
         m_legendRect = CRect(legendLeft, legendTop + h, right, m_graph.bottom);
     }
@@ -239,7 +243,7 @@ void CCrossScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     CRect clip = dc->LPtoDP(m_plot);
     clip.left += 1;
     clip.right -= 1;
-    clip.top = std::max(clip.top, 26) + 1;
+    clip.top = std::max(clip.top, ScaledPixels(26)) + 1;
     dc->SelectClipRect(clip);
 
     // The lines shown.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/draw/DcTypes.h"
+#include "platform/draw/FontScale.h"
 
 #include <array>
 #include <functional>
@@ -57,13 +58,15 @@ public:
     std::array<COLORREF, 8> palette8{};
     std::array<std::array<COLORREF, 9>, 4> scales{};
 
-    // The fifteen fonts, in the scheme's order (index 0 is font 1).
+    // The fifteen fonts, in the scheme's order (index 0 is font 1), in their
+    // sizes at the default application font.
     std::array<DcFont, 15> fonts;
-    const DcFont &LabelFont() const { return fonts[2]; }
-    const DcFont &LegendTitleFont() const { return fonts[3]; }
-    const DcFont &LegendRowFont() const { return fonts[4]; }
-    const DcFont &CurveFont() const { return fonts[12]; }
-    const DcFont &VerticalCurveFont() const { return fonts[13]; }
+    // The fonts views draw with, at the user's font size.
+    DcFont LabelFont() const { return ScaledFont(fonts[2]); }
+    DcFont LegendTitleFont() const { return ScaledFont(fonts[3]); }
+    DcFont LegendRowFont() const { return ScaledFont(fonts[4]); }
+    DcFont CurveFont() const { return ScaledFont(fonts[12]); }
+    DcFont VerticalCurveFont() const { return ScaledFont(fonts[13]); }
 
 private:
     bool m_applied = false;

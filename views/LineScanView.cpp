@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "platform/draw/FontScale.h"
 #include "resources/StringIds.h"
 #include "views/CoverChart.h"
 #include "views/CoverClasses.h"
@@ -233,15 +234,18 @@ void CLineScanView::Draw(Dc *dc, int left, int top, int right, int bottom)
     }
     m_dirty = false;
 
+    // The legend's gaps and swatches grow with its text.
     const int h = m_textHeight;
-    const int legendTop = m_graph.bottom - 10 * h - 6;
+    const int gap = ScaledPixels(4);
+    const int legendTop = m_graph.bottom - 10 * h - ScaledPixels(6);
     m_legendTitleRect = CRect(m_graph.right, legendTop, std::max(m_graph.right + 1, right), legendTop + h + 1);
-    const int x = m_graph.right + m_legendInset;
-    DrawLegend(dc, m_legendTitleRect, CRect(x + 4, legendTop + h + 4 + h / 4, x + 28, legendTop + 2 * h + 4 - h / 4),
-               CRect(x + 36, legendTop + h + 4, right - 5, legendTop + 2 * h + 4), LineScanCoverBrushes,
-               LineScanDiameterBrushes);
+    const int x = m_graph.right + ScaledPixels(m_legendInset);
+    DrawLegend(dc, m_legendTitleRect,
+               CRect(x + gap, legendTop + h + gap + h / 4, x + ScaledPixels(28), legendTop + 2 * h + gap - h / 4),
+               CRect(x + ScaledPixels(36), legendTop + h + gap, right - ScaledPixels(5), legendTop + 2 * h + gap),
+               LineScanCoverBrushes, LineScanDiameterBrushes);
     if (m_signalMode) {
-        m_legendRect = CRect(x + 4, legendTop + h, right, m_graph.bottom);
+        m_legendRect = CRect(x + gap, legendTop + h, right, m_graph.bottom);
     }
     DrawData(dc);
 
@@ -269,7 +273,7 @@ CRect CLineScanView::LegendColumn(Dc *dc, int left, int top, int right, int bott
     if (m_signalMode) {
         titleWidth = std::max(titleWidth, dc->GetTextExtent(SharpenLabel()).width());
     }
-    const int column = std::max(labelWidth + 32, titleWidth) + 4;
+    const int column = std::max(labelWidth + ScaledPixels(32), titleWidth) + ScaledPixels(4);
     dc->SelectFont(scheme->LabelFont());
     return CRect(left + 5, top + 5, right - column, bottom - 5);
 }
@@ -358,7 +362,7 @@ void CLineScanView::DrawData(Dc *dc)
     SaveClip(dc);
     CRect clip = dc->LPtoDP(m_plot);
     clip.left += 1;
-    clip.top = std::max(clip.top, 26) + 1;
+    clip.top = std::max(clip.top, ScaledPixels(26)) + 1;
     if (dc->IsPrinting()) {
         clip.right -= 6;
     }

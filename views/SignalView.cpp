@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "platform/draw/FontScale.h"
 #include "resources/StringIds.h"
 #include "views/CoverChart.h"
 #include "views/CoverScanLayout.h"
@@ -295,7 +296,7 @@ void CSignalView::Draw(Dc *dc, int left, int top, int right, int bottom)
     CRect clip = dc->LPtoDP(CRect(m_plot.left + 1, m_plot.top + 1, m_plot.right, m_plot.bottom));
     clip.left += 1;
     clip.right -= 1;
-    clip.top = std::max(clip.top, 26) + 1;
+    clip.top = std::max(clip.top, ScaledPixels(26)) + 1;
     dc->SelectClipRect(clip);
 
     const int ytop = std::max(m_plot.top + 1, m_grid.ValueToY(m_pz.GetLimitMinY()));
@@ -421,6 +422,7 @@ void CSignalView::DrawBars(Dc *dc, std::int32_t first, std::int32_t last, int lo
     const int hd = numberSize.height();
     const int half = 1 + wd / 2;
     const int yb = m_grid.ValueToY(m_y1);
+    const int labelTop = yb - ScaledPixels(30);
     const int xf = m_grid.ValueToX(first * ps * f);
     const int xl = m_grid.ValueToX(last * ps * f);
     const auto label = [&](double mm, const CRect &rect, COLORREF colour) {
@@ -447,14 +449,14 @@ void CSignalView::DrawBars(Dc *dc, std::int32_t first, std::int32_t last, int lo
         }
         const bool low = bar.y < ybottom - 10;
         if (k == 0 && first > m_x0 / ps / f && x - xf > wl && low) {
-            label((bar.position - static_cast<double>(first)) * ps, CRect(xf + 1, yb - 30, x, yb),
+            label((bar.position - static_cast<double>(first)) * ps, CRect(xf + 1, labelTop, x, yb),
                   scheme->readoutTextColor2);
         } else if (k + 1 == m_bars.size() && last < m_x1 / ps / f && xl - x > wl && low) {
-            label((static_cast<double>(last) - bar.position) * ps, CRect(x + 1, yb - 30, xl, yb),
+            label((static_cast<double>(last) - bar.position) * ps, CRect(x + 1, labelTop, xl, yb),
                   scheme->readoutTextColor2);
         } else if (k > 0 && x - previousX > wl && low && m_bars[k - 1].y < ybottom - 10) {
             label((static_cast<double>(bar.position) - m_bars[k - 1].position) * ps,
-                  CRect(previousX + 1, yb - 30, x, yb), scheme->readoutTextColor1);
+                  CRect(previousX + 1, labelTop, x, yb), scheme->readoutTextColor1);
         }
 
         QString unitText;

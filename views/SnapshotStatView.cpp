@@ -42,7 +42,7 @@ void CSnapshotStatView::Draw(Dc *dc, int left, int top, int right, int bottom)
     const CoverChart::TFrame frame{m_grid, m_params, m_plot, m_previousView, m_gridColourSeen};
     if (CoverChart::NeedsLayout(frame, view, m_unitsChanged || m_dirty)) {
         m_unitsChanged = false;
-        CoverChart::LayOutHistogram(dc, frame, m_unit.unit, f, CRect(10, view.top, view.right - view.left, view.bottom),
+        CoverChart::LayOutHistogram(dc, frame, m_unit.unit, f, CRect(left + 10, view.top, right - 10, view.bottom),
                                     view, 0);
         m_previousSpanX = 0;
         m_previousTop = 0;

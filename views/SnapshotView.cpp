@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 #include "platform/draw/Dc.h"
+#include "platform/draw/FontScale.h"
 #include "resources/StringIds.h"
 #include "views/CoverChart.h"
 #include "views/CoverStore.h"
@@ -88,15 +89,16 @@ void CSnapshotView::Draw(Dc *dc, int left, int top, int right, int bottom)
         dc->SelectFont(scheme->VerticalCurveFont());
         dc->SelectPen(DcPen{PS_SOLID, 1, 0x000000});
         const std::size_t count = std::min(covers.size(), diameters.size());
+        const int foot = ScaledPixels(6);
         for (std::size_t i = 0; i < count; ++i) {
             const CRect bar(m_grid.ValueToX(i + 0.5) + 1, m_grid.ValueToY(covers[i] * m_unit.factor),
                             m_grid.ValueToX(i + 1.5), m_grid.ValueToY(0));
             dc->Rectangle(bar);
-            if (bar.right - bar.left + 2 >= m_labelHeight && bar.bottom - bar.top - 4 >= m_labelWidth) {
-                // The font writes upwards: the text starts 6 pixels above
+            if (bar.right - bar.left + 2 >= m_labelHeight && bar.bottom - bar.top - ScaledPixels(4) >= m_labelWidth) {
+                // The font writes upwards: the text starts a few pixels above
                 // the bar's foot, so the rectangle's top lies below its bottom.
                 const int j = (bar.left + bar.right) / 2 - m_labelHeight / 2;
-                CRect r(j - 1, bar.bottom - 6, j + m_labelHeight - 1, bar.bottom - m_labelWidth - 6);
+                CRect r(j - 1, bar.bottom - foot, j + m_labelHeight - 1, bar.bottom - m_labelWidth - foot);
                 dc->DrawText(DiameterLabel(diameters[i]), &r, DT_NOCLIP | DT_NOPREFIX);
             }
         }

@@ -226,7 +226,7 @@ void CGraphicExportCommand::ImageLoop(const TGraphicExportOptions &options, int 
         }
         LayOut(options, series);
         if (oneFile && i > 0) {
-            m_grid.SetHeaderHeight(0);
+            m_grid.ShowHeader(false);
         }
         const QImage band = m_grid.Render();
         m_grid.SetProgress(100 + Share(800, i, images), {});
@@ -323,7 +323,7 @@ bool CGraphicExportCommand::WriteImage(const CRgbImage &image, const TGraphicExp
 
 void CGraphicExportCommand::Restore()
 {
-    m_grid.SetHeaderHeight(HeaderHeight);
+    m_grid.ShowHeader(true);
     const auto count = static_cast<std::int64_t>(m_states.size());
     for (int k = 0; k < count; ++k) {
         m_grid.SetSeriesLayout(k, true, m_states[static_cast<std::size_t>(k)].expanded);

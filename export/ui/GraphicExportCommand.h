@@ -27,10 +27,12 @@ public:
     virtual bool IsChosen(int series) const = 0;
     // The folder's expanded flag of the series.
     virtual bool IsExpanded(int series) const = 0;
-    // Summary row 22 pixels (0 when not shown), gripper and detail row
-    // expanded or collapsed, and the folder's expanded flag set to match.
+    // Summary row at the list's row height (0 when not shown), gripper and
+    // detail row expanded or collapsed, and the folder's expanded flag set
+    // to match.
     virtual void SetSeriesLayout(int series, bool shown, bool expanded) = 0;
-    virtual void SetHeaderHeight(int height) = 0;
+    // The header row at the list's header height, or hidden (0).
+    virtual void ShowHeader(bool shown) = 0;
     virtual void SetRedraw(bool on) = 0;
     virtual std::int64_t TotalWidth() const = 0;
     virtual std::int64_t TotalHeight() const = 0;
@@ -70,9 +72,6 @@ struct TGraphicExportOptions
 class CGraphicExportCommand
 {
 public:
-    static constexpr int HeaderHeight = 26;
-    static constexpr int SummaryHeight = 22;
-
     explicit CGraphicExportCommand(IGraphicExportGrid &grid) : m_grid(grid) {}
 
     void Run(const TGraphicExportOptions &options);

@@ -157,3 +157,29 @@ TEST_F(GraphicExportWiring, SelectionOnlyTakesTheSeriesTheUserPicked)
     EXPECT_EQ(exportedHeight(QStringLiteral("third.png")), 26 + 22);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
+
+// At a larger application font the list's rows are taller: the export shows
+// them as the list does and leaves them at those heights.
+TEST_F(GraphicExportWiring, RowsKeepTheirHeightsAtALargerFont)
+{
+    struct ScopedFont
+    {
+        QFont old = QApplication::font();
+        ~ScopedFont() { QApplication::setFont(old); }
+    } restore;
+    QFont font = restore.old;
+    font.setPointSizeF(14);
+    QApplication::setFont(font);
+    page = std::make_unique<CTabGrid>(nullptr, &doc);
+    page->resize(900, 600);
+    doc.UpdateAllViews(nullptr, -1);
+    const std::vector<int> before = RowHeights();
+    ASSERT_GT(before[1], 22);
+
+    const QString dir = KvTest::NewTempFolder(QStringLiteral("graphic-large"));
+    Export(CExportBmpDialog::TileHeadersOnly, CExportBmpDialog::TileOneFile, dir + QStringLiteral("/List.png"));
+    const auto image = ImageReader::Decode(dir + QStringLiteral("/List.png"));
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image.height, before[0] + 3 * before[1]);
+    EXPECT_EQ(RowHeights(), before);
+}

@@ -63,7 +63,7 @@ public:
         s.folderExpanded = expanded;
         modified = true;
     }
-    void SetHeaderHeight(int height) override { header = height; }
+    void ShowHeader(bool shown) override { header = shown ? 26 : 0; }
     void SetRedraw(bool on) override { redraw = on; }
     std::int64_t TotalWidth() const override { return 120; }
     std::int64_t TotalHeight() const override

@@ -15,7 +15,7 @@ public:
     bool IsChosen(int) const override { return true; }
     bool IsExpanded(int) const override { return false; }
     void SetSeriesLayout(int, bool, bool) override {}
-    void SetHeaderHeight(int) override {}
+    void ShowHeader(bool) override {}
     void SetRedraw(bool) override {}
     std::int64_t TotalWidth() const override { return Width; }
     std::int64_t TotalHeight() const override { return Height; }
