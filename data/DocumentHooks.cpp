@@ -4,24 +4,22 @@
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 
-namespace {
-
-DocumentHooks &Installed()
+HookSlot<DocumentHooks> &DocumentHooksSlot()
 {
-    static DocumentHooks hooks;
-    return hooks;
+    static HookSlot<DocumentHooks> slot{DocumentHooks()};
+    return slot;
 }
-
-} // namespace
 
 DocumentHooks SetDocumentHooks(DocumentHooks hooks)
 {
-    return std::exchange(Installed(), std::move(hooks));
+    DocumentHooks previous = DocumentHooksSlot().Get();
+    DocumentHooksSlot().Set(std::move(hooks));
+    return previous;
 }
 
-const DocumentHooks &GetDocumentHooks()
+DocumentHooks GetDocumentHooks()
 {
-    return Installed();
+    return DocumentHooksSlot().Get();
 }
 
 // Each helper calls a copy of its hook, so that a hook may install others.
@@ -29,14 +27,14 @@ namespace DocumentUi {
 
 int Message(unsigned stringId, const QString &text, unsigned flags)
 {
-    const auto hook = Installed().message;
+    const auto hook = GetDocumentHooks().message;
     return hook ? hook(stringId, text, flags) : ShowMessageBox(text, {}, flags);
 }
 
 int ChoiceMenu(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y, bool centred,
                int currentId)
 {
-    const DocumentHooks &hooks = Installed();
+    const DocumentHooks hooks = GetDocumentHooks();
     if (hooks.choiceMenu) {
         return hooks.choiceMenu(owner, items, x, y, centred, currentId);
     }
@@ -50,42 +48,42 @@ void Error(unsigned stringId)
 
 QString OpenFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension)
 {
-    const auto hook = Installed().openFileDialog;
+    const auto hook = GetDocumentHooks().openFileDialog;
     return hook ? hook(fileName, filter, defaultExtension) : QString();
 }
 
 QString SaveFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension)
 {
-    const auto hook = Installed().saveFileDialog;
+    const auto hook = GetDocumentHooks().saveFileDialog;
     return hook ? hook(fileName, filter, defaultExtension) : QString();
 }
 
 void AddRecentFile(const QString &path)
 {
-    if (const auto hook = Installed().addRecentFile) {
+    if (const auto hook = GetDocumentHooks().addRecentFile) {
         hook(path);
     }
 }
 
 bool SetClipboardData(const QString &mimeType, const QByteArray &data)
 {
-    const auto hook = Installed().setClipboardData;
+    const auto hook = GetDocumentHooks().setClipboardData;
     return hook ? hook(mimeType, data) : false;
 }
 
 std::optional<QByteArray> ClipboardData(const QString &mimeType)
 {
-    const auto hook = Installed().clipboardData;
+    const auto hook = GetDocumentHooks().clipboardData;
     return hook ? hook(mimeType) : std::nullopt;
 }
 
 bool ClipboardOffers(const QString &mimeType)
 {
-    if (const auto hook = Installed().clipboardOffers) {
+    if (const auto hook = GetDocumentHooks().clipboardOffers) {
         return hook(mimeType);
     }
     // A scripted clipboard without the question is asked for its data.
-    const auto data = Installed().clipboardData;
+    const auto data = GetDocumentHooks().clipboardData;
     return data && data(mimeType).has_value();
 }
 

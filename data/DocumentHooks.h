@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -81,10 +83,11 @@ struct DocumentHooks
     std::function<bool(const QString &mimeType)> clipboardOffers;
 };
 
-// Replaces the installed hooks (all of them); returns the previous set, so
-// a test can put it back.
+// Replaces the installed hooks (all of them); returns the previous set.
 DocumentHooks SetDocumentHooks(DocumentHooks hooks);
-const DocumentHooks &GetDocumentHooks();
+// A copy: a hook may install others while it runs.
+DocumentHooks GetDocumentHooks();
+HookSlot<DocumentHooks> &DocumentHooksSlot();
 
 // Helpers that apply the defaults of empty hooks.
 namespace DocumentUi {

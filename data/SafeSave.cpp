@@ -1,7 +1,6 @@
 #include "data/SafeSave.h"
 
 #include "platform/FileException.h"
-#include "platform/HookSlot.h"
 #include "streams/FileStream.h"
 #include "streams/ZVArchive.h"
 
@@ -27,19 +26,6 @@ namespace {
 constexpr int MaxNameAttempts = 16;
 const QByteArray TemporaryInfix = QByteArrayLiteral(".~");
 
-std::unique_ptr<StreamIO::CIoStream> OpenDiskFile(const QString &path)
-{
-    return std::make_unique<StreamIO::CFileStream>(path,
-                                                   StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew);
-}
-
-HookSlot<TStreamOpener> &Opener()
-{
-    static HookSlot<TStreamOpener> slot{TStreamOpener(OpenDiskFile)};
-    return slot;
-}
-
-std::atomic<bool> openerSet{false};
 std::atomic<bool> unnamedAllowed{true};
 
 // A file stream over a descriptor this module opened itself (an unnamed
@@ -135,7 +121,7 @@ struct TTemporary
 
 bool OpenUnnamed(int folderFd, const QString &displayName, TTemporary &temp)
 {
-    if (!unnamedAllowed || openerSet) {
+    if (!unnamedAllowed || StreamOpenerSlot().Get()) {
         return false;
     }
     const int fd = ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
@@ -155,11 +141,12 @@ bool OpenUnnamed(int folderFd, const QString &displayName, TTemporary &temp)
 // means another try.
 bool OpenNamed(int folderFd, const QString &folderPath, const QByteArray &target, TTemporary &temp)
 {
+    const TStreamOpener opener = StreamOpenerSlot().Get();
     for (int attempt = 0; attempt < MaxNameAttempts; ++attempt) {
         const QByteArray candidate = TemporaryName(target);
-        if (openerSet) {
+        if (opener) {
             try {
-                temp.stream = Opener().Call(folderPath + u'/' + QFile::decodeName(candidate));
+                temp.stream = opener(folderPath + u'/' + QFile::decodeName(candidate));
             } catch (const FileException &e) {
                 if (e.code() == FileException::FileExists) {
                     continue;
@@ -339,10 +326,16 @@ QString ResolvedTarget(const QString &path)
 
 } // namespace
 
+HookSlot<TStreamOpener> &StreamOpenerSlot()
+{
+    // Empty: saves open their temporary files themselves.
+    static HookSlot<TStreamOpener> slot{TStreamOpener()};
+    return slot;
+}
+
 void SetStreamOpener(TStreamOpener opener)
 {
-    openerSet = static_cast<bool>(opener);
-    Opener().Set(std::move(opener));
+    StreamOpenerSlot().Set(std::move(opener));
 }
 
 void SetUnnamedTemporaryAllowed(bool allowed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QString>
 
 #include <functional>
@@ -29,6 +31,7 @@ namespace SafeSave {
 // default.
 using TStreamOpener = std::function<std::unique_ptr<StreamIO::CIoStream>(const QString &path)>;
 void SetStreamOpener(TStreamOpener opener);
+HookSlot<TStreamOpener> &StreamOpenerSlot();
 
 // Tests: false makes saves take named temporary files, as on a file system
 // without unnamed ones. True by default.

@@ -3,7 +3,6 @@
 #include "device/DeviceThread.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -50,15 +49,18 @@ CSystemClock &SystemClock()
     return clock;
 }
 
-std::atomic<IClock *> g_clock{nullptr};
-
 IClock &Current()
 {
-    IClock *clock = g_clock.load();
-    return clock ? *clock : SystemClock();
+    return *ClockSlot().Get();
 }
 
 } // namespace
+
+HookSlot<IClock *> &ClockSlot()
+{
+    static HookSlot<IClock *> slot(&SystemClock());
+    return slot;
+}
 
 std::int64_t NowMs()
 {
@@ -90,7 +92,7 @@ bool SleepUnlessAborted(std::int64_t ms)
 
 void SetClock(IClock *clock)
 {
-    g_clock.store(clock);
+    ClockSlot().Set(clock);
 }
 
 } // namespace Device::Clock

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -30,5 +32,6 @@ bool SleepUnlessAborted(std::int64_t ms);
 // Replaces the clock (null: the system's steady clock again). The caller
 // keeps ownership and must restore the default before the clock goes away.
 void SetClock(IClock *clock);
+HookSlot<IClock *> &ClockSlot();
 
 } // namespace Device::Clock

@@ -3,38 +3,37 @@
 #include "device/ConnWizardSettings.h"
 #include "device/DeviceRecords.h"
 #include "device/ZvDevice.h"
-#include "platform/HookSlot.h"
 #include "streams/Version.h"
 
 namespace {
-
-HookSlot<DeviceWizardFactory> &WizardSlot()
-{
-    static auto *slot = new HookSlot<DeviceWizardFactory>(
-        [](unsigned, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
-    return *slot;
-}
-
-HookSlot<FirmwareCheckFactory> &FirmwareSlot()
-{
-    static auto *slot = new HookSlot<FirmwareCheckFactory>(
-        [](QObject *, const QString &) { return std::unique_ptr<IFirmwareUpdateCheck>(); });
-    return *slot;
-}
 
 // Versions above this read files with "REQF" and UTF-8 paths.
 const CVersion kLastOldFirmware = CVersion::FromParts(2, 2, 0, 0);
 
 } // namespace
 
+HookSlot<DeviceWizardFactory> &DeviceWizardSlot()
+{
+    static auto *slot = new HookSlot<DeviceWizardFactory>(
+        [](unsigned, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
+    return *slot;
+}
+
+HookSlot<FirmwareCheckFactory> &FirmwareCheckSlot()
+{
+    static auto *slot = new HookSlot<FirmwareCheckFactory>(
+        [](QObject *, const QString &) { return std::unique_ptr<IFirmwareUpdateCheck>(); });
+    return *slot;
+}
+
 void SetDeviceWizardFactory(DeviceWizardFactory factory)
 {
-    WizardSlot().Set(std::move(factory));
+    DeviceWizardSlot().Set(std::move(factory));
 }
 
 void SetFirmwareCheckFactory(FirmwareCheckFactory factory)
 {
-    FirmwareSlot().Set(std::move(factory));
+    FirmwareCheckSlot().Set(std::move(factory));
 }
 
 CDeviceConnection &DeviceConnection = *new CDeviceConnection;
@@ -63,7 +62,7 @@ bool CDeviceConnection::Connect(bool trustOpen)
             return true;
         }
     }
-    std::unique_ptr<IDeviceWizard> wizard = WizardSlot().Call(WizardCaptionId, WizardMode, std::uint16_t(0));
+    std::unique_ptr<IDeviceWizard> wizard = DeviceWizardSlot().Call(WizardCaptionId, WizardMode, std::uint16_t(0));
     if (!wizard) {
         return false;
     }
@@ -82,7 +81,7 @@ bool CDeviceConnection::Connect(bool trustOpen)
         return false;
     }
     if (!m_firmwareCheck) {
-        m_firmwareCheck = FirmwareSlot().Call(m_notifyWindow, QString());
+        m_firmwareCheck = FirmwareCheckSlot().Call(m_notifyWindow, QString());
         if (m_firmwareCheck) {
             m_firmwareCheck->Start(m_device.get(), m_appMessage, m_osMessage, 0);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceTypes.h"
+#include "platform/HookSlot.h"
 
 #include <QString>
 
@@ -40,6 +41,7 @@ using DeviceWizardFactory =
 // Installs the factory; an empty function removes it (no wizard: Connect
 // finds nothing).
 void SetDeviceWizardFactory(DeviceWizardFactory factory);
+HookSlot<DeviceWizardFactory> &DeviceWizardSlot();
 
 // The firmware check a new connection starts (it comes with the update
 // checks); it runs on its own thread and reads only what Start hands it.
@@ -54,6 +56,7 @@ public:
 using FirmwareCheckFactory =
     std::function<std::unique_ptr<IFirmwareUpdateCheck>(QObject *notifyWindow, const QString &registryKey)>;
 void SetFirmwareCheckFactory(FirmwareCheckFactory factory);
+HookSlot<FirmwareCheckFactory> &FirmwareCheckSlot();
 
 // The one instrument the program is connected to, with its firmware check.
 // UI thread only: the driver it holds is used by no other thread.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceTypes.h"
+#include "platform/HookSlot.h"
 
 #include <algorithm>
 #include <array>
@@ -135,13 +136,12 @@ class CScopedTypeRows
 {
 public:
     explicit CScopedTypeRows(std::span<const SDeviceTypeRow> rows);
-    ~CScopedTypeRows();
     CScopedTypeRows(const CScopedTypeRows &) = delete;
     CScopedTypeRows &operator=(const CScopedTypeRows &) = delete;
 
 private:
     std::span<const SDeviceTypeRow> m_rows;
-    const std::span<const SDeviceTypeRow> *m_previous;
+    HookSlot<const std::span<const SDeviceTypeRow> *>::Scoped m_installed;
 };
 
 } // namespace Device

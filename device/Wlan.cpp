@@ -14,14 +14,13 @@ constexpr int kDefaultScanWaitMs = 10000;
 constexpr int kConnectWaitMs = 20000;
 constexpr qsizetype kMaxSsidBytes = 32;
 
-std::atomic<WlanBackend *> g_backend{nullptr};
 // Whether the process holds an open client: it stays open after a scan and
 // a connection, and is closed after a failure or a disconnection.
 std::atomic<bool> g_clientOpen{false};
 
 WlanBackend *OpenClient()
 {
-    WlanBackend *backend = g_backend.load();
+    WlanBackend *backend = WlanBackendSlot().Get();
     if (!backend) {
         return nullptr;
     }
@@ -63,15 +62,20 @@ QString SsidText(const QByteArray &ssid)
 
 } // namespace
 
+HookSlot<WlanBackend *> &WlanBackendSlot()
+{
+    static HookSlot<WlanBackend *> slot(nullptr, [] { g_clientOpen = false; });
+    return slot;
+}
+
 void SetWlanBackend(WlanBackend *backend)
 {
-    g_backend.store(backend);
-    g_clientOpen = false;
+    WlanBackendSlot().Set(backend);
 }
 
 WlanBackend *GetWlanBackend()
 {
-    return g_backend.load();
+    return WlanBackendSlot().Get();
 }
 
 std::int8_t SignalFromQuality(int quality)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/WlanTypes.h"
+#include "platform/HookSlot.h"
 
 #include <QByteArray>
 #include <QString>
@@ -47,8 +48,10 @@ public:
     virtual bool Disconnect(const TGuid &id) = 0;
 };
 
-// Installs the backend (null: none). The caller keeps ownership.
+// Installs the backend (null: none). The caller keeps ownership. A client
+// the previous backend held open counts as closed.
 void SetWlanBackend(WlanBackend *backend);
 WlanBackend *GetWlanBackend();
+HookSlot<WlanBackend *> &WlanBackendSlot();
 
 } // namespace Utility

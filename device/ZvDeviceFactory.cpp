@@ -15,7 +15,11 @@ namespace Device {
 namespace {
 
 // A test's table in place of DeviceTypeRows; null: none.
-std::atomic<const std::span<const SDeviceTypeRow> *> g_testRows{nullptr};
+HookSlot<const std::span<const SDeviceTypeRow> *> &TestRowsSlot()
+{
+    static HookSlot<const std::span<const SDeviceTypeRow> *> slot(nullptr);
+    return slot;
+}
 
 // One slot per type id; filled once at start, before any worker runs, and
 // read from every thread afterwards.
@@ -37,18 +41,13 @@ CZvDevice *BuildStandIn(const SDeviceTypeRow &row, int transport)
 
 std::span<const SDeviceTypeRow> ActiveDeviceTypeRows()
 {
-    const std::span<const SDeviceTypeRow> *rows = g_testRows.load();
+    const std::span<const SDeviceTypeRow> *rows = TestRowsSlot().Get();
     return rows ? *rows : std::span<const SDeviceTypeRow>(DeviceTypeRows);
 }
 
 CScopedTypeRows::CScopedTypeRows(std::span<const SDeviceTypeRow> rows)
-    : m_rows(rows), m_previous(g_testRows.exchange(&m_rows))
+    : m_rows(rows), m_installed(TestRowsSlot().Override(&m_rows))
 {
-}
-
-CScopedTypeRows::~CScopedTypeRows()
-{
-    g_testRows.store(m_previous);
 }
 
 const SDeviceTypeRow *FindDeviceType(NTypes type)

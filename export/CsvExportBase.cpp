@@ -9,22 +9,13 @@
 #include "streams/BuildVersion.h"
 
 #include <ctime>
-#include <mutex>
 
 using namespace CsvFields;
 
 namespace {
 
-std::mutex versionMutex;
-CCsvExportBase::TVersionSource versionSource;
-
-void ProductVersion(QString &name, QString &version)
+void BuiltVersion(QString &name, QString &version)
 {
-    std::lock_guard lock(versionMutex);
-    if (versionSource) {
-        versionSource(name, version);
-        return;
-    }
     name = QString::fromLatin1(BuildVersion::ProductName);
     version = QString::fromLatin1(BuildVersion::VersionText);
 }
@@ -73,10 +64,15 @@ CCsvExportBase::CCsvExportBase(TMeasSeries *series, bool detailed, bool raw)
 
 CCsvExportBase::~CCsvExportBase() = default;
 
+HookSlot<CCsvExportBase::TVersionSource> &CCsvExportBase::VersionSourceSlot()
+{
+    static HookSlot<TVersionSource> slot(BuiltVersion);
+    return slot;
+}
+
 void CCsvExportBase::SetVersionSource(TVersionSource source)
 {
-    std::lock_guard lock(versionMutex);
-    versionSource = std::move(source);
+    VersionSourceSlot().Set(std::move(source));
 }
 
 void CCsvExportBase::WriteHeader(QString &out, const CDeviceData &folder, int index)
@@ -87,7 +83,7 @@ void CCsvExportBase::WriteHeader(QString &out, const CDeviceData &folder, int in
 
     QString name;
     QString version;
-    ProductVersion(name, version);
+    VersionSourceSlot().Call(name, version);
     version.replace(u',', u'.');
     out += name;
     out += u" Version\t";

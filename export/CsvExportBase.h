@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -35,6 +37,7 @@ public:
     // An empty function restores the executable's own.
     using TVersionSource = std::function<void(QString &productName, QString &productVersion)>;
     static void SetVersionSource(TVersionSource source);
+    static HookSlot<TVersionSource> &VersionSourceSlot();
 
 protected:
     TMeasSeries *m_series;

@@ -65,8 +65,7 @@ private:
 class FuzzHidBackend : public IHidBackend
 {
 public:
-    explicit FuzzHidBackend(Reports &reports) : m_reports(reports) { SetHidBackend(this); }
-    ~FuzzHidBackend() override { SetHidBackend(nullptr); }
+    explicit FuzzHidBackend(Reports &reports) : m_reports(reports) {}
     std::uint32_t List(std::uint16_t, QStringList &paths) override
     {
         paths << QStringLiteral("hid-1");
@@ -79,6 +78,7 @@ public:
 
 private:
     Reports &m_reports;
+    const HookSlot<IHidBackend *>::Scoped m_installed = HidBackendSlot().Override(this);
 };
 
 template <class Channel>

@@ -40,7 +40,7 @@ void IdentifyOver(const std::uint8_t *data, std::size_t size, Driver &driver)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static InstantClock clock;
-    Device::Clock::SetClock(&clock);
+    const auto instant = Device::Clock::ClockSlot().Override(&clock);
     if (size < 1) {
         return 0;
     }
@@ -106,6 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         break;
     }
     }
-    Device::Clock::SetClock(nullptr);
     return 0;
 }

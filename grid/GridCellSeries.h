@@ -5,6 +5,7 @@
 #include "grid/SeriesCaptions.h"
 #include "grid/SeriesCellHost.h"
 #include "grid/SeriesViewList.h"
+#include "platform/HookSlot.h"
 #include "platform/draw/SensitiveArea.h"
 
 #include <QImage>
@@ -172,6 +173,7 @@ public:
     };
     using PointerSource = std::function<PointerState()>;
     static void SetPointerSource(PointerSource source);
+    static HookSlot<PointerSource> &PointerSourceSlot();
     static PointerState Pointer();
     // The pointer in cell coordinates.
     QPoint PointerInCell() const;

@@ -50,7 +50,7 @@ void CGridCellSeries::CommitSetting()
 std::optional<int> CGridCellSeries::AskValue(int mode, unsigned captionId, const QString &value, const QString &unit,
                                              bool range)
 {
-    const auto &create = GetDocumentHooks().createChangeValueDlg;
+    const auto create = GetDocumentHooks().createChangeValueDlg;
     std::unique_ptr<CChangeValueDlg> dialog = create ? create(mode, nullptr) : nullptr;
     if (!dialog || CoverStore() == nullptr) {
         return std::nullopt;

@@ -213,7 +213,7 @@ void CGridCellSeries::ShowCorrosionReadingMenu(int x, int left, int right, int y
                                  x, left, right, y);
     switch (chosen) {
     case 1: {
-        const auto &create = GetDocumentHooks().createChangeValueDlg;
+        const auto create = GetDocumentHooks().createChangeValueDlg;
         std::unique_ptr<CChangeValueDlg> dialog =
             create ? create(CChangeValueDlg::ModeCorrosionValue, DialogOwner()) : nullptr;
         if (dialog) {
@@ -235,7 +235,7 @@ void CGridCellSeries::ShowCorrosionReadingMenu(int x, int left, int right, int y
         }
         const QString text =
             under.reading->commentId != 0 ? store->GetCommentText(under.reading->commentId) : QString();
-        const auto &edit = GetDocumentHooks().editComment;
+        const auto edit = GetDocumentHooks().editComment;
         const std::optional<QString> accepted = edit ? edit(DialogOwner(), text) : std::nullopt;
         if (accepted && !accepted->isEmpty()) {
             const std::uint16_t id = store->GetNextCommentId();
@@ -302,7 +302,7 @@ void CGridCellSeries::EditSingleBarDiameter(int position, int diameter)
     TMeasSeries *series = Series();
     CCovermeterData *cover = series != nullptr ? series->Cover() : nullptr;
     TCoverReading *reading = cover != nullptr ? cover->GetReading(cover->GetCurrentLine(), position) : nullptr;
-    const auto &create = GetDocumentHooks().createChangeValueDlg;
+    const auto create = GetDocumentHooks().createChangeValueDlg;
     if (reading == nullptr || !create) {
         return;
     }

@@ -20,12 +20,6 @@
 
 namespace {
 
-CGridCellSeries::PointerSource &InstalledPointer()
-{
-    static CGridCellSeries::PointerSource source;
-    return source;
-}
-
 bool IsReadingCode(int code)
 {
     return code == 38 || code == 39;
@@ -33,17 +27,22 @@ bool IsReadingCode(int code)
 
 } // namespace
 
+HookSlot<CGridCellSeries::PointerSource> &CGridCellSeries::PointerSourceSlot()
+{
+    static HookSlot<PointerSource> slot([] {
+        return PointerState{QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons(), QCursor::pos()};
+    });
+    return slot;
+}
+
 void CGridCellSeries::SetPointerSource(PointerSource source)
 {
-    InstalledPointer() = std::move(source);
+    PointerSourceSlot().Set(std::move(source));
 }
 
 CGridCellSeries::PointerState CGridCellSeries::Pointer()
 {
-    if (InstalledPointer()) {
-        return InstalledPointer()();
-    }
-    return {QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons(), QCursor::pos()};
+    return PointerSourceSlot().Call();
 }
 
 QPoint CGridCellSeries::PointerInCell() const
@@ -430,7 +429,7 @@ void CGridCellSeries::ClickReading(QPoint point)
 
 void CGridCellSeries::EditComment()
 {
-    const auto &edit = GetDocumentHooks().editComment;
+    const auto edit = GetDocumentHooks().editComment;
     CDeviceData *folder = Folder();
     if (!edit || folder == nullptr || m_document == nullptr) {
         return;

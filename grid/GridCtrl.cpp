@@ -1041,17 +1041,32 @@ bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selec
 
 namespace {
 
-GridCtrl::PrintDialogHook &PrintDialog()
+bool ShowPrintDialog(QPrinter &printer, QWidget *parent, bool *selectionOnly)
 {
-    static GridCtrl::PrintDialogHook hook;
-    return hook;
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    // A PDF file beside the printers, and the one choice where no
+    // printer is installed.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    *selectionOnly = printer.printRange() == QPrinter::Selection;
+    return true;
 }
 
 } // namespace
 
+HookSlot<GridCtrl::PrintDialogHook> &GridCtrl::PrintDialogSlot()
+{
+    static HookSlot<PrintDialogHook> slot(ShowPrintDialog);
+    return slot;
+}
+
 void GridCtrl::SetPrintDialogHook(PrintDialogHook hook)
 {
-    PrintDialog() = std::move(hook);
+    PrintDialogSlot().Set(std::move(hook));
 }
 
 bool GridCtrl::PrintWithDialog(const GridPrintHeader &header, int selectionColumn, std::optional<QString> *failedOn)
@@ -1062,21 +1077,8 @@ bool GridCtrl::PrintWithDialog(const GridPrintHeader &header, int selectionColum
         printer.setDocName(header.documentName);
     }
     bool selectionOnly = false;
-    if (PrintDialog()) {
-        if (!PrintDialog()(printer, this, &selectionOnly)) {
-            return false;
-        }
-    } else {
-        QPrintDialog dialog(&printer, this);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        // A PDF file beside the printers, and the one choice where no
-        // printer is installed.
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-        if (dialog.exec() != QDialog::Accepted) {
-            return false;
-        }
-        selectionOnly = printer.printRange() == QPrinter::Selection;
+    if (!PrintDialogSlot().Call(printer, this, &selectionOnly)) {
+        return false;
     }
     bool notStarted = false;
     const bool printed = Print(printer, header, selectionOnly ? selectionColumn : -1, &notStarted);

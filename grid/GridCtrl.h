@@ -2,6 +2,7 @@
 
 #include "grid/GridCellBase.h"
 #include "grid/GridDefaultCell.h"
+#include "platform/HookSlot.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -224,6 +225,7 @@ public:
     // restores the window. Tests script it.
     using PrintDialogHook = std::function<bool(QPrinter &printer, QWidget *parent, bool *selectionOnly)>;
     static void SetPrintDialogHook(PrintDialogHook hook);
+    static HookSlot<PrintDialogHook> &PrintDialogSlot();
 
     // Removes one row; the rows below move up with their cells, and the
     // selection and the focus follow them.

@@ -6,28 +6,16 @@
 
 #include <algorithm>
 
-namespace {
-
-std::unique_ptr<CSeriesViewFactory> &InstalledFactory()
+HookSlot<CSeriesViewFactory *> &CSeriesViewFactory::InstalledSlot()
 {
-    static std::unique_ptr<CSeriesViewFactory> factory;
-    return factory;
+    static CStoreViewFactory views;
+    static HookSlot<CSeriesViewFactory *> slot(&views);
+    return slot;
 }
-
-} // namespace
 
 CSeriesViewFactory *CSeriesViewFactory::Installed()
 {
-    if (CSeriesViewFactory *installed = InstalledFactory().get()) {
-        return installed;
-    }
-    static CStoreViewFactory views;
-    return &views;
-}
-
-void CSeriesViewFactory::Install(std::unique_ptr<CSeriesViewFactory> factory)
-{
-    InstalledFactory() = std::move(factory);
+    return InstalledSlot().Get();
 }
 
 CCoverViewUnits CCoverViewUnits::For(int unitSystem)

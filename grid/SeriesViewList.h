@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HookSlot.h"
 #include "views/BaseView.h"
 
 #include <QString>
@@ -78,10 +79,10 @@ public:
     virtual void SetCurveMode(CBaseView &, int) {}
     virtual void SetDirty(CBaseView &) {}
 
-    // The factory new cells take: the one installed last, else the
+    // The factory new cells take: the one installed (not owned), else the
     // series' own views (CStoreViewFactory).
     static CSeriesViewFactory *Installed();
-    static void Install(std::unique_ptr<CSeriesViewFactory> factory);
+    static HookSlot<CSeriesViewFactory *> &InstalledSlot();
 };
 
 // The views of one series and the list of entries its header band offers.

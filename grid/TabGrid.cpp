@@ -115,30 +115,6 @@ int NextSortMode(int column, int mode)
     return mode == up ? up + 1 : up;
 }
 
-CTabGrid::TCsvExportHook &CsvExportHook()
-{
-    static CTabGrid::TCsvExportHook hook;
-    return hook;
-}
-
-CTabGrid::TCsvExportHook &GraphicExportHook()
-{
-    static CTabGrid::TCsvExportHook hook;
-    return hook;
-}
-
-CTabGrid::TCsvTextHook &CsvTextHook()
-{
-    static CTabGrid::TCsvTextHook hook;
-    return hook;
-}
-
-CTabGrid::TDxfExportHook &DxfExportHook()
-{
-    static CTabGrid::TDxfExportHook hook;
-    return hook;
-}
-
 } // namespace
 
 CTabGrid::CTabGrid(QWidget *ownerView, CDeviceDoc *document, QWidget *parent)
@@ -830,7 +806,7 @@ std::int64_t CTabGrid::OnPrint()
 
 bool CTabGrid::ShowRowMenu(QPoint screen)
 {
-    const auto &popup = GetDocumentHooks().popupMenu;
+    const auto popup = GetDocumentHooks().popupMenu;
     if (!popup) {
         return false;
     }
@@ -851,7 +827,7 @@ bool CTabGrid::ShowRowMenu(QPoint screen)
 
 void CTabGrid::ShowHeaderMenu()
 {
-    const auto &popup = GetDocumentHooks().popupMenu;
+    const auto popup = GetDocumentHooks().popupMenu;
     if (!popup) {
         return;
     }
@@ -880,7 +856,7 @@ std::vector<int> CTabGrid::SelectedSummaryRows() const
 
 void CTabGrid::ShiftSelectedTimes(int row)
 {
-    const auto &ask = GetDocumentHooks().adjustTime;
+    const auto ask = GetDocumentHooks().adjustTime;
     if (!ask) {
         return;
     }
@@ -927,49 +903,73 @@ void CTabGrid::ChangeSelectedUnits(int row, int col)
     }
 }
 
+HookSlot<CTabGrid::TCsvExportHook> &CTabGrid::GraphicExportSlot()
+{
+    static HookSlot<TCsvExportHook> slot([](CTabGrid &) -> std::int64_t { return 1; });
+    return slot;
+}
+
 std::int64_t CTabGrid::OnExportGraphic()
 {
-    return GraphicExportHook() ? GraphicExportHook()(*this) : 1;
+    return GraphicExportSlot().Call(*this);
 }
 
 void CTabGrid::SetGraphicExportHook(TCsvExportHook hook)
 {
-    GraphicExportHook() = std::move(hook);
+    GraphicExportSlot().Set(std::move(hook));
+}
+
+HookSlot<CTabGrid::TCsvExportHook> &CTabGrid::CsvExportSlot()
+{
+    static HookSlot<TCsvExportHook> slot([](CTabGrid &) -> std::int64_t { return 1; });
+    return slot;
 }
 
 std::int64_t CTabGrid::OnExportCsv()
 {
-    return CsvExportHook() ? CsvExportHook()(*this) : 1;
+    return CsvExportSlot().Call(*this);
 }
 
 void CTabGrid::SetCsvExportHook(TCsvExportHook hook)
 {
-    CsvExportHook() = std::move(hook);
+    CsvExportSlot().Set(std::move(hook));
+}
+
+HookSlot<CTabGrid::TCsvTextHook> &CTabGrid::CsvTextSlot()
+{
+    static HookSlot<TCsvTextHook> slot([](const CDeviceData &, int, QString &, bool, bool) { return false; });
+    return slot;
 }
 
 void CTabGrid::SetCsvTextHook(TCsvTextHook hook)
 {
-    CsvTextHook() = std::move(hook);
+    CsvTextSlot().Set(std::move(hook));
 }
 
 int CTabGrid::GetSeriesCsvText(int index, QString &text, bool detailed, bool raw)
 {
     const CDeviceData *folder = m_document != nullptr ? m_document->GetCurrentFolder() : nullptr;
-    if (folder == nullptr || index < 0 || index >= folder->GetSeriesCount() || !CsvTextHook() ||
-        !CsvTextHook()(*folder, index, text, detailed, raw)) {
+    if (folder == nullptr || index < 0 || index >= folder->GetSeriesCount() ||
+        !CsvTextSlot().Call(*folder, index, text, detailed, raw)) {
         return 0;
     }
     return static_cast<int>(text.size());
 }
 
+HookSlot<CTabGrid::TDxfExportHook> &CTabGrid::DxfExportSlot()
+{
+    static HookSlot<TDxfExportHook> slot([](CTabGrid &) -> std::int64_t { return 1; });
+    return slot;
+}
+
 std::int64_t CTabGrid::OnExportDxf()
 {
-    return DxfExportHook() ? DxfExportHook()(*this) : 1;
+    return DxfExportSlot().Call(*this);
 }
 
 void CTabGrid::SetDxfExportHook(TDxfExportHook hook)
 {
-    DxfExportHook() = std::move(hook);
+    DxfExportSlot().Set(std::move(hook));
 }
 
 void CTabGrid::OpenDetailRow(int series)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/ImageList.h"
+#include "platform/HookSlot.h"
 #include "platform/draw/DcTypes.h"
 
 #include <QString>
@@ -85,17 +86,21 @@ public:
     // the command does nothing and returns 1.
     using TCsvExportHook = std::function<std::int64_t(CTabGrid &page)>;
     static void SetCsvExportHook(TCsvExportHook hook);
+    static HookSlot<TCsvExportHook> &CsvExportSlot();
     // The graphics export, installed the same way.
     static void SetGraphicExportHook(TCsvExportHook hook);
+    static HookSlot<TCsvExportHook> &GraphicExportSlot();
     // (folder, series index, text, detailed, raw): appends the series' text,
     // false when it wrote none.
     using TCsvTextHook =
         std::function<bool(const CDeviceData &folder, int index, QString &text, bool detailed, bool raw)>;
     static void SetCsvTextHook(TCsvTextHook hook);
+    static HookSlot<TCsvTextHook> &CsvTextSlot();
     // The DXF export likewise: it gets the page and returns the message's
     // result; without it the command does nothing and returns 1.
     using TDxfExportHook = std::function<std::int64_t(CTabGrid &page)>;
     static void SetDxfExportHook(TDxfExportHook hook);
+    static HookSlot<TDxfExportHook> &DxfExportSlot();
     // What a series may be renamed to: not blank, and a file name on the
     // instrument's card.
     static bool IsValidSeriesName(const QString &name);

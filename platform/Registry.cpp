@@ -1,6 +1,5 @@
 #include "platform/Registry.h"
 
-#include "platform/HookSlot.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
@@ -24,13 +23,6 @@ const QString kStringTag = QStringLiteral("sz:");
 // 4095 characters.
 constexpr qsizetype kMaxReadUnits = 2047;
 constexpr qsizetype kMaxWriteUnits = 4095;
-
-HookSlot<CRegistry::MachineSource> &MachineSlot()
-{
-    static HookSlot<CRegistry::MachineSource> slot(
-        [](const QString &, const QString &) { return std::optional<RegistryValue>(); });
-    return slot;
-}
 
 std::mutex writeErrorMutex;
 QString writeErrorText;
@@ -175,9 +167,16 @@ std::optional<CRegistry::Location> CRegistry::LocationOf(const QString &subkey)
     return location;
 }
 
+HookSlot<CRegistry::MachineSource> &CRegistry::MachineSourceSlot()
+{
+    static HookSlot<MachineSource> slot(
+        [](const QString &, const QString &) { return std::optional<RegistryValue>(); });
+    return slot;
+}
+
 void CRegistry::SetMachineSource(MachineSource source)
 {
-    MachineSlot().Set(std::move(source));
+    MachineSourceSlot().Set(std::move(source));
 }
 
 void CRegistry::SetWriteErrorText(const QString &text)
@@ -189,7 +188,7 @@ void CRegistry::SetWriteErrorText(const QString &text)
 std::optional<RegistryValue> CRegistry::Read(const QString &name) const
 {
     if (m_root == HKEY_LOCAL_MACHINE) {
-        return MachineSlot().Call(m_subkey, name);
+        return MachineSourceSlot().Call(m_subkey, name);
     }
     if (m_root != HKEY_CURRENT_USER) {
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -82,6 +84,7 @@ public:
     // Without one every such read fails.
     using MachineSource = std::function<std::optional<RegistryValue>(const QString &subkey, const QString &name)>;
     static void SetMachineSource(MachineSource source);
+    static HookSlot<MachineSource> &MachineSourceSlot();
 
     // The text shown when a write fails; the application sets it from string
     // 1000 when it loads its settings. Until then string 1000 is loaded for

@@ -1,7 +1,5 @@
 #include "platform/ShellOpen.h"
 
-#include "platform/HookSlot.h"
-
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,12 +9,6 @@ namespace {
 bool OpenWithXdgOpen(const QUrl &url)
 {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
-}
-
-HookSlot<OpenUrlHook> &OpenUrlSlot()
-{
-    static HookSlot<OpenUrlHook> slot(OpenWithXdgOpen);
-    return slot;
 }
 
 // "https://...", "mailto:..." and the like; at least two letters before the
@@ -56,6 +48,12 @@ bool RunProgram(const QString &program, const QStringList &arguments, bool wait,
 }
 
 } // namespace
+
+HookSlot<OpenUrlHook> &OpenUrlSlot()
+{
+    static HookSlot<OpenUrlHook> slot(OpenWithXdgOpen);
+    return slot;
+}
 
 void SetOpenUrlHook(OpenUrlHook hook)
 {

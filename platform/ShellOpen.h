@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -19,3 +21,4 @@ bool ShellOpen(const QString &file, const QStringList &parameters = {}, bool wai
 // An empty function restores the default.
 using OpenUrlHook = std::function<bool(const QUrl &url)>;
 void SetOpenUrlHook(OpenUrlHook hook);
+HookSlot<OpenUrlHook> &OpenUrlSlot();

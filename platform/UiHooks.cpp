@@ -1,6 +1,5 @@
 #include "platform/UiHooks.h"
 
-#include "platform/HookSlot.h"
 #include "platform/StringTable.h"
 #include "resources/StringIds.h"
 
@@ -33,6 +32,8 @@ int MessageBoxToStderr(const QString &text, const QString &caption, unsigned fla
     return CautiousAnswer(flags);
 }
 
+} // namespace
+
 HookSlot<MessageBoxHook> &MessageBoxSlot()
 {
     static HookSlot<MessageBoxHook> slot(MessageBoxToStderr);
@@ -45,8 +46,6 @@ HookSlot<ErrorBoxHook> &ErrorBoxSlot()
         [](const ErrorBoxRequest &r) { return ShowMessageBox(r.text, r.caption, r.flags); });
     return slot;
 }
-
-} // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook)
 {
@@ -99,15 +98,11 @@ int ReportError(int kind, const QString &message, const char *sourceFile, int so
     return ErrorBoxSlot().Call(request);
 }
 
-namespace {
-
 HookSlot<WaitCursorHook> &WaitCursorSlot()
 {
     static HookSlot<WaitCursorHook> slot([](bool) {});
     return slot;
 }
-
-} // namespace
 
 void SetWaitCursorHook(WaitCursorHook hook)
 {

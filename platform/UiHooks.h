@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QString>
 
 #include <functional>
@@ -43,6 +45,7 @@ using MessageBoxHook = std::function<int(const QString &text, const QString &cap
 // Installs `hook`; an empty function restores the default (stderr), which
 // answers with the cautious button: Cancel, No or Abort when offered, else OK.
 void SetMessageBoxHook(MessageBoxHook hook);
+HookSlot<MessageBoxHook> &MessageBoxSlot();
 
 // Shows a message box through the installed hook.
 int ShowMessageBox(const QString &text, const QString &caption = {}, unsigned flags = MB_OK);
@@ -78,6 +81,7 @@ struct ErrorBoxRequest
 // the message-box hook.
 using ErrorBoxHook = std::function<int(const ErrorBoxRequest &request)>;
 void SetErrorBoxHook(ErrorBoxHook hook);
+HookSlot<ErrorBoxHook> &ErrorBoxSlot();
 
 // Reports an unhandled failure: start-up and the device thread end up here.
 // The caption follows the kind ("Information", "Warning", "Error", "Fatal
@@ -90,6 +94,7 @@ int ReportError(int kind, const QString &message, const char *sourceFile = nullp
 // Without a hook nothing is shown.
 using WaitCursorHook = std::function<void(bool on)>;
 void SetWaitCursorHook(WaitCursorHook hook);
+HookSlot<WaitCursorHook> &WaitCursorSlot();
 void ShowWaitCursor(bool on);
 
 // The wait cursor for one scope.

@@ -8,15 +8,12 @@
 
 #include <hidapi/hidapi.h>
 
-#include <atomic>
 #include <cerrno>
 #include <vector>
 
 namespace StreamIO {
 
 namespace {
-
-std::atomic<IHidBackend *> g_backend{nullptr};
 
 std::uint32_t InitHidApi()
 {
@@ -139,16 +136,21 @@ public:
 
 } // namespace
 
-IHidBackend &GetHidBackend()
+HookSlot<IHidBackend *> &HidBackendSlot()
 {
     static CHidApiBackend hidapi;
-    IHidBackend *backend = g_backend.load();
-    return backend ? *backend : hidapi;
+    static HookSlot<IHidBackend *> slot(&hidapi);
+    return slot;
+}
+
+IHidBackend &GetHidBackend()
+{
+    return *HidBackendSlot().Get();
 }
 
 void SetHidBackend(IHidBackend *backend)
 {
-    g_backend.store(backend);
+    HidBackendSlot().Set(backend);
 }
 
 } // namespace StreamIO

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QStringList>
 
 #include <cstdint>
@@ -42,5 +44,6 @@ public:
 IHidBackend &GetHidBackend();
 // Installs backend (not owned); null restores hidapi.
 void SetHidBackend(IHidBackend *backend);
+HookSlot<IHidBackend *> &HidBackendSlot();
 
 } // namespace StreamIO

@@ -8,8 +8,6 @@ namespace StreamIO {
 
 namespace {
 
-std::atomic<IUsbBackend *> g_backend{nullptr};
-
 // One libusb context for the process; its event handling runs in whichever
 // thread waits for a transfer (libusb serialises that itself).
 libusb_context *Context(std::uint32_t &error)
@@ -287,15 +285,20 @@ IUsbBackend &LibUsbBackend()
     return backend;
 }
 
+HookSlot<IUsbBackend *> &UsbBackendSlot()
+{
+    static HookSlot<IUsbBackend *> slot(&LibUsbBackend());
+    return slot;
+}
+
 IUsbBackend &GetUsbBackend()
 {
-    IUsbBackend *backend = g_backend.load();
-    return backend ? *backend : LibUsbBackend();
+    return *UsbBackendSlot().Get();
 }
 
 void SetUsbBackend(IUsbBackend *backend)
 {
-    g_backend.store(backend);
+    UsbBackendSlot().Set(backend);
 }
 
 } // namespace StreamIO

@@ -4,8 +4,6 @@
 
 #include <QSettings>
 
-#include <mutex>
-
 namespace StreamIO {
 
 namespace {
@@ -14,9 +12,6 @@ QString Key(const char *name)
 {
     return QStringLiteral("Transports/") + QLatin1String(name);
 }
-
-std::mutex g_hookMutex;
-std::function<bool()> g_abortHook;
 
 } // namespace
 
@@ -51,20 +46,20 @@ void SetServerBindAddress(const QString &address)
     OpenTransportSettings().setValue(Key("ServerBindAddress"), address);
 }
 
+HookSlot<std::function<bool()>> &ConnectAbortSlot()
+{
+    static HookSlot<std::function<bool()>> slot([] { return false; });
+    return slot;
+}
+
 void SetConnectAbortHook(std::function<bool()> hook)
 {
-    std::lock_guard lock(g_hookMutex);
-    g_abortHook = std::move(hook);
+    ConnectAbortSlot().Set(std::move(hook));
 }
 
 bool IsConnectAborted()
 {
-    std::function<bool()> hook;
-    {
-        std::lock_guard lock(g_hookMutex);
-        hook = g_abortHook;
-    }
-    return hook && hook();
+    return ConnectAbortSlot().Call();
 }
 
 std::vector<TUsbId> ParseUsbIds(const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -23,6 +25,7 @@ void SetConnectTimeoutMs(int ms);
 // the open ends with 10004. The device worker installs its abort check here;
 // an empty hook never aborts.
 void SetConnectAbortHook(std::function<bool()> hook);
+HookSlot<std::function<bool()>> &ConnectAbortSlot();
 bool IsConnectAborted();
 
 // The address a socket server ("IP::port") binds to: a numeric IPv4

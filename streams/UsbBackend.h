@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HookSlot.h"
 #include "streams/TransportSettings.h"
 
 #include <QStringList>
@@ -79,5 +80,6 @@ public:
 IUsbBackend &GetUsbBackend();
 // Installs backend (not owned); null restores libusb.
 void SetUsbBackend(IUsbBackend *backend);
+HookSlot<IUsbBackend *> &UsbBackendSlot();
 
 } // namespace StreamIO

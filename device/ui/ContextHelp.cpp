@@ -15,7 +15,6 @@ namespace {
 
 std::mutex helpMutex;
 QString helpFolder;
-HelpOpener helpOpener;
 
 } // namespace
 
@@ -36,10 +35,15 @@ QString HelpFolder()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
 }
 
+HookSlot<HelpOpener> &HelpOpenerSlot()
+{
+    static HookSlot<HelpOpener> slot([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    return slot;
+}
+
 void SetHelpOpener(HelpOpener opener)
 {
-    std::lock_guard lock(helpMutex);
-    helpOpener = std::move(opener);
+    HelpOpenerSlot().Set(std::move(opener));
 }
 
 bool OpenContextHelp(unsigned contextId)
@@ -50,16 +54,8 @@ bool OpenContextHelp(unsigned contextId)
 bool OpenHelpPage(const QString &page)
 {
     const QFileInfo file(QDir(HelpFolder()).filePath(page));
-    HelpOpener opener;
-    {
-        std::lock_guard lock(helpMutex);
-        opener = helpOpener;
-    }
-    if (!opener) {
-        opener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    }
     // A missing page would otherwise "open" as the desktop's own error.
-    if (file.isFile() && opener(QUrl::fromLocalFile(file.absoluteFilePath()))) {
+    if (file.isFile() && HelpOpenerSlot().Call(QUrl::fromLocalFile(file.absoluteFilePath()))) {
         return true;
     }
     ShowMessageBox(LoadResString(IdsHelpFileFailed).arg(QDir::toNativeSeparators(file.absoluteFilePath())), {},

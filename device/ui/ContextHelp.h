@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -25,3 +27,4 @@ bool OpenHelpPage(const QString &page);
 // replaced (tests record the pages instead). An empty function restores it.
 using HelpOpener = std::function<bool(const QUrl &page)>;
 void SetHelpOpener(HelpOpener opener);
+HookSlot<HelpOpener> &HelpOpenerSlot();

@@ -17,24 +17,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 
 namespace {
 
-std::mutex clipboardMutex;
-CCsvExportCommand::TClipboardHook clipboardHook;
-
 void PutOnClipboard(const QString &text)
 {
-    {
-        std::lock_guard lock(clipboardMutex);
-        if (clipboardHook) {
-            clipboardHook(text);
-            return;
-        }
-    }
     if (QClipboard *clipboard = QGuiApplication::clipboard()) {
         clipboard->setText(text);
     }
@@ -87,10 +76,15 @@ int Share(int part, std::size_t done, std::size_t count)
 
 } // namespace
 
+HookSlot<CCsvExportCommand::TClipboardHook> &CCsvExportCommand::ClipboardSlot()
+{
+    static HookSlot<TClipboardHook> slot(PutOnClipboard);
+    return slot;
+}
+
 void CCsvExportCommand::SetClipboardHook(TClipboardHook hook)
 {
-    std::lock_guard lock(clipboardMutex);
-    clipboardHook = std::move(hook);
+    ClipboardSlot().Set(std::move(hook));
 }
 
 QString CCsvExportCommand::Separator()
@@ -287,5 +281,5 @@ void CCsvExportCommand::ToClipboard(const TCsvExportOptions &options, const std:
         first = false;
     }
     all.replace(u';', u'\t');
-    PutOnClipboard(all);
+    ClipboardSlot().Call(all);
 }

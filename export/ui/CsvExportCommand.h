@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/SeriesCsvText.h"
+#include "platform/HookSlot.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,7 @@ public:
     // restores the application's clipboard.
     using TClipboardHook = std::function<void(const QString &text)>;
     static void SetClipboardHook(TClipboardHook hook);
+    static HookSlot<TClipboardHook> &ClipboardSlot();
 
     // "\r\n", 29 hyphens, "\r\n".
     static QString Separator();

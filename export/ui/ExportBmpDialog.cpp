@@ -15,27 +15,17 @@
 #include <QPushButton>
 
 #include <iterator>
-#include <mutex>
 #include <utility>
 
 namespace {
-
-std::mutex hookMutex;
-CExportBmpDialog::TFileDialogHook fileDialogHook;
 
 // The file types in the order the save question offers them; "All files"
 // follows them.
 constexpr CExportBmpDialog::EFileType OfferedTypes[] = {CExportBmpDialog::Png, CExportBmpDialog::Bmp,
                                                         CExportBmpDialog::Tiff, CExportBmpDialog::Jpeg};
 
-CExportBmpDialog::TChosenFile AskFileName(QWidget *parent, const QString &defaultName)
+CExportBmpDialog::TChosenFile ShowFileDialog(QWidget *parent, const QString &defaultName)
 {
-    {
-        std::lock_guard lock(hookMutex);
-        if (fileDialogHook) {
-            return fileDialogHook(parent, defaultName);
-        }
-    }
     const QStringList filters{
         LoadResString(IdsPNGGraphicFileRecommended) + QStringLiteral(" (*.png)"),
         LoadResString(IdsBitmapGraphicFile) + QStringLiteral(" (*.bmp)"),
@@ -57,10 +47,15 @@ CExportBmpDialog::TChosenFile AskFileName(QWidget *parent, const QString &defaul
 
 } // namespace
 
+HookSlot<CExportBmpDialog::TFileDialogHook> &CExportBmpDialog::FileDialogSlot()
+{
+    static HookSlot<TFileDialogHook> slot(ShowFileDialog);
+    return slot;
+}
+
 void CExportBmpDialog::SetFileDialogHook(TFileDialogHook hook)
 {
-    std::lock_guard lock(hookMutex);
-    fileDialogHook = std::move(hook);
+    FileDialogSlot().Set(std::move(hook));
 }
 
 int CExportBmpDialog::FileTypeOfName(const QString &path)
@@ -215,7 +210,7 @@ void CExportBmpDialog::Export()
         return;
     }
     const TChosenFile chosen =
-        AskFileName(this, m_fileName.isEmpty() ? LoadResString(IdsDodovoZavaGraphic) : m_fileName);
+        FileDialogSlot().Call(this, m_fileName.isEmpty() ? LoadResString(IdsDodovoZavaGraphic) : m_fileName);
     if (chosen.path.isEmpty()) {
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -66,6 +68,7 @@ public:
     // dialog.
     using TFileDialogHook = std::function<TChosenFile(QWidget *parent, const QString &defaultName)>;
     static void SetFileDialogHook(TFileDialogHook hook);
+    static HookSlot<TFileDialogHook> &FileDialogSlot();
 
     static constexpr const char *SourceValue = "ImgExpSource";
     static constexpr const char *TargetValue = "ImgExpTarget";

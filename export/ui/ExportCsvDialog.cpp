@@ -13,21 +13,10 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include <mutex>
-
 namespace {
 
-std::mutex hookMutex;
-CExportCsvDialog::TFileDialogHook fileDialogHook;
-
-QString AskFileName(QWidget *parent, const QString &defaultName)
+QString ShowFileDialog(QWidget *parent, const QString &defaultName)
 {
-    {
-        std::lock_guard lock(hookMutex);
-        if (fileDialogHook) {
-            return fileDialogHook(parent, defaultName);
-        }
-    }
     return AskSaveFileName(parent, defaultName, QStringLiteral("csv"),
                            {LoadResString(IdsCSVCommaSeparatedValues) + QStringLiteral(" (*.csv)"),
                             LoadResString(IdsAllFiles) + QStringLiteral(" (*)")});
@@ -35,10 +24,15 @@ QString AskFileName(QWidget *parent, const QString &defaultName)
 
 } // namespace
 
+HookSlot<CExportCsvDialog::TFileDialogHook> &CExportCsvDialog::FileDialogSlot()
+{
+    static HookSlot<TFileDialogHook> slot(ShowFileDialog);
+    return slot;
+}
+
 void CExportCsvDialog::SetFileDialogHook(TFileDialogHook hook)
 {
-    std::lock_guard lock(hookMutex);
-    fileDialogHook = std::move(hook);
+    FileDialogSlot().Set(std::move(hook));
 }
 
 CExportCsvDialog::CExportCsvDialog(const QString &settingsKey, QWidget *parent)
@@ -159,7 +153,8 @@ void CExportCsvDialog::Export()
         accept();
         return;
     }
-    const QString chosen = AskFileName(this, m_fileName.isEmpty() ? LoadResString(IdsDodovoZavaData) : m_fileName);
+    const QString chosen =
+        FileDialogSlot().Call(this, m_fileName.isEmpty() ? LoadResString(IdsDodovoZavaData) : m_fileName);
     if (chosen.isEmpty()) {
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HookSlot.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -41,6 +43,7 @@ public:
     // function restores the file-save dialog.
     using TFileDialogHook = std::function<QString(QWidget *parent, const QString &defaultName)>;
     static void SetFileDialogHook(TFileDialogHook hook);
+    static HookSlot<TFileDialogHook> &FileDialogSlot();
 
     static constexpr const char *TargetValue = "CsvExpTarget";
     static constexpr const char *SelectionValue = "CsvExpSelection";

@@ -19,39 +19,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
-std::mutex hookMutex;
-CGraphicExportCommand::TClipboardHook clipboardHook;
-CGraphicExportCommand::TEncodeHook encodeHook;
-
 bool PutOnClipboard(const QImage &image)
 {
-    {
-        std::lock_guard lock(hookMutex);
-        if (clipboardHook) {
-            return clipboardHook(image);
-        }
-    }
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (clipboard == nullptr) {
         return false;
     }
     clipboard->setImage(image);
     return true;
-}
-
-bool EncodeImage(const CRgbImage &image, int format, int quality, std::vector<std::uint8_t> &out)
-{
-    {
-        std::lock_guard lock(hookMutex);
-        if (encodeHook) {
-            return encodeHook(image, format, quality, out);
-        }
-    }
-    return ImageEncoder::Encode(image, format, quality, out);
 }
 
 QString WithPath(int id, const QString &path)
@@ -95,16 +73,26 @@ bool ToRgbImage(const QImage &band, CRgbImage &image)
 
 } // namespace
 
+HookSlot<CGraphicExportCommand::TClipboardHook> &CGraphicExportCommand::ClipboardSlot()
+{
+    static HookSlot<TClipboardHook> slot(PutOnClipboard);
+    return slot;
+}
+
 void CGraphicExportCommand::SetClipboardHook(TClipboardHook hook)
 {
-    std::lock_guard lock(hookMutex);
-    clipboardHook = std::move(hook);
+    ClipboardSlot().Set(std::move(hook));
+}
+
+HookSlot<CGraphicExportCommand::TEncodeHook> &CGraphicExportCommand::EncodeSlot()
+{
+    static HookSlot<TEncodeHook> slot(ImageEncoder::Encode);
+    return slot;
 }
 
 void CGraphicExportCommand::SetEncodeHook(TEncodeHook hook)
 {
-    std::lock_guard lock(hookMutex);
-    encodeHook = std::move(hook);
+    EncodeSlot().Set(std::move(hook));
 }
 
 QString CGraphicExportCommand::NumberedImageName(const QString &chosen, int n)
@@ -203,7 +191,7 @@ void CGraphicExportCommand::ToClipboard()
     const QImage image = m_grid.Render();
     if (image.isNull()) {
         ShowError(IdsBitmapCreationFailedBecause);
-    } else if (!PutOnClipboard(image)) {
+    } else if (!ClipboardSlot().Call(image)) {
         ShowError(IdsCopyClipboardFailed);
     }
 }
@@ -295,8 +283,8 @@ bool CGraphicExportCommand::WriteImage(const CRgbImage &image, const TGraphicExp
                                        const QString &path)
 {
     std::vector<std::uint8_t> bytes;
-    if (!EncodeImage(image, ImageEncoder::FormatOfFileType(options.fileType), ImageEncoder::DefaultJpegQuality,
-                     bytes) ||
+    if (!EncodeSlot().Call(image, ImageEncoder::FormatOfFileType(options.fileType), ImageEncoder::DefaultJpegQuality,
+                           bytes) ||
         bytes.empty()) {
         ShowError(IdsEncodingGraphicFileFailed);
         return false;

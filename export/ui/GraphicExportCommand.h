@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/DataOnlyImage.h"
+#include "platform/HookSlot.h"
 
 #include <QImage>
 #include <QString>
@@ -88,10 +89,12 @@ public:
     // replace it; an empty function restores the application's clipboard.
     using TClipboardHook = std::function<bool(const QImage &image)>;
     static void SetClipboardHook(TClipboardHook hook);
+    static HookSlot<TClipboardHook> &ClipboardSlot();
     // Encodes an image (image, format code, JPEG quality, bytes). Tests
     // replace it; an empty function restores the image kit.
     using TEncodeHook = std::function<bool(const CRgbImage &, int, int, std::vector<std::uint8_t> &)>;
     static void SetEncodeHook(TEncodeHook hook);
+    static HookSlot<TEncodeHook> &EncodeSlot();
 
 private:
     struct TSeriesState

@@ -6,7 +6,12 @@
 
 #include "app/RezuApp.h"
 #include "data/DeviceDoc.h"
+#include "data/DocumentHooks.h"
+#include "device/DeviceConnection.h"
+#include "grid/TabGrid.h"
 #include "platform/Registry.h"
+#include "platform/ShellOpen.h"
+#include "platform/UiHooks.h"
 #include "platform/StringTable.h"
 #include "tests/data/SeriesSupport.h"
 #include "tests/support/TestEnv.h"
@@ -33,6 +38,21 @@ public:
 protected:
     void StartDeviceLayer() override { startDeviceLayer(); }
     void InstallHooks() override {}
+};
+
+// Puts back, when it goes, every hook InstallApplicationHooks() replaces.
+struct KeptApplicationHooks
+{
+    HookSlot<MessageBoxHook>::Scoped messageBox = MessageBoxSlot().Keep();
+    HookSlot<ErrorBoxHook>::Scoped errorBox = ErrorBoxSlot().Keep();
+    HookSlot<WaitCursorHook>::Scoped waitCursor = WaitCursorSlot().Keep();
+    HookSlot<OpenUrlHook>::Scoped openUrl = OpenUrlSlot().Keep();
+    HookSlot<DocumentHooks>::Scoped document = DocumentHooksSlot().Keep();
+    HookSlot<DeviceWizardFactory>::Scoped deviceWizard = DeviceWizardSlot().Keep();
+    HookSlot<CTabGrid::TCsvTextHook>::Scoped csvText = CTabGrid::CsvTextSlot().Keep();
+    HookSlot<CTabGrid::TCsvExportHook>::Scoped csvExport = CTabGrid::CsvExportSlot().Keep();
+    HookSlot<CTabGrid::TDxfExportHook>::Scoped dxfExport = CTabGrid::DxfExportSlot().Keep();
+    HookSlot<CTabGrid::TCsvExportHook>::Scoped graphicExport = CTabGrid::GraphicExportSlot().Keep();
 };
 
 // A language pack or executable version record in the JSON form.

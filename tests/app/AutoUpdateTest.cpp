@@ -61,17 +61,9 @@ protected:
         SetUpdateEnvironment(
             {CVersion(QStringLiteral("2.3.0.0")), QStringLiteral("Kardometer Vada"), [this] { return dnsDomain; }});
         downloads = KvTest::NewTempFolder(QStringLiteral("downloads"));
-        SetOpenUrlHook([this](const QUrl &url) {
-            opened << url;
-            return true;
-        });
     }
 
-    void TearDown() override
-    {
-        SetUpdateEnvironment({});
-        SetOpenUrlHook({});
-    }
+    void TearDown() override { SetUpdateEnvironment({}); }
 
     void PutInstallers(std::initializer_list<const char *> names, qsizetype size = 100)
     {
@@ -132,6 +124,10 @@ protected:
     QString dnsDomain;
     QList<QUrl> opened;
     int closeRequests = 0;
+    const HookSlot<OpenUrlHook>::Scoped m_urls = OpenUrlSlot().Override([this](const QUrl &url) {
+        opened << url;
+        return true;
+    });
 };
 
 TEST_F(AutoUpdateTest, StartTimeCheckReportsTheNewestInstallerAboveTheRunningVersion)

@@ -32,12 +32,6 @@ protected:
         doc.UpdateAllViews(nullptr, -1);
         InstallCsvExport();
     }
-    void TearDown() override
-    {
-        CTabGrid::SetCsvExportHook({});
-        CTabGrid::SetCsvTextHook({});
-        CExportCsvDialog::SetFileDialogHook({});
-    }
     QString Text(int index) const
     {
         QString text;
@@ -45,6 +39,9 @@ protected:
         return text;
     }
 
+    const HookSlot<CTabGrid::TCsvExportHook>::Scoped m_keptExport = CTabGrid::CsvExportSlot().Keep();
+    const HookSlot<CTabGrid::TCsvTextHook>::Scoped m_keptText = CTabGrid::CsvTextSlot().Keep();
+    const HookSlot<CExportCsvDialog::TFileDialogHook>::Scoped m_keptDialog = CExportCsvDialog::FileDialogSlot().Keep();
     CDeviceDoc doc;
     std::unique_ptr<CTabGrid> page;
 };

@@ -415,7 +415,8 @@ TEST_F(DeviceDownloadTest, CancelledWizardEndsSilentlyAfterTheProjectWasClosed)
     Card(48, {{QStringLiteral("Deck_1_1.krd"), CoverFile()}});
     DeviceConnection.Disconnect();
     sim->ClearLog();
-    SetDeviceWizardFactory([](unsigned, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
+    const auto noWizard =
+        DeviceWizardSlot().Override([](unsigned, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
     std::unique_ptr<StreamIO::CIoStream> none;
     ASSERT_TRUE(doc.AddFile(none, QStringLiteral("\\Old\\"), {}, false));
 

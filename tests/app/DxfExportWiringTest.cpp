@@ -21,6 +21,7 @@ TEST(DxfExportWiring, ExportCommandOfThePageWritesTheCorrosionSeriesAndOpensItsR
     doc.UpdateAllViews(nullptr, -1);
 
     EXPECT_EQ(page.OnExportDxf(), 1) << "nothing installed";
+    const auto keptExport = CTabGrid::DxfExportSlot().Keep();
     InstallDxfExport();
 
     const QString path = KvTest::NewTempFolder(QStringLiteral("wiring")) + QStringLiteral("/Wall.dxf");
@@ -31,7 +32,7 @@ TEST(DxfExportWiring, ExportCommandOfThePageWritesTheCorrosionSeriesAndOpensItsR
         return 1;
     };
     hooks.saveFileDialog = [&](const QString &, const QString &, const QString &) { return path; };
-    DocumentHooks previous = SetDocumentHooks(std::move(hooks));
+    const auto scripted = DocumentHooksSlot().Override(std::move(hooks));
 
     page.Grid()->SelectAllCells();
     EXPECT_EQ(page.OnExportDxf(), 0);
@@ -42,7 +43,4 @@ TEST(DxfExportWiring, ExportCommandOfThePageWritesTheCorrosionSeriesAndOpensItsR
     auto *gripper = dynamic_cast<CGridCellDetailGripper *>(page.Grid()->GetCell(3, 0));
     ASSERT_NE(gripper, nullptr);
     EXPECT_TRUE(gripper->IsExpanded());
-
-    SetDocumentHooks(std::move(previous));
-    CTabGrid::SetDxfExportHook({});
 }

@@ -34,11 +34,6 @@ protected:
         doc.UpdateAllViews(nullptr, -1);
         InstallGraphicExport();
     }
-    void TearDown() override
-    {
-        CTabGrid::SetGraphicExportHook({});
-        CExportBmpDialog::SetFileDialogHook({});
-    }
 
     // Runs the page's command with the stored choices, exporting to `path`.
     void Export(int source, int target, const QString &path)
@@ -68,6 +63,8 @@ protected:
         return heights;
     }
 
+    const HookSlot<CTabGrid::TCsvExportHook>::Scoped m_keptExport = CTabGrid::GraphicExportSlot().Keep();
+    const HookSlot<CExportBmpDialog::TFileDialogHook>::Scoped m_keptDialog = CExportBmpDialog::FileDialogSlot().Keep();
     CDeviceDoc doc;
     std::unique_ptr<CTabGrid> page;
 };

@@ -154,20 +154,16 @@ TEST_F(MainFrameTest, AProjectOpenedAtStartIsTheFirstRecentFile)
         void InstallHooks() override { SetDocumentHooks(GetRealDocumentHooks()); }
         static DocumentHooks GetRealDocumentHooks()
         {
-            const DocumentHooks before = GetDocumentHooks();
+            const KeptApplicationHooks kept;
             InstallApplicationHooks();
-            DocumentHooks real = GetDocumentHooks();
-            SetDocumentHooks(before);
-            SetMessageBoxHook({});
-            SetErrorBoxHook({});
-            SetWaitCursorHook({});
-            SetOpenUrlHook({});
-            return real;
+            return GetDocumentHooks();
         }
     };
     const QString site = Path(QStringLiteral("site.zvm"));
     WriteProject(site, {QStringLiteral("\\A\\")});
     HookedApp app;
+    // Before the application goes: its hooks name the window.
+    const auto keptDocumentHooks = DocumentHooksSlot().Keep();
     CFileVersionInfo exe;
     exe.ReadModule();
     app.SetExecutable(ExePath(), exe);
@@ -192,7 +188,6 @@ TEST_F(MainFrameTest, AProjectOpenedAtStartIsTheFirstRecentFile)
     }
     EXPECT_EQ(items.filter(site).size(), 1) << items.join(u'|').toStdString();
     delete frame;
-    SetDocumentHooks({});
 }
 
 TEST_F(MainFrameTest, OpeningAndShowingAProjectLeavesItUnmodified)
@@ -607,7 +602,7 @@ TEST(WindowPlacement, ARectangleNoScreenShowsIsMovedOntoThePrimary)
 TEST_F(MainFrameTest, TheLogoStepsAsideForTheToolbarAndOpensTheHomePage)
 {
     QList<QUrl> opened;
-    SetOpenUrlHook([&](const QUrl &url) {
+    const auto recordUrls = OpenUrlSlot().Override([&](const QUrl &url) {
         opened << url;
         return true;
     });
@@ -637,7 +632,6 @@ TEST_F(MainFrameTest, TheLogoStepsAsideForTheToolbarAndOpensTheHomePage)
 
     logo->click();
     EXPECT_EQ(opened, QList<QUrl>({QUrl(QStringLiteral("https://www.zevrak.example/"))}));
-    SetOpenUrlHook({});
 }
 
 // The toolbar's button of command `id`.
@@ -709,7 +703,7 @@ TEST_F(MainFrameTest, EveryToolbarButtonShowsAPictureAndATipNamingItsCommand)
 TEST_F(MainFrameTest, HelpFromTheMenuTheToolbarAndF1OpensTheManual)
 {
     std::vector<QUrl> opened;
-    SetOpenUrlHook([&opened](const QUrl &url) {
+    const auto recordUrls = OpenUrlSlot().Override([&opened](const QUrl &url) {
         opened.push_back(url);
         return true;
     });
@@ -742,7 +736,6 @@ TEST_F(MainFrameTest, HelpFromTheMenuTheToolbarAndF1OpensTheManual)
     help->trigger();
     EXPECT_EQ(opened, std::vector<QUrl>(3, QUrl::fromLocalFile(manual)));
     EXPECT_EQ(boxes.Boxes().size(), 1u);
-    SetOpenUrlHook({});
 }
 
 } // namespace
@@ -826,7 +819,7 @@ TEST_F(MainFrameTest, IdlePassesAskOnlyWhetherTheClipboardOffersSeries)
 
     // The program's own clipboard, with every read and every question
     // through it counted.
-    const DocumentHooks previous = GetDocumentHooks();
+    const KeptApplicationHooks kept;
     InstallApplicationHooks();
     DocumentHooks hooks = GetDocumentHooks();
     int hookReads = 0;
@@ -850,9 +843,8 @@ TEST_F(MainFrameTest, IdlePassesAskOnlyWhetherTheClipboardOffersSeries)
             entry = bytes;
             return true;
         };
-        const DocumentHooks kept = SetDocumentHooks(std::move(capture));
+        const auto captured = DocumentHooksSlot().Override(std::move(capture));
         ASSERT_TRUE(doc.CopyToClipboard({1}));
-        SetDocumentHooks(kept);
     }
     entry.append(QByteArray(20 << 20, '\x5a'));
     int entryReads = 0;
@@ -875,5 +867,4 @@ TEST_F(MainFrameTest, IdlePassesAskOnlyWhetherTheClipboardOffersSeries)
     EXPECT_EQ(doc.GetSeriesCount(), 2);
 
     QGuiApplication::clipboard()->clear();
-    SetDocumentHooks(previous);
 }

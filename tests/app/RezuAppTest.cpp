@@ -112,14 +112,15 @@ TEST_F(RezuAppTest, DateTimeFormatChoosesThePictures)
 TEST_F(RezuAppTest, AnExceptionWhileStartingIsAFatalErrorAndEndsTheStart)
 {
     std::vector<ErrorBoxRequest> boxes;
-    SetErrorBoxHook([&boxes](const ErrorBoxRequest &r) {
-        boxes.push_back(r);
-        return IDOK;
-    });
     auto app = MakeApp();
-    app->startDeviceLayer = [] { throw std::runtime_error("no lock"); };
-    EXPECT_FALSE(app->InitInstance());
-    SetErrorBoxHook({});
+    {
+        const auto recordBoxes = ErrorBoxSlot().Override([&boxes](const ErrorBoxRequest &r) {
+            boxes.push_back(r);
+            return IDOK;
+        });
+        app->startDeviceLayer = [] { throw std::runtime_error("no lock"); };
+        EXPECT_FALSE(app->InitInstance());
+    }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, ErrorKindFatal);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("'no lock'"))) << boxes[0].text.toStdString();

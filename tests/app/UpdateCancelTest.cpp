@@ -73,13 +73,10 @@ protected:
     void SetUp() override
     {
         SetUpdateEnvironment({CVersion(QStringLiteral("2.3.0.0")), QStringLiteral("Kardometer Vada"), {}});
-        SetOpenUrlHook([](const QUrl &) { return true; });
     }
-    void TearDown() override
-    {
-        SetUpdateEnvironment({});
-        SetOpenUrlHook({});
-    }
+    void TearDown() override { SetUpdateEnvironment({}); }
+
+    const HookSlot<OpenUrlHook>::Scoped m_urls = OpenUrlSlot().Override([](const QUrl &) { return true; });
 
     // Runs the wizard; once `waiting` has held for a moment (the worker is
     // inside its network wait), `way` ends it. Returns the time from then

@@ -49,11 +49,8 @@ private:
 class ScopedDocumentHooks
 {
 public:
-    explicit ScopedDocumentHooks(DocumentHooks hooks) : m_previous(SetDocumentHooks(std::move(hooks))) {}
-    ~ScopedDocumentHooks() { SetDocumentHooks(std::move(m_previous)); }
-    ScopedDocumentHooks(const ScopedDocumentHooks &) = delete;
-    ScopedDocumentHooks &operator=(const ScopedDocumentHooks &) = delete;
+    explicit ScopedDocumentHooks(DocumentHooks hooks) : m_installed(DocumentHooksSlot().Override(std::move(hooks))) {}
 
 private:
-    DocumentHooks m_previous;
+    HookSlot<DocumentHooks>::Scoped m_installed;
 };

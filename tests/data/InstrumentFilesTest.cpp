@@ -80,12 +80,6 @@ protected:
         target = root + QStringLiteral("/out");
         QDir().mkpath(target);
     }
-    void TearDown() override
-    {
-        SafeSave::SetStreamOpener({});
-        StreamLayerTest::TearDown();
-    }
-
     static bool Add(CDeviceDoc &doc, const QString &devicePath, const QByteArray &block)
     {
         std::unique_ptr<StreamIO::CIoStream> stream = std::make_unique<CByteArrayStream>(block);
@@ -97,6 +91,7 @@ protected:
     QString root;
     QString target;
     CScriptedUser user;
+    const HookSlot<SafeSave::TStreamOpener>::Scoped m_keptOpener = SafeSave::StreamOpenerSlot().Keep();
 };
 
 TEST_F(InstrumentFiles, AddedFileComesBackUnderItsFolderAndName)

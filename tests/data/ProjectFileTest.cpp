@@ -35,12 +35,6 @@ protected:
         StreamLayerTest::SetUp();
         folder = KvTest::NewTempFolder(QStringLiteral("project"));
     }
-    void TearDown() override
-    {
-        SafeSave::SetStreamOpener({});
-        StreamLayerTest::TearDown();
-    }
-
     QString Path(const QString &name) const { return folder + u'/' + name; }
 
     QString WriteProject(const TProjectBytes &project, const QString &name = QStringLiteral("in.zvm"))
@@ -268,20 +262,21 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
     ASSERT_GT(earlier.size(), 1000);
 
     doc.SetModified();
-    SafeSave::SetStreamOpener([](const QString &temp) {
-        return std::make_unique<CFailingFileStream>(
-            temp, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew, 1000);
-    });
-    EXPECT_FALSE(doc.SaveToFile(path));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
-    EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2")
-                                     .arg(path, QString::fromLocal8Bit(std::strerror(EIO))));
-    EXPECT_EQ(ReadFile(path), earlier);
-    EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(FilesBelow(folder), (QStringList{QStringLiteral("in.zvm"), QStringLiteral("kept.zvm")}));
+    {
+        const auto failing = SafeSave::StreamOpenerSlot().Override([](const QString &temp) {
+            return std::make_unique<CFailingFileStream>(
+                temp, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew, 1000);
+        });
+        EXPECT_FALSE(doc.SaveToFile(path));
+        EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+        EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2")
+                                         .arg(path, QString::fromLocal8Bit(std::strerror(EIO))));
+        EXPECT_EQ(ReadFile(path), earlier);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(FilesBelow(folder), (QStringList{QStringLiteral("in.zvm"), QStringLiteral("kept.zvm")}));
+    }
 
     // A folder that does not exist fails the same way.
-    SafeSave::SetStreamOpener({});
     user.messages.clear();
     EXPECT_FALSE(doc.SaveToFile(Path(QStringLiteral("missing/x.zvm"))));
     EXPECT_EQ(user.messages, std::vector<unsigned>{4470});

@@ -65,7 +65,33 @@ inline QStringList FilesBelow(const QString &folder)
 class CScriptedUser
 {
 public:
-    CScriptedUser()
+    CScriptedUser() : m_installed(DocumentHooksSlot().Override(Script())) {}
+    CScriptedUser(const CScriptedUser &) = delete;
+    CScriptedUser &operator=(const CScriptedUser &) = delete;
+
+    std::vector<unsigned> messages;
+    std::vector<QString> texts;
+    int answer = IDNO; // to 59399
+    std::deque<QString> openAnswers;
+    std::vector<QString> openDialogNames;
+    std::vector<std::size_t> openDialogAfterMessages;
+    std::deque<QString> saveAnswers;
+    std::vector<QString> saveDialogNames;
+    std::vector<QString> recentFiles;
+    std::map<QString, QByteArray> clipboard;
+
+private:
+    static QString Next(std::deque<QString> &queue)
+    {
+        if (queue.empty()) {
+            return {};
+        }
+        QString next = queue.front();
+        queue.pop_front();
+        return next;
+    }
+
+    DocumentHooks Script()
     {
         DocumentHooks hooks;
         hooks.message = [this](unsigned id, const QString &text, unsigned flags) {
@@ -93,35 +119,10 @@ public:
             const auto it = clipboard.find(mime);
             return it == clipboard.end() ? std::nullopt : std::optional<QByteArray>(it->second);
         };
-        m_previous = SetDocumentHooks(std::move(hooks));
-    }
-    ~CScriptedUser() { SetDocumentHooks(std::move(m_previous)); }
-    CScriptedUser(const CScriptedUser &) = delete;
-    CScriptedUser &operator=(const CScriptedUser &) = delete;
-
-    std::vector<unsigned> messages;
-    std::vector<QString> texts;
-    int answer = IDNO; // to 59399
-    std::deque<QString> openAnswers;
-    std::vector<QString> openDialogNames;
-    std::vector<std::size_t> openDialogAfterMessages;
-    std::deque<QString> saveAnswers;
-    std::vector<QString> saveDialogNames;
-    std::vector<QString> recentFiles;
-    std::map<QString, QByteArray> clipboard;
-
-private:
-    static QString Next(std::deque<QString> &queue)
-    {
-        if (queue.empty()) {
-            return {};
-        }
-        QString next = queue.front();
-        queue.pop_front();
-        return next;
+        return hooks;
     }
 
-    DocumentHooks m_previous;
+    HookSlot<DocumentHooks>::Scoped m_installed;
 };
 
 using KvTest::CFailingFileStream;

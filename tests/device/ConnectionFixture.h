@@ -109,11 +109,14 @@ protected:
     void TearDown() override
     {
         DeviceConnection.Disconnect();
-        SetDeviceWizardFactory({});
-        SetFirmwareCheckFactory({});
         WorkerTest::TearDown();
     }
 
     SearchingWizard::Log wizardLog;
     FirmwareCheckLog firmwareLog;
+
+private:
+    // What a test installs goes before the logs its fakes write to.
+    const HookSlot<DeviceWizardFactory>::Scoped m_keptWizard = DeviceWizardSlot().Keep();
+    const HookSlot<FirmwareCheckFactory>::Scoped m_keptFirmware = FirmwareCheckSlot().Keep();
 };

@@ -52,26 +52,27 @@ private:
 class ScriptedBoxes
 {
 public:
-    explicit ScriptedBoxes(std::deque<int> answers = {}) : m_answers(std::move(answers))
+    explicit ScriptedBoxes(std::deque<int> answers = {})
+        : m_answers(std::move(answers)),
+          m_installed(MessageBoxSlot().Override([this](const QString &text, const QString &, unsigned flags) {
+              texts << text;
+              this->flags.push_back(flags);
+              if (m_answers.empty()) {
+                  return int(IDCANCEL);
+              }
+              const int answer = m_answers.front();
+              m_answers.pop_front();
+              return answer;
+          }))
     {
-        SetMessageBoxHook([this](const QString &text, const QString &, unsigned flags) {
-            texts << text;
-            this->flags.push_back(flags);
-            if (m_answers.empty()) {
-                return int(IDCANCEL);
-            }
-            const int answer = m_answers.front();
-            m_answers.pop_front();
-            return answer;
-        });
     }
-    ~ScriptedBoxes() { SetMessageBoxHook({}); }
 
     QStringList texts;
     std::vector<unsigned> flags;
 
 private:
     std::deque<int> m_answers;
+    HookSlot<MessageBoxHook>::Scoped m_installed;
 };
 
 const QString kNoSuperUser = QStringLiteral(

@@ -12,8 +12,7 @@
 class FakeWlan : public Utility::WlanBackend
 {
 public:
-    FakeWlan() { Utility::SetWlanBackend(this); }
-    ~FakeWlan() override { Utility::SetWlanBackend(nullptr); }
+    FakeWlan() = default;
     FakeWlan(const FakeWlan &) = delete;
     FakeWlan &operator=(const FakeWlan &) = delete;
 
@@ -82,4 +81,7 @@ public:
     QStringList calls;
     QString lastPassPhrase;
     QString lastProfile;
+
+private:
+    HookSlot<WlanBackend *>::Scoped m_installed = Utility::WlanBackendSlot().Override(this);
 };

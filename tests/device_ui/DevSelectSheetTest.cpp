@@ -44,10 +44,11 @@ class WizardTest : public ConnectionTest
 protected:
     void TearDown() override
     {
-        SetHelpOpener({});
         SetHelpFolder({});
         ConnectionTest::TearDown();
     }
+
+    const HookSlot<HelpOpener>::Scoped m_keptOpener = HelpOpenerSlot().Keep();
 
     static void ChooseEthernet(CDevSelectSheet *sheet, const QString &address)
     {
@@ -234,7 +235,7 @@ TEST_F(WizardTest, NothingFoundAsksToRetryAndSearchesAgain)
     // Nothing listens at this address.
     const QString address = KvTest::LoopbackAddress(82);
     std::vector<QString> questions;
-    SetMessageBoxHook([&](const QString &text, const QString &, unsigned flags) {
+    const auto askTwice = MessageBoxSlot().Override([&](const QString &text, const QString &, unsigned flags) {
         EXPECT_EQ(flags, unsigned(MB_RETRYCANCEL | MB_ICONQUESTION));
         questions.push_back(text);
         return questions.size() == 1 ? IDRETRY : IDCANCEL;
@@ -245,7 +246,6 @@ TEST_F(WizardTest, NothingFoundAsksToRetryAndSearchesAgain)
     ChooseEthernet(&sheet, address);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return questions.size() == 2 && !sheet.FoundPage()->IsSearching(); }, 2 * kSearchWaitMs));
-    SetMessageBoxHook({});
     EXPECT_EQ(questions[0], LoadResString(IdsRetryQuestion));
     EXPECT_EQ(sheet.FoundPage()->StatusEdit()->toPlainText(), LoadResString(IdsNoDeviceStatus));
     EXPECT_FALSE(FinishEnabled(&sheet));

@@ -37,12 +37,6 @@ protected:
         });
     }
 
-    void TearDown() override
-    {
-        SetHelpOpener({});
-        UpfExplorerOnInstrument::TearDown();
-    }
-
     // F1 in `control` opened one existing page of the help folder that
     // names `title`.
     void ExpectHelpFor(QWidget *control, const QString &title)
@@ -59,6 +53,7 @@ protected:
     }
 
     QStringList opened;
+    const HookSlot<HelpOpener>::Scoped m_keptOpener = HelpOpenerSlot().Keep();
 };
 
 TEST_F(HelpPagesTest, EveryWizardPageOpensItsOwnPageOfTheHelpFolder)

@@ -18,7 +18,8 @@ namespace {
 class MessageBoxHookTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetMessageBoxHook({}); }
+    const HookSlot<MessageBoxHook>::Scoped m_keptBoxes = MessageBoxSlot().Keep();
+    const HookSlot<DeviceWizardFactory>::Scoped m_keptWizard = DeviceWizardSlot().Keep();
 
     // Answers the next message box by the button `answer` (none: Escape)
     // and records what the box showed and on which thread.
@@ -108,7 +109,6 @@ TEST_F(MessageBoxHookTest, TheDeviceWizardIsOwnedByAndCentredOverTheOwnerWindow)
         sheet->reject();
     });
     EXPECT_FALSE(DeviceConnection.Connect(false));
-    SetDeviceWizardFactory({});
     EXPECT_EQ(parent, &owner);
     EXPECT_LE((centre - owner.frameGeometry().center()).manhattanLength(), 40);
 }

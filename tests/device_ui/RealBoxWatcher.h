@@ -15,7 +15,7 @@
 class RealBoxWatcher
 {
 public:
-    RealBoxWatcher()
+    RealBoxWatcher() : m_kept(MessageBoxSlot().Keep())
     {
         InstallMessageBoxHook();
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
@@ -33,12 +33,12 @@ public:
         });
         m_timer.start(20);
     }
-    ~RealBoxWatcher() { SetMessageBoxHook({}); }
     RealBoxWatcher(const RealBoxWatcher &) = delete;
     RealBoxWatcher &operator=(const RealBoxWatcher &) = delete;
 
     QStringList texts;
 
 private:
+    HookSlot<MessageBoxHook>::Scoped m_kept;
     QTimer m_timer;
 };

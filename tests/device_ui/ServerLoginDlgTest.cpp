@@ -30,24 +30,25 @@ namespace {
 class ScriptedBoxes
 {
 public:
-    explicit ScriptedBoxes(std::deque<int> answers) : m_answers(std::move(answers))
+    explicit ScriptedBoxes(std::deque<int> answers)
+        : m_answers(std::move(answers)),
+          m_installed(MessageBoxSlot().Override([this](const QString &text, const QString &, unsigned) {
+              texts << text;
+              if (m_answers.empty()) {
+                  return int(IDCANCEL);
+              }
+              const int answer = m_answers.front();
+              m_answers.pop_front();
+              return answer;
+          }))
     {
-        SetMessageBoxHook([this](const QString &text, const QString &, unsigned) {
-            texts << text;
-            if (m_answers.empty()) {
-                return int(IDCANCEL);
-            }
-            const int answer = m_answers.front();
-            m_answers.pop_front();
-            return answer;
-        });
     }
-    ~ScriptedBoxes() { SetMessageBoxHook({}); }
 
     QStringList texts;
 
 private:
     std::deque<int> m_answers;
+    HookSlot<MessageBoxHook>::Scoped m_installed;
 };
 
 // A TCP port on 127.0.0.1 that takes connections (the kernel completes them)

@@ -185,7 +185,7 @@ TEST_F(ClassicIdentify, HumitrackIsKnownByFourReadingsInRange)
 
     auto &device = Attach<CHumitrackDevice>(DevHumitrack, 0.25);
     std::vector<bool> cursor;
-    SetWaitCursorHook([&](bool on) { cursor.push_back(on); });
+    const auto recordCursor = WaitCursorSlot().Override([&](bool on) { cursor.push_back(on); });
     TDeviceIdent ident;
     // The instrument talks once the driver has emptied the input.
     std::thread talker([&] {
@@ -196,7 +196,6 @@ TEST_F(ClassicIdentify, HumitrackIsKnownByFourReadingsInRange)
     });
     EXPECT_TRUE(device.Identify(ident));
     talker.join();
-    SetWaitCursorHook({});
     EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
     EXPECT_EQ(ident, TDeviceIdent{});
     EXPECT_TRUE(device.GetSerialNumber().isEmpty());

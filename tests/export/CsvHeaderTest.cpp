@@ -18,15 +18,10 @@ protected:
     {
         ::setenv("TZ", "Europe/Berlin", 1);
         ::tzset();
-        CCsvExportBase::SetVersionSource([](QString &name, QString &version) {
-            name = QStringLiteral("Kardometer Vada");
-            version = QStringLiteral("2, 3, 0, 0");
-        });
         folder.folder.SetPath(QStringLiteral("\\Bridge\\"));
     }
     void TearDown() override
     {
-        CCsvExportBase::SetVersionSource({});
         ::setenv("TZ", "UTC", 1);
         ::tzset();
     }
@@ -38,6 +33,11 @@ protected:
     }
 
     Folder folder;
+    const HookSlot<CCsvExportBase::TVersionSource>::Scoped m_version =
+        CCsvExportBase::VersionSourceSlot().Override([](QString &name, QString &version) {
+            name = QStringLiteral("Kardometer Vada");
+            version = QStringLiteral("2, 3, 0, 0");
+        });
 };
 
 } // namespace

@@ -95,13 +95,6 @@ protected:
             return true;
         });
     }
-    void TearDown() override
-    {
-        CCsvExportCommand::SetClipboardHook({});
-        SetOpenUrlHook({});
-        SafeSave::SetStreamOpener({});
-    }
-
     QString Text(int series) const
     {
         QString text;
@@ -132,6 +125,10 @@ protected:
     QString clipboard;
     int clipboardCalls = 0;
     QStringList opened;
+    const HookSlot<CCsvExportCommand::TClipboardHook>::Scoped m_keptClipboard =
+        CCsvExportCommand::ClipboardSlot().Keep();
+    const HookSlot<OpenUrlHook>::Scoped m_keptUrls = OpenUrlSlot().Keep();
+    const HookSlot<SafeSave::TStreamOpener>::Scoped m_keptOpener = SafeSave::StreamOpenerSlot().Keep();
 };
 
 } // namespace
@@ -207,13 +204,14 @@ TEST_F(CsvExportCommandTest, RetryWritesTheSameSeriesOnceAbortStops)
 {
     ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("Data2.csv")));
     int asked = 0;
-    SetMessageBoxHook([&](const QString &, const QString &, unsigned) {
-        ++asked;
-        QDir(dir).rmdir(QStringLiteral("Data2.csv"));
-        return IDRETRY;
-    });
-    Run(TCsvExportOptions::SeparateFiles, {true, true, true});
-    SetMessageBoxHook({});
+    {
+        const auto retry = MessageBoxSlot().Override([&](const QString &, const QString &, unsigned) {
+            ++asked;
+            QDir(dir).rmdir(QStringLiteral("Data2.csv"));
+            return IDRETRY;
+        });
+        Run(TCsvExportOptions::SeparateFiles, {true, true, true});
+    }
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Data2.csv"))), Bom + Utf16Le(Text(1)));
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Data3.csv"))), Bom + Utf16Le(Text(2)));

@@ -36,7 +36,13 @@ struct Shown
 class ScriptedUi
 {
 public:
-    explicit ScriptedUi(QString chosen = {})
+    explicit ScriptedUi(QString chosen = {}) : m_installed(DocumentHooksSlot().Override(Script(std::move(chosen)))) {}
+
+    std::vector<Shown> shown;
+    QStringList dialogs;
+
+private:
+    DocumentHooks Script(QString chosen)
     {
         DocumentHooks hooks;
         hooks.message = [this](unsigned id, const QString &text, unsigned) {
@@ -47,15 +53,10 @@ public:
             dialogs << filter + QStringLiteral(" ") + extension;
             return chosen;
         };
-        m_previous = SetDocumentHooks(std::move(hooks));
+        return hooks;
     }
-    ~ScriptedUi() { SetDocumentHooks(std::move(m_previous)); }
 
-    std::vector<Shown> shown;
-    QStringList dialogs;
-
-private:
-    DocumentHooks m_previous;
+    HookSlot<DocumentHooks>::Scoped m_installed;
 };
 
 // Series in list order: 'c' corrosion, 'v' cover; upper case when selected.

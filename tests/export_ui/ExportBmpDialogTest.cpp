@@ -26,7 +26,6 @@ protected:
             return CExportBmpDialog::TChosenFile{answer, answerType};
         });
     }
-    void TearDown() override { CExportBmpDialog::SetFileDialogHook({}); }
 
     static std::uint32_t Stored(const char *name)
     {
@@ -49,6 +48,7 @@ protected:
     QStringList asked;
     QString answer;
     int answerType = -1; // "All files"
+    const HookSlot<CExportBmpDialog::TFileDialogHook>::Scoped m_keptDialog = CExportBmpDialog::FileDialogSlot().Keep();
 };
 
 } // namespace

@@ -29,7 +29,6 @@ protected:
             return answer;
         });
     }
-    void TearDown() override { CExportCsvDialog::SetFileDialogHook({}); }
 
     static std::uint32_t Stored(const char *name)
     {
@@ -48,6 +47,7 @@ protected:
 
     QStringList asked;
     QString answer;
+    const HookSlot<CExportCsvDialog::TFileDialogHook>::Scoped m_keptDialog = CExportCsvDialog::FileDialogSlot().Keep();
 };
 
 } // namespace

@@ -61,11 +61,6 @@ protected:
     }
     void TearDown() override
     {
-        SetWaitCursorHook({});
-        SetMessageBoxHook({});
-        CExportBmpDialog::SetFileDialogHook({});
-        CExportCsvDialog::SetFileDialogHook({});
-        CGraphicExportCommand::SetEncodeHook({});
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "every busy cursor is taken back";
     }
 
@@ -83,6 +78,14 @@ protected:
     CDeviceData folder;
     QString dir;
     QStringList seen;
+    const HookSlot<WaitCursorHook>::Scoped m_keptCursor = WaitCursorSlot().Keep();
+    const HookSlot<MessageBoxHook>::Scoped m_keptBoxes = MessageBoxSlot().Keep();
+    const HookSlot<CExportBmpDialog::TFileDialogHook>::Scoped m_keptBmpDialog =
+        CExportBmpDialog::FileDialogSlot().Keep();
+    const HookSlot<CExportCsvDialog::TFileDialogHook>::Scoped m_keptCsvDialog =
+        CExportCsvDialog::FileDialogSlot().Keep();
+    const HookSlot<CGraphicExportCommand::TEncodeHook>::Scoped m_keptEncode =
+        CGraphicExportCommand::EncodeSlot().Keep();
 };
 
 } // namespace

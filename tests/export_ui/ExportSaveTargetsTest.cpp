@@ -67,7 +67,6 @@ protected:
         }
         folder.AppendSeries(std::move(series));
     }
-    void TearDown() override { SafeSave::SetStreamOpener({}); }
 
     // The exports, each writing the file at `path` (its name ends in the
     // export's own extension).
@@ -112,6 +111,7 @@ protected:
 
     CDeviceData folder;
     QString dir;
+    const HookSlot<SafeSave::TStreamOpener>::Scoped m_keptOpener = SafeSave::StreamOpenerSlot().Keep();
 };
 
 } // namespace

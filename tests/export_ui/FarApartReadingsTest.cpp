@@ -117,11 +117,12 @@ protected:
         folder.AppendSeries(LoadedSeries(QStringLiteral("Sparse"), Sparse()));
         CCsvExportCommand::SetClipboardHook([this](const QString &text) { clipboard = text; });
     }
-    void TearDown() override { CCsvExportCommand::SetClipboardHook({}); }
 
     CDeviceData folder;
     QString dir;
     QString clipboard;
+    const HookSlot<CCsvExportCommand::TClipboardHook>::Scoped m_keptClipboard =
+        CCsvExportCommand::ClipboardSlot().Keep();
 };
 
 } // namespace

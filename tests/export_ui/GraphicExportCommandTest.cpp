@@ -133,14 +133,6 @@ protected:
             return true;
         });
     }
-    void TearDown() override
-    {
-        CGraphicExportCommand::SetClipboardHook({});
-        CGraphicExportCommand::SetEncodeHook({});
-        SetOpenUrlHook({});
-        SafeSave::SetStreamOpener({});
-    }
-
     QString Path(const QString &name) const { return dir + QLatin1Char('/') + name; }
 
     QStringList Run(int source, int target, bool all = true, int fileType = 1)
@@ -195,6 +187,12 @@ protected:
     QImage clipboard;
     bool clipboardWorks = true;
     QStringList opened;
+    const HookSlot<CGraphicExportCommand::TClipboardHook>::Scoped m_keptClipboard =
+        CGraphicExportCommand::ClipboardSlot().Keep();
+    const HookSlot<CGraphicExportCommand::TEncodeHook>::Scoped m_keptEncode =
+        CGraphicExportCommand::EncodeSlot().Keep();
+    const HookSlot<OpenUrlHook>::Scoped m_keptUrls = OpenUrlSlot().Keep();
+    const HookSlot<SafeSave::TStreamOpener>::Scoped m_keptOpener = SafeSave::StreamOpenerSlot().Keep();
 };
 
 } // namespace
@@ -330,6 +328,9 @@ TEST_F(GraphicExportCommandTest, FailuresEndTheLoopAndRestoreTheList)
         grid.failingRender = 0;
         grid.modified = c.modifiedBefore;
         opened.clear();
+        // Each case's fault ends with the case.
+        const auto keptEncode = CGraphicExportCommand::EncodeSlot().Keep();
+        const auto keptOpener = SafeSave::StreamOpenerSlot().Keep();
         c.inject();
         KvTest::MessageBoxRecorder boxes;
         const QStringList written = Run(TGraphicExportOptions::HeadersAndDetails, c.target);
@@ -338,8 +339,6 @@ TEST_F(GraphicExportCommandTest, FailuresEndTheLoopAndRestoreTheList)
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(c.message)) << boxes.Boxes()[0].text.toStdString();
         ExpectRestored(c.modifiedBefore);
-        CGraphicExportCommand::SetEncodeHook({});
-        SafeSave::SetStreamOpener({});
     }
 }
 

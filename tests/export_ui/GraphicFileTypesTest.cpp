@@ -76,7 +76,7 @@ TEST(GraphicFileTypes, TheChosenTypeOrATypedSuffixDecidesTheFormat)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         const QString dir = KvTest::NewTempFolder(QStringLiteral("types"));
-        CExportBmpDialog::SetFileDialogHook([&](QWidget *, const QString &) {
+        const auto chooser = CExportBmpDialog::FileDialogSlot().Override([&](QWidget *, const QString &) {
             return CExportBmpDialog::TChosenFile{dir + u'/' + QString::fromLatin1(c.typed), c.chosen};
         });
         QTimer::singleShot(0, [] {
@@ -99,7 +99,6 @@ TEST(GraphicFileTypes, TheChosenTypeOrATypedSuffixDecidesTheFormat)
         EXPECT_EQ(read[QStringLiteral("compression")].toString(), QString::fromLatin1(c.compression));
         EXPECT_EQ(read[QStringLiteral("dpi")].toInt(), 72);
     }
-    CExportBmpDialog::SetFileDialogHook({});
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

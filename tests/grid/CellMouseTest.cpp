@@ -95,11 +95,8 @@ std::unique_ptr<TMeasSeries> ScannedLines(int lines)
 struct ScriptedPointer
 {
     CGridCellSeries::PointerState state{Qt::NoModifier, Qt::NoButton, QPoint()};
-    ScriptedPointer()
-    {
-        CGridCellSeries::SetPointerSource([this] { return state; });
-    }
-    ~ScriptedPointer() { CGridCellSeries::SetPointerSource({}); }
+    const HookSlot<CGridCellSeries::PointerSource>::Scoped installed =
+        CGridCellSeries::PointerSourceSlot().Override([this] { return state; });
 };
 
 // Popups answered from a script; every menu shown is kept.
@@ -634,7 +631,7 @@ TEST(CellMouseTest, AxisAndLineMenusOfferWhatTheSeriesHas)
 
 TEST(CellMouseTest, InstalledPopupOpensCentredAndAnswersTheChosenId)
 {
-    const DocumentHooks previous = GetDocumentHooks();
+    const auto keptHooks = DocumentHooksSlot().Keep();
     InstallPopupMenu();
     QPoint opened;
     int width = 0;
@@ -653,7 +650,6 @@ TEST(CellMouseTest, InstalledPopupOpensCentredAndAnswersTheChosenId)
     });
     const int chosen = GetDocumentHooks().popupMenu(
         nullptr, {{2, u"Cut"_s}, {-4, u"Paste"_s}, {0, QString()}, {5, u"Delete"_s}}, 400, 300, true);
-    SetDocumentHooks(previous);
     EXPECT_EQ(chosen, 5);
     EXPECT_EQ(texts, QStringList({u"Cut"_s, u"Paste~"_s, u"-"_s, u"Delete"_s}));
     EXPECT_EQ(opened, QPoint(400 - width / 2, 300));
@@ -662,7 +658,7 @@ TEST(CellMouseTest, InstalledPopupOpensCentredAndAnswersTheChosenId)
 // The installed menus of choices mark the one in force, radio-style.
 TEST(CellMouseTest, ChoiceMenusMarkTheCurrentChoice)
 {
-    const DocumentHooks previous = GetDocumentHooks();
+    const auto keptHooks = DocumentHooksSlot().Keep();
     InstallPopupMenu();
     // Opens a menu and reads its marks: (id, checked) of each checkable item
     // and whether the marks are exclusive.
@@ -730,7 +726,6 @@ TEST(CellMouseTest, ChoiceMenusMarkTheCurrentChoice)
     EXPECT_TRUE(open([] {
                     GetDocumentHooks().popupMenu(nullptr, {{2, u"Cut"_s}, {3, u"Copy"_s}}, 0, 0, false);
                 }).items.empty());
-    SetDocumentHooks(previous);
 }
 
 } // namespace

@@ -32,13 +32,13 @@ struct MergeController : ::testing::Test
     int selected = 0;
     std::vector<bool> previews;
     std::vector<unsigned> messages;
-    DocumentHooks saved;
+    const HookSlot<DocumentHooks>::Scoped m_keptHooks = DocumentHooksSlot().Keep();
 
     void SetUp() override
     {
         DocumentHooks hooks;
         hooks.message = [this](unsigned id, const QString &, unsigned) { return messages.push_back(id), 1; };
-        saved = SetDocumentHooks(hooks);
+        SetDocumentHooks(hooks);
         std::vector<std::unique_ptr<TMeasSeries>> series;
         series.push_back(KvTest::MergeSeries(u"North"_s, 3, 4));
         series.push_back(KvTest::MergeSeries(u"South"_s, 2, 4));
@@ -59,11 +59,7 @@ struct MergeController : ::testing::Test
                        .outcome == CorrMerge::EStepOutcome::Built;
         });
     }
-    void TearDown() override
-    {
-        merge.reset();
-        SetDocumentHooks(saved);
-    }
+    void TearDown() override { merge.reset(); }
     int ShownCount() const
     {
         return merge->Session().Current().GetSeries(0)->Corrosion()->GetReadingCount(CCorrosionData::AllLines);

@@ -26,7 +26,7 @@ struct MergeProject : ::testing::Test
     CCorrMergeSession session;
     std::vector<unsigned> messages;
     int clipboardCalls = 0;
-    DocumentHooks saved;
+    const HookSlot<DocumentHooks>::Scoped m_keptHooks = DocumentHooksSlot().Keep();
 
     void SetUp() override
     {
@@ -37,14 +37,13 @@ struct MergeProject : ::testing::Test
         };
         hooks.setClipboardData = [this](const QString &, const QByteArray &) { return ++clipboardCalls, true; };
         hooks.clipboardData = [this](const QString &) { return ++clipboardCalls, std::optional<QByteArray>(); };
-        saved = SetDocumentHooks(hooks);
+        SetDocumentHooks(hooks);
         std::vector<std::unique_ptr<TMeasSeries>> series;
         series.push_back(KvTest::MergeSeries(u"North"_s, 2, 4, 3));
         series.push_back(KvTest::MergeSeries(u"South"_s, 1, 4));
         KvTest::FillDocument(project, std::move(series));
         project.ClearModified();
     }
-    void TearDown() override { SetDocumentHooks(saved); }
 
     // A step placed at (x, y) metres; false when refused.
     bool Step(int index, const QString &x, const QString &y)

@@ -348,14 +348,15 @@ TEST(ListCommandsTest, PrintingTheSelectionOfOneCollapsedSeriesGivesOnePageWithH
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"list.pdf"_s);
-    GridCtrl::SetPrintDialogHook([&](QPrinter &printer, QWidget *, bool *selectionOnly) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        *selectionOnly = true;
-        return true;
-    });
-    SendAppMessage(p.page.get(), UM_PRINT);
-    GridCtrl::SetPrintDialogHook({});
+    {
+        const auto toPdf = GridCtrl::PrintDialogSlot().Override([&](QPrinter &printer, QWidget *, bool *selectionOnly) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            *selectionOnly = true;
+            return true;
+        });
+        SendAppMessage(p.page.get(), UM_PRINT);
+    }
 
     QProcess info;
     info.start(u"pdfinfo"_s, {pdf});

@@ -277,7 +277,7 @@ TEST(ListDialogs, InstalledHooksOpenTheDialogs)
 {
     ScopedDocumentHooks scoped({});
     InstallListDialogs();
-    const DocumentHooks &hooks = GetDocumentHooks();
+    const DocumentHooks hooks = GetDocumentHooks();
     EXPECT_TRUE(hooks.createChangeValueDlg);
     EXPECT_TRUE(hooks.popupMenu);
 

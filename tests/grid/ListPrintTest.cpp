@@ -152,21 +152,23 @@ TEST(ListPrint, APrintThatCannotStartIsReportedWithItsFile)
 {
     const QString pdf = NewTempFolder() + u"/no such folder/list.pdf"_s;
     PrintedList list;
-    GridCtrl::SetPrintDialogHook([&](QPrinter &printer, QWidget *, bool *) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    });
-    list.Print();
-    GridCtrl::SetPrintDialogHook({});
+    {
+        const auto toPdf = GridCtrl::PrintDialogSlot().Override([&](QPrinter &printer, QWidget *, bool *) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        list.Print();
+    }
     ASSERT_EQ(list.messages.size(), 1u);
     EXPECT_EQ(list.messages[0].first, 4400u);
     EXPECT_EQ(list.messages[0].second, u"The list could not be printed to \""_s + pdf + u"\"."_s);
 
     // Cancelled: nothing to report.
     list.messages.clear();
-    GridCtrl::SetPrintDialogHook([](QPrinter &, QWidget *, bool *) { return false; });
-    list.Print();
-    GridCtrl::SetPrintDialogHook({});
+    {
+        const auto cancel = GridCtrl::PrintDialogSlot().Override([](QPrinter &, QWidget *, bool *) { return false; });
+        list.Print();
+    }
     EXPECT_TRUE(list.messages.empty());
 }

@@ -182,18 +182,12 @@ struct OpenedUrls
 {
     std::vector<QUrl> urls;
     bool accept = true;
-    OpenedUrls()
-    {
-        SetOpenUrlHook([this](const QUrl &url) {
-            urls.push_back(url);
-            return accept;
-        });
-    }
-    ~OpenedUrls()
-    {
-        SetOpenUrlHook({});
-        ExeFolder.clear();
-    }
+    const HookSlot<OpenUrlHook>::Scoped installed = OpenUrlSlot().Override([this](const QUrl &url) {
+        urls.push_back(url);
+        return accept;
+    });
+    OpenedUrls() = default;
+    ~OpenedUrls() { ExeFolder.clear(); }
 };
 
 TEST(RightViewTest, HelpCommandsOpenTheFilesBesideTheProgramOrInstalled)

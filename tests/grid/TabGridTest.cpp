@@ -273,8 +273,10 @@ TEST(TabGridTest, GripperClickOpensTheDetailRowAndTheFolderRemembersIt)
 struct MemoryClipboard
 {
     QByteArray data;
-    DocumentHooks previous;
-    MemoryClipboard()
+    const HookSlot<DocumentHooks>::Scoped installed = DocumentHooksSlot().Override(Script());
+
+private:
+    DocumentHooks Script()
     {
         DocumentHooks hooks;
         hooks.setClipboardData = [this](const QString &, const QByteArray &bytes) {
@@ -287,9 +289,8 @@ struct MemoryClipboard
             }
             return data;
         };
-        previous = SetDocumentHooks(hooks);
+        return hooks;
     }
-    ~MemoryClipboard() { SetDocumentHooks(previous); }
 };
 
 // A page of one series that is also on the clipboard.

@@ -33,7 +33,6 @@ protected:
     void TearDown() override
     {
         qputenv("XDG_CONFIG_HOME", m_saved);
-        CRegistry::SetMachineSource({});
         CRegistry::SetWriteErrorText({});
     }
     QString IniPath(const QString &app = QStringLiteral("Kardometer Vada")) const
@@ -43,6 +42,7 @@ protected:
 
     QString m_config;
     QByteArray m_saved;
+    const HookSlot<CRegistry::MachineSource>::Scoped m_keptSource = CRegistry::MachineSourceSlot().Keep();
 };
 
 } // namespace

@@ -34,13 +34,12 @@ TEST(ReportError, CaptionButtonsAndTextFollowTheKind)
 TEST(ReportError, TheErrorBoxHookSeesKindAndSource)
 {
     ErrorBoxRequest seen;
-    SetErrorBoxHook([&seen](const ErrorBoxRequest &r) {
+    const auto record = ErrorBoxSlot().Override([&seen](const ErrorBoxRequest &r) {
         seen = r;
         return IDOK;
     });
     const int line = __LINE__ + 1;
     EXPECT_EQ(ReportError(ErrorKindFatal, QStringLiteral("x"), __FILE__, line), IDOK);
-    SetErrorBoxHook({});
     EXPECT_EQ(seen.kind, ErrorKindFatal);
     EXPECT_STREQ(seen.sourceFile, __FILE__);
     EXPECT_EQ(seen.sourceLine, line);

@@ -151,9 +151,6 @@ private:
 class FakeHidBackend : public StreamIO::IHidBackend
 {
 public:
-    FakeHidBackend() { StreamIO::SetHidBackend(this); }
-    ~FakeHidBackend() override { StreamIO::SetHidBackend(nullptr); }
-
     std::shared_ptr<FakeHidProbe> Plug(const QString &path, std::uint16_t vendor, int featureLength = 23)
     {
         auto probe = std::make_shared<FakeHidProbe>(featureLength);
@@ -181,4 +178,7 @@ public:
     }
 
     std::map<QString, std::pair<std::uint16_t, std::shared_ptr<FakeHidProbe>>> probes;
+
+private:
+    HookSlot<IHidBackend *>::Scoped m_installed = StreamIO::HidBackendSlot().Override(this);
 };

@@ -136,9 +136,6 @@ private:
 class FakeUsbBackend : public StreamIO::IUsbBackend
 {
 public:
-    FakeUsbBackend() { StreamIO::SetUsbBackend(this); }
-    ~FakeUsbBackend() override { StreamIO::SetUsbBackend(nullptr); }
-
     std::shared_ptr<FakeUsbDevice> Plug(const QString &path, StreamIO::TUsbId id)
     {
         auto device = std::make_shared<FakeUsbDevice>();
@@ -170,4 +167,7 @@ public:
     }
 
     std::map<QString, std::pair<StreamIO::TUsbId, std::shared_ptr<FakeUsbDevice>>> devices;
+
+private:
+    HookSlot<IUsbBackend *>::Scoped m_installed = StreamIO::UsbBackendSlot().Override(this);
 };

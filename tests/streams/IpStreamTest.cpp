@@ -121,10 +121,11 @@ protected:
     }
     void TearDown() override
     {
-        SetConnectAbortHook({});
         SetConnectTimeoutMs(5000);
         StreamLayerTest::TearDown();
     }
+
+    const HookSlot<std::function<bool()>>::Scoped m_keptAbort = ConnectAbortSlot().Keep();
 };
 
 } // namespace

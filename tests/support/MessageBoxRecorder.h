@@ -10,7 +10,7 @@
 namespace KvTest {
 
 // Records every message box shown while it lives and answers each with
-// `answer`; restores the default hook when it goes.
+// `answer`; puts back the hook it replaced when it goes.
 class MessageBoxRecorder
 {
 public:
@@ -22,14 +22,14 @@ public:
     };
 
     explicit MessageBoxRecorder(int answer = IDOK)
+        : m_installed(
+              MessageBoxSlot().Override([this, answer](const QString &text, const QString &caption, unsigned flags) {
+                  std::lock_guard lock(m_mutex);
+                  m_boxes.push_back({text, caption, flags});
+                  return answer;
+              }))
     {
-        SetMessageBoxHook([this, answer](const QString &text, const QString &caption, unsigned flags) {
-            std::lock_guard lock(m_mutex);
-            m_boxes.push_back({text, caption, flags});
-            return answer;
-        });
     }
-    ~MessageBoxRecorder() { SetMessageBoxHook({}); }
     MessageBoxRecorder(const MessageBoxRecorder &) = delete;
     MessageBoxRecorder &operator=(const MessageBoxRecorder &) = delete;
 
@@ -42,6 +42,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Box> m_boxes;
+    HookSlot<MessageBoxHook>::Scoped m_installed;
 };
 
 } // namespace KvTest

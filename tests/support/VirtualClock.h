@@ -16,8 +16,7 @@ namespace KvTest {
 class VirtualClock final : public Device::Clock::IClock
 {
 public:
-    VirtualClock() { Device::Clock::SetClock(this); }
-    ~VirtualClock() override { Device::Clock::SetClock(nullptr); }
+    VirtualClock() = default;
     VirtualClock(const VirtualClock &) = delete;
     VirtualClock &operator=(const VirtualClock &) = delete;
 
@@ -46,6 +45,7 @@ private:
     std::atomic<std::int64_t> m_now{1'000'000};
     mutable std::mutex m_mutex;
     std::vector<std::int64_t> m_sleeps;
+    HookSlot<IClock *>::Scoped m_installed = Device::Clock::ClockSlot().Override(this);
 };
 
 } // namespace KvTest

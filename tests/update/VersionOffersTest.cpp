@@ -39,18 +39,19 @@ TEST(VersionOffersTest, MenuItemsFollowTheOffers)
 TEST(MakerPagesTest, PagesOpenOnTheWebHostThroughTheOpenerOnly)
 {
     QList<QUrl> opened;
-    SetOpenUrlHook([&](const QUrl &url) {
-        opened << url;
-        return true;
-    });
-    SUpdateSettings settings = SUpdateSettings::Defaults();
-    settings.webHost = QStringLiteral("www.example.org");
-    EXPECT_TRUE(OpenMakerPage(NMakerPage::Home, settings));
-    EXPECT_TRUE(OpenMakerPage(NMakerPage::ProductRegistration, settings));
-    EXPECT_TRUE(OpenMakerPage(NMakerPage::CustomerFeedback, settings));
-    settings.webHost.clear();
-    EXPECT_FALSE(OpenMakerPage(NMakerPage::Home, settings));
-    SetOpenUrlHook({});
+    {
+        const auto recordUrls = OpenUrlSlot().Override([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        SUpdateSettings settings = SUpdateSettings::Defaults();
+        settings.webHost = QStringLiteral("www.example.org");
+        EXPECT_TRUE(OpenMakerPage(NMakerPage::Home, settings));
+        EXPECT_TRUE(OpenMakerPage(NMakerPage::ProductRegistration, settings));
+        EXPECT_TRUE(OpenMakerPage(NMakerPage::CustomerFeedback, settings));
+        settings.webHost.clear();
+        EXPECT_FALSE(OpenMakerPage(NMakerPage::Home, settings));
+    }
     EXPECT_EQ(opened,
               (QList<QUrl>{QUrl(QStringLiteral("https://www.example.org/")),
                            QUrl(QStringLiteral("https://www.example.org/servicesfeedback/product-registration.html")),
