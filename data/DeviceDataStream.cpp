@@ -1,6 +1,7 @@
 #include "data/DeviceData.h"
 
 #include "data/ByteArrayStream.h"
+#include "data/CoverMemo.h"
 #include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
 #include "streams/ZVArchive.h"
@@ -141,19 +142,21 @@ bool CDeviceData::AddSeries(CZVArchive &archive, std::uint16_t /*fileVersion*/, 
     }
     auto series = std::make_unique<TMeasSeries>(record.kind);
     std::int32_t mode = 0;
-    if (!series->Serialize(archive, mode)) {
+    if (!series->Serialize(archive, mode, false)) {
         return false;
     }
     series->SetSerialNumber(m_nextSerial++);
-    // The load evaluated the series; after the alignment it is evaluated
-    // again only when that could change something: the alignment moved a
-    // line, or the first evaluation snapped bars (its copies and marks feed
-    // the next one).
+    // Evaluated as loaded, aligned, and evaluated again only when that could
+    // change something: the alignment moved a line, or the first evaluation
+    // snapped bars (its copies and marks feed the next one). The second
+    // evaluation takes over the covers of the first where nothing changed.
+    CCoverMemo memo;
+    series->Recalculate(false, &memo);
     const auto offsets = LineOffsets(series->Cover());
     series->SetCurrentLine(0, false, false, true);
     series->AlignAllLines();
     if (!series->Cover() || series->Cover()->LastEvaluationSnapped() || LineOffsets(series->Cover()) != offsets) {
-        series->Recalculate(false);
+        series->Recalculate(false, &memo);
     }
     series->AdoptInstrumentInfo();
     series->added = true;
