@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -427,6 +428,53 @@ BENCHMARK(BM_OpenCorrosionAfterClose)
     ->MinTime(2.0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The open of the field-like project of 100 series in wall time, as the
+// user waits for it ("x_read"), and in the processor time of all the
+// program's threads ("cpu_x_read"), each against the same reads: the series
+// are evaluated side by side, so the first is the smaller on a machine with
+// idle cores.
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_OpenProjectCpu(benchmark::State &state)
+{
+    const QString &path = Files().PathFor(static_cast<int>(state.range(0)), true);
+    {
+        CDeviceDoc warm;
+        warm.OpenProject(path, false);
+    }
+    const QByteArray nativePath = QFile::encodeName(path);
+    std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
+    double read = 0.0;
+    double open = 0.0;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        auto doc = std::make_unique<CDeviceDoc>();
+        const auto t0 = Clock::now();
+        ReadBytes(nativePath, buffer);
+        const auto t1 = Clock::now();
+        const double c1 = ProcessSeconds();
+        if (!doc->OpenProject(path, false)) {
+            state.SkipWithError("the project did not open");
+            break;
+        }
+        const double c2 = ProcessSeconds();
+        const auto t2 = Clock::now();
+        state.SetIterationTime(Seconds(t1, t2));
+        read += Seconds(t0, t1);
+        open += Seconds(t1, t2);
+        cpu += c2 - c1;
+        doc.reset();
+    }
+    state.counters["x_read"] = open / read;
+    state.counters["cpu_x_read"] = cpu / read;
+}
+BENCHMARK(BM_OpenProjectCpu)->ArgName("series")->Arg(100)->MinTime(1.0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -95,17 +95,17 @@ int ScanRiseAndFall(const double *values, int count, Accept &&accept)
 // after it is one either.
 inline int CountRecords(const double *values, int count)
 {
+    // Without branches: on noisy signals whether a value is a record is a
+    // coin toss, which a branch predictor loses half the time.
     int records = 1;
     double top = values[0];
     bool ordered = !std::isnan(top);
     for (int k = 1; k < count; ++k) {
         const double v = values[k];
-        if (std::isnan(v)) {
-            ordered = false;
-        } else if (ordered && v > top) {
-            ++records;
-            top = v;
-        }
+        const bool record = ordered & (v > top);
+        records += record ? 1 : 0;
+        top = record ? v : top;
+        ordered = ordered & !std::isnan(v);
     }
     return records;
 }

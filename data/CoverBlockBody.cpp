@@ -500,7 +500,7 @@ void Commit(CCovermeterData &store, TStagedBody &body, const TMeasBlockFrame &fr
     }
 }
 
-bool Load(CCovermeterData &store, CZVArchive &ar, std::int32_t &mode)
+bool Load(CCovermeterData &store, CZVArchive &ar, std::int32_t &mode, bool evaluate)
 {
     TMeasBlockFrame frame;
     MeasBlock::ReadFrame(ar, frame);
@@ -525,7 +525,9 @@ bool Load(CCovermeterData &store, CZVArchive &ar, std::int32_t &mode)
         throw;
     }
     hold.Release();
-    store.Recalculate();
+    if (evaluate) {
+        store.Recalculate();
+    }
     return true;
 }
 
@@ -566,8 +568,8 @@ void Store(CCovermeterData &store, CZVArchive &ar, std::int32_t mode)
 
 } // namespace
 
-bool CCovermeterData::Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode)
+bool CCovermeterData::Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode, bool evaluate)
 {
     return MeasBlock::Serialize(
-        archive, mode, [&] { return Load(*this, archive, mode); }, [&] { Store(*this, archive, mode); });
+        archive, mode, [&] { return Load(*this, archive, mode, evaluate); }, [&] { Store(*this, archive, mode); });
 }

@@ -17,22 +17,27 @@ bool GetsProgressiveAddition(int diameter)
 } // namespace
 
 CCoverCalculator::CCoverCalculator(const TCoverEvalSettings &s)
-    : m_networkOn(s.neighbourCorrection && s.correctionAvailable && s.diameterX <= s.diameterY &&
-                  s.measuringRange == 0),
-      m_model(s.correctionModel), m_spacingX(s.spacingX), m_diameterY(s.diameterY), m_spacingY(s.spacingY),
-      m_coverOffset(s.coverOffset), m_progressive(s.coverCalculation == 1), m_measuringRange(s.measuringRange)
+    : m_formula{.networkOn = s.neighbourCorrection && s.correctionAvailable && s.diameterX <= s.diameterY &&
+                             s.measuringRange == 0,
+                .model = s.correctionModel,
+                .spacingX = static_cast<double>(s.spacingX),
+                .diameterY = static_cast<double>(s.diameterY),
+                .spacingY = static_cast<double>(s.spacingY),
+                .coverOffset = s.coverOffset,
+                .progressive = s.coverCalculation == 1,
+                .measuringRange = s.measuringRange}
 {
 }
 
 bool CCoverCalculator::UsesNetwork(bool noNetwork) const
 {
-    return m_networkOn && !noNetwork;
+    return m_formula.networkOn && !noNetwork;
 }
 
 double CCoverCalculator::NetworkCover(int diameter, double signal)
 {
     if (!m_network || diameter != m_networkDiameter) {
-        m_network.emplace(diameter, m_spacingX, m_diameterY, m_spacingY);
+        m_network.emplace(diameter, m_formula.spacingX, m_formula.diameterY, m_formula.spacingY);
         m_networkDiameter = diameter;
         m_lastNetworkSignal = -1.0;
     }
@@ -51,10 +56,11 @@ double CCoverCalculator::ComputeCover(std::uint16_t flags, int diameter, int spa
     if (UsesNetwork(noNetwork)) {
         const float m = static_cast<float>(meanSignal);
         const double s = m > 0.2f ? m : 0.21f;
-        if (m_model == 1) {
+        if (m_formula.model == 1) {
             cover = NetworkCover(diameter, s) + (noOffset ? 0.0 : CoverTables::ProbeOffsetMm);
         } else {
-            cover = NeighbourCorrectedCover(m_model, diameter, m_spacingX, m_diameterY, m_spacingY, s, noOffset);
+            cover = NeighbourCorrectedCover(m_formula.model, diameter, m_formula.spacingX, m_formula.diameterY,
+                                            m_formula.spacingY, s, noOffset);
         }
     } else {
         const int family = FamilyOfCode(flags & 0xFFu);
@@ -81,10 +87,10 @@ double CCoverCalculator::ComputeCover(std::uint16_t flags, int diameter, int spa
         if (cover >= CoverNoValue) {
             return cover;
         }
-        const double subtract = m_coverOffset * 10.0 + extraOffset;
+        const double subtract = m_formula.coverOffset * 10.0 + extraOffset;
         cover = cover > subtract ? cover - subtract : 0.0;
     }
-    if (cover < CoverNoValue && m_progressive && GetsProgressiveAddition(diameter)) {
+    if (cover < CoverNoValue && m_formula.progressive && GetsProgressiveAddition(diameter)) {
         cover += ProgressiveAddition;
     }
     return cover;
@@ -92,10 +98,10 @@ double CCoverCalculator::ComputeCover(std::uint16_t flags, int diameter, int spa
 
 int CCoverCalculator::EstimateDiameter(int measuredCover, int diameterSetting, int referenceCover)
 {
-    if (m_measuringRange < 0 || m_measuringRange > 2) {
+    if (m_formula.measuringRange < 0 || m_formula.measuringRange > 2) {
         return EstimateFailed;
     }
-    const std::uint16_t code = static_cast<std::uint16_t>(CodeOfFamily(m_measuringRange));
+    const std::uint16_t code = static_cast<std::uint16_t>(CodeOfFamily(m_formula.measuringRange));
     const double measured = measuredCover * 10.0;
 
     // Step through the signal until the error stops falling. With a large

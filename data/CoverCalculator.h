@@ -30,19 +30,29 @@ public:
 
     static constexpr int EstimateFailed = 41;
 
+    // Everything of the settings a cover depends on: two calculators of
+    // equal formulas give equal covers for equal arguments.
+    struct TFormula
+    {
+        bool networkOn;
+        int model;
+        double spacingX;
+        double diameterY;
+        double spacingY;
+        int coverOffset;
+        bool progressive;
+        int measuringRange;
+
+        bool operator==(const TFormula &) const = default;
+    };
+    const TFormula &Formula() const { return m_formula; }
+
 private:
     bool UsesNetwork(bool noNetwork) const;
     // The network's cover in mm (no probe offset) for the bar diameter.
     double NetworkCover(int diameter, double signal);
 
-    bool m_networkOn;
-    int m_model;
-    double m_spacingX;
-    double m_diameterY;
-    double m_spacingY;
-    int m_coverOffset;
-    bool m_progressive;
-    int m_measuringRange;
+    TFormula m_formula;
     int m_networkDiameter = -1;
     std::optional<CNeighbourNetwork> m_network;
     // The calibration of the last family, diameter and spacing asked: a

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CCoverCalculator;
+class CCoverMemo;
 
 namespace StreamIO {
 class CZVArchive;
@@ -58,8 +59,9 @@ public:
     // says. mode: the measurement mode to write, or the one loaded; -1 when
     // the archive failed or the block is of mode 5. Only a store without
     // readings loads, and a block that is refused, truncated or damaged
-    // leaves the store as it was.
-    bool Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode);
+    // leaves the store as it was. A load evaluates what it loaded unless
+    // evaluate is false: the caller evaluates it then.
+    bool Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode, bool evaluate = true);
     void SetInstrumentInfo(const std::array<QString, FileTextCount> &texts);
 
     // ---- what a block loader and writer fill and read. After diameters or
@@ -248,7 +250,9 @@ public:
 
     // ---- evaluation
     bool EvaluateReading(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line);
-    void Recalculate(bool secondPass = false);
+    // A memo carried from one evaluation of the series to the next spares
+    // the next one the covers whose inputs did not change.
+    void Recalculate(bool secondPass = false, CCoverMemo *memo = nullptr);
     // Whether the last Recalculate placed or moved a bar by snapping. One
     // that did not, followed by no change of the line offsets, leaves the
     // store as a further Recalculate would: that one can be spared.
@@ -286,7 +290,7 @@ private:
     // Evaluation internals (ReadingEvaluation.cpp); the caller holds the lock.
     bool EvaluateReadingLocked(const TCoverReading &reading, std::int32_t position, bool extendOnly, int line,
                                CCoverCalculator &calc);
-    bool RecalculatePass(bool secondPass);
+    bool RecalculatePass(bool secondPass, CCoverMemo *memo);
     // Positions of the bars of a line as the evaluation found them, sorted
     // (a position may have stopped being a bar since).
     using TPositions = std::vector<std::int32_t>;

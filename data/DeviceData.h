@@ -125,8 +125,10 @@ public:
     bool WriteSeries(StreamIO::CZVArchive &archive, std::uint16_t fileVersion, TMeasSeries &series);
     // Creates a series of the record's kind, reads its data block and
     // appends it with the record's name and display state; false (nothing
-    // appended) when the block is refused.
-    bool AddSeries(StreamIO::CZVArchive &archive, std::uint16_t fileVersion, const TMeasSeries &record);
+    // appended) when the block is refused. Without evaluate, the series is
+    // appended unevaluated, for the caller to evaluate with others at once.
+    bool AddSeries(StreamIO::CZVArchive &archive, std::uint16_t fileVersion, const TMeasSeries &record,
+                   bool evaluate = true);
 
 private:
     TMeasSeries *At(int i) const; // null beyond the count; throws below 0

@@ -1,8 +1,10 @@
 #include "data/DeviceData.h"
 
 #include "data/ByteArrayStream.h"
+#include "data/CoverMemo.h"
 #include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
+#include "data/WorkerPool.h"
 #include "streams/ZVArchive.h"
 
 #include <array>
@@ -33,6 +35,23 @@ std::array<std::int32_t, CoverLineCount> LineOffsets(const CCovermeterData *stor
         offsets[l] = store->LineSummary(l)->offset;
     }
     return offsets;
+}
+
+// A series as read from a folder block: evaluated as loaded, aligned, and
+// evaluated again only when that could change something: the alignment
+// moved a line, or the first evaluation snapped bars (its copies and marks
+// feed the next one). The second evaluation takes over the covers of the
+// first where nothing changed.
+void EvaluateAdded(TMeasSeries &series)
+{
+    CCoverMemo memo;
+    series.Recalculate(false, &memo);
+    const auto offsets = LineOffsets(series.Cover());
+    series.SetCurrentLine(0, false, false, true);
+    series.AlignAllLines();
+    if (!series.Cover() || series.Cover()->LastEvaluationSnapped() || LineOffsets(series.Cover()) != offsets) {
+        series.Recalculate(false, &memo);
+    }
 }
 
 } // namespace
@@ -70,6 +89,9 @@ bool CDeviceData::Serialize(CZVArchive &archive, std::uint16_t fileVersion, cons
                 return false;
             }
         }
+        // The series are independent of each other, and their evaluation is
+        // most of the time a load takes: they are evaluated side by side.
+        WorkerPool::ForEach(scratch.m_series.size(), [&](std::size_t i) { EvaluateAdded(*scratch.m_series[i]); });
         m_nextSerial = scratch.m_nextSerial;
         TakeSeries(scratch);
         m_sortMode = sortMode;
@@ -100,7 +122,7 @@ bool CDeviceData::ReadSeries(CZVArchive &archive, std::uint16_t fileVersion)
     if (fileVersion >= 5) {
         record.statMode = archive.Read<std::uint8_t>() == 1 ? 1 : 0;
     }
-    return AddSeries(archive, fileVersion, record);
+    return AddSeries(archive, fileVersion, record, false);
 }
 
 bool CDeviceData::WriteSeries(CZVArchive &archive, std::uint16_t fileVersion, TMeasSeries &series)
@@ -132,7 +154,8 @@ bool CDeviceData::WriteSeries(CZVArchive &archive, std::uint16_t fileVersion, TM
     return series.Serialize(archive, mode);
 }
 
-bool CDeviceData::AddSeries(CZVArchive &archive, std::uint16_t /*fileVersion*/, const TMeasSeries &record)
+bool CDeviceData::AddSeries(CZVArchive &archive, std::uint16_t /*fileVersion*/, const TMeasSeries &record,
+                            bool evaluate)
 {
     // Only the two kinds carry a block; with any other the stream could not
     // be followed past this record.
@@ -141,19 +164,12 @@ bool CDeviceData::AddSeries(CZVArchive &archive, std::uint16_t /*fileVersion*/, 
     }
     auto series = std::make_unique<TMeasSeries>(record.kind);
     std::int32_t mode = 0;
-    if (!series->Serialize(archive, mode)) {
+    if (!series->Serialize(archive, mode, false)) {
         return false;
     }
     series->SetSerialNumber(m_nextSerial++);
-    // The load evaluated the series; after the alignment it is evaluated
-    // again only when that could change something: the alignment moved a
-    // line, or the first evaluation snapped bars (its copies and marks feed
-    // the next one).
-    const auto offsets = LineOffsets(series->Cover());
-    series->SetCurrentLine(0, false, false, true);
-    series->AlignAllLines();
-    if (!series->Cover() || series->Cover()->LastEvaluationSnapped() || LineOffsets(series->Cover()) != offsets) {
-        series->Recalculate(false);
+    if (evaluate) {
+        EvaluateAdded(*series);
     }
     series->AdoptInstrumentInfo();
     series->added = true;

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -46,50 +49,184 @@ TWindowSums Sums(const double *a, int w)
     return s;
 }
 
-// Pearson correlations of a window of w samples with the windows of w
-// samples that start at b[0], b[1], ... b[Lags - 1], in one pass; the first
-// window's sums are the same for every lag. The lags are summed side by
-// side, each in the same order as alone, so that the sums of one lag do not
-// wait on each other.
-template <int Lags>
-void Correlations(const double *a, const TWindowSums &as, const double *b, int w, double *out)
+// Lags side by side, as the lanes of one vector: each lane is summed in
+// the order a lag alone would be, with the same operations, so the lanes
+// give bit for bit what lag-by-lag loops give.
+using TLanes = double __attribute__((vector_size(4 * sizeof(double))));
+constexpr int LaneCount = 4;
+
+// (Through a reference: a vector wider than the baseline's registers is
+// passed by value differently when the target has AVX.)
+template <typename V>
+void LoadLanes(V &v, const double *p)
 {
-    std::array<double, Lags> b0{};
-    std::array<double, Lags> sb{};
-    std::array<double, Lags> sab{};
-    std::array<double, Lags> sbb{};
-    for (int j = 0; j < Lags; ++j) {
-        b0[j] = b[j];
-    }
-    for (int k = 0; k < w; ++k) {
-        const double da = a[k] - as.first;
-        for (int j = 0; j < Lags; ++j) {
-            const double db = b[j + k] - b0[j];
-            sb[j] += db;
-            sab[j] += da * db;
-            sbb[j] += db * db;
-        }
-    }
-    const double aa = as.squares - as.sum * as.sum / w;
-    for (int j = 0; j < Lags; ++j) {
-        const double ab = sab[j] - as.sum * sb[j] / w;
-        const double bb = sbb[j] - sb[j] * sb[j] / w;
-        const double product = aa * bb;
-        out[j] = product > 0.0 ? ab / std::sqrt(product) : 0.0;
+    if constexpr (std::is_same_v<V, double>) {
+        v = *p;
+    } else {
+        std::memcpy(&v, p, sizeof v);
     }
 }
 
-// The correlations at lags 0..count - 1 of b against a.
-void CorrelationRun(const double *a, const TWindowSums &as, const double *b, int w, int count, double *out)
+template <typename V>
+double Lane(const V &v, int lane)
 {
-    constexpr int Group = 4;
+    if constexpr (std::is_same_v<V, double>) {
+        return v;
+    } else {
+        return v[lane];
+    }
+}
+
+// The Pearson correlation from the sums of a window (as) and of a lag's
+// window of b about its first sample (sb, sbb) and their cross sum sab.
+double Pearson(const TWindowSums &as, double sab, double sb, double sbb, int w)
+{
+    const double aa = as.squares - as.sum * as.sum / w;
+    const double ab = sab - as.sum * sb / w;
+    const double bb = sbb - sb * sb / w;
+    const double product = aa * bb;
+    return product > 0.0 ? ab / std::sqrt(product) : 0.0;
+}
+
+// One window of the first run: its samples less its first one, and its sums.
+struct TFirstWindow
+{
+    std::vector<double> less;
+    TWindowSums sums;
+};
+
+TFirstWindow FirstWindow(const double *a, int w)
+{
+    TFirstWindow f{std::vector<double>(static_cast<std::size_t>(w)), Sums(a, w)};
+    for (int k = 0; k < w; ++k) {
+        f.less[static_cast<std::size_t>(k)] = a[k] - f.sums.first;
+    }
+    return f;
+}
+
+// The correlations of A windows of w samples with the windows of w samples
+// of b that start at b[j] .. b[j + lanes - 1]: the sums of b's windows are
+// the same for every first window, and are summed once for all of them.
+template <typename V, std::size_t A>
+void CorrelateLanes(const std::array<const TFirstWindow *, A> &firsts, const double *b, int w, int j,
+                    const std::array<double *, A> &out)
+{
+    std::array<const double *, A> less{};
+    for (std::size_t i = 0; i < A; ++i) {
+        less[i] = firsts[i]->less.data();
+    }
+    V b0;
+    LoadLanes(b0, b + j);
+    V sb{};
+    V sbb{};
+    std::array<V, A> sab{};
+    for (int k = 0; k < w; ++k) {
+        V db;
+        LoadLanes(db, b + j + k);
+        db -= b0;
+        sb += db;
+        for (std::size_t i = 0; i < A; ++i) {
+            sab[i] += less[i][k] * db;
+        }
+        sbb += db * db;
+    }
+    constexpr int lanes = std::is_same_v<V, double> ? 1 : LaneCount;
+    for (int lane = 0; lane < lanes; ++lane) {
+        for (std::size_t i = 0; i < A; ++i) {
+            out[i][j + lane] = Pearson(firsts[i]->sums, Lane(sab[i], lane), Lane(sb, lane), Lane(sbb, lane), w);
+        }
+    }
+}
+
+// The correlations at lags 0..count - 1 of b against each first window:
+// out[i][lag].
+template <std::size_t A>
+void CorrelationRun(const std::array<const TFirstWindow *, A> &firsts, const double *b, int w, int count,
+                    const std::array<double *, A> &out)
+{
     int j = 0;
-    for (; j + Group <= count; j += Group) {
-        Correlations<Group>(a, as, b + j, w, out + j);
+    for (; j + LaneCount <= count; j += LaneCount) {
+        CorrelateLanes<TLanes>(firsts, b, w, j, out);
     }
     for (; j < count; ++j) {
-        Correlations<1>(a, as, b + j, w, out + j);
+        CorrelateLanes<double>(firsts, b, w, j, out);
     }
+}
+
+// A run of the first line against the run of the second at lags
+// -maxLag..maxLag.
+struct TLagQuestion
+{
+    std::span<const double> first;
+    int length;
+};
+
+// The best lag of each question against the same second run. Questions of
+// the same window length share the sums of the second run's windows.
+template <std::size_t N>
+std::array<int, N> FindBestLags(const std::array<TLagQuestion, N> &questions, std::span<const double> second,
+                                int maxLag)
+{
+    std::array<int, N> lags{};
+    const int m = std::max(maxLag, 0);
+    std::array<int, N> widths{};
+    for (std::size_t q = 0; q < N; ++q) {
+        const int n = static_cast<int>(std::min<std::size_t>(
+            {static_cast<std::size_t>(std::max(questions[q].length, 0)), questions[q].first.size(), second.size()}));
+        widths[q] = n - m;
+    }
+    if constexpr (N > 1) {
+        if (std::adjacent_find(widths.begin(), widths.end(), std::not_equal_to<>()) != widths.end()) {
+            for (std::size_t q = 0; q < N; ++q) {
+                lags[q] = FindBestLags<1>({questions[q]}, second, maxLag)[0];
+            }
+            return lags;
+        }
+    }
+    const int w = widths[0];
+    if (w < 2) {
+        return lags;
+    }
+    // Lag j >= 0 compares the head of the first with the second from j on;
+    // lag -j the first's tail with the second from m - j on, so that lags
+    // -m .. -1 start at second[0] .. second[m - 1]. Both use the windows of
+    // the second that start at 0..m (the tail's last one is not needed).
+    std::vector<TFirstWindow> windows(2 * N);
+    std::array<const TFirstWindow *, 2 * N> firsts{};
+    std::vector<double> results(2 * N * static_cast<std::size_t>(m + 1));
+    std::array<double *, 2 * N> out{};
+    for (std::size_t q = 0; q < N; ++q) {
+        windows[2 * q] = FirstWindow(questions[q].first.data(), w);
+        windows[2 * q + 1] = FirstWindow(questions[q].first.data() + m, w);
+    }
+    for (std::size_t i = 0; i < 2 * N; ++i) {
+        firsts[i] = &windows[i];
+        out[i] = results.data() + i * static_cast<std::size_t>(m + 1);
+    }
+    CorrelationRun(firsts, second.data(), w, m + 1, out);
+    for (std::size_t q = 0; q < N; ++q) {
+        // The order of the comparisons, and so the lag a tie goes to, is
+        // that of the lags.
+        const double *forward = out[2 * q];
+        const double *backward = out[2 * q + 1];
+        double best = -std::numeric_limits<double>::infinity();
+        int lag = 0;
+        for (int j = 0; j <= m; ++j) {
+            if (forward[j] > best) {
+                best = forward[j];
+                lag = j;
+            }
+        }
+        for (int j = -1; j >= -m; --j) {
+            const double c = backward[m + j];
+            if (c > best) {
+                best = c;
+                lag = j;
+            }
+        }
+        lags[q] = lag;
+    }
+    return lags;
 }
 
 // Sample k is 100 x the mean signal at position t + k; a position without a
@@ -122,41 +259,7 @@ std::int32_t ClampOffset(std::int64_t v)
 
 int FindBestLag(std::span<const double> first, std::span<const double> second, int length, int maxLag)
 {
-    const int n = static_cast<int>(
-        std::min<std::size_t>({static_cast<std::size_t>(std::max(length, 0)), first.size(), second.size()}));
-    const int m = std::max(maxLag, 0);
-    const int w = n - m;
-    if (w < 2) {
-        return 0;
-    }
-    double best = -std::numeric_limits<double>::infinity();
-    int lag = 0;
-    // Lag j >= 0 compares the head of the first with the second from j on;
-    // lag -j the first's tail with the second from m - j on. The order of
-    // the comparisons, and so the lag a tie goes to, is that of the lags.
-    std::vector<double> forward(static_cast<std::size_t>(m) + 1);
-    const TWindowSums head = Sums(first.data(), w);
-    CorrelationRun(first.data(), head, second.data(), w, m + 1, forward.data());
-    for (int j = 0; j <= m; ++j) {
-        if (forward[static_cast<std::size_t>(j)] > best) {
-            best = forward[static_cast<std::size_t>(j)];
-            lag = j;
-        }
-    }
-    if (m > 0) {
-        // Lags -m .. -1 start at second[0] .. second[m - 1].
-        std::vector<double> backward(static_cast<std::size_t>(m));
-        const TWindowSums tail = Sums(first.data() + m, w);
-        CorrelationRun(first.data() + m, tail, second.data(), w, m, backward.data());
-        for (int j = -1; j >= -m; --j) {
-            const double c = backward[static_cast<std::size_t>(m + j)];
-            if (c > best) {
-                best = c;
-                lag = j;
-            }
-        }
-    }
-    return lag;
+    return FindBestLags<1>({TLagQuestion{first, length}}, second, maxLag)[0];
 }
 
 bool CCovermeterData::SetCurrentLine(int line, bool yAxis, bool force, bool lock)
@@ -274,16 +377,26 @@ void CCovermeterData::AlignLine(int c)
     for (int i = 0; i < used; ++i) {
         counts[i] = FillSamples(*cursors[i].map, cursors[i].it, t, samples[i]);
     }
-    std::int32_t &offset = m_summaries[c].offset;
-    if (counts[0] >= MinSamples && counts[1] >= MinSamples) {
-        const int lag = FindBestLag(samples[0], samples[1], std::min(counts[0], counts[1]), MaxLag);
-        offset = ClampOffset(static_cast<std::int64_t>(m_summaries[c - 1].offset) + lag);
+    // The run of the current line may be shorter than the other lines';
+    // only samples both lines have are compared.
+    const bool withPrevious = counts[0] >= MinSamples && counts[1] >= MinSamples;
+    const bool withThird = third && counts[2] >= MinSamples;
+    const TLagQuestion previousQuestion{samples[0], std::min(counts[0], counts[1])};
+    const TLagQuestion thirdQuestion{samples[2], std::min(counts[2], counts[1])};
+    std::array<int, 2> lags{};
+    if (withPrevious && withThird) {
+        lags = FindBestLags<2>({previousQuestion, thirdQuestion}, samples[1], MaxLag);
+    } else if (withPrevious) {
+        lags[0] = FindBestLags<1>({previousQuestion}, samples[1], MaxLag)[0];
+    } else if (withThird) {
+        lags[1] = FindBestLags<1>({thirdQuestion}, samples[1], MaxLag)[0];
     }
-    if (third && counts[2] >= MinSamples) {
-        // The run of the current line may be shorter than the third line's;
-        // only samples both lines have are compared.
-        const int lag = FindBestLag(samples[2], samples[1], std::min(counts[2], counts[1]), MaxLag);
-        const std::int64_t d = static_cast<std::int64_t>(lag) + m_summaries[c - 2].offset + offset;
+    std::int32_t &offset = m_summaries[c].offset;
+    if (withPrevious) {
+        offset = ClampOffset(static_cast<std::int64_t>(m_summaries[c - 1].offset) + lags[0]);
+    }
+    if (withThird) {
+        const std::int64_t d = static_cast<std::int64_t>(lags[1]) + m_summaries[c - 2].offset + offset;
         offset = ClampOffset(std::llround(static_cast<double>(d) / 2.0));
     }
 }

@@ -26,12 +26,11 @@ bool IsKnownMode(std::int32_t mode)
 
 // Runs one store's block and keeps the mode as the store's, as the series
 // decides it: a load of an unknown mode leaves the mode it had before.
-template <typename Store, typename GetMode, typename SetMode>
-bool SerializeStore(Store &store, StreamIO::CZVArchive &archive, std::int32_t &mode, bool loading, GetMode getMode,
-                    SetMode setMode)
+template <typename Store, typename Run, typename GetMode, typename SetMode>
+bool SerializeStore(Store &store, std::int32_t &mode, bool loading, Run run, GetMode getMode, SetMode setMode)
 {
     const std::int32_t before = getMode(store);
-    if (!store.Serialize(archive, mode)) {
+    if (!run(store)) {
         return false;
     }
     if (IsKnownMode(mode)) {
@@ -86,7 +85,7 @@ void TMeasSeries::Reset()
     unkeptMode = -1;
 }
 
-bool TMeasSeries::Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode)
+bool TMeasSeries::Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode, bool evaluate)
 {
     const bool loading = archive.IsLoading();
     if (!loading && timeStamp != 0) {
@@ -96,7 +95,8 @@ bool TMeasSeries::Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode)
     bool ok = true;
     if (cover) {
         ok = SerializeStore(
-                 *cover, archive, mode, loading, [](const CCovermeterData &s) { return s.MeasurementMode(); },
+                 *cover, mode, loading, [&](CCovermeterData &s) { return s.Serialize(archive, mode, evaluate); },
+                 [](const CCovermeterData &s) { return s.MeasurementMode(); },
                  [](CCovermeterData &s, std::int32_t m) { s.SetMeasurementMode(m); }) &&
              ok;
     }
@@ -105,7 +105,8 @@ bool TMeasSeries::Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode)
             mode = given;
         }
         ok = SerializeStore(
-                 *corrosion, archive, mode, loading, [](const CCorrosionData &s) { return s.GetMeasurementMode(); },
+                 *corrosion, mode, loading, [&](CCorrosionData &s) { return s.Serialize(archive, mode); },
+                 [](const CCorrosionData &s) { return s.GetMeasurementMode(); },
                  [](CCorrosionData &s, std::int32_t m) { s.SetMeasurementMode(m); }) &&
              ok;
     }
@@ -120,10 +121,10 @@ std::int32_t TMeasSeries::GetBlockMode() const
     return unkeptMode >= 0 ? unkeptMode : GetMeasurementMode();
 }
 
-void TMeasSeries::Recalculate(bool secondPass)
+void TMeasSeries::Recalculate(bool secondPass, CCoverMemo *memo)
 {
     if (cover) {
-        cover->Recalculate(secondPass);
+        cover->Recalculate(secondPass, memo);
     }
 }
 

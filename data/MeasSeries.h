@@ -6,6 +6,7 @@
 #include <memory>
 
 class CCovermeterData;
+class CCoverMemo;
 class CCorrosionData;
 
 namespace StreamIO {
@@ -48,10 +49,12 @@ public:
     // it as its blocks' time. mode: the mode to write, or the one
     // loaded; a store keeps it as its measurement mode only when it lies in
     // 0..5. True when every existing store succeeded (and for no store).
-    bool Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode);
+    // Without evaluate, a loaded cover series is left for the caller to
+    // evaluate (Recalculate) before anything reads it.
+    bool Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode, bool evaluate = true);
 
     // Forwarders to the store held ------------------------------------------
-    void Recalculate(bool secondPass);
+    void Recalculate(bool secondPass, CCoverMemo *memo = nullptr);
     void AlignAllLines();
     // Cover: SetCurrentLine(line, yAxis, force, lock); corrosion: the
     // channel `line` onto line 0. True without a store.

@@ -5,6 +5,7 @@
 #include "data/BarScan.h"
 #include "platform/OutParam.h"
 #include "data/CoverCalculator.h"
+#include "data/CoverMemo.h"
 #include "data/CoverPhysics.h"
 #include "data/CovermeterData.h"
 
@@ -344,16 +345,16 @@ void SortUnique(std::vector<std::int32_t> &positions)
 
 } // namespace
 
-void CCovermeterData::Recalculate(bool secondPass)
+void CCovermeterData::Recalculate(bool secondPass, CCoverMemo *memo)
 {
     m_lastEvaluationSnapped = false;
-    const bool again = RecalculatePass(secondPass);
+    const bool again = RecalculatePass(secondPass, memo);
     if (!secondPass && again) {
-        RecalculatePass(true);
+        RecalculatePass(true, memo);
     }
 }
 
-bool CCovermeterData::RecalculatePass(bool secondPass)
+bool CCovermeterData::RecalculatePass(bool secondPass, CCoverMemo *memo)
 {
     CSharedLockGuard lock(m_lock);
     bool again = false;
@@ -365,6 +366,9 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
         m_settings.estimatedDiameter = static_cast<std::uint8_t>(std::min(d, 40));
     }
     CCoverCalculator calc(m_settings);
+    if (memo != nullptr) {
+        memo->BeginPass(calc.Formula(), extra);
+    }
     std::uint16_t lastComputed = 0;
     // The values the bar scan reads, one per reading of the line in turn.
     std::vector<double> values;
@@ -390,6 +394,9 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
             // one interleaved walk gives.
             const std::span<TReadingEntry> entries = map->Entries();
             values.resize(entries.size());
+            if (memo != nullptr) {
+                memo->BeginLine(l, spacing, entries.size());
+            }
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 TCoverReading &r = entries[i].second;
                 if (r.marks & MarkLinked) {
@@ -417,8 +424,12 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                 } else {
                     r.extraOffset = 0;
                     const int diameter = (r.marks & MarkOwnDiameter) ? r.ownDiameter : lineDiameter;
-                    r.cover = ToCover(calc.ComputeCover(r.flags, diameter, spacing, r.flags & ProbeFlagBit1, m, true,
-                                                        false, true, extra));
+                    const auto compute = [&] {
+                        return ToCover(calc.ComputeCover(r.flags, diameter, spacing, r.flags & ProbeFlagBit1, m, true,
+                                                         false, true, extra));
+                    };
+                    r.cover =
+                        memo != nullptr ? memo->Cover(entries[i].first, m, r.flags, diameter, compute) : compute();
                     lastComputed = r.cover;
                     if (IsCoverValue(r.cover)) {
                         const auto mm = static_cast<std::uint8_t>(std::min(CoverToMm(r.cover), 255));
@@ -428,6 +439,9 @@ bool CCovermeterData::RecalculatePass(bool secondPass)
                     largestSignal = std::max(largestSignal, m);
                 }
                 values[i] = IsCoverValue(lastComputed) ? m : 0.0f;
+            }
+            if (memo != nullptr) {
+                memo->EndLine();
             }
 
             CBarWindowFilter filter;
