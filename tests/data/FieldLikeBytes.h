@@ -161,7 +161,12 @@ inline std::vector<std::uint8_t> CorrosionBlock(int lines, int positions, std::u
         for (int p = 0; p < positions; ++p) {
             const double dl = l - spotLine;
             const double dp = p - spotPosition;
-            const double value = -120.0 - 330.0 * Exp(-(dl * dl + dp * dp) / spread) + 6.0 * random.Normal();
+            // Far from the hot spot the series behind Exp() no longer converges
+            // (it grows without bound), and an infinite potential cannot be cast
+            // to an integer; there the spot adds nothing.
+            const double exponent = -(dl * dl + dp * dp) / spread;
+            const double spot = exponent < -30.0 ? 0.0 : Exp(exponent);
+            const double value = -120.0 - 330.0 * spot + 6.0 * random.Normal();
             BlockBytes::TCorrosionReadingBytes r;
             r.position = p;
             r.flags = static_cast<std::uint16_t>(1 << 10); // reading type 1

@@ -217,7 +217,7 @@ TEST_F(FieldLikeIdentity, LargestSeriesLoadsAndAddsToTheSameResults)
 TEST_F(FieldLikeIdentity, ProjectOpensToTheSameResults)
 {
     const std::vector<std::uint8_t> bytes = FieldLike::Project(100);
-    EXPECT_EQ(Hex(HashBytes(bytes)), Hex(0xBB0033F1F2E70A66ULL)) << "the generator changed, not the program";
+    EXPECT_EQ(Hex(HashBytes(bytes)), Hex(0xD27C031822291791ULL)) << "the generator changed, not the program";
     const QString path = KvTest::NewTempFolder(QStringLiteral("fieldlike")) + QStringLiteral("/site.zvm");
     ProjectTest::WriteFile(path, SeriesSupport::ToQt(bytes));
     ProjectTest::CScriptedUser user;
@@ -241,6 +241,6 @@ TEST_F(FieldLikeIdentity, ProjectOpensToTheSameResults)
     }
     EXPECT_EQ(series, 100);
     EXPECT_EQ(Hex(cover.Value()), Hex(0xA20E8B47122000C2ULL));
-    EXPECT_EQ(Hex(corrosion.Value()), Hex(0x731EE282DF0AD528ULL));
+    EXPECT_EQ(Hex(corrosion.Value()), Hex(0xA4D23D2E4DD3B433ULL));
     doc.CloseProject(false);
 }
