@@ -115,8 +115,12 @@ inline BlockBytes::TCoverLineBytes CoverLine(std::uint32_t index, int count, CRa
         }
         auto &r = line.readings[static_cast<std::size_t>(p)];
         r.position = p;
-        r.signal1 = static_cast<float>(clean * (1.0 + 0.02 * random.Normal()) + 0.002 * random.Normal());
-        r.signal2 = static_cast<float>(clean * gain2 * (1.0 + 0.02 * random.Normal()) + 0.002 * random.Normal());
+        // One draw a statement: the order of operands' evaluation is the
+        // compiler's choice, and the bytes must not depend on it.
+        const double gain1 = 1.0 + 0.02 * random.Normal();
+        r.signal1 = static_cast<float>(clean * gain1 + 0.002 * random.Normal());
+        const double gainB = 1.0 + 0.02 * random.Normal();
+        r.signal2 = static_cast<float>(clean * gain2 * gainB + 0.002 * random.Normal());
     }
     return line;
 }
@@ -194,10 +198,12 @@ inline std::vector<std::uint8_t> Project(int seriesCount, bool corrosionOnly = f
     for (int i = 0; i < seriesCount; ++i) {
         CRandom sizes(0x5E0000 + static_cast<std::uint64_t>(i));
         const bool isCover = !corrosionOnly && i % 5 < 3;
-        std::vector<std::uint8_t> block =
-            isCover
-                ? CoverBlock(sizes.Between(2, 16), sizes.Between(300, 1800), 0xC0000 + static_cast<std::uint64_t>(i))
-                : CorrosionBlock(sizes.Between(10, 60), sizes.Between(20, 80), 0xA0000 + static_cast<std::uint64_t>(i));
+        // The second size is drawn first, as the bytes were first made.
+        const int second = isCover ? sizes.Between(300, 1800) : sizes.Between(20, 80);
+        const int first = isCover ? sizes.Between(2, 16) : sizes.Between(10, 60);
+        std::vector<std::uint8_t> block = isCover
+                                              ? CoverBlock(first, second, 0xC0000 + static_cast<std::uint64_t>(i))
+                                              : CorrosionBlock(first, second, 0xA0000 + static_cast<std::uint64_t>(i));
         p.folders[static_cast<std::size_t>(i % 5)].series.push_back(ProjectBytes::Record(
             u"Series " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)), std::move(block), isCover ? 1 : 2));
     }
