@@ -216,9 +216,11 @@ bool WaitForGiveBack()
     return true;
 }
 
-void BM_OpenAfterClose(benchmark::State &state)
+// Open, close as another open does, open warm, the user's close, open
+// within the give-back delay, close and wait for the give-back: each open
+// against reading the file, with resident memory held and kept.
+void OpenAfterCloseRounds(benchmark::State &state, const QString &path)
 {
-    const QString &path = Files().PathFor(static_cast<int>(state.range(0)), true);
     const QByteArray nativePath = QFile::encodeName(path);
     std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
     HeapRelease::SetDelay(std::chrono::milliseconds(1));
@@ -282,6 +284,10 @@ void BM_OpenAfterClose(benchmark::State &state)
     state.counters["rss_open_mb"] = held / n;
     state.counters["rss_after_give_back_mb"] = kept / n;
     state.counters["give_back_ms"] = giveBack * 1000.0 / n;
+}
+void BM_OpenAfterClose(benchmark::State &state)
+{
+    OpenAfterCloseRounds(state, Files().PathFor(static_cast<int>(state.range(0)), true));
 }
 BENCHMARK(BM_OpenAfterClose)->ArgName("series")->Arg(100)->MinTime(2.0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -368,59 +374,7 @@ BENCHMARK(BM_OpenCorrosionProject)
 
 void BM_OpenCorrosionAfterClose(benchmark::State &state)
 {
-    const QString &path = CorrosionProjectPath(static_cast<int>(state.range(0)));
-    const QByteArray nativePath = QFile::encodeName(path);
-    std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
-    HeapRelease::SetDelay(std::chrono::milliseconds(1));
-    double read = 0.0;
-    double afterGiveBack = 0.0;
-    double warm = 0.0;
-    double afterClose = 0.0;
-    double kept = 0.0;
-    CDeviceDoc doc;
-    auto open = [&] {
-        if (!doc.OpenProject(path, false)) {
-            state.SkipWithError("the project did not open");
-            return false;
-        }
-        return true;
-    };
-    for (auto _ : state) {
-        const std::int64_t before = ResidentBytes();
-        const auto t0 = Clock::now();
-        ReadBytes(nativePath, buffer);
-        const auto t1 = Clock::now();
-        if (!open()) {
-            break;
-        }
-        const auto t2 = Clock::now();
-        doc.CloseProject(false); // as opening another project closes
-        const auto t3 = Clock::now();
-        if (!open()) {
-            break;
-        }
-        const auto t4 = Clock::now();
-        doc.CloseProject(); // the user's close, then an open within the delay
-        const auto t5 = Clock::now();
-        if (!open()) {
-            break;
-        }
-        const auto t6 = Clock::now();
-        doc.CloseProject();
-        WaitForGiveBack();
-        kept += static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
-        state.SetIterationTime(Seconds(t5, t6));
-        read += Seconds(t0, t1);
-        afterGiveBack += Seconds(t1, t2);
-        warm += Seconds(t3, t4);
-        afterClose += Seconds(t5, t6);
-    }
-    HeapRelease::SetDelay(std::chrono::milliseconds(30000));
-    state.counters["x_read_warm"] = warm / read;
-    state.counters["x_read_after_close"] = afterClose / read;
-    state.counters["after_close_x_warm"] = afterClose / warm;
-    state.counters["x_read_after_give_back"] = afterGiveBack / read;
-    state.counters["rss_after_give_back_mb"] = kept / static_cast<double>(state.iterations());
+    OpenAfterCloseRounds(state, CorrosionProjectPath(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_OpenCorrosionAfterClose)
     ->ArgName("series")

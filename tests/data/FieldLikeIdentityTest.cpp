@@ -12,6 +12,7 @@
 #include "tests/data/FieldLikeBytes.h"
 #include "tests/data/ProjectTestSupport.h"
 #include "tests/data/SeriesSupport.h"
+#include "tests/data/ValueHash.h"
 #include "tests/streams/StreamFixture.h"
 #include "tests/support/TestEnv.h"
 
@@ -23,45 +24,7 @@
 
 namespace {
 
-// FNV-1a over the values' bytes, one value at a time (never a struct's
-// padding).
-class CHash
-{
-public:
-    template <typename T>
-    CHash &operator<<(T value)
-    {
-        static_assert(std::is_arithmetic_v<T>);
-        if constexpr (std::is_same_v<T, bool>) {
-            Bytes(static_cast<std::uint8_t>(value ? 1 : 0));
-        } else if constexpr (std::is_same_v<T, float>) {
-            Bytes(std::bit_cast<std::uint32_t>(value));
-        } else if constexpr (std::is_same_v<T, double>) {
-            Bytes(std::bit_cast<std::uint64_t>(value));
-        } else {
-            Bytes(static_cast<std::uint64_t>(value));
-        }
-        return *this;
-    }
-    CHash &operator<<(const QString &text)
-    {
-        *this << text.size();
-        for (const QChar c : text) {
-            *this << c.unicode();
-        }
-        return *this;
-    }
-    std::uint64_t Value() const { return m_value; }
-
-private:
-    void Bytes(std::uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i) {
-            m_value = (m_value ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ULL;
-        }
-    }
-    std::uint64_t m_value = 0xCBF29CE484222325ULL;
-};
+using FieldLike::CHash;
 
 void HashSettings(CHash &h, const TCoverEvalSettings &s)
 {
