@@ -369,16 +369,21 @@ TEST_F(DeviceDownloadTest, CancelCutsAStalledReadOffAtOnce)
         // The second file's request is never answered; the user cancels
         // while the instrument stalls.
         auto second = std::make_shared<std::atomic<int>>(0);
-        sim->SetLogSink([this, second, &sinceCancel, cancel = cancel](const InstrumentSim::LogEntry &entry) {
+        auto paths = std::make_shared<std::atomic<int>>(0);
+        sim->SetLogSink([this, second, paths, &sinceCancel, cancel = cancel](const InstrumentSim::LogEntry &entry) {
+            // The first request's path arrives after the instrument looked up
+            // that request's fault, so the silence set here falls on the next
+            // request and never on the first (set from the UI thread it could
+            // land in between on a busy machine).
+            if (entry.command == u"REQF.path" && ++*paths == 1) {
+                sim->SetFault(QStringLiteral("REQF"), InstrumentSim::Fault::Silence, 1);
+                return;
+            }
             if (entry.command != u"REQF") {
                 return;
             }
             const int n = ++*second;
-            if (n == 1) {
-                QMetaObject::invokeMethod(
-                    qApp, [this] { sim->SetFault(QStringLiteral("REQF"), InstrumentSim::Fault::Silence, 1); },
-                    Qt::QueuedConnection);
-            } else if (n == 2) {
+            if (n == 2) {
                 QMetaObject::invokeMethod(
                     qApp,
                     [&sinceCancel, cancel] {
