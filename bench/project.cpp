@@ -73,19 +73,12 @@ std::vector<std::uint8_t> Project(int seriesCount)
 {
     const auto cover = CoverSeries(0);
     const auto corrosion = CorrosionSeries();
-    ProjectBytes::TProjectBytes p;
-    for (int f = 0; f < 5; ++f) {
-        ProjectBytes::TFolderBytes folder;
-        folder.key = u"\\Site\\Part " + std::u16string(1, static_cast<char16_t>(u'A' + f)) + u"\\";
-        p.folders.push_back(std::move(folder));
-    }
+    ProjectBytes::TDealtProject p(u"\\Site\\Part ", u'A');
     for (int i = 0; i < seriesCount; ++i) {
         const bool isCover = i % 5 < 3;
-        p.folders[static_cast<std::size_t>(i % 5)].series.push_back(
-            ProjectBytes::Record(u"Series " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)),
-                                 isCover ? cover : corrosion, isCover ? 1 : 2));
+        p.Deal(i, u"Series ", isCover ? cover : corrosion, isCover ? 1 : 2);
     }
-    return p.Build();
+    return p.project.Build();
 }
 
 struct TProjectFiles

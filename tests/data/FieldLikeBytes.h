@@ -189,25 +189,19 @@ inline std::vector<std::uint8_t> CorrosionBlock(int lines, int positions, std::u
 // of the project of n.
 inline std::vector<std::uint8_t> Project(int seriesCount, bool corrosionOnly = false)
 {
-    ProjectBytes::TProjectBytes p;
-    for (int f = 0; f < 5; ++f) {
-        ProjectBytes::TFolderBytes folder;
-        folder.key = u"\\Site\\Part " + std::u16string(1, static_cast<char16_t>(u'A' + f)) + u"\\";
-        p.folders.push_back(std::move(folder));
-    }
+    ProjectBytes::TDealtProject p(u"\\Site\\Part ", u'A');
     for (int i = 0; i < seriesCount; ++i) {
         CRandom sizes(0x5E0000 + static_cast<std::uint64_t>(i));
         const bool isCover = !corrosionOnly && i % 5 < 3;
         // The second size is drawn first, as the bytes were first made.
         const int second = isCover ? sizes.Between(300, 1800) : sizes.Between(20, 80);
         const int first = isCover ? sizes.Between(2, 16) : sizes.Between(10, 60);
-        std::vector<std::uint8_t> block = isCover
-                                              ? CoverBlock(first, second, 0xC0000 + static_cast<std::uint64_t>(i))
-                                              : CorrosionBlock(first, second, 0xA0000 + static_cast<std::uint64_t>(i));
-        p.folders[static_cast<std::size_t>(i % 5)].series.push_back(ProjectBytes::Record(
-            u"Series " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)), std::move(block), isCover ? 1 : 2));
+        p.Deal(i, u"Series ",
+               isCover ? CoverBlock(first, second, 0xC0000 + static_cast<std::uint64_t>(i))
+                       : CorrosionBlock(first, second, 0xA0000 + static_cast<std::uint64_t>(i)),
+               isCover ? 1 : 2);
     }
-    return p.Build();
+    return p.project.Build();
 }
 
 } // namespace FieldLike

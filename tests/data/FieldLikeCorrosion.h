@@ -157,19 +157,13 @@ inline TGridSize CorrosionSeriesSize(int i)
 // of n.
 inline std::vector<std::uint8_t> CorrosionProject(int seriesCount)
 {
-    ProjectBytes::TProjectBytes p;
-    for (int f = 0; f < 5; ++f) {
-        ProjectBytes::TFolderBytes folder;
-        folder.key = u"\\Bridge\\Span " + std::u16string(1, static_cast<char16_t>(u'1' + f)) + u"\\";
-        p.folders.push_back(std::move(folder));
-    }
+    ProjectBytes::TDealtProject p(u"\\Bridge\\Span ", u'1');
     for (int i = 0; i < seriesCount; ++i) {
         const TGridSize size = CorrosionSeriesSize(i);
-        p.folders[static_cast<std::size_t>(i % 5)].series.push_back(ProjectBytes::Record(
-            u"Grid " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)),
-            CorrosionFieldBlock(size.lines, size.positions, 0xD0000 + static_cast<std::uint64_t>(i)), 2));
+        p.Deal(i, u"Grid ", CorrosionFieldBlock(size.lines, size.positions, 0xD0000 + static_cast<std::uint64_t>(i)),
+               2);
     }
-    return p.Build();
+    return p.project.Build();
 }
 
 } // namespace FieldLike

@@ -146,4 +146,28 @@ inline TProjectBytes OneFolder(std::u16string key, std::vector<TSeriesRecordByte
     return p;
 }
 
+// A project of `folderCount` folders named `prefix` followed by `first`,
+// `first` + 1, ...; Deal() puts the n-th series into folder n modulo the
+// count, so the series of a larger project start with those of a smaller.
+struct TDealtProject
+{
+    TProjectBytes project;
+
+    TDealtProject(const std::u16string &prefix, char16_t first, int folderCount = 5)
+    {
+        for (int f = 0; f < folderCount; ++f) {
+            TFolderBytes folder;
+            folder.key = prefix + std::u16string(1, static_cast<char16_t>(first + f)) + u"\\";
+            project.folders.push_back(std::move(folder));
+        }
+    }
+
+    // Named `name` followed by the last digit of n.
+    void Deal(int n, const std::u16string &name, std::vector<std::uint8_t> block, std::uint8_t kind)
+    {
+        project.folders[static_cast<std::size_t>(n) % project.folders.size()].series.push_back(
+            Record(name + std::u16string(1, static_cast<char16_t>(u'0' + n % 10)), std::move(block), kind));
+    }
+};
+
 } // namespace ProjectBytes
