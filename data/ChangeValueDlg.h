@@ -15,9 +15,11 @@ public:
 
     virtual ~CChangeValueDlg() = default;
 
-    // While the chosen value changes, the dialog posts `messageId` to its
+    // While the chosen value changes, the dialog sends `messageId` to its
     // owner with wParam = seriesIndex and lParam = the value truncated to
-    // an integer. It writes the value nowhere itself.
+    // an integer, each delivered before the dialog reads further input, so
+    // none is left over when DoModal returns. It writes the value nowhere
+    // itself.
     virtual void SetNotify(unsigned messageId, int seriesIndex) = 0;
 
     // Caption and current value; the allowed values are

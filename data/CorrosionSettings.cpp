@@ -44,6 +44,8 @@ void CCorrosionSettings::Update()
     m_probeTypeText = ProbeTypeText(p.probeType);
     m_gridSpacingX = p.gridSpacingX * m_smallUnit.factor;
     m_gridSpacingY = p.gridSpacingY * m_smallUnit.factor;
+    m_usableSpacingX = UsableGridSpacing(p.gridSpacingX) * m_smallUnit.factor;
+    m_usableSpacingY = UsableGridSpacing(p.gridSpacingY) * m_smallUnit.factor;
     m_enableGridLimits = p.gridLimitsOn;
     m_gridLimitX = p.gridLimitX * m_largeUnit.factor;
     m_gridLimitY = p.gridLimitY * m_largeUnit.factor;
@@ -74,6 +76,11 @@ double CCorrosionSettings::AxisValue(int axis, double x, double y, const TUnit &
 double CCorrosionSettings::GetGridSpacing(int axis, QString *text, QString *unit) const
 {
     return AxisValue(axis, m_gridSpacingX, m_gridSpacingY, m_smallUnit, text, unit);
+}
+
+double CCorrosionSettings::GetUsableGridSpacing(int axis, QString *text, QString *unit) const
+{
+    return AxisValue(axis, m_usableSpacingX, m_usableSpacingY, m_smallUnit, text, unit);
 }
 
 double CCorrosionSettings::GetGridLimit(int axis, QString *text, QString *unit) const

@@ -29,6 +29,9 @@ public:
 
     // Axis 0 X, 1 Y; another axis gives 0 with empty texts.
     double GetGridSpacing(int axis, QString *text = nullptr, QString *unit = nullptr) const;
+    // The spacing the map and the drawing use (UsableGridSpacing): what a
+    // damaged file holds comes out clamped.
+    double GetUsableGridSpacing(int axis, QString *text = nullptr, QString *unit = nullptr) const;
     double GetGridLimit(int axis, QString *text = nullptr, QString *unit = nullptr) const;
     double GetMaxThreshold(QString *text = nullptr, QString *unit = nullptr) const;
     double GetMinThreshold(QString *text = nullptr, QString *unit = nullptr) const;
@@ -63,6 +66,8 @@ private:
     QString m_probeTypeText;
     double m_gridSpacingX = 0.0;
     double m_gridSpacingY = 0.0;
+    double m_usableSpacingX = 0.0;
+    double m_usableSpacingY = 0.0;
     TUnit m_smallUnit;
     bool m_enableGridLimits = false;
     double m_gridLimitX = 0.0;

@@ -129,7 +129,7 @@ void CCorrosionData::GetMeasuredLineStats(int *lines, double *length) const
     }
     SetOut(lines, lineCount);
     if (length != nullptr) {
-        *length = std::round(static_cast<double>(measured) * m_params.gridSpacingX);
+        *length = std::round(static_cast<double>(measured) * UsableGridSpacing(m_params.gridSpacingX));
     }
 }
 

@@ -33,8 +33,9 @@ class CZVArchive;
 // lines, -3 the X lines 0..61, -4 the Y lines 62..123; 124..254 select
 // nothing.
 //
-// Locking: readers and the evaluation take Lock() shared, loading and Clear
-// take it exclusive. Every insertion into a line is done under MapLock(),
+// Locking: readers and the evaluation of a live reading take Lock() shared;
+// loading, Clear and the evaluation of the whole series (Recalculate) take
+// it exclusive, so none of them may run while the caller holds it. Every insertion into a line is done under MapLock(),
 // the inner lock. A line is one array sorted by position (CPositionMap):
 // walk it through ReadingsOf / SnapshotsOf while holding Lock() shared; the
 // span lasts until something inserts into that line (a load, a live

@@ -356,7 +356,9 @@ void CCovermeterData::Recalculate(bool secondPass, CCoverMemo *memo)
 
 bool CCovermeterData::RecalculatePass(bool secondPass, CCoverMemo *memo)
 {
-    CSharedLockGuard lock(m_lock);
+    // The pass rewrites every reading, the summaries and settings in place:
+    // no reader may walk a line meanwhile.
+    CExclusiveLockGuard lock(m_lock);
     bool again = false;
     m_live.largestSnapshotCover = 0;
     const int extra = m_settings.probeClass == 2 && m_live.probeBit1 ? ExtraClass2 : 0;

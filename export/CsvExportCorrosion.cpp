@@ -147,9 +147,10 @@ void CCsvExportCorrosion::WriteData(QString &out)
     QString unit;
     settings.GetProbeType(&text);
     AppendColData(rows, Row(IdsProbeTypeLabel, text));
-    settings.GetGridSpacing(0, &text, &unit);
+    // The spacings the map and the drawing of the series use.
+    settings.GetUsableGridSpacing(0, &text, &unit);
     AppendColData(rows, Row(IdsGridSpacing, text, unit));
-    settings.GetGridSpacing(1, &text, &unit);
+    settings.GetUsableGridSpacing(1, &text, &unit);
     AppendColData(rows, Row(IdsGridYSpacing, text, unit));
     settings.GetEnableGridLimits(&text);
     AppendColData(rows, Row(IdsEnableGridLimits, text));
@@ -189,8 +190,8 @@ void CCsvExportCorrosion::WriteData(QString &out)
     out += u"\r\n";
 
     // 3. Matrix.
-    const double spacingX = settings.GetGridSpacing(0);
-    const double spacingY = settings.GetGridSpacing(1);
+    const double spacingX = settings.GetUsableGridSpacing(0);
+    const double spacingY = settings.GetUsableGridSpacing(1);
     const auto xDistance = [&](std::string &row, std::int64_t p) {
         AppendFixed(row, static_cast<double>(p) * spacingX * distance.factor, distance.decimals);
     };

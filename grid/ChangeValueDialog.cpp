@@ -252,7 +252,9 @@ void CChangeValueDialog::OnSliderAction(int action)
     const double value = *chosen;
     m_edit->setText(Format(value));
     if (m_owner != nullptr && m_messageId != 0) {
-        PostAppMessage(m_owner, m_messageId, static_cast<WParam>(m_notifyParam),
+        // Delivered before the next key is read: a value still queued when
+        // Cancel puts the start value back would land after it and stay.
+        SendAppMessage(m_owner, m_messageId, static_cast<WParam>(m_notifyParam),
                        static_cast<LParam>(static_cast<long long>(value)));
     }
 }

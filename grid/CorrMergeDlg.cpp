@@ -2,9 +2,11 @@
 
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
+#include "data/DocumentHooks.h"
 #include "grid/CorrMerge.h"
 #include "grid/GridCellSeries.h"
 #include "grid/LiveCorrosionValue.h"
+#include "grid/TabGrid.h"
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
@@ -150,7 +152,20 @@ void CCorrMergeDlg::Finish(int how)
 void CCorrMergeDlg::OnSave()
 {
     if (Current() != nullptr && Current()->GetSeriesCount() > 0) {
-        Current()->SetSeriesName(0, m_name->text());
+        // The merged series takes the name the list would let it take: the
+        // name becomes a file name when the project is written for the
+        // instrument. A refused name is put back and the window stays, so
+        // that the user can name the merge again.
+        const QString name = m_name->text().trimmed();
+        if (name != Current()->GetSeriesName(0)) {
+            if (!CTabGrid::IsValidSeriesName(name)) {
+                DocumentUi::Message(IdsMeasurementsNameCannotEmpty, LoadResString(IdsMeasurementsNameCannotEmpty),
+                                    MB_OK | MB_ICONWARNING);
+                m_name->setText(Current()->GetSeriesName(0));
+                return;
+            }
+            Current()->SetSeriesName(0, name);
+        }
     }
     Finish(1);
 }

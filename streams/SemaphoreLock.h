@@ -52,3 +52,17 @@ public:
 private:
     CSemaphoreLock &m_lock;
 };
+
+// Scoped exclusive hold, for writers of the data stores; waits for every
+// reader to leave.
+class CExclusiveLockGuard
+{
+public:
+    explicit CExclusiveLockGuard(CSemaphoreLock &lock) : m_lock(lock) { m_lock.LockExclusive(true); }
+    ~CExclusiveLockGuard() { m_lock.UnlockExclusive(); }
+    CExclusiveLockGuard(const CExclusiveLockGuard &) = delete;
+    CExclusiveLockGuard &operator=(const CExclusiveLockGuard &) = delete;
+
+private:
+    CSemaphoreLock &m_lock;
+};

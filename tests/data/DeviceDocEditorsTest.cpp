@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -28,7 +26,7 @@ struct TDialogRecord
     int series = -2;
 };
 
-// Moves the value through a script, posting the live message for every
+// Moves the value through a script, sending the live message for every
 // move as the real dialog does, then ends with the scripted button.
 class ScriptedValueDlg : public CChangeValueDlg
 {
@@ -62,10 +60,9 @@ public:
     {
         for (const double value : m_moves) {
             m_value = value;
-            PostAppMessage(m_owner, m_record.message, static_cast<WParam>(m_record.series),
+            SendAppMessage(m_owner, m_record.message, static_cast<WParam>(m_record.series),
                            static_cast<LParam>(std::trunc(value)));
         }
-        QCoreApplication::sendPostedEvents(m_owner);
         return m_result;
     }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace CoverTest;
 
 using Positions = std::vector<std::int32_t>;
@@ -373,4 +377,30 @@ TEST(ReadingEvaluation, ReadingsInsertedOneByOneGiveTheBarsOfTheFinishedLine)
         EXPECT_EQ(live.LiveState().spacingDeviation, c.deviates);
         EXPECT_EQ(whole.LiveState().spacingDeviation, c.deviates);
     }
+}
+
+TEST(ReadingEvaluation, TheWholeEvaluationWaitsUntilNoReaderWalksTheStore)
+{
+    CCovermeterData store;
+    FillLine(store, 0, BumpSignals(200, {40, 120}));
+    const TReadingMap unevaluated = *store.LineReadings(0);
+    std::atomic<bool> done = false;
+    std::thread evaluation;
+    {
+        CSharedLockGuard reader(store.Lock());
+        evaluation = std::thread([&] {
+            store.Recalculate();
+            done = true;
+        });
+        // However long the reader stays, what it walks is not rewritten.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(done);
+        for (const auto &[position, r] : *store.LineReadings(0)) {
+            EXPECT_EQ(r.cover, unevaluated.at(position).cover) << position;
+            EXPECT_EQ(r.barState, unevaluated.at(position).barState) << position;
+        }
+    }
+    evaluation.join();
+    EXPECT_EQ(PeakPositions(store, 0), (Positions{40, 120}));
+    EXPECT_EQ(store.Lock().FreeUnits(), store.Lock().Units());
 }

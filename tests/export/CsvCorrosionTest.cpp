@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace CsvTest;
 
 namespace {
@@ -122,4 +124,34 @@ TEST(CsvCorrosion, SettingsRowsInTheirOrderWithTheirUnits)
     const QStringList imperial = Lines(Body<CCsvExportCorrosion>(series)).mid(3, 4);
     EXPECT_EQ(imperial, L({"Enable Grid Limits \t☐", "Grid Limit X (ft)\t41.01", "Grid Limit Y (ft)\t23.79",
                            "Measurement Orientation \tUnknown"}));
+}
+
+TEST(CsvCorrosion, DamagedGridSpacingsAreWrittenAsTheMapUsesThem)
+{
+    // What a damaged file may hold, and the spacing the map and the drawing
+    // of the series use for it.
+    const std::pair<double, double> cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 1.0}, {std::numeric_limits<double>::infinity(), 1.0},
+        {-std::numeric_limits<double>::infinity(), 1.0}, {1e300, 65535.0},
+        {70000.0, 65535.0},                              {0.0, 1.0},
+        {-150.0, 1.0},
+    };
+    for (const bool metric : {true, false}) {
+        for (const auto &[stored, usable] : cases) {
+            SCOPED_TRACE(testing::Message() << stored << (metric ? " metric" : " imperial"));
+            Folder f;
+            TMeasSeries &series = ThreeLines(f, metric);
+            CCorrosionData &store = *series.Corrosion();
+            TCorrosionParams p;
+            store.GetSettings(&p);
+            p.gridSpacingX = p.gridSpacingY = usable;
+            store.SetSettings(p);
+            const QString expected = Body<CCsvExportCorrosion>(series);
+            p.gridSpacingX = p.gridSpacingY = stored;
+            store.SetSettings(p);
+            const QString written = Body<CCsvExportCorrosion>(series);
+            EXPECT_EQ(written, expected);
+            EXPECT_LE(Lines(written)[1].size(), 30) << Lines(written)[1].toStdString();
+        }
+    }
 }

@@ -244,6 +244,48 @@ TEST_F(MergeWindow, SaveAndCancelAskTheOwnerWhichMayKeepTheWindow)
     EXPECT_EQ(owner.closed.back(), 2);
 }
 
+TEST_F(MergeWindow, ANameThatCannotBeAFileNameIsRefusedAndTheWindowStays)
+{
+    ASSERT_TRUE(Step(0, {}, {}));
+    Owner owner;
+    CCorrMergeDlg window(session.CurrentPointer(), &owner);
+    window.resize(900, 700);
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *save = window.findChild<QPushButton *>(u"save"_s);
+    ASSERT_NE(save, nullptr);
+    const auto typeName = [&](const QString &name) {
+        QTest::mouseClick(window.NameEdit(), Qt::LeftButton);
+        QTest::keyClick(window.NameEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window.NameEdit(), Qt::Key_Delete);
+        QTest::keyClicks(window.NameEdit(), name);
+        ASSERT_EQ(window.NameEdit()->text(), name);
+    };
+
+    for (const QString &bad : {u"a/b"_s, u"   "_s, u".."_s}) {
+        SCOPED_TRACE(bad.toStdString());
+        KvTest::MessageBoxRecorder boxes;
+        typeName(bad);
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_EQ(session.Current().GetSeriesName(0), u"North_merged"_s);
+        EXPECT_EQ(window.NameEdit()->text(), u"North_merged"_s);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(owner.closed.empty());
+        ASSERT_EQ(boxes.Boxes().size(), 1U);
+        EXPECT_EQ(boxes.Boxes()[0].text, LoadResString(IdsMeasurementsNameCannotEmpty));
+        EXPECT_EQ(boxes.Boxes()[0].flags, MB_OK | MB_ICONWARNING);
+    }
+
+    // A good name, blanks around it gone, ends the merge.
+    KvTest::MessageBoxRecorder boxes;
+    typeName(u" Deck 3 "_s);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(session.Current().GetSeriesName(0), u"Deck 3"_s);
+    EXPECT_EQ(owner.closed, std::vector<WParam>{1});
+    EXPECT_FALSE(window.isVisible());
+}
+
 TEST_F(MergeWindow, EachStepShowsTheMergedSeriesAtZoomOne)
 {
     ASSERT_TRUE(Step(0, {}, {}));

@@ -106,6 +106,21 @@ void WhenTheDialogShows(int steps, std::function<void()> during, QDialogButtonBo
     });
 }
 
+// When the "Change Value" dialog shows: `keys` on its slider in one burst,
+// with nothing delivered between them, as keys typed ahead arrive.
+void WhenTheDialogShowsPress(std::vector<Qt::Key> keys)
+{
+    QTimer::singleShot(0, [=] {
+        auto *dialog = dynamic_cast<CChangeValueDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *slider = dialog->findChild<QSlider *>();
+        ASSERT_NE(slider, nullptr);
+        for (const Qt::Key key : keys) {
+            QTest::keyClick(slider, key);
+        }
+    });
+}
+
 // The real dialogs; the right pane would take what no window of its own
 // claims.
 struct Editors
@@ -176,6 +191,18 @@ TEST(LiveEditors, TheMergeWindowsSliderChangesOnlyTheMergedSeries)
     EXPECT_EQ(HighestThreshold(session.Current(), 0), start + 3);
     EXPECT_EQ(SeriesBytes(project), before);
     EXPECT_FALSE(project.IsModified());
+
+    // Keys typed ahead of Escape: whatever they moved is put back too, also
+    // after everything still queued was delivered.
+    const std::vector<QByteArray> merged = SeriesBytes(session.Current());
+    for (int round = 0; round < 2; ++round) {
+        window.repaint();
+        WhenTheDialogShowsPress({Qt::Key_Right, Qt::Key_Right, Qt::Key_Escape});
+        QTest::mouseClick(&window, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(SeriesBytes(session.Current()), merged) << round;
+        EXPECT_EQ(SeriesBytes(project), before);
+    }
 }
 
 TEST(LiveEditors, TheListsSliderChangesItsRowsSeriesLive)
@@ -235,5 +262,17 @@ TEST(LiveEditors, TheListsSliderChangesItsRowsSeriesLive)
     EXPECT_EQ(HighestThreshold(doc, 1), start + 2);
     EXPECT_EQ(SeriesBytes(doc)[0], north);
     EXPECT_TRUE(doc.IsModified());
+
+    // Keys typed ahead of Escape: every series stays as it was, also after
+    // everything still queued was delivered.
+    doc.ClearModified();
+    const std::vector<QByteArray> kept = SeriesBytes(doc);
+    grid->viewport()->repaint();
+    WhenTheDialogShowsPress({Qt::Key_Right, Qt::Key_Right, Qt::Key_Escape});
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SeriesBytes(doc), kept);
+    EXPECT_EQ(HighestThreshold(doc, 1), start + 2);
+    EXPECT_FALSE(doc.IsModified());
     doc.RemoveView(&spy);
 }
