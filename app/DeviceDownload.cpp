@@ -103,7 +103,7 @@ private:
     bool m_first;
 };
 
-void ShowError(unsigned id)
+void ShowError(StringId id)
 {
     Tell(LoadResString(id), MB_OK | MB_ICONERROR);
 }

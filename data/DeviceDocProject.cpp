@@ -24,7 +24,7 @@ using StreamIO::CZVArchive;
 namespace {
 
 // A table text with its "%s" fields filled in order.
-QString Filled(unsigned id, const QStringList &fields)
+QString Filled(StringId id, const QStringList &fields)
 {
     QString text = LoadResString(id);
     for (const QString &field : fields) {
@@ -164,7 +164,7 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
     QString file = path;
     if (!file.isEmpty()) {
         if (!FileExists(file)) {
-            const unsigned id = QFileInfo(file).isDir() ? IdsFolderNotProject : IdsFileMissing;
+            const StringId id = QFileInfo(file).isDir() ? IdsFolderNotProject : IdsFileMissing;
             DocumentUi::Message(id, Filled(id, {file}), MB_OK | MB_ICONERROR);
             return false;
         }

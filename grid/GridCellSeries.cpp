@@ -35,9 +35,23 @@ int Rnd(double v)
 
 constexpr COLORREF kFrameColour = 0xB4B4B4;
 
-void AddTip(CGridCell &cell, const CRect &area, unsigned titleId)
+// A hot spot's tooltip: its title and the text under it.
+struct Tip
 {
-    cell.SetHotRect(&area, LoadResString(titleId), LoadResString(titleId + 1));
+    StringId title;
+    StringId text;
+};
+constexpr Tip kTipResetZoom{IdsTipResetZoom, IdsShowsWholeMeasurementAgain};
+constexpr Tip kTipRange{IdsTipRange, IdsShowsEitherRangeReadings};
+constexpr Tip kTipMerge{IdsTipMerge, IdsPlacesMeasurementBesideMerged};
+constexpr Tip kTipUndoMerge{IdsTipUndoMerge, IdsShowsMergedDataAs};
+constexpr Tip kTipRedoMerge{IdsTipRedoMerge, IdsShowsMergedDataWith};
+constexpr Tip kTipZoomX{IdsTipZoomX, IdsZoomFactorAlongLines};
+constexpr Tip kTipZoomY{IdsTipZoomY, IdsZoomFactorValuesClick};
+
+void AddTip(CGridCell &cell, const CRect &area, Tip tip)
+{
+    cell.SetHotRect(&area, LoadResString(tip.title), LoadResString(tip.text));
 }
 
 } // namespace
@@ -569,16 +583,16 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
             m_hotSpots.Add(resetRect, 0, 0, 47, nullptr, true);
         }
         // The reset button first: it lies inside the Y boxes' column.
-        AddTip(*this, resetRect, IdsTipResetZoom);
+        AddTip(*this, resetRect, kTipResetZoom);
         const int zxLeft = width - zx.width() - m_margin - 22;
-        AddTip(*this, CRect(zxLeft, top + 4, zxLeft + zx.width(), top + 4 + zx.height()), IdsTipZoomX);
+        AddTip(*this, CRect(zxLeft, top + 4, zxLeft + zx.width(), top + 4 + zx.height()), kTipZoomX);
         const int zyLeft = yx - Rnd(zy.width() / 2.0);
-        AddTip(*this, CRect(zyLeft, top + 24, zyLeft + zy.width(), top + 24 + zy.height()), IdsTipZoomY);
+        AddTip(*this, CRect(zyLeft, top + 24, zyLeft + zy.width(), top + 24 + zy.height()), kTipZoomY);
     }
 
     if (entry != nullptr) {
         cx = HeaderItem(dc, cx, top, LoadResString(IdsView), entry->title, 2);
-        auto button = [&](unsigned id, int bx, int code, unsigned tip) {
+        auto button = [&](unsigned id, int bx, int code, Tip tip) {
             const QImage &image = SeriesCellBitmap(id);
             dc->DrawImage(bx, top, image);
             const CRect area(bx, top, bx + image.width(), top + image.height());
@@ -587,16 +601,16 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
         };
         if (corrosion && entry->showMergeStep) {
             cx += 30;
-            button(5021, cx, 45, IdsTipMerge);
+            button(5021, cx, 45, kTipMerge);
         }
         if (corrosion && entry->showMergedBuffer) {
             cx += 30;
             button(series->mergedDocument != 0 ? 5033 : 5035, cx, 46,
-                   series->mergedDocument != 0 ? IdsTipUndoMerge : IdsTipRedoMerge);
+                   series->mergedDocument != 0 ? kTipUndoMerge : kTipRedoMerge);
         }
         if (corrosion && entry->hasRangeToggle) {
             button(SeriesCellRangeBitmap, width - SeriesCellBitmap(SeriesCellRangeBitmap).width() - reserve - m_margin,
-                   48, IdsTipRange);
+                   48, kTipRange);
         }
         const CCovermeterData *cover = series != nullptr ? series->Cover() : nullptr;
         std::int16_t lines = 0;

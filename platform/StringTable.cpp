@@ -123,17 +123,17 @@ void ParseStringTable(QByteArrayView utf8, StringTableMap &table, QStringList *p
     }
 }
 
-QString LoadResString(unsigned id)
+QString LoadResString(StringId id)
 {
     std::shared_ptr<const LanguagePack> keep;
-    const QString *text = FindText(id, keep);
+    const QString *text = FindText(ToNumber(id), keep);
     return text ? *text : QStringLiteral("???");
 }
 
-bool LoadPlatformString(unsigned id, QString &text)
+bool LoadPlatformString(StringId id, QString &text)
 {
     std::shared_ptr<const LanguagePack> keep;
-    const QString *found = FindText(id, keep);
+    const QString *found = FindText(ToNumber(id), keep);
     if (!found) {
         return false;
     }
@@ -141,7 +141,7 @@ bool LoadPlatformString(unsigned id, QString &text)
     return true;
 }
 
-QString LoadPlatformString(unsigned id)
+QString LoadPlatformString(StringId id)
 {
     QString text;
     LoadPlatformString(id, text);

@@ -13,13 +13,13 @@
 
 namespace {
 
-void Tell(unsigned id, const QString &text, unsigned flags)
+void Tell(StringId id, const QString &text, unsigned flags)
 {
     const CNormalCursorScope normal;
     DocumentUi::Message(id, text, flags);
 }
 
-void Tell(unsigned id)
+void Tell(StringId id)
 {
     Tell(id, LoadResString(id), MB_OK);
 }
@@ -50,7 +50,7 @@ bool CDxfExportCommand::TakeSeries(std::vector<int> &taken)
             ++others;
     }
     if (others > 0) {
-        Tell(taken.empty() ? 57 : 56);
+        Tell(taken.empty() ? IdsNonCorrosionDataSelected : IdsNonCorrosionDataAmong);
         if (taken.empty())
             return false;
     }

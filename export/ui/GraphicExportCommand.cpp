@@ -32,13 +32,13 @@ bool PutOnClipboard(const QImage &image)
     return true;
 }
 
-QString WithPath(int id, const QString &path)
+QString WithPath(StringId id, const QString &path)
 {
     QString text = LoadResString(id);
     return text.replace(QStringLiteral("%s"), path);
 }
 
-void ShowError(int id)
+void ShowError(StringId id)
 {
     ShowExportMessage(LoadResString(id), MB_OK | MB_ICONERROR);
 }

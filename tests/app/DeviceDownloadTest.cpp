@@ -421,7 +421,7 @@ TEST_F(DeviceDownloadTest, CancelledWizardEndsSilentlyAfterTheProjectWasClosed)
     DeviceConnection.Disconnect();
     sim->ClearLog();
     const auto noWizard =
-        DeviceWizardSlot().Override([](unsigned, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
+        DeviceWizardSlot().Override([](StringId, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
     std::unique_ptr<StreamIO::CIoStream> none;
     ASSERT_TRUE(doc.AddFile(none, QStringLiteral("\\Old\\"), {}, false));
 

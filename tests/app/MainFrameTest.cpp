@@ -2,7 +2,7 @@
 #include "tests/update/FtpServer.h"
 
 #include "app/AppHooks.h"
-#include "app/CommandIds.h"
+#include "grid/CommandIds.h"
 #include "app/LeftView.h"
 #include "app/LocalTree.h"
 #include "app/Logo.h"
@@ -221,7 +221,7 @@ TEST_F(MainFrameTest, AMissingProjectOnTheCommandLineLeavesAnEmptyProject)
 {
     CMainFrame *frame = Start(Path(QStringLiteral("gone.zvm")));
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(m_user.messages, std::vector<unsigned>({4117}));
+    EXPECT_EQ(m_user.messages, std::vector<StringId>({IdsFileMissing}));
     EXPECT_FALSE(frame->Document().HasFolders());
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada"));
 }
@@ -301,7 +301,7 @@ TEST_F(MainFrameTest, TheDownloadCommandClosesTheProjectFirst)
     m_user.answer = IDCANCEL;
     frame->ExecuteCommand(Cmd::DeviceDownload);
     // Cancelling the question to save ends the command before the instrument is asked.
-    EXPECT_EQ(m_user.messages, std::vector<unsigned>({59399}));
+    EXPECT_EQ(m_user.messages, std::vector<StringId>({IdsWouldYouLikeSave}));
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
 }
 
@@ -350,7 +350,7 @@ TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsTheWindowOpen)
     QApplication::sendEvent(frame, &close);
     EXPECT_FALSE(close.isAccepted());
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
-    EXPECT_EQ(m_user.messages, std::vector<unsigned>({59399}));
+    EXPECT_EQ(m_user.messages, std::vector<StringId>({IdsWouldYouLikeSave}));
     // The window's place was stored before the question.
     std::uint32_t left = 0;
     EXPECT_TRUE(CRegistry(CRezuApp::SettingsKey()).ReadDword(QStringLiteral("MainFrmLeft"), left));
@@ -426,7 +426,7 @@ TEST_F(MainFrameTest, CheckingForUpdatesAsksToSaveFirstAndStopsOnCancel)
     m_user.answer = IDCANCEL;
     frame->ExecuteCommand(Cmd::CheckForUpdates);
     // No wizard came up (it would wait for the user here).
-    EXPECT_EQ(m_user.messages, std::vector<unsigned>({59399}));
+    EXPECT_EQ(m_user.messages, std::vector<StringId>({IdsWouldYouLikeSave}));
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
 }
 
@@ -832,7 +832,7 @@ TEST_F(MainFrameTest, IdlePassesAskOnlyWhetherTheClipboardOffersSeries)
         ++questions;
         return ask(type);
     };
-    hooks.message = [](unsigned, const QString &, unsigned) { return IDOK; };
+    hooks.message = [](StringId, const QString &, unsigned) { return IDOK; };
     SetDocumentHooks(std::move(hooks));
 
     // One series of another instance, followed by 20 MiB.

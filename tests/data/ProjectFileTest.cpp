@@ -1,4 +1,5 @@
 #include "data/DeviceDoc.h"
+#include "data/DocumentHooks.h"
 #include "data/ProjectFile.h"
 #include "data/SafeSave.h"
 
@@ -26,6 +27,16 @@ using namespace ProjectBytes;
 using namespace ProjectTest;
 
 namespace {
+
+// The message wrappers take a text's name; a number does not compile.
+template <typename T>
+constexpr bool ShowsText = requires(T id)
+{
+    DocumentUi::Error(id);
+    DocumentUi::Message(id, QString(), 0u);
+};
+static_assert(ShowsText<StringId>);
+static_assert(!ShowsText<int> && !ShowsText<unsigned>);
 
 class ProjectFiles : public StreamLayerTest
 {
@@ -146,7 +157,7 @@ TEST_F(ProjectFiles, NewerVersionIsRefusedAndLeavesTheDocumentEmpty)
     p.version = 6;
     CDeviceDoc doc;
     EXPECT_FALSE(doc.OpenProject(WriteProject(p), false));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4012});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsNewerVersion});
     EXPECT_FALSE(doc.HasFolders());
     EXPECT_FALSE(doc.IsModified());
     EXPECT_TRUE(doc.GetProjectPath().isEmpty());
@@ -268,7 +279,7 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
                 temp, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew, 1000);
         });
         EXPECT_FALSE(doc.SaveToFile(path));
-        EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+        EXPECT_EQ(user.messages, std::vector<StringId>{IdsSaveFailedWhy});
         EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2")
                                          .arg(path, QString::fromLocal8Bit(std::strerror(EIO))));
         EXPECT_EQ(ReadFile(path), earlier);
@@ -279,7 +290,7 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
     // A folder that does not exist fails the same way.
     user.messages.clear();
     EXPECT_FALSE(doc.SaveToFile(Path(QStringLiteral("missing/x.zvm"))));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsSaveFailedWhy});
 }
 
 // What a save onto a read-only file system did, told by the child process
@@ -288,7 +299,7 @@ struct TReadOnlySave
 {
     QString error; // why the child could not run the case
     bool saved = true;
-    std::vector<unsigned> ids;
+    std::vector<StringId> ids;
     QStringList texts;
     std::vector<unsigned> flags;
     bool unchanged = false;
@@ -350,8 +361,8 @@ TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAnd
         QJsonArray ids, texts, flags;
         int offers = 0;
         DocumentHooks hooks = GetDocumentHooks();
-        hooks.message = [&](unsigned id, const QString &text, unsigned f) {
-            ids.append(int(id));
+        hooks.message = [&](StringId id, const QString &text, unsigned f) {
+            ids.append(ToNumber(id));
             texts.append(text);
             flags.append(int(f));
             return (f & MB_TYPEMASK) == MB_YESNO && offers++ == 0 ? IDYES : IDNO;
@@ -383,7 +394,8 @@ TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAnd
     EXPECT_FALSE(r.value(QStringLiteral("saved")).toBool());
     const QJsonArray texts = r.value(QStringLiteral("texts")).toArray();
     const QJsonArray flags = r.value(QStringLiteral("flags")).toArray();
-    ASSERT_EQ(r.value(QStringLiteral("ids")).toArray(), (QJsonArray{4470, 4470}));
+    ASSERT_EQ(r.value(QStringLiteral("ids")).toArray(),
+              (QJsonArray{ToNumber(IdsSaveFailedWhy), ToNumber(IdsSaveFailedWhy)}));
     const QString offer = QStringLiteral("\n\nDo you want to save the project under another name?");
     EXPECT_EQ(texts[0].toString(), QStringLiteral("Failed to save the project file %1:\n%2")
                                            .arg(target, QString::fromLocal8Bit(std::strerror(EROFS))) +
@@ -404,7 +416,7 @@ TEST_F(ProjectFiles, OpeningAFolderNamedLikeAProjectSaysItIsAFolder)
     ASSERT_TRUE(QDir().mkpath(path));
     CDeviceDoc doc;
     EXPECT_FALSE(doc.OpenProject(path, false));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4472});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsFolderNotProject});
     EXPECT_EQ(user.texts.front(), path + QStringLiteral(" is a folder, not a project file."));
 }
 
@@ -439,7 +451,7 @@ TEST_F(ProjectFiles, OpeningAMissingFileNamesIt)
     CDeviceDoc doc;
     const QString path = Path(QStringLiteral("nowhere.zvm"));
     EXPECT_FALSE(doc.OpenProject(path, false));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4117});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsFileMissing});
     EXPECT_EQ(user.texts.front(), QStringLiteral("File '%1' does not exist.").arg(path));
 
     // Without a path the dialog chooses; cancelling it opens nothing.
@@ -468,7 +480,7 @@ TEST_F(ProjectFiles, OpeningAsksForTheFileBeforeClosingTheProject)
 
     // A missing file named by the recent list keeps the project too.
     EXPECT_FALSE(doc.OpenProject(Path(QStringLiteral("gone.zvm")), false));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4117});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsFileMissing});
     EXPECT_EQ(doc.GetProjectPath(), site);
     EXPECT_TRUE(doc.IsModified());
 
@@ -478,7 +490,7 @@ TEST_F(ProjectFiles, OpeningAsksForTheFileBeforeClosingTheProject)
     user.answer = IDCANCEL;
     user.openAnswers = {other};
     EXPECT_FALSE(doc.OpenProject({}, false));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{59399});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsWouldYouLikeSave});
     EXPECT_EQ(user.openDialogAfterMessages.back(), 0u);
     EXPECT_EQ(doc.GetProjectPath(), site);
 

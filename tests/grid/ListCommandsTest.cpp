@@ -70,7 +70,7 @@ struct Page
             timeDialogs.push_back(stamp);
             return timeAnswer;
         };
-        h.message = [this](unsigned id, const QString &, unsigned) {
+        h.message = [this](StringId id, const QString &, unsigned) {
             questions.push_back(id);
             return questionAnswer;
         };
@@ -148,7 +148,7 @@ TEST(ListCommandsTest, DeleteAsksAndRebindsTheRemainingCellsKeepingThemOpen)
         p.Send(UM_DELETE);
         EXPECT_EQ(p.doc.GetSeriesCount(), 3) << answer;
     }
-    EXPECT_EQ(p.questions, (std::vector<unsigned>{59455, 59455}));
+    EXPECT_EQ(p.questions, (std::vector<StringId>{IdsAskDelete, IdsAskDelete}));
 
     p.questionAnswer = IDYES;
     p.Send(UM_DELETE);

@@ -55,7 +55,7 @@ struct PrintedList
     PrintedList()
     {
         DocumentHooks h;
-        h.message = [this](unsigned id, const QString &text, unsigned) {
+        h.message = [this](StringId id, const QString &text, unsigned) {
             messages.emplace_back(id, text);
             return IDOK;
         };

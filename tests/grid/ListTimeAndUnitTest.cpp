@@ -71,7 +71,7 @@ struct ShownList
         h.clipboardData = [this](const QString &) -> std::optional<QByteArray> {
             return clipboard.isEmpty() ? std::nullopt : std::optional<QByteArray>(clipboard);
         };
-        h.message = [this](unsigned id, const QString &text, unsigned) {
+        h.message = [this](StringId id, const QString &text, unsigned) {
             messages.emplace_back(id, text);
             return IDOK;
         };
