@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 const QString SettingsKey = QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings");
@@ -50,7 +52,9 @@ CCorrMergeDlg::CCorrMergeDlg(CDeviceDoc *const *current, QObject *owner, QWidget
 
     WindowPlacementHooks hooks;
     hooks.screenRect = [this] {
-        const QRect r = frameGeometry();
+        // The rectangle setGeometry takes back: without the frame, which
+        // would otherwise move it down and grow it at every opening.
+        const QRect r = geometry();
         return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     };
     hooks.isMinimised = [this] { return isMinimized(); };
@@ -59,10 +63,47 @@ CCorrMergeDlg::CCorrMergeDlg(CDeviceDoc *const *current, QObject *owner, QWidget
         return screen != nullptr ? screen->size() : QSize(1024, 768);
     };
     m_placement = std::make_unique<CWindowPos>(QStringLiteral("CorrMergeDlg"), hooks);
-    m_placement->Load(SettingsKey);
+    m_besideOwner = !m_placement->Load(SettingsKey);
     const WindowRect &rect = m_placement->Rect();
-    setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    if (m_besideOwner) {
+        resize(rect.right - rect.left, rect.bottom - rect.top);
+    } else {
+        setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    }
     SavePlacement();
+}
+
+QRect CCorrMergeDlg::BesideOwner(const QRect &owner, QSize frame, const QRect &area)
+{
+    frame = frame.boundedTo(area.size());
+    const int top = std::clamp(owner.top(), area.top(), area.top() + area.height() - frame.height());
+    if (owner.right() + frame.width() <= area.right()) {
+        return {QPoint(owner.right() + 1, top), frame};
+    }
+    if (owner.left() - frame.width() >= area.left()) {
+        return {QPoint(owner.left() - frame.width(), top), frame};
+    }
+    // No room on either side: far enough down and right that the owner's
+    // title and list show beside and above it.
+    constexpr int offset = 64;
+    const int x = std::clamp(owner.left() + owner.width() / 2, area.left(), area.left() + area.width() - frame.width());
+    const int y = std::clamp(owner.top() + offset, area.top(), area.top() + area.height() - frame.height());
+    return {QPoint(x, y), frame};
+}
+
+void CCorrMergeDlg::PlaceBesideOwner()
+{
+    const QWidget *owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (owner == nullptr || !owner->isVisible() || owner->screen() == nullptr) {
+        return;
+    }
+    // Our own frame is not known before the first show: the owner's is
+    // what the window manager gives this one too.
+    const QSize margins = owner->frameGeometry().size() - owner->size();
+    const QRect frame = BesideOwner(owner->frameGeometry(), size() + margins, owner->screen()->availableGeometry());
+    resize(frame.size() - margins);
+    // Before the window exists a move places its frame.
+    move(frame.topLeft());
 }
 
 CCorrMergeDlg::~CCorrMergeDlg()
@@ -102,6 +143,10 @@ void CCorrMergeDlg::ShowWithTitle(const QString &title)
         folder->SetZoomY(0, 1);
     }
     RenewCell();
+    if (m_besideOwner) {
+        m_besideOwner = false;
+        PlaceBesideOwner();
+    }
     show();
     SavePlacement();
     update();

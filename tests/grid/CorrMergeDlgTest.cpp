@@ -12,11 +12,14 @@
 #include "ListFixture.h"
 #include "MergeFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestEnv.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QIcon>
 #include <QImage>
@@ -199,6 +202,43 @@ TEST_F(MergeWindow, ShowsTheCurrentBufferAndSurvivesClicksAfterUndo)
         }
     }
     EXPECT_EQ(window.Cell()->Document(), &session.Current());
+}
+
+// Opened for the first time, the window stands beside the main window
+// rather than over its list; where there is no room it leaves the owner's
+// upper left free.
+TEST_F(MergeWindow, OpensBesideTheMainWindowWhereNothingIsStored)
+{
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", KvTest::NewTempFolder().toLocal8Bit());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget main;
+    main.move(area.topLeft());
+    main.resize(area.width() / 2 - 20, area.height() / 2);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(Step(0, {}, {}));
+    Owner owner;
+    {
+        CCorrMergeDlg window(session.CurrentPointer(), &owner, &main);
+        window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_FALSE(window.frameGeometry().intersects(main.frameGeometry()));
+        EXPECT_TRUE(area.contains(window.frameGeometry()));
+    }
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+
+    const QRect screen(0, 0, 1920, 1040);
+    struct Case
+    {
+        QRect owner;
+        QRect placed;
+    };
+    for (const Case &c : {Case{{0, 0, 960, 900}, {960, 0, 900, 700}},        // right of it
+                          Case{{1000, 100, 900, 900}, {100, 100, 900, 700}},  // left of it
+                          Case{{0, 0, 1920, 1040}, {960, 64, 900, 700}}}) {   // over its lower right
+        EXPECT_EQ(CCorrMergeDlg::BesideOwner(c.owner, QSize(900, 700), screen), c.placed) << c.owner.x();
+    }
 }
 
 TEST_F(MergeWindow, LiveValuesGoIntoTheShownSeries)
