@@ -9,6 +9,7 @@
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "platform/WindowPos.h"
+#include "platform/draw/FontScale.h"
 #include "platform/draw/QtDc.h"
 #include "resources/StringIds.h"
 
@@ -260,6 +261,8 @@ void CCorrMergeDlg::paintEvent(QPaintEvent *)
         m_cellSeries = series;
         m_cell->SetSeries(current, 0);
         QtDc dc(frame);
+        // The cell's texts follow the user's font, as in the list.
+        dc.SelectFont(ScaledFont(DcFont()));
         m_cell->Draw(&dc, 0, 0, CRect(0, 0, size.width(), size.height()));
     } else {
         m_cell.reset();

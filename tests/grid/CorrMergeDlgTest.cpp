@@ -14,6 +14,8 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +241,26 @@ TEST_F(MergeWindow, OpensBesideTheMainWindowWhereNothingIsStored)
                           Case{{0, 0, 1920, 1040}, {960, 64, 900, 700}}}) {   // over its lower right
         EXPECT_EQ(CCorrMergeDlg::BesideOwner(c.owner, QSize(900, 700), screen), c.placed) << c.owner.x();
     }
+}
+
+// The merged series' texts grow with the user's font as the list's do.
+TEST_F(MergeWindow, TheTextsFollowTheApplicationFont)
+{
+    ASSERT_TRUE(Step(0, {}, {}));
+    Owner owner;
+    const QFont original = QApplication::font();
+    QFont large = original;
+    large.setPointSizeF(14);
+    QApplication::setFont(large);
+    CCorrMergeDlg window(session.CurrentPointer(), &owner);
+    window.resize(900, 700);
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
+    const bool exposed = QTest::qWaitForWindowExposed(&window);
+    window.repaint();
+    QApplication::setFont(original);
+    ASSERT_TRUE(exposed);
+    ASSERT_NE(window.Cell(), nullptr);
+    EXPECT_NEAR(-window.Cell()->SharedFonts().normal.height, 12 * 14 / 9.0, 1.0);
 }
 
 TEST_F(MergeWindow, LiveValuesGoIntoTheShownSeries)
