@@ -78,11 +78,14 @@ QRect CCorrMergeDlg::BesideOwner(const QRect &owner, QSize frame, const QRect &a
 {
     frame = frame.boundedTo(area.size());
     const int top = std::clamp(owner.top(), area.top(), area.top() + area.height() - frame.height());
-    if (owner.right() + frame.width() <= area.right()) {
-        return {QPoint(owner.right() + 1, top), frame};
-    }
-    if (owner.left() - frame.width() >= area.left()) {
-        return {QPoint(owner.left() - frame.width(), top), frame};
+    // A side with most of the width asked for takes the window narrowed to
+    // it: the defaults of both windows are half the screen each.
+    const int right = area.right() - owner.right();
+    const int left = owner.left() - area.left();
+    if (std::max(right, left) >= frame.width() * 2 / 3) {
+        const int width = std::min(frame.width(), std::max(right, left));
+        const int x = right >= std::min(left, frame.width()) ? owner.right() + 1 : owner.left() - width;
+        return {QPoint(x, top), QSize(width, frame.height())};
     }
     // No room on either side: far enough down and right that the owner's
     // title and list show beside and above it.

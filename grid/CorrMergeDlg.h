@@ -38,7 +38,8 @@ public:
     void SavePlacement();
     // Where a window whose frame is `frame` large opens beside its owner's
     // frame `owner` in the available area `area`: right of it, else left of
-    // it, else overlapping only the owner's lower right.
+    // it (narrowed to the room when that is most of its width), else
+    // overlapping only the owner's lower right.
     static QRect BesideOwner(const QRect &owner, QSize frame, const QRect &area);
     void OnSave();
     void OnCancel();
