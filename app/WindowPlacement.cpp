@@ -64,12 +64,35 @@ QRect CWindowPlacement::OntoScreens(const QRect &rect, const QList<QRect> &scree
     return {primary.topLeft(), rect.size().boundedTo(primary.size())};
 }
 
+QRect CWindowPlacement::FrameInside(const QRect &frame, const QRect &area)
+{
+    if (area.isEmpty()) {
+        return frame;
+    }
+    const QSize size = frame.size().boundedTo(area.size());
+    const int x = std::clamp(frame.x(), area.left(), area.left() + area.width() - size.width());
+    const int y = std::clamp(frame.y(), area.top(), area.top() + area.height() - size.height());
+    return {QPoint(x, y), size};
+}
+
 void CWindowPlacement::Restore()
 {
-    m_position->Load(m_settingsKey);
+    const bool stored = m_position->Load(m_settingsKey);
     const WindowRect &r = m_position->Rect();
-    const QRect stored(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    m_window->setGeometry(OntoScreens(stored, AvailableScreens()));
+    const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    const QList<QRect> screens = AvailableScreens();
+    const QRect onScreen = OntoScreens(rect, screens);
+    if (stored && onScreen == rect) {
+        m_window->setGeometry(rect);
+    } else {
+        // The defaults and a rectangle brought back from a screen that is
+        // gone place the frame, so that its title bar can be reached: a
+        // move before the window exists positions the frame, whose size
+        // the window manager only tells once it is shown.
+        const QRect frame = screens.isEmpty() ? onScreen : FrameInside(onScreen, screens.front());
+        m_window->resize(frame.size());
+        m_window->move(frame.topLeft());
+    }
     bool maximised = false;
     CRegistry(m_settingsKey, HKEY_CURRENT_USER).ReadBool(m_name + kMaximised, maximised);
     if (maximised) {

@@ -13,7 +13,9 @@ class QWidget;
 // its client area as it is when neither maximised nor minimised (the four
 // sides CWindowPos stores), and apart from it whether it was maximised.
 // Saving and restoring the same rectangle keeps the window manager's frame
-// out of it, so the window does not grow by its frame at every start.
+// out of it, so the window does not grow by its frame at every start. The
+// first start, with nothing stored, and a rectangle on no screen place the
+// frame instead, inside the primary screen's available area.
 class CWindowPlacement
 {
 public:
@@ -32,6 +34,8 @@ public:
     // first) shows part of it, else moved onto the primary with its size
     // cut to fit.
     static QRect OntoScreens(const QRect &rect, const QList<QRect> &screens);
+    // `frame` moved into `area` (an available area), its size cut to fit.
+    static QRect FrameInside(const QRect &frame, const QRect &area);
 
 private:
     QWidget *m_window;

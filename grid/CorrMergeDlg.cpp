@@ -11,6 +11,7 @@
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "platform/WindowPos.h"
+#include "platform/draw/FontScale.h"
 #include "platform/draw/QtDc.h"
 #include "resources/StringIds.h"
 
@@ -22,6 +23,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,7 +55,9 @@ CCorrMergeDlg::CCorrMergeDlg(CDeviceDoc *const *current, QObject *owner, QWidget
 
     WindowPlacementHooks hooks;
     hooks.screenRect = [this] {
-        const QRect r = frameGeometry();
+        // The rectangle setGeometry takes back: without the frame, which
+        // would otherwise move it down and grow it at every opening.
+        const QRect r = geometry();
         return WindowRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     };
     hooks.isMinimised = [this] { return isMinimized(); };
@@ -61,10 +66,50 @@ CCorrMergeDlg::CCorrMergeDlg(CDeviceDoc *const *current, QObject *owner, QWidget
         return screen != nullptr ? screen->size() : QSize(1024, 768);
     };
     m_placement = std::make_unique<CWindowPos>(QStringLiteral("CorrMergeDlg"), hooks);
-    m_placement->Load(SettingsKey);
+    m_besideOwner = !m_placement->Load(SettingsKey);
     const WindowRect &rect = m_placement->Rect();
-    setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    if (m_besideOwner) {
+        resize(rect.right - rect.left, rect.bottom - rect.top);
+    } else {
+        setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    }
     SavePlacement();
+}
+
+QRect CCorrMergeDlg::BesideOwner(const QRect &owner, QSize frame, const QRect &area)
+{
+    frame = frame.boundedTo(area.size());
+    const int top = std::clamp(owner.top(), area.top(), area.top() + area.height() - frame.height());
+    // A side with most of the width asked for takes the window narrowed to
+    // it: the defaults of both windows are half the screen each.
+    const int right = area.right() - owner.right();
+    const int left = owner.left() - area.left();
+    if (std::max(right, left) >= frame.width() * 2 / 3) {
+        const int width = std::min(frame.width(), std::max(right, left));
+        const int x = right >= std::min(left, frame.width()) ? owner.right() + 1 : owner.left() - width;
+        return {QPoint(x, top), QSize(width, frame.height())};
+    }
+    // No room on either side: far enough down and right that the owner's
+    // title and list show beside and above it.
+    constexpr int offset = 64;
+    const int x = std::clamp(owner.left() + owner.width() / 2, area.left(), area.left() + area.width() - frame.width());
+    const int y = std::clamp(owner.top() + offset, area.top(), area.top() + area.height() - frame.height());
+    return {QPoint(x, y), frame};
+}
+
+void CCorrMergeDlg::PlaceBesideOwner()
+{
+    const QWidget *owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (owner == nullptr || !owner->isVisible() || owner->screen() == nullptr) {
+        return;
+    }
+    // Our own frame is not known before the first show: the owner's is
+    // what the window manager gives this one too.
+    const QSize margins = owner->frameGeometry().size() - owner->size();
+    const QRect frame = BesideOwner(owner->frameGeometry(), size() + margins, owner->screen()->availableGeometry());
+    resize(frame.size() - margins);
+    // Before the window exists a move places its frame.
+    move(frame.topLeft());
 }
 
 CCorrMergeDlg::~CCorrMergeDlg()
@@ -104,6 +149,10 @@ void CCorrMergeDlg::ShowWithTitle(const QString &title)
         folder->SetZoomY(0, 1);
     }
     RenewCell();
+    if (m_besideOwner) {
+        m_besideOwner = false;
+        PlaceBesideOwner();
+    }
     show();
     SavePlacement();
     update();
@@ -230,6 +279,8 @@ void CCorrMergeDlg::paintEvent(QPaintEvent *)
         m_cellSeries = series;
         m_cell->SetSeries(current, 0);
         QtDc dc(frame);
+        // The cell's texts follow the user's font, as in the list.
+        dc.SelectFont(ScaledFont(DcFont()));
         m_cell->Draw(&dc, 0, 0, CRect(0, 0, size.width(), size.height()));
     } else {
         m_cell.reset();

@@ -36,6 +36,11 @@ public:
     // cell.
     bool CopyPreviewBitmap(QImage *bitmap) const;
     void SavePlacement();
+    // Where a window whose frame is `frame` large opens beside its owner's
+    // frame `owner` in the available area `area`: right of it, else left of
+    // it (narrowed to the room when that is most of its width), else
+    // overlapping only the owner's lower right.
+    static QRect BesideOwner(const QRect &owner, QSize frame, const QRect &area);
     void OnSave();
     void OnCancel();
 
@@ -66,6 +71,9 @@ private:
     // Keeps the window registered with the buffer it shows.
     void FollowCurrent();
     void Finish(int how);
+    // The first opening without a stored placement: beside the owner,
+    // whose list it would otherwise cover.
+    void PlaceBesideOwner();
     // The cell may be running the click that led here: it is replaced at
     // the next paint, never under its own feet.
     void RenewCell()
@@ -85,5 +93,6 @@ private:
     std::unique_ptr<CGridCellSeries> m_cell;
     const void *m_cellSeries = nullptr; // the series the cell last drew
     bool m_renewCell = false;
+    bool m_besideOwner = false;
     QImage m_frame; // the cell's last picture
 };

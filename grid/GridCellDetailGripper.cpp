@@ -1,5 +1,7 @@
 #include "grid/GridCellDetailGripper.h"
 
+#include "platform/draw/FontScale.h"
+
 CGridCellDetailGripper::CGridCellDetailGripper()
 {
     const struct
@@ -12,8 +14,12 @@ CGridCellDetailGripper::CGridCellDetailGripper()
         MULTIBMPINFO slot;
         slot.image = s.image;
         slot.hidden = s.hidden;
-        slot.x = s.x;
-        slot.y = 1;
+        // The pictures grow with the row's font; they sit in the middle of
+        // the row whatever its height.
+        slot.x = ScaledPixels(static_cast<int>(s.x));
+        slot.y = 50;
+        slot.yInPercent = true;
+        slot.yCentred = true;
         slot.print = false;
         InsertImage(slot);
     }

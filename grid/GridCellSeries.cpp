@@ -568,26 +568,31 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
 
     if (view != nullptr && view->IsZoomable() && m_zoomX && m_zoomY) {
         dc->SelectFont(m_fonts.bold);
+        // The offsets grow with the boxes and the reset button.
+        const int zxTop = top + ScaledPixels(4);
+        const int zyTop = top + ScaledPixels(24);
         const QSize zx = m_zoomX->Draw(dc, 0, 0, true);
-        m_zoomX->Draw(dc, width - zx.width() - m_margin - 22, top + 4, false);
+        const int zxLeft = width - zx.width() - m_margin - ScaledPixels(22);
+        m_zoomX->Draw(dc, zxLeft, zxTop, false);
         const QSize zy = m_zoomY->Draw(dc, 0, 0, true);
         const int yx = width - Rnd(zy.width() / 2.0) - Rnd(m_margin / 2.0);
-        m_zoomY->Draw(dc, yx, top + 24, false);
+        m_zoomY->Draw(dc, yx, zyTop, false);
         reserve = zy.width() + Rnd(m_margin / 4.0);
         const bool zoomed =
             folder != nullptr && (folder->GetZoomX(m_seriesIndex) > 1 || folder->GetZoomY(m_seriesIndex) > 1);
         const QImage &reset = SeriesCellBitmap(zoomed ? 5018 : 5019);
-        dc->DrawImage(yx - 11, top + 2, reset);
-        const CRect resetRect(yx - 11, top + 2, yx - 11 + reset.width(), top + 2 + reset.height());
+        const int resetLeft = yx - reset.width() / 2 - 1;
+        const int resetTop = top + ScaledPixels(2);
+        dc->DrawImage(resetLeft, resetTop, reset);
+        const CRect resetRect(resetLeft, resetTop, resetLeft + reset.width(), resetTop + reset.height());
         if (zoomed) {
             m_hotSpots.Add(resetRect, 0, 0, 47, nullptr, true);
         }
         // The reset button first: it lies inside the Y boxes' column.
         AddTip(*this, resetRect, kTipResetZoom);
-        const int zxLeft = width - zx.width() - m_margin - 22;
-        AddTip(*this, CRect(zxLeft, top + 4, zxLeft + zx.width(), top + 4 + zx.height()), kTipZoomX);
+        AddTip(*this, CRect(zxLeft, zxTop, zxLeft + zx.width(), zxTop + zx.height()), kTipZoomX);
         const int zyLeft = yx - Rnd(zy.width() / 2.0);
-        AddTip(*this, CRect(zyLeft, top + 24, zyLeft + zy.width(), top + 24 + zy.height()), kTipZoomY);
+        AddTip(*this, CRect(zyLeft, zyTop, zyLeft + zy.width(), zyTop + zy.height()), kTipZoomY);
     }
 
     if (entry != nullptr) {

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QDateTime>
+#include <QFocusEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
@@ -793,6 +794,7 @@ void GridCtrl::DrawCells(Dc &dc, const CRect &clip)
         dc.IntersectClipRect(
             CRect(clip.left, static_cast<int>(std::min<long long>(fixedHeight, INT_MAX / 2)), clip.right, clip.bottom));
         DrawRowRange(dc, m_fixedRows, GetRowCount() - 1, fixedHeight - verticalScrollBar()->value(), false);
+        DrawKeyboardFocus(dc);
         dc.RestoreDC(inner);
     }
     if (m_fixedRows > 0) {
@@ -806,6 +808,53 @@ void GridCtrl::DrawCells(Dc &dc, const CRect &clip)
     for (CGridCellBase *cell : queue) {
         cell->OnPostPaint();
     }
+}
+
+void GridCtrl::DrawKeyboardFocus(Dc &dc)
+{
+    // A list's focus cell is the gripper, which draws no frame: the whole
+    // row shows where the keys act, while they come to the list.
+    const int row = m_focus.y();
+    if (!m_listMode || !hasFocus() || row < m_fixedRows || row >= GetRowCount() || GetRowHeight(row) < 2) {
+        return;
+    }
+    const long long top = RowTop(row) - verticalScrollBar()->value();
+    const long long left = -horizontalScrollBar()->value();
+    const long long right = std::min<long long>(left + GetVirtualWidth(), viewport()->width()) - 1;
+    const long long bottom = top + GetRowHeight(row) - 1;
+    if (bottom < 0 || top > viewport()->height() || right <= 0) {
+        return;
+    }
+    const auto l = static_cast<int>(std::max(left, -1LL));
+    const auto t = static_cast<int>(top);
+    const auto r = static_cast<int>(right);
+    const auto b = static_cast<int>(bottom);
+    const int saved = dc.SaveDC();
+    dc.SelectPen(DcPen{PS_DOT, 1, IsRowSelected(row) ? RGB(255, 255, 255) : RGB(0, 0, 0)});
+    dc.MoveTo(l, t);
+    dc.LineTo(r, t);
+    dc.LineTo(r, b);
+    dc.LineTo(l, b);
+    dc.LineTo(l, t);
+    dc.RestoreDC(saved);
+}
+
+void GridCtrl::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // Tabbing into a list with no focus row puts it on the first, as item
+    // views do, so that the frame shows where the keys will act.
+    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (m_listMode && tabbed && m_focus.y() < m_fixedRows && GetRowCount() > m_fixedRows) {
+        SetFocusCell(m_fixedRows, 0);
+    }
+    viewport()->update();
+}
+
+void GridCtrl::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void GridCtrl::paintEvent(QPaintEvent *event)

@@ -254,6 +254,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     struct Row
@@ -261,6 +263,8 @@ private:
         int height = 22;
         std::vector<std::unique_ptr<CGridCellBase>> cells;
     };
+    // The dotted frame of a list's focus row while the list has the keys.
+    void DrawKeyboardFocus(Dc &dc);
     std::unique_ptr<CGridCellBase> NewCell(int row, int col) const;
     void InitCell(CGridCellBase &cell, int row, int col) const;
     void UpdateScrollBars();

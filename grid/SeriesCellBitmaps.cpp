@@ -1,15 +1,21 @@
 #include "grid/SeriesCellBitmaps.h"
 
+#include "platform/draw/FontScale.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <map>
+#include <utility>
 
 namespace {
 
-QImage Blank(int w, int h)
+// `w` x `h` at the default font, `scale` times that at the user's.
+QImage Blank(int w, int h, double scale = 1.0)
 {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage image(static_cast<int>(std::lround(w * scale)), static_cast<int>(std::lround(h * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
@@ -46,10 +52,11 @@ QImage ScrollThumb()
 
 // Zoom reset: a magnifier inside the four corners of a frame, "zoom to
 // fit the whole measurement".
-QImage ZoomToFit(const QColor &colour)
+QImage ZoomToFit(const QColor &colour, double scale)
 {
-    QImage image = Blank(20, 18);
+    QImage image = Blank(20, 18, scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     const qreal l = 1.5, t = 1.5, r = 18.5, b = 16.5, arm = 4.5;
@@ -67,10 +74,11 @@ QImage ZoomToFit(const QColor &colour)
 
 // The distributions' range switch: a span between two limits with arrows
 // to both, "show the range from one end to the other".
-QImage RangeSpan(const QColor &colour)
+QImage RangeSpan(const QColor &colour, double scale)
 {
-    QImage image = Blank(20, 18);
+    QImage image = Blank(20, 18, scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(colour, 2));
     p.drawLine(QPointF(1.5, 3), QPointF(1.5, 15));
@@ -85,10 +93,11 @@ QImage RangeSpan(const QColor &colour)
 }
 
 // The merge step: a second grid laid over the first, with a plus.
-QImage MergeGrids()
+QImage MergeGrids(double scale)
 {
-    QImage image = Blank(18, 18);
+    QImage image = Blank(18, 18, scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     const QColor blue(30, 90, 200);
     p.setPen(QColor(110, 110, 110));
     p.setBrush(QColor(225, 225, 225));
@@ -104,10 +113,11 @@ QImage MergeGrids()
     return image;
 }
 
-QImage TurnArrow(bool back)
+QImage TurnArrow(bool back, double scale)
 {
-    QImage image = Blank(18, 18);
+    QImage image = Blank(18, 18, scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor blue(30, 90, 200);
     p.setPen(QPen(blue, 2));
@@ -126,19 +136,27 @@ QImage TurnArrow(bool back)
 
 const QImage &SeriesCellBitmap(unsigned id)
 {
-    static std::map<unsigned, QImage> images;
+    // The buttons grow with the text beside them; the thumbs keep the size
+    // the sliders are laid out for.
+    const double scale = FontScale();
+    const auto key = std::make_pair(static_cast<int>(std::lround(scale * 100)), id);
+    static std::map<std::pair<int, unsigned>, QImage> images;
     static const QImage none;
-    if (images.empty()) {
-        images[5009] = ScrollThumb();
-        images[5010] = Thumb(QLatin1Char('G'));
-        images[5011] = Thumb(QLatin1Char('O'));
-        images[5018] = ZoomToFit(QColor(30, 90, 200));
-        images[5019] = ZoomToFit(QColor(150, 150, 150));
-        images[5021] = MergeGrids();
-        images[5033] = TurnArrow(true);
-        images[5035] = TurnArrow(false);
-        images[SeriesCellRangeBitmap] = RangeSpan(QColor(30, 90, 200));
+    if (images.find(key) == images.end()) {
+        QImage image;
+        switch (id) {
+        case 5009: image = ScrollThumb(); break;
+        case 5010: image = Thumb(QLatin1Char('G')); break;
+        case 5011: image = Thumb(QLatin1Char('O')); break;
+        case 5018: image = ZoomToFit(QColor(30, 90, 200), scale); break;
+        case 5019: image = ZoomToFit(QColor(150, 150, 150), scale); break;
+        case 5021: image = MergeGrids(scale); break;
+        case 5033: image = TurnArrow(true, scale); break;
+        case 5035: image = TurnArrow(false, scale); break;
+        case SeriesCellRangeBitmap: image = RangeSpan(QColor(30, 90, 200), scale); break;
+        default: return none;
+        }
+        images.emplace(key, std::move(image));
     }
-    const auto it = images.find(id);
-    return it != images.end() ? it->second : none;
+    return images.at(key);
 }

@@ -65,17 +65,20 @@ std::optional<std::uint64_t> ShiftedTime(std::uint64_t stamp, std::int64_t shift
     return static_cast<std::uint64_t>(moved);
 }
 
-// The gripper's pictures, 22 x 19: 0 an arrow to open the detail row,
-// 1 one to close it; 2 and 3 are empty places.
+// The gripper's pictures, 22 x 19 at the default font and larger with the
+// user's: 0 an arrow to open the detail row, 1 one to close it; 2 and 3 are
+// empty places.
 CImageList MakeGripperImages()
 {
-    const QSize size(22, 19);
+    const double scale = FontScale();
+    const QSize size(ScaledPixels(22), ScaledPixels(19));
     CImageList list(size);
     auto arrow = [&](const QPolygon &shape) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         if (!shape.isEmpty()) {
             QPainter painter(&image);
+            painter.scale(scale, scale);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(QColor(40, 60, 110));
             painter.setBrush(QColor(70, 100, 170));
@@ -175,15 +178,21 @@ int CTabGrid::DateColumnWidth() const
 
 void CTabGrid::RebuildGrid(bool resetWidths)
 {
-    std::vector<int> widths(kDefaultWidths.begin(), kDefaultWidths.end());
+    // The widths are made for the default font; the texts they hold grow
+    // with the user's.
+    std::vector<int> widths;
+    for (const int width : kDefaultWidths) {
+        widths.push_back(ScaledPixels(width));
+    }
     widths[DateColumn] = std::max(widths[DateColumn], DateColumnWidth());
     if (!resetWidths && m_grid->GetColumnCount() == ColumnCount) {
         widths = ColumnWidths();
     }
     m_grid->DeleteAllItems();
+    m_gripperImages = MakeGripperImages();
     for (bool fixedRow : {false, true}) {
         for (bool fixedCol : {false, true}) {
-            // Rows follow the user's font size; columns keep their widths.
+            // Rows follow the user's font size.
             CGridDefaultCell *cell = m_grid->GetDefaultCell(fixedRow, fixedCol);
             const DcFont font = CGridDefaultCell::MessageFont();
             cell->SetFont(&font);

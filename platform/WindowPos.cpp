@@ -11,13 +11,15 @@ const QString kTop = QStringLiteral("Top");
 const QString kRight = QStringLiteral("Right");
 const QString kBottom = QStringLiteral("Bottom");
 
-void ReadSide(const CRegistry &registry, const QString &name, int &side)
+bool ReadSide(const CRegistry &registry, const QString &name, int &side)
 {
     // Sides are signed, stored in DWORDs; a missing value keeps the default.
     auto stored = static_cast<std::uint32_t>(side);
-    if (registry.ReadDword(name, stored)) {
-        side = static_cast<int>(stored);
+    if (!registry.ReadDword(name, stored)) {
+        return false;
     }
+    side = static_cast<int>(stored);
+    return true;
 }
 
 // One edge clamped to [1, limit]; `far` (the opposite edge) moves with it so
@@ -43,16 +45,16 @@ QSize CWindowPos::ScreenSize() const
     return m_window.primaryScreenSize ? m_window.primaryScreenSize() : QSize();
 }
 
-void CWindowPos::Load(const QString &settingsSubkey)
+bool CWindowPos::Load(const QString &settingsSubkey)
 {
     const QSize screen = ScreenSize();
     // Integer forms of width x 0.5 and height x 0.9, truncated.
     m_rect = {2, 2, screen.width() / 2, static_cast<int>(std::int64_t(screen.height()) * 9 / 10)};
     const CRegistry registry(settingsSubkey, HKEY_CURRENT_USER);
-    ReadSide(registry, m_name + kLeft, m_rect.left);
-    ReadSide(registry, m_name + kTop, m_rect.top);
-    ReadSide(registry, m_name + kRight, m_rect.right);
-    ReadSide(registry, m_name + kBottom, m_rect.bottom);
+    bool all = ReadSide(registry, m_name + kLeft, m_rect.left);
+    all = ReadSide(registry, m_name + kTop, m_rect.top) && all;
+    all = ReadSide(registry, m_name + kRight, m_rect.right) && all;
+    return ReadSide(registry, m_name + kBottom, m_rect.bottom) && all;
 }
 
 void CWindowPos::Save(const QString &settingsSubkey)

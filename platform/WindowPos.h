@@ -36,9 +36,9 @@ public:
     virtual ~CWindowPos();
 
     // Starts from left 2, top 2, half the screen's width and 90% of its
-    // height, then takes each side that is stored. The caller places its
-    // window with Rect() afterwards.
-    void Load(const QString &settingsSubkey);
+    // height, then takes each side that is stored; true when all four were.
+    // The caller places its window with Rect() afterwards.
+    bool Load(const QString &settingsSubkey);
 
     // Stores the window's rectangle, moved back onto the screen when its
     // left or top edge lies off it (its size kept); nothing while the window

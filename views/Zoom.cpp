@@ -2,6 +2,7 @@
 
 #include "platform/draw/DIBSectionLiteNP.h"
 #include "platform/draw/Dc.h"
+#include "platform/draw/FontScale.h"
 #include "views/LabelFormat.h"
 
 #include <algorithm>
@@ -103,47 +104,50 @@ QString CZoom::SelectedLabel(const QString &none) const
 QSize CZoom::DrawRow(Dc *dc, bool measureOnly)
 {
     const int x = m_x, y = m_y;
-    int right = x - Gap; // no boxes: the icon starts at x
+    // Boxes and magnifier grow with the label beside them.
+    const int longSide = ScaledPixels(LongSide), shortSide = ScaledPixels(ShortSide), gap = ScaledPixels(Gap);
+    int right = x - gap; // no boxes: the icon starts at x
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const int left = x + static_cast<int>(i) * (ShortSide + Gap);
-        const CRect box(left, y, left + ShortSide, y + LongSide);
+        const int left = x + static_cast<int>(i) * (shortSide + gap);
+        const CRect box(left, y, left + shortSide, y + longSide);
         PaintBox(dc, box, i, measureOnly);
         right = box.right;
     }
     const CDIBSectionLiteNP &icon = Icon();
-    const int w = icon.GetWidth(), h = icon.GetHeight();
-    const int iconLeft = right + Gap;
-    const int iconTop = Round((LongSide - h) * 0.5 + y + 1);
+    const int w = ScaledPixels(icon.GetWidth()), h = ScaledPixels(icon.GetHeight());
+    const int iconLeft = right + gap;
+    const int iconTop = Round((longSide - h) * 0.5 + y + 1);
     if (!measureOnly) {
         Icon().Stretch(dc, iconLeft, iconTop, w - 1, h - 1);
         dc->TextOut(iconLeft + w, iconTop, SelectedLabel(QStringLiteral("X")));
     }
-    return QSize(dc->GetTextExtent(ReferenceText()).width() + iconLeft + w - x, std::max(LongSide, h));
+    return QSize(dc->GetTextExtent(ReferenceText()).width() + iconLeft + w - x, std::max(longSide, h));
 }
 
 QSize CZoom::DrawColumn(Dc *dc, bool measureOnly)
 {
     const int x = m_x, y = m_y;
+    const int longSide = ScaledPixels(LongSide), shortSide = ScaledPixels(ShortSide), gap = ScaledPixels(Gap);
     const QString label = SelectedLabel(QStringLiteral("x"));
     const QSize labelSize = dc->GetTextExtent(label);
     if (!measureOnly) {
         dc->TextOut(x - Round(labelSize.width() * 0.5), y, label);
     }
     const CDIBSectionLiteNP &icon = Icon();
-    const int w = icon.GetWidth(), h = icon.GetHeight();
+    const int w = ScaledPixels(icon.GetWidth()), h = ScaledPixels(icon.GetHeight());
     const int iconTop = y + labelSize.height();
     if (!measureOnly) {
         Icon().Stretch(dc, x - Round(w * 0.5), iconTop, w - 1, h - 1);
     }
     int top = iconTop + h;
-    int bottom = top - Gap;
+    int bottom = top - gap;
     for (std::size_t k = m_entries.size(); k-- > 0;) {
-        const CRect box(x - LongSide / 2, top, x + LongSide / 2, top + ShortSide);
+        const CRect box(x - longSide / 2, top, x + longSide / 2, top + shortSide);
         PaintBox(dc, box, k, measureOnly);
         bottom = box.bottom;
-        top += ShortSide + Gap;
+        top += shortSide + gap;
     }
-    const int width = std::max({LongSide, w, dc->GetTextExtent(ReferenceText()).width()});
+    const int width = std::max({longSide, w, dc->GetTextExtent(ReferenceText()).width()});
     return QSize(width, bottom - y);
 }
 

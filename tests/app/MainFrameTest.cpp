@@ -599,6 +599,59 @@ TEST(WindowPlacement, ARectangleNoScreenShowsIsMovedOntoThePrimary)
     }
 }
 
+// A first start, with nothing stored, and a start whose rectangle lies on
+// no screen put the frame, title bar and all, on the available area.
+TEST_F(MainFrameTest, AFirstStartAndALostScreenPutTheTitleBarOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QPointer<CMainFrame> frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_GT(frame->geometry().top(), frame->frameGeometry().top()) << "a frame with a title bar";
+    EXPECT_EQ(frame->frameGeometry().topLeft(), area.topLeft() + QPoint(2, 2));
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_EQ(frame->size(), QSize(screen.width() / 2 - 2, screen.height() * 9 / 10 - 2));
+    CloseAndWait(frame);
+
+    const CRegistry settings(CRezuApp::SettingsKey());
+    settings.WriteDword(QStringLiteral("MainFrmLeft"), 5000);
+    settings.WriteDword(QStringLiteral("MainFrmRight"), 5700);
+    frame = new CMainFrame;
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    EXPECT_EQ(frame->frameGeometry().topLeft(), area.topLeft());
+    CloseAndWait(frame);
+
+    // What the user placed comes back as it was, frame and all.
+    frame = new CMainFrame;
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    frame->setGeometry(QRect(150, 90, 600, 400));
+    const QRect placedFrame = frame->frameGeometry();
+    CloseAndWait(frame);
+    frame = new CMainFrame;
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    EXPECT_EQ(frame->frameGeometry(), placedFrame);
+    CloseAndWait(frame);
+}
+
+TEST(WindowPlacement, AFrameIsMovedIntoTheAvailableArea)
+{
+    const QRect area(0, 30, 1920, 1020); // a panel along the top
+    struct Case
+    {
+        QRect frame;
+        QRect placed;
+    };
+    for (const Case &c : {Case{{2, 2, 960, 972}, {2, 30, 960, 972}},         // the defaults under the panel
+                          Case{{100, 100, 800, 600}, {100, 100, 800, 600}},  // inside: kept
+                          Case{{1500, 800, 800, 600}, {1120, 450, 800, 600}}, // over the far edges
+                          Case{{-50, -50, 2500, 1500}, {0, 30, 1920, 1020}}}) {
+        EXPECT_EQ(CWindowPlacement::FrameInside(c.frame, area), c.placed) << c.frame.x();
+    }
+}
+
 TEST_F(MainFrameTest, TheLogoStepsAsideForTheToolbarAndOpensTheHomePage)
 {
     QList<QUrl> opened;

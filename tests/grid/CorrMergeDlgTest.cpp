@@ -12,11 +12,16 @@
 #include "ListFixture.h"
 #include "MergeFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestEnv.h"
 
+#include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QIcon>
 #include <QImage>
@@ -199,6 +204,65 @@ TEST_F(MergeWindow, ShowsTheCurrentBufferAndSurvivesClicksAfterUndo)
         }
     }
     EXPECT_EQ(window.Cell()->Document(), &session.Current());
+}
+
+// Opened for the first time, the window stands beside the main window
+// rather than over its list; where there is no room it leaves the owner's
+// upper left free.
+TEST_F(MergeWindow, OpensBesideTheMainWindowWhereNothingIsStored)
+{
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", KvTest::NewTempFolder().toLocal8Bit());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget main;
+    main.move(area.topLeft());
+    main.resize(area.width() / 2 - 20, area.height() / 2);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(Step(0, {}, {}));
+    Owner owner;
+    {
+        CCorrMergeDlg window(session.CurrentPointer(), &owner, &main);
+        window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_FALSE(window.frameGeometry().intersects(main.frameGeometry()));
+        EXPECT_TRUE(area.contains(window.frameGeometry()));
+    }
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+
+    const QRect screen(0, 0, 1920, 1040);
+    struct Case
+    {
+        QRect owner;
+        QRect placed;
+    };
+    for (const Case &c : {Case{{0, 0, 960, 900}, {960, 0, 900, 700}},        // right of it
+                          Case{{1000, 100, 900, 900}, {100, 100, 900, 700}},  // left of it
+                          Case{{2, 2, 1060, 900}, {1062, 2, 858, 700}},       // right of it, narrowed
+                          Case{{600, 2, 1320, 900}, {0, 2, 600, 700}},        // left of it, narrowed
+                          Case{{0, 0, 1920, 1040}, {960, 64, 900, 700}}}) {   // over its lower right
+        EXPECT_EQ(CCorrMergeDlg::BesideOwner(c.owner, QSize(900, 700), screen), c.placed) << c.owner.x();
+    }
+}
+
+// The merged series' texts grow with the user's font as the list's do.
+TEST_F(MergeWindow, TheTextsFollowTheApplicationFont)
+{
+    ASSERT_TRUE(Step(0, {}, {}));
+    Owner owner;
+    const QFont original = QApplication::font();
+    QFont large = original;
+    large.setPointSizeF(14);
+    QApplication::setFont(large);
+    CCorrMergeDlg window(session.CurrentPointer(), &owner);
+    window.resize(900, 700);
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
+    const bool exposed = QTest::qWaitForWindowExposed(&window);
+    window.repaint();
+    QApplication::setFont(original);
+    ASSERT_TRUE(exposed);
+    ASSERT_NE(window.Cell(), nullptr);
+    EXPECT_NEAR(-window.Cell()->SharedFonts().normal.height, 12 * 14 / 9.0, 1.0);
 }
 
 TEST_F(MergeWindow, LiveValuesGoIntoTheShownSeries)

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -401,6 +402,77 @@ TEST(ListInputTest, ACutOffNameShowsItsTip)
     QToolTip::hideText();
 }
 
+// Whether row `row` shows the dotted focus frame: along its top and bottom
+// edges, from the first column to the last, neighbouring pixels alternate,
+// whatever the row's colours.
+bool FocusFramed(GridCtrl *grid, int row)
+{
+    const QImage shot = grid->viewport()->grab().toImage();
+    CRect r;
+    if (!grid->GetCellRect(row, 0, &r)) {
+        return false;
+    }
+    const int right = static_cast<int>(std::min<long long>(grid->GetVirtualWidth(), shot.width())) - 1;
+    for (const int y : {r.top, r.bottom}) {
+        int changes = 0;
+        for (int x = 0; x < right; ++x) {
+            changes += shot.pixel(x, y) != shot.pixel(x + 1, y) ? 1 : 0;
+        }
+        if (changes < right * 3 / 4) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(ListInputTest, TheFocusRowIsFramedWhileTheListHasTheKeys)
+{
+    CDeviceDoc doc;
+    std::vector<std::unique_ptr<TMeasSeries>> series;
+    for (int i = 0; i < 6; ++i) {
+        series.push_back(CoverSeries(u"s%1"_s.arg(i)));
+    }
+    FillDocument(doc, std::move(series));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    auto *page = new CTabGrid(nullptr, &doc, &window);
+    layout->addWidget(before);
+    layout->addWidget(page, 1);
+    window.resize(900, 500);
+    doc.UpdateAllViews(nullptr, -1);
+    window.show();
+    window.activateWindow();
+    before->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GridCtrl *grid = page->Grid();
+    EXPECT_FALSE(FocusFramed(grid, 1));
+
+    // Tab into the list: its first row takes the focus and shows it.
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->GetFocusCell().y(), 1);
+    EXPECT_TRUE(FocusFramed(grid, 1));
+
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_TRUE(FocusFramed(grid, 3));
+    EXPECT_FALSE(FocusFramed(grid, 1));
+    EXPECT_TRUE(grid->GetSelectedRows().empty());
+
+    // Chosen, the row keeps its frame on the colours of a chosen row.
+    QTest::keyClick(grid, Qt::Key_Space);
+    ASSERT_TRUE(grid->IsRowSelected(3));
+    EXPECT_TRUE(FocusFramed(grid, 3));
+
+    // Away from the list the frame goes; the focus row stays for the return.
+    QTest::keyClick(grid, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(before->hasFocus());
+    EXPECT_FALSE(FocusFramed(grid, 3));
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_TRUE(FocusFramed(grid, 3));
+}
+
+
 // The drawn list grows with the user's font; at the default one it keeps
 // the sizes its pixel tests know.
 TEST(ListInputTest, RowsAndTheSeriesHeaderFollowTheApplicationFont)
@@ -412,14 +484,30 @@ TEST(ListInputTest, RowsAndTheSeriesHeaderFollowTheApplicationFont)
         int header;
         int seriesHeaderFont;
         int textFont;
+        int nameColumn;
+        QStringList cut; // header and summary texts that do not fit
     };
     const auto measure = [] {
         Page p(2);
         QTest::mouseClick(p.grid->viewport(), Qt::LeftButton, {}, p.CellPoint(1, 0));
         auto *cell = dynamic_cast<CGridCellSeries *>(p.grid->GetCell(2, 1));
         EXPECT_TRUE(cell != nullptr && QTest::qWaitFor([&] { return cell->IsExpanded(); }, 5000));
-        return Sizes{p.grid->GetRowHeight(1), p.grid->GetRowHeight(0), cell->SharedFonts().large.height,
-                     -p.grid->GetDefaultCell(false, false)->GetFont()->height};
+        QStringList cut;
+        for (int row : {0, 1}) {
+            for (int col = 1; col < CTabGrid::ColumnCount; ++col) {
+                CRect rect;
+                p.grid->GetCellRect(row, col, &rect);
+                if (p.grid->GetCell(row, col)->IsTextCutOff(&p.grid->MeasureDc(), rect)) {
+                    cut << p.grid->GetItemText(row, col);
+                }
+            }
+        }
+        return Sizes{p.grid->GetRowHeight(1),
+                     p.grid->GetRowHeight(0),
+                     cell->SharedFonts().large.height,
+                     -p.grid->GetDefaultCell(false, false)->GetFont()->height,
+                     p.grid->GetColumnWidth(1),
+                     cut};
     };
     QFont font = original;
     font.setPointSizeF(9);
@@ -429,6 +517,8 @@ TEST(ListInputTest, RowsAndTheSeriesHeaderFollowTheApplicationFont)
     EXPECT_EQ(normal.header, 26);
     EXPECT_EQ(normal.seriesHeaderFont, 18);
     EXPECT_EQ(normal.textFont, 12);
+    EXPECT_EQ(normal.nameColumn, 180);
+    EXPECT_EQ(normal.cut, QStringList());
 
     font.setPointSizeF(14);
     QApplication::setFont(font);
@@ -438,6 +528,8 @@ TEST(ListInputTest, RowsAndTheSeriesHeaderFollowTheApplicationFont)
     EXPECT_NEAR(large.header, 26 * 14 / 9.0, 1.0);
     EXPECT_NEAR(large.seriesHeaderFont, 18 * 14 / 9.0, 1.0);
     EXPECT_NEAR(large.textFont, 12 * 14 / 9.0, 1.0);
+    EXPECT_NEAR(large.nameColumn, 180 * 14 / 9.0, 1.0);
+    EXPECT_EQ(large.cut, QStringList());
 }
 
 } // namespace

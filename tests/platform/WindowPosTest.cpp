@@ -45,15 +45,19 @@ TEST(WindowPos, LoadStartsFromDefaultsAndTakesStoredSides)
     const QString key = FreshKey();
     CWindowPos pos(QStringLiteral("MainFrm"), window.Hooks());
     EXPECT_EQ(pos.Rect(), (WindowRect{2, 2, 100, 100}));
-    pos.Load(key);
+    EXPECT_FALSE(pos.Load(key));
     EXPECT_EQ(pos.Rect(), (WindowRect{2, 2, 960, 972}));
 
     // Only the stored sides change; a negative side survives its DWORD.
     const CRegistry registry(key);
     registry.WriteDword(QStringLiteral("MainFrmLeft"), static_cast<std::uint32_t>(-8));
     registry.WriteDword(QStringLiteral("MainFrmBottom"), 700);
-    pos.Load(key);
+    EXPECT_FALSE(pos.Load(key)) << "two sides are not a stored rectangle";
     EXPECT_EQ(pos.Rect(), (WindowRect{-8, 2, 960, 700}));
+    registry.WriteDword(QStringLiteral("MainFrmTop"), 40);
+    registry.WriteDword(QStringLiteral("MainFrmRight"), 900);
+    EXPECT_TRUE(pos.Load(key));
+    EXPECT_EQ(pos.Rect(), (WindowRect{-8, 40, 900, 700}));
 }
 
 TEST(WindowPos, SaveMovesTheTopLeftCornerOntoTheScreen)
