@@ -205,7 +205,7 @@ TEST_F(Clipboard, DamagedStreamPastesNothing)
         EXPECT_FALSE(doc.Paste());
         EXPECT_EQ(Names(doc), QStringList{u"Z"_qs});
         EXPECT_FALSE(doc.IsModified());
-        EXPECT_EQ(user.messages, std::vector<unsigned>{c.message});
+        EXPECT_EQ(user.messages, std::vector<StringId>{c.message});
     }
 }
 

@@ -176,7 +176,7 @@ TEST_F(ProjectFiles, DamagedFileChangesNothing)
     {
         const char *what;
         std::function<QByteArray()> bytes;
-        unsigned message;
+        StringId message;
     };
     const std::vector<TCase> cases = {
         {"refused block in the second folder",
@@ -187,36 +187,36 @@ TEST_F(ProjectFiles, DamagedFileChangesNothing)
              p.folders[1].series.push_back(Record(u"Bad", bad.Build(), 2));
              return ToQt(p.Build());
          },
-         4013},
+         IdsFailedOpenProjectFile},
         {"series of an unknown kind",
          [] {
              TProjectBytes p = Mixed();
              p.folders[0].series[1].kind = 3;
              return ToQt(p.Build());
          },
-         4013},
+         IdsFailedOpenProjectFile},
         {"series count beyond the records",
          [] {
              TProjectBytes p = Mixed();
              p.folders[2].count = 2;
              return ToQt(p.Build());
          },
-         4013},
+         IdsFailedOpenProjectFile},
         {"truncated in a folder key",
          [] {
              const QByteArray all = ToQt(Mixed().Build());
              const QByteArray key = ToQt(BlockBytes::CByteWriter().Str(u"\\Site\\Empty\\").bytes);
              return all.left(all.indexOf(key) + 5);
          },
-         59396},
+         IdsNotAProject},
         {"wrong magic",
          [] {
              TProjectBytes p = Mixed();
              p.magic = u"Zevrak KR-Vada project filE";
              return ToQt(p.Build());
          },
-         59396},
-        {"empty file", [] { return QByteArray(); }, 59396},
+         IdsNotAProject},
+        {"empty file", [] { return QByteArray(); }, IdsNotAProject},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,7 +230,7 @@ TEST_F(ProjectFiles, DamagedFileChangesNothing)
         const QString path = Path(QStringLiteral("damaged.zvm"));
         WriteFile(path, c.bytes());
         EXPECT_FALSE(doc.OpenProject(path, true));
-        EXPECT_EQ(user.messages, std::vector<unsigned>{c.message});
+        EXPECT_EQ(user.messages, std::vector<StringId>{c.message});
         EXPECT_EQ(FactsOf(doc), facts);
         EXPECT_FALSE(doc.IsModified());
         EXPECT_EQ(doc.GetProjectPath(), Path(QStringLiteral("before.zvm")));

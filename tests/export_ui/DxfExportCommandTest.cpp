@@ -166,7 +166,7 @@ TEST(DxfExportCommand, DrawingsNotWrittenAreNamedInOneMessage)
     command.Run(QStringLiteral("/d/b.dxf"));
     EXPECT_EQ(command.Written(), QStringList{QStringLiteral("/d/b-2.dxf")});
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].id, 30327u);
+    EXPECT_EQ(ui.shown[0].id, IdsFailedExportData);
     // Each path with the system's own reason, not one that merely shares
     // its code (a read-only file system is no missing permission).
     const QString reason = QStringLiteral("This file might have already been opened.\n\nRead-only file system");

@@ -142,7 +142,7 @@ TEST_F(DemoViewsTest, TheDeckPartsMerge)
     const double width = 16 * settings.GetGridSpacing(0) / 1000.0;
     using namespace CorrMerge;
     const TStepResult result = ApplyStep(*west, *east, {QString::number(width), QStringLiteral("0"), 0, 0, false}, {});
-    ASSERT_EQ(result.outcome, EStepOutcome::Built) << result.message;
+    ASSERT_EQ(result.outcome, EStepOutcome::Built) << ToNumber(result.message);
     // Side by side: every reading of both parts is kept, none overlaps.
     EXPECT_GE(west->GetReadingCount(all), before);
 }

@@ -43,7 +43,7 @@ struct Page
     int menuAnswer = 0;
     std::vector<std::uint64_t> timeDialogs;
     std::optional<std::int64_t> timeAnswer;
-    std::vector<unsigned> questions;
+    std::vector<StringId> questions;
     int questionAnswer = IDYES;
     std::unique_ptr<ScopedDocumentHooks> hooks;
 

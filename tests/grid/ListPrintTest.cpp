@@ -48,7 +48,7 @@ QString PdfText(const QString &path)
 struct PrintedList
 {
     CDeviceDoc doc;
-    std::vector<std::pair<unsigned, QString>> messages;
+    std::vector<std::pair<StringId, QString>> messages;
     std::unique_ptr<ScopedDocumentHooks> hooks;
     std::unique_ptr<CTabGrid> page;
 
@@ -161,7 +161,7 @@ TEST(ListPrint, APrintThatCannotStartIsReportedWithItsFile)
         list.Print();
     }
     ASSERT_EQ(list.messages.size(), 1u);
-    EXPECT_EQ(list.messages[0].first, 4400u);
+    EXPECT_EQ(list.messages[0].first, IdsPrintFailedOn);
     EXPECT_EQ(list.messages[0].second, u"The list could not be printed to \""_s + pdf + u"\"."_s);
 
     // Cancelled: nothing to report.
