@@ -19,7 +19,7 @@
 namespace {
 
 // Answers the next file dialog: notes the folder it shows, then types
-// `typed` and presses Return, or cancels when `typed` is empty.
+// `typed` and saves, or cancels when `typed` is empty.
 void AnswerFileDialog(QString *shown, const QString &typed)
 {
     QTimer::singleShot(0, [shown, typed] {
@@ -34,7 +34,8 @@ void AnswerFileDialog(QString *shown, const QString &typed)
         ASSERT_NE(name, nullptr);
         name->selectAll();
         QTest::keyClicks(name, typed);
-        QTest::keyClick(name, Qt::Key_Return);
+        // The typed name's completion list would take a Return for itself.
+        dialog->accept();
     });
 }
 
