@@ -639,10 +639,13 @@ void CMainFrame::ApplySettingsChanges(bool languageChanged, bool formatChanged, 
 void CMainFrame::UpdateCaption()
 {
     const QString title = m_document.GetTitle(false);
-    const QString caption = title.isEmpty() ? AppName : AppName + QStringLiteral(" - ") + title;
+    // The window system shows "[*]" as the desktop's modified mark while the
+    // project has unsaved changes, and as nothing otherwise.
+    const QString caption = (title.isEmpty() ? AppName : AppName + QStringLiteral(" - ") + title) + QStringLiteral("[*]");
     if (windowTitle() != caption) {
         setWindowTitle(caption);
     }
+    setWindowModified(m_document.IsModified());
 }
 
 bool CMainFrame::event(QEvent *event)
