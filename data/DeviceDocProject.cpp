@@ -23,20 +23,6 @@ using StreamIO::CZVArchive;
 
 namespace {
 
-// A table text with its "%s" fields filled in order.
-QString Filled(unsigned id, const QStringList &fields)
-{
-    QString text = LoadResString(id);
-    for (const QString &field : fields) {
-        const qsizetype at = text.indexOf(QStringLiteral("%s"));
-        if (at < 0) {
-            break;
-        }
-        text.replace(at, 2, field);
-    }
-    return text;
-}
-
 // The folders of a stream, read in full before any reaches the document.
 using TReadFolders = std::vector<std::pair<QString, std::unique_ptr<CDeviceData>>>;
 
@@ -165,7 +151,7 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
     if (!file.isEmpty()) {
         if (!FileExists(file)) {
             const unsigned id = QFileInfo(file).isDir() ? IdsFolderNotProject : IdsFileMissing;
-            DocumentUi::Message(id, Filled(id, {file}), MB_OK | MB_ICONERROR);
+            DocumentUi::Message(id, FormatTableText(id, {file}), MB_OK | MB_ICONERROR);
             return false;
         }
     } else {
@@ -237,7 +223,7 @@ bool CDeviceDoc::WriteProjectFile(const QString &path, bool offerSaveAs, bool &s
         return false;
     }
     // The path and the system's own reason: what the user can act on.
-    const QString text = Filled(IdsSaveFailedWhy, {path, failure.SystemReason()});
+    const QString text = FormatTableText(IdsSaveFailedWhy, {path, failure.SystemReason()});
     if (!offerSaveAs) {
         DocumentUi::Message(IdsSaveFailedWhy, text, MB_OK | MB_ICONERROR);
         return false;

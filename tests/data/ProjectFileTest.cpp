@@ -276,10 +276,14 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
         EXPECT_EQ(FilesBelow(folder), (QStringList{QStringLiteral("in.zvm"), QStringLiteral("kept.zvm")}));
     }
 
-    // A folder that does not exist fails the same way.
+    // A folder that does not exist fails the same way; the path is shown as
+    // it is, whatever it holds.
     user.messages.clear();
-    EXPECT_FALSE(doc.SaveToFile(Path(QStringLiteral("missing/x.zvm"))));
+    const QString missing = Path(QStringLiteral("no%sfolder/x.zvm"));
+    EXPECT_FALSE(doc.SaveToFile(missing));
     EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+    EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2")
+                                     .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
 }
 
 // What a save onto a read-only file system did, told by the child process
