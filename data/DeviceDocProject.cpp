@@ -23,6 +23,24 @@ using StreamIO::CZVArchive;
 
 namespace {
 
+// Whether `file` can be a project at all, said with its name when not: a
+// folder, a missing file, a pipe or a device (whose open could wait for
+// ever, or whose reading never end).
+bool IsProjectPathUsable(const QString &file)
+{
+    const QFileInfo info(file);
+    unsigned id = 0;
+    if (!FileExists(file)) {
+        id = info.isDir() ? IdsFolderNotProject : IdsFileMissing;
+    } else if (!info.isFile()) {
+        id = IdsNotFileNotProject;
+    }
+    if (id != 0) {
+        DocumentUi::Message(id, FormatTableText(id, {file}), MB_OK | MB_ICONERROR);
+    }
+    return id == 0;
+}
+
 // The folders of a stream, read in full before any reaches the document.
 using TReadFolders = std::vector<std::pair<QString, std::unique_ptr<CDeviceData>>>;
 
@@ -148,13 +166,7 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
     // The file comes first: a cancelled dialog or a missing file must leave
     // the current project as it was, unsaved changes included.
     QString file = path;
-    if (!file.isEmpty()) {
-        if (!FileExists(file)) {
-            const unsigned id = QFileInfo(file).isDir() ? IdsFolderNotProject : IdsFileMissing;
-            DocumentUi::Message(id, FormatTableText(id, {file}), MB_OK | MB_ICONERROR);
-            return false;
-        }
-    } else {
+    if (file.isEmpty()) {
         // The dialog starts in the current project's folder; without one the
         // application picks the last project's.
         const QString name = m_projectPath.isEmpty()
@@ -164,6 +176,9 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
         if (file.isEmpty()) {
             return false;
         }
+    }
+    if (!IsProjectPathUsable(file)) {
+        return false;
     }
     // The memory a close freed is about to be used again.
     HeapRelease::Cancel();
@@ -179,6 +194,15 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
                            CZVArchive::Load);
         loaded = LoadProject(archive, nullptr);
         archive.Close();
+    } catch (const FileException &e) {
+        // Replaced by a pipe or a device since the check above.
+        if (e.code() == FileException::NotAFile) {
+            DocumentUi::Message(IdsNotFileNotProject, FormatTableText(IdsNotFileNotProject, {file}),
+                                MB_OK | MB_ICONERROR);
+        } else {
+            DocumentUi::Error(IdsNotAProject);
+        }
+        return false;
     } catch (...) {
         DocumentUi::Error(IdsNotAProject);
         return false;
@@ -186,6 +210,8 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
     if (!loaded) {
         return false;
     }
+    // Temporary files beside it that a killed save left behind.
+    SafeSave::RemoveStaleTemporaries(file);
     if (add) {
         SetModified();
         if (m_currentFolder != nullptr) {
