@@ -8,7 +8,6 @@
 #include "device/DeviceFileList.h"
 #include "device/DeviceRecords.h"
 #include "device/PlatformDevice.h"
-#include "device/TextFormat.h"
 #include "device/UpfExplorerModel.h"
 #include "device/ZvDevice.h"
 #include "device/ui/UpfExplorer.h"
@@ -425,7 +424,7 @@ void CDeviceDownload::DeleteAllOnDevice()
     }
     if (cancelled) {
         const int remaining = int(entries.size()) - deleted;
-        Tell(Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}),
+        Tell(FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}),
              MB_OK | MB_ICONWARNING);
     } else if (failed) {
         ShowError(IdsDeleteAllFailed);

@@ -1,7 +1,6 @@
 #include "app/UpgradeTool.h"
 
 #include "device/DeviceConnection.h"
-#include "device/TextFormat.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
@@ -140,7 +139,7 @@ bool UpdateDevice(CVersionOffers &offers, const QString &program, QWidget *windo
     QString error;
     if (!RunUpgradeTool(program, window, &error)) {
         ShowMessageBox(
-            Device::FormatTableText(LoadPlatformString(IdsUpgradeToolCouldNot), {QDir::toNativeSeparators(program)}),
+            FormatTableText(LoadPlatformString(IdsUpgradeToolCouldNot), {QDir::toNativeSeparators(program)}),
             {}, MB_OK | MB_ICONERROR);
         return false;
     }

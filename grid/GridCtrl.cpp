@@ -5,6 +5,7 @@
 #include "grid/GridCell.h"
 #include "grid/ImageList.h"
 #include "platform/DateTimePicture.h"
+#include "platform/StringTable.h"
 #include "platform/draw/FontMapping.h"
 #include "platform/draw/QtDc.h"
 
@@ -1070,9 +1071,8 @@ bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selec
         const int number = static_cast<int>(p + 1);
         const int count = static_cast<int>(pages.size());
         if (!header.pageText.isEmpty()) {
-            QString text = header.pageText;
-            text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(number));
-            text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(count));
+            const QString text =
+                FormatTableText(header.pageText, {QString::number(number), QString::number(count)});
             dc.DrawText(text, &foot, DT_LEFT | line);
             dc.DrawText(header.footer, &foot, DT_CENTER | line);
         } else {

@@ -1,6 +1,5 @@
 #include "update/InstallerDownload.h"
 
-#include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "resources/StringIds.h"
 #include "update/FtpHelper.h"
@@ -23,7 +22,7 @@ CInstallerDownload::NResult CInstallerDownload::Fetch(const QString &name, std::
     m_path.clear();
     m_error.clear();
     if (!IsPlainFileName(name)) {
-        return Fail(Device::FormatTableText(LoadPlatformString(IdsInstallerNameServerNot), {name}));
+        return Fail(FormatTableText(LoadPlatformString(IdsInstallerNameServerNot), {name}));
     }
     if (!m_ftp.IsConnected() && !m_ftp.OpenUpdateFolder()) {
         return Fail(m_ftp.GetMessageText());
@@ -34,7 +33,7 @@ CInstallerDownload::NResult CInstallerDownload::Fetch(const QString &name, std::
     QFile part(partPath);
     if (!QDir().mkpath(m_folder) || !part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return Fail(
-            Device::FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
+            FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
     }
     std::uint64_t written = 0;
     bool writeFailed = false;
@@ -64,7 +63,7 @@ CInstallerDownload::NResult CInstallerDownload::Fetch(const QString &name, std::
     if (writeFailed || !flushed) {
         discard();
         return Fail(
-            Device::FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
+            FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
     }
     // A short or long transfer is as broken as a failed one.
     if (!read || tooLong || written != size) {
@@ -75,7 +74,7 @@ CInstallerDownload::NResult CInstallerDownload::Fetch(const QString &name, std::
     if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(target).constData()) != 0) {
         discard();
         return Fail(
-            Device::FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
+            FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
     }
     m_path = target;
     return Done;

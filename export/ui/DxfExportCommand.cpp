@@ -114,8 +114,8 @@ void CDxfExportCommand::Write(const std::vector<int> &taken, const QString &chos
     }
 
     if (!tooLarge.isEmpty()) {
-        QString text = LoadResString(IdsCouldNotExportedItsDrawing);
-        Tell(IdsCouldNotExportedItsDrawing, text.replace(QStringLiteral("%s"), tooLarge.join(QStringLiteral(", "))),
+        Tell(IdsCouldNotExportedItsDrawing,
+             FormatTableText(IdsCouldNotExportedItsDrawing, {tooLarge.join(QStringLiteral(", "))}),
              MB_OK | MB_ICONWARNING);
     }
     if (!m_failed.isEmpty())

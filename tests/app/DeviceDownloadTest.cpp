@@ -5,7 +5,6 @@
 #include "app/DeviceDownload.h"
 #include "app/ProgressWnd.h"
 #include "data/DeviceDoc.h"
-#include "device/TextFormat.h"
 #include "device/UpfExplorerModel.h"
 #include "device/ZvDevice.h"
 #include "device/ui/UpfExplorer.h"
@@ -625,7 +624,7 @@ TEST_F(DeviceDownloadTest, DeleteAllCancelledSaysHowManyEntriesRemain)
     EXPECT_EQ(Log().mid(Log().size() - 2), (QStringList{QStringLiteral("RLGO"), QStringLiteral("C2 F4 11 00")}));
     EXPECT_EQ(BoxTexts(),
               (QStringList{LoadResString(IdsConfirmDeleteAll),
-                           Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QStringLiteral("2")})}));
+                           FormatTableText(LoadResString(IdsDeleteCancelled), {QStringLiteral("2")})}));
 }
 
 TEST_F(DeviceDownloadTest, DeleteAllRenewsItsLockWhileItRuns)

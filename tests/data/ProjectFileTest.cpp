@@ -6,6 +6,7 @@
 #include "tests/data/ProjectTestSupport.h"
 #include "tests/streams/StreamFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/UnfedFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,12 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 using namespace ProjectBytes;
@@ -276,10 +279,14 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
         EXPECT_EQ(FilesBelow(folder), (QStringList{QStringLiteral("in.zvm"), QStringLiteral("kept.zvm")}));
     }
 
-    // A folder that does not exist fails the same way.
+    // A folder that does not exist fails the same way; the path is shown as
+    // it is, whatever it holds.
     user.messages.clear();
-    EXPECT_FALSE(doc.SaveToFile(Path(QStringLiteral("missing/x.zvm"))));
+    const QString missing = Path(QStringLiteral("no%sfolder/x.zvm"));
+    EXPECT_FALSE(doc.SaveToFile(missing));
     EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+    EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2")
+                                     .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
 }
 
 // What a save onto a read-only file system did, told by the child process
@@ -406,6 +413,117 @@ TEST_F(ProjectFiles, OpeningAFolderNamedLikeAProjectSaysItIsAFolder)
     EXPECT_FALSE(doc.OpenProject(path, false));
     EXPECT_EQ(user.messages, std::vector<unsigned>{4472});
     EXPECT_EQ(user.texts.front(), path + QStringLiteral(" is a folder, not a project file."));
+}
+
+TEST_F(ProjectFiles, APipeADeviceOrALinkLoopIsRefusedAtOnceNamedAndTheProjectStays)
+{
+    CDeviceDoc doc;
+    const QString site = WriteProject(Mixed(), QStringLiteral("site.zvm"));
+    ASSERT_TRUE(doc.OpenProject(site, false));
+    const QString pipe = Path(QStringLiteral("pipe.zvm"));
+    const KvTest::CUnfedFifo fifo(pipe);
+    ASSERT_TRUE(fifo.Made());
+    const QString loop = Path(QStringLiteral("loop.zvm"));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("loop2.zvm")), loop));
+    ASSERT_TRUE(QFile::link(loop, Path(QStringLiteral("loop2.zvm"))));
+
+    const auto notAFile = [](const QString &path) { return path + QStringLiteral(" is not a regular file, not a project file."); };
+    struct TCase
+    {
+        QString path;
+        bool byDialog;
+        unsigned id;
+        QString text;
+    };
+    const std::vector<TCase> cases{
+        {pipe, false, 4478, notAFile(pipe)},
+        {pipe, true, 4478, notAFile(pipe)},
+        {QStringLiteral("/dev/zero"), true, 4478, notAFile(QStringLiteral("/dev/zero"))},
+        {loop, false, 4117, QStringLiteral("File '%1' does not exist.").arg(loop)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + (c.byDialog ? " chosen in the dialog" : " named"));
+        user.messages.clear();
+        user.texts.clear();
+        // Open, then Add.
+        for (const bool add : {false, true}) {
+            if (c.byDialog) {
+                user.openAnswers = {c.path};
+            }
+            EXPECT_FALSE(doc.OpenProject(c.byDialog ? QString() : c.path, add));
+        }
+        EXPECT_EQ(user.messages, (std::vector<unsigned>{c.id, c.id}));
+        ASSERT_FALSE(user.texts.empty());
+        EXPECT_EQ(user.texts.back(), c.text);
+        EXPECT_EQ(doc.GetProjectPath(), site);
+        EXPECT_EQ(doc.GetFolders().size(), 3u);
+        EXPECT_FALSE(doc.IsModified());
+    }
+    EXPECT_FALSE(fifo.ReleasedAReader()) << "an open waited for a writer";
+}
+
+// Files of this process cannot grow past `bytes` while it lives, as on a
+// disk that fills up on the way: a write beyond the limit fails with EFBIG
+// (its signal ignored), through the same system call a full disk fails.
+class CFileSizeLimit
+{
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_previous.rlim_max};
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~CFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    CFileSizeLimit(const CFileSizeLimit &) = delete;
+    CFileSizeLimit &operator=(const CFileSizeLimit &) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+TEST_F(ProjectFiles, ALargeProjectThatFillsTheDiskOnTheWayNamesPathAndReasonAndOffersSaveAs)
+{
+    // Larger than the archive's 4 MiB buffer, whose first flush then falls
+    // inside a series block.
+    const TProjectBytes big = OneFolder(u"\\Site\\", {Record(u"Deck", CorrosionBlock(20, 16000), 2)});
+    const QString bigPath = WriteProject(big, QStringLiteral("big.zvm"));
+    ASSERT_GT(QFileInfo(bigPath).size(), 5 << 20);
+    const QString target = WriteProject(Mixed(), QStringLiteral("site.zvm"));
+    const QByteArray earlier = ReadFile(target);
+
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+        SafeSave::SetUnnamedTemporaryAllowed(unnamed);
+        CDeviceDoc doc;
+        ASSERT_TRUE(doc.OpenProject(bigPath, false));
+        doc.SetProjectPath(target);
+        doc.SetModified();
+        user.messages.clear();
+        user.texts.clear();
+        {
+            const CFileSizeLimit full(1 << 20);
+            ASSERT_TRUE(full.IsSet());
+            EXPECT_FALSE(doc.Save());
+        }
+        EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+        ASSERT_FALSE(user.texts.empty());
+        EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2\n\n"
+                                                    "Do you want to save the project under another name?")
+                                         .arg(target, QString::fromLocal8Bit(std::strerror(EFBIG))));
+        EXPECT_EQ(ReadFile(target), earlier);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(FilesBelow(folder), (QStringList{QStringLiteral("big.zvm"), QStringLiteral("site.zvm")}));
+    }
+    SafeSave::SetUnnamedTemporaryAllowed(true);
 }
 
 TEST_F(ProjectFiles, SaveAsTakesThePathOnlyForProjectFiles)

@@ -12,6 +12,8 @@
 #include <QDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,18 +83,25 @@ TEST_P(SafeSaves, KilledSaveKeepsTheProjectAndLeavesNoTemporaryFile)
 
     KillDuringSave(next);
     EXPECT_EQ(ReadFile(path), old);
-    CDeviceDoc doc;
-    ASSERT_TRUE(doc.OpenProject(path, false));
-    EXPECT_EQ(doc.LookupFolder(u"\\Site\\"_qs)->GetFileName(0), u"Old"_qs);
-
-    const QStringList left = FilesBelow(folder);
-    if (GetParam()) {
-        EXPECT_EQ(left, QStringList{u"site.zvm"_qs});
-    } else {
-        // Without unnamed files the temporary one stays until the next save.
+    if (!GetParam()) {
+        // Without unnamed files the killed save left its temporary file.
+        const QStringList left = FilesBelow(folder);
         ASSERT_EQ(left.size(), 2);
         EXPECT_TRUE(left[1].startsWith(u"site.zvm.~"_qs));
     }
+    // A save of another instance, still writing: its file is locked.
+    const QString running = folder + u"/site.zvm.~00beef"_qs;
+    WriteFile(running, "being written");
+    const int writer = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    // Opening the project clears what dead writers left, not the living one's.
+    CDeviceDoc doc;
+    ASSERT_TRUE(doc.OpenProject(path, false));
+    EXPECT_EQ(doc.LookupFolder(u"\\Site\\"_qs)->GetFileName(0), u"Old"_qs);
+    EXPECT_EQ(FilesBelow(folder), (QStringList{u"site.zvm"_qs, u"site.zvm.~00beef"_qs}));
+    ::close(writer);
 
     // The next save of the same target finishes cleanly and tidies up.
     WriteFile(folder + u"/other.zvm.~00abcd"_qs, "not ours");
