@@ -9,9 +9,10 @@
 namespace DirtyVectorState {
 
 // The state the program's event handling leaves: a QHash<QString, ...>
-// insert. On processors that keep the upper halves marked in use until a
-// vzeroupper (Intel's) that leaves them dirty; processors that mark them
-// clean again once they hold zeros are left clean by it.
+// insert. Qt's VAES string hash leaves the upper halves in use after short
+// keys (up to 7 characters on an AMD Zen 5) and, on processors that keep
+// them marked until a vzeroupper (Intel's), after longer ones too; the keys
+// here are short.
 inline void AfterHashInsert()
 {
     static QHash<QString, int> table;
@@ -21,8 +22,9 @@ inline void AfterHashInsert()
 
 #if defined(__x86_64__) || defined(__i386__)
 // Data in the upper halves of a ymm register: dirty on every processor with
-// AVX, as an insert leaves it on the first kind.
-__attribute__((target("avx"))) inline void UpperHalves()
+// AVX, as an insert leaves it on the first kind. Not a function built for
+// AVX: the compiler would end that with a vzeroupper.
+inline void UpperHalves()
 {
     if (__builtin_cpu_supports("avx")) {
         __asm__ volatile("vpcmpeqb %%ymm8, %%ymm8, %%ymm8" ::: "xmm8");
