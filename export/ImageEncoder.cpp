@@ -1,6 +1,7 @@
 #include "export/ImageEncoder.h"
 
 #include "export/RgbImage.h"
+#include "platform/VectorState.h"
 
 namespace ImageEncoder {
 
@@ -27,6 +28,7 @@ bool Accepts(int format, std::int64_t width, std::int64_t height)
 
 bool Encode(const CRgbImage &image, int format, int jpegQuality, std::vector<std::uint8_t> &out)
 {
+    CleanVectorState();
     out.clear();
     if (!image.IsValid() || !Accepts(format, image.Width(), image.Height())) {
         return false;
