@@ -312,7 +312,8 @@ int SaveOntoReadOnly(const QStringList &arguments)
         !writeProc("/proc/self/gid_map", QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1") ||
         ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0) {
-        out[QStringLiteral("error")] = QStringLiteral("no namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        out[QStringLiteral("error")] =
+            QStringLiteral("no namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return finish();
     }
     StreamIO::InitStreamIO();

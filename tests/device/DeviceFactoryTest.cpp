@@ -698,7 +698,8 @@ TEST(DeviceFactory, ADriverWithoutARowIsRefusedNamingItsId)
     for (const NTypes type : {TestType, NTypes(TypeIdsWithoutDriver[0]), DevNone}) {
         SCOPED_TRACE(type);
         const QString registered = saysWhich([type] { RegisterDriver<CTestOnlyDevice>(type); });
-        EXPECT_TRUE(registered.contains(QStringLiteral("type %1 has no row").arg(int(type)))) << registered.toStdString();
+        EXPECT_TRUE(registered.contains(QStringLiteral("type %1 has no row").arg(int(type))))
+            << registered.toStdString();
     }
     EXPECT_EQ(CreateDevice(TestType), nullptr) << "the refused registration left nothing behind";
     const QString built = saysWhich([] { CTestOnlyDevice device; });

@@ -29,8 +29,7 @@ public:
 
 // Starts this test binary running the body `name` with `arguments`; its
 // lines come to child.ReadLine. False when it could not be started.
-bool StartChildBody(ChildProcess &child, const char *name, const QStringList &arguments,
-                    const QString &errorFile = {});
+bool StartChildBody(ChildProcess &child, const char *name, const QStringList &arguments, const QString &errorFile = {});
 
 // Writes one line to the test that started this body, at once.
 void Say(const QByteArray &line);
