@@ -10,6 +10,7 @@
 #include "device/ui/DevSelectSheet.h"
 #include "device/ui/MessageBoxHook.h"
 #include "grid/GridDialogs.h"
+#include "platform/AppMessages.h"
 #include "platform/ShellOpen.h"
 #include "platform/UiHooks.h"
 
@@ -40,9 +41,19 @@ Result OnUiThread(const std::function<Result()> &call)
     if (QThread::currentThread() == qApp->thread()) {
         return call();
     }
+    // The wait inside Qt orders the call and its answer; a ThreadSanitizer
+    // build is told so both ways.
     Result result{};
+    HandOverRelease(&result);
     QMetaObject::invokeMethod(
-        qApp, [&] { result = call(); }, Qt::BlockingQueuedConnection);
+        qApp,
+        [&] {
+            HandOverAcquire(&result);
+            result = call();
+            HandOverRelease(&result);
+        },
+        Qt::BlockingQueuedConnection);
+    HandOverAcquire(&result);
     return result;
 }
 
