@@ -21,7 +21,7 @@ CZvDevice::CZvDevice(NTypes type, const QString &displayName, std::uint32_t port
 {
 }
 
-CZvDevice::CZvDevice(NTypes type) : CZvDevice(*FindDeviceType(type)) {}
+CZvDevice::CZvDevice(NTypes type) : CZvDevice(DriverTypeRow(type)) {}
 
 CZvDevice::CZvDevice(const SDeviceTypeRow &row)
     : CZvDevice(row.type, QString::fromUtf16(row.displayName), row.portMask, row.familyCode)

@@ -9,6 +9,8 @@
 #include <array>
 #include <atomic>
 #include <span>
+#include <stdexcept>
+#include <string>
 
 namespace Device {
 
@@ -21,9 +23,21 @@ HookSlot<const std::span<const SDeviceTypeRow> *> &TestRowsSlot()
     return slot;
 }
 
-// One slot per type id; filled once at start, before any worker runs, and
-// read from every thread afterwards.
-std::array<std::atomic<DeviceConstructor>, DevNone> g_constructors{};
+// One slot per type id, the test-only one included; filled once at start,
+// before any worker runs, and read from every thread afterwards.
+constexpr std::size_t TypeSlots = std::size_t(DevTestOnly) + 1;
+std::array<std::atomic<DeviceConstructor>, TypeSlots> g_constructors{};
+
+bool HasSlot(NTypes type)
+{
+    return type >= 0 && std::size_t(type) < TypeSlots;
+}
+
+[[noreturn]] void NoRow(NTypes type, const char *what)
+{
+    throw std::logic_error(std::string(what) + ": instrument type " + std::to_string(int(type)) +
+                           " has no row in Device::DeviceTypeRows (device/DeviceTypeTable.h); add its row first");
+}
 
 // The driver the device library builds itself for a type nobody registered.
 CZvDevice *BuildStandIn(const SDeviceTypeRow &row, int transport)
@@ -59,16 +73,36 @@ const SDeviceTypeRow *FindDeviceType(NTypes type)
     return nullptr;
 }
 
-void RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor)
+const SDeviceTypeRow &DriverTypeRow(NTypes type)
 {
-    if (type >= 0 && type < DevNone) {
-        g_constructors[std::size_t(type)].store(constructor);
+    const SDeviceTypeRow *row = FindDeviceType(type);
+    if (!row) {
+        NoRow(type, "a driver built");
     }
+    return *row;
+}
+
+DeviceConstructor RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor)
+{
+    if (constructor && (!HasSlot(type) || !FindDeviceType(type))) {
+        NoRow(type, "a driver registered");
+    }
+    return HasSlot(type) ? g_constructors[std::size_t(type)].exchange(constructor) : nullptr;
+}
+
+CScopedDriver::CScopedDriver(NTypes type, DeviceConstructor constructor)
+    : m_type(type), m_previous(RegisterDeviceConstructor(type, constructor))
+{
+}
+
+CScopedDriver::~CScopedDriver()
+{
+    g_constructors[std::size_t(m_type)].store(m_previous);
 }
 
 CZvDevice *CreateDevice(NTypes type, int transport)
 {
-    const SDeviceTypeRow *row = type >= 0 && type < DevNone ? FindDeviceType(type) : nullptr;
+    const SDeviceTypeRow *row = HasSlot(type) ? FindDeviceType(type) : nullptr;
     if (!row) {
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "tests/data/ProjectBytes.h"
 #include "tests/data/ProjectTestSupport.h"
 #include "tests/streams/StreamFixture.h"
+#include "tests/support/ChildBody.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/UnfedFifo.h"
 
@@ -18,7 +19,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -289,68 +289,59 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
                                      .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
 }
 
-// What a save onto a read-only file system did, told by the child process
-// that mounted one in namespaces of its own.
-struct TReadOnlySave
+// The child's part of a save onto a read-only file system: alone in a user
+// and mount namespace of its own, where one can be mounted without
+// privileges. It opens the project, saves it onto the mounted system, makes
+// that read-only and saves again, and says what happened as one line of JSON.
+// Arguments: the project, the mount point, the target file, a path in a
+// folder that is not there.
+int SaveOntoReadOnly(const QStringList &arguments)
 {
-    QString error; // why the child could not run the case
-    bool saved = true;
-    std::vector<unsigned> ids;
-    QStringList texts;
-    std::vector<unsigned> flags;
-    bool unchanged = false;
-    bool missingMade = true;
-};
-
-TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAndOffersSaveAs)
-{
-    CDeviceDoc doc;
-    ASSERT_TRUE(doc.OpenProject(WriteProject(Mixed()), false));
-    const QString mountPoint = Path(QStringLiteral("ro"));
-    ASSERT_TRUE(QDir().mkpath(mountPoint));
-    const QString target = mountPoint + QStringLiteral("/site.zvm");
-    const QString missing = Path(QStringLiteral("missing/x.zvm"));
-
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Alone in the child: a user and mount namespace of its own, where a
-        // read-only file system can be mounted without privileges.
-        ::close(channel[0]);
-        QJsonObject out;
-        const auto finish = [&] {
-            const QByteArray bytes = QJsonDocument(out).toJson(QJsonDocument::Compact);
-            [[maybe_unused]] const ssize_t n = ::write(channel[1], bytes.constData(), std::size_t(bytes.size()));
-            ::_exit(0);
-        };
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        const auto writeProc = [](const char *file, const QByteArray &text) {
-            QFile f(QString::fromLatin1(file));
-            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-        };
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeProc("/proc/self/setgroups", "deny") ||
-            !writeProc("/proc/self/uid_map", QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1") ||
-            !writeProc("/proc/self/gid_map", QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1") ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0) {
-            out[QStringLiteral("error")] =
-                QStringLiteral("no namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            finish();
+    const QString project = arguments.value(0);
+    const QString mountPoint = arguments.value(1);
+    const QString target = arguments.value(2);
+    const QString missing = arguments.value(3);
+    QJsonObject out;
+    const auto finish = [&] {
+        KvTest::Say(QJsonDocument(out).toJson(QJsonDocument::Compact));
+        return 0;
+    };
+    // Before anything starts a thread: a process of more than one thread
+    // cannot enter a user namespace.
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const auto writeProc = [](const char *file, const QByteArray &text) {
+        QFile f(QString::fromLatin1(file));
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeProc("/proc/self/setgroups", "deny") ||
+        !writeProc("/proc/self/uid_map", QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1") ||
+        !writeProc("/proc/self/gid_map", QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1") ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0) {
+        out[QStringLiteral("error")] =
+            QStringLiteral("no namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return finish();
+    }
+    StreamIO::InitStreamIO();
+    {
+        CScriptedUser user;
+        CDeviceDoc doc;
+        if (!doc.OpenProject(project, false)) {
+            out[QStringLiteral("error")] = QStringLiteral("the project did not open");
+            return finish();
         }
         doc.SetProjectPath(target);
         if (!doc.Save()) {
             out[QStringLiteral("error")] = QStringLiteral("the first save failed");
-            finish();
+            return finish();
         }
         const QByteArray earlier = ReadFile(target);
         if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) !=
             0) {
             out[QStringLiteral("error")] =
                 QStringLiteral("no remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            finish();
+            return finish();
         }
         // Yes to the first offer, which picks a folder that is not there;
         // No to the second.
@@ -371,18 +362,25 @@ TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAnd
         out[QStringLiteral("texts")] = texts;
         out[QStringLiteral("flags")] = flags;
         out[QStringLiteral("unchanged")] = !earlier.isEmpty() && ReadFile(target) == earlier;
-        out[QStringLiteral("missingMade")] = QFileInfo::exists(Path(QStringLiteral("missing")));
-        finish();
+        out[QStringLiteral("missingMade")] = QFileInfo::exists(QFileInfo(missing).path());
     }
-    ::close(channel[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        report.append(buffer, n);
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    StreamIO::ShutdownStreamIO();
+    return finish();
+}
+const KvTest::ChildBody saveOntoReadOnly("SaveOntoReadOnly", &SaveOntoReadOnly);
+
+TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAndOffersSaveAs)
+{
+    const QString project = WriteProject(Mixed());
+    const QString mountPoint = Path(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const QString target = mountPoint + QStringLiteral("/site.zvm");
+    const QString missing = Path(QStringLiteral("missing/x.zvm"));
+
+    KvTest::ChildProcess child;
+    ASSERT_TRUE(KvTest::StartChildBody(child, "SaveOntoReadOnly", {project, mountPoint, target, missing}));
+    const QByteArray report = child.ReadLine(120000);
+    EXPECT_EQ(child.Wait(30000), 0);
     const QJsonObject r = QJsonDocument::fromJson(report).object();
     ASSERT_FALSE(r.isEmpty()) << report.toStdString();
     ASSERT_FALSE(r.contains(QStringLiteral("error"))) << r.value(QStringLiteral("error")).toString().toStdString();
