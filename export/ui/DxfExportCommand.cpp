@@ -9,6 +9,9 @@
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cmath>
 
 namespace {
@@ -67,11 +70,32 @@ int CDxfExportCommand::RunInteractive()
     if (!TakeSeries(taken))
         return 0;
     m_source.OpenDetailRows(taken);
-    const QString chosen =
-        DocumentUi::SaveFileDialog({}, QStringLiteral("DXF Files (*.dxf)|*.dxf||"), QStringLiteral("dxf"));
+    QString chosen;
+    do {
+        chosen = DocumentUi::SaveFileDialog({}, QStringLiteral("DXF Files (*.dxf)|*.dxf||"), QStringLiteral("dxf"));
+    } while (!chosen.isEmpty() && !MayReplace(chosen, static_cast<int>(taken.size())));
     if (!chosen.isEmpty())
         Write(taken, chosen);
     return 0;
+}
+
+bool CDxfExportCommand::MayReplace(const QString &chosenPath, int n)
+{
+    // The save question asked about the chosen path; the drawings are
+    // written under names made from it, which it never saw.
+    const QString base = BaseName(chosenPath);
+    QStringList existing;
+    for (int k = 1; k <= n; ++k) {
+        const QString path = FileName(base, k, n);
+        const QFileInfo file(path);
+        if (path != chosenPath && file.exists() && !file.isDir())
+            existing << QDir::toNativeSeparators(path);
+    }
+    if (existing.isEmpty())
+        return true;
+    const unsigned id = existing.size() == 1 ? IdsFileExistsReplace : IdsFilesExistReplace;
+    const CNormalCursorScope normal;
+    return DocumentUi::Message(id, LoadResString(id).arg(existing.join(u'\n')), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 void CDxfExportCommand::Run(const QString &chosenPath)
