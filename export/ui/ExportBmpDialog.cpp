@@ -43,10 +43,10 @@ CExportBmpDialog::TChosenFile ShowFileDialog(QWidget *parent, const QString &def
     };
     int filter = -1;
     CExportBmpDialog::TChosenFile chosen;
-    chosen.path = AskTypedSaveFileName(parent, defaultName, filters, suffixes, &filter,
-                                       [&](const QString &answer, int answerFilter) {
-                                           return CExportBmpDialog::WrittenFile({answer, typeOfFilter(answerFilter)}).path;
-                                       });
+    chosen.path = AskTypedSaveFileName(
+        parent, defaultName, filters, suffixes, &filter, [&](const QString &answer, int answerFilter) {
+            return CExportBmpDialog::WrittenFile({answer, typeOfFilter(answerFilter)}).path;
+        });
     chosen.fileType = typeOfFilter(filter);
     return chosen;
 }

@@ -27,8 +27,7 @@ QString ShowFileDialog(QWidget *parent, const QString &defaultName)
 
 QString CExportCsvDialog::WrittenFile(const QString &answer)
 {
-    const bool csv =
-        answer.size() >= 6 && answer.right(4).compare(QStringLiteral(".csv"), Qt::CaseInsensitive) == 0;
+    const bool csv = answer.size() >= 6 && answer.right(4).compare(QStringLiteral(".csv"), Qt::CaseInsensitive) == 0;
     return csv ? answer : QString();
 }
 

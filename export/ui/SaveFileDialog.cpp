@@ -33,7 +33,8 @@ public:
             QFileDialog::accept(); // opens the folder
             return;
         }
-        const QString written = m_writtenFile(answers.front(), static_cast<int>(nameFilters().indexOf(selectedNameFilter())));
+        const QString written =
+            m_writtenFile(answers.front(), static_cast<int>(nameFilters().indexOf(selectedNameFilter())));
         const QFileInfo target(written);
         if (!written.isEmpty() && target.exists() && !target.isDir()) {
             const QString text = LoadResString(IdsFileExistsReplace).arg(QDir::toNativeSeparators(written));
