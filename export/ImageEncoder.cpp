@@ -23,6 +23,9 @@ bool Accepts(int format, std::int64_t width, std::int64_t height)
     if (format == Jpeg) {
         return width <= CRgbImage::MaxJpegSide && height <= CRgbImage::MaxJpegSide;
     }
+    if (format == Png) {
+        return width <= CRgbImage::MaxPngSide && height <= CRgbImage::MaxPngSide;
+    }
     return true;
 }
 
