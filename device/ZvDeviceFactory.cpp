@@ -7,10 +7,11 @@
 #include "device/PlatformDevice.h"
 
 #include <array>
-#include <atomic>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Device {
 
@@ -23,10 +24,28 @@ HookSlot<const std::span<const SDeviceTypeRow> *> &TestRowsSlot()
     return slot;
 }
 
-// One slot per type id, the test-only one included; filled once at start,
-// before any worker runs, and read from every thread afterwards.
+// One constructor per type id, the test-only one included; filled at start,
+// before any worker runs, and read from every thread afterwards. Changes
+// replace the whole table, one at a time.
 constexpr std::size_t TypeSlots = std::size_t(DevTestOnly) + 1;
-std::array<std::atomic<DeviceConstructor>, TypeSlots> g_constructors{};
+using TConstructors = std::array<DeviceConstructor, TypeSlots>;
+
+HookSlot<TConstructors> &ConstructorsSlot()
+{
+    static HookSlot<TConstructors> slot{TConstructors{}};
+    return slot;
+}
+
+// Puts `constructor` in the type's place and returns what was there.
+DeviceConstructor ExchangeConstructor(NTypes type, DeviceConstructor constructor)
+{
+    static std::mutex changing;
+    std::lock_guard lock(changing);
+    TConstructors table = ConstructorsSlot().Get();
+    const DeviceConstructor previous = std::exchange(table[std::size_t(type)], constructor);
+    ConstructorsSlot().Set(table);
+    return previous;
+}
 
 bool HasSlot(NTypes type)
 {
@@ -87,7 +106,7 @@ DeviceConstructor RegisterDeviceConstructor(NTypes type, DeviceConstructor const
     if (constructor && (!HasSlot(type) || !FindDeviceType(type))) {
         NoRow(type, "a driver registered");
     }
-    return HasSlot(type) ? g_constructors[std::size_t(type)].exchange(constructor) : nullptr;
+    return HasSlot(type) ? ExchangeConstructor(type, constructor) : nullptr;
 }
 
 CScopedDriver::CScopedDriver(NTypes type, DeviceConstructor constructor)
@@ -97,7 +116,7 @@ CScopedDriver::CScopedDriver(NTypes type, DeviceConstructor constructor)
 
 CScopedDriver::~CScopedDriver()
 {
-    g_constructors[std::size_t(m_type)].store(m_previous);
+    ExchangeConstructor(m_type, m_previous);
 }
 
 CZvDevice *CreateDevice(NTypes type, int transport)
@@ -109,7 +128,7 @@ CZvDevice *CreateDevice(NTypes type, int transport)
     if (row->transport == ETransport::Always3) {
         transport = CLiveDevice::WlanTransport;
     }
-    if (const DeviceConstructor constructor = g_constructors[std::size_t(type)].load()) {
+    if (const DeviceConstructor constructor = ConstructorsSlot().Get()[std::size_t(type)]) {
         return constructor(transport);
     }
     return BuildStandIn(*row, transport);
