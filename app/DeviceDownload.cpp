@@ -436,8 +436,7 @@ void CDeviceDownload::DeleteAllOnDevice()
     }
     if (cancelled) {
         const int remaining = int(entries.size()) - deleted;
-        Tell(FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}),
-             MB_OK | MB_ICONWARNING);
+        Tell(FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}), MB_OK | MB_ICONWARNING);
     } else if (failed) {
         ShowError(IdsDeleteAllFailed);
     } else {

@@ -32,8 +32,7 @@ CPageDownload::CPageDownload(CAutoUpdate *sheet) : QWizardPage(sheet), m_sheet(s
 void CPageDownload::initializePage()
 {
     m_done = false;
-    m_title->setText(
-        FormatTableText(LoadPlatformString(IdsDownloadingFile), {m_sheet->SearchResult().choice.name}));
+    m_title->setText(FormatTableText(LoadPlatformString(IdsDownloadingFile), {m_sheet->SearchResult().choice.name}));
     m_bar->setValue(0);
     m_bar->show();
     m_amount->setText(QStringLiteral("0"));
@@ -61,7 +60,7 @@ void CPageDownload::ShowSaved(const QString &path)
     m_bar->setValue(100);
     m_amount->hide();
     m_title->setText(FormatTableText(LoadPlatformString(IdsInstallerWasSavedAs),
-                                             {QDir::toNativeSeparators(path), m_sheet->Environment().productName})
+                                     {QDir::toNativeSeparators(path), m_sheet->Environment().productName})
                          .replace(QLatin1String("\r\n"), QLatin1String("\n")));
     m_done = true;
     Q_EMIT completeChanged();

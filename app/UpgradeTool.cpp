@@ -138,9 +138,8 @@ bool UpdateDevice(CVersionOffers &offers, const QString &program, QWidget *windo
     WriteUpgradeToolSettings(QCoreApplication::applicationDirPath());
     QString error;
     if (!RunUpgradeTool(program, window, &error)) {
-        ShowMessageBox(
-            FormatTableText(LoadPlatformString(IdsUpgradeToolCouldNot), {QDir::toNativeSeparators(program)}),
-            {}, MB_OK | MB_ICONERROR);
+        ShowMessageBox(FormatTableText(LoadPlatformString(IdsUpgradeToolCouldNot), {QDir::toNativeSeparators(program)}),
+                       {}, MB_OK | MB_ICONERROR);
         return false;
     }
     offers.ClearDeviceOffers();

@@ -167,7 +167,8 @@ void Timed(benchmark::State &state, const CCovermeterData &reference, F &&pass, 
 void BM_Baseline(benchmark::State &state)
 {
     const CCovermeterData &store = Series(false);
-    Timed(state, store, [&] { benchmark::DoNotOptimize(BaselinePass(FlatSignals(store))); }, true);
+    Timed(
+        state, store, [&] { benchmark::DoNotOptimize(BaselinePass(FlatSignals(store))); }, true);
 }
 
 void BM_ComputeCover(benchmark::State &state)
@@ -188,7 +189,8 @@ void BM_ComputeCover(benchmark::State &state)
 void BM_Recalculate(benchmark::State &state)
 {
     CCovermeterData &store = Series(state.range(0) != 0);
-    Timed(state, store, [&] { store.Recalculate(); }, true);
+    Timed(
+        state, store, [&] { store.Recalculate(); }, true);
 }
 
 // Counting bars and flagged readings of the whole series (the grid asks often).

@@ -1085,8 +1085,7 @@ bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selec
         const int number = static_cast<int>(p + 1);
         const int count = static_cast<int>(pages.size());
         if (!header.pageText.isEmpty()) {
-            const QString text =
-                FormatTableText(header.pageText, {QString::number(number), QString::number(count)});
+            const QString text = FormatTableText(header.pageText, {QString::number(number), QString::number(count)});
             dc.DrawText(text, &foot, DT_LEFT | line);
             dc.DrawText(header.footer, &foot, DT_CENTER | line);
         } else {

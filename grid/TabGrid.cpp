@@ -671,8 +671,8 @@ bool CTabGrid::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         // The keyboard's ways to the row menu.
-        const bool menuKey = key->key() == Qt::Key_Menu ||
-                             (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier) != 0);
+        const bool menuKey =
+            key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier) != 0);
         if (!editing && menuKey) {
             ShowRowMenuAtFocus();
             return true;

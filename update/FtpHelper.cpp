@@ -194,9 +194,8 @@ bool CFtpHelper::Connect(const QString &user, const QString &password, const QSt
     case CURLE_REMOTE_ACCESS_DENIED:
         return Fail(FailFolder, FormatTableText(LoadPlatformString(IdsDirectoryNotFoundFTP), {folder}));
     default:
-        return Fail(FailConnect,
-                    m_lastError + QLatin1Char(' ') +
-                        FormatTableText(LoadPlatformString(IdsErrorCode), {QString::number(code)}));
+        return Fail(FailConnect, m_lastError + QLatin1Char(' ') +
+                                     FormatTableText(LoadPlatformString(IdsErrorCode), {QString::number(code)}));
     }
 }
 

@@ -699,9 +699,8 @@ TEST_F(DeviceDownloadTest, DeleteAllCancelledSaysHowManyEntriesRemain)
     EXPECT_EQ(progressCaption, LoadResString(IdsDeleting));
     EXPECT_EQ(Count(QStringLiteral("DELF")), 1);
     EXPECT_EQ(Log().mid(Log().size() - 2), (QStringList{QStringLiteral("RLGO"), QStringLiteral("C2 F4 11 00")}));
-    EXPECT_EQ(BoxTexts(),
-              (QStringList{LoadResString(IdsConfirmDeleteAll),
-                           FormatTableText(LoadResString(IdsDeleteCancelled), {QStringLiteral("2")})}));
+    EXPECT_EQ(BoxTexts(), (QStringList{LoadResString(IdsConfirmDeleteAll),
+                                       FormatTableText(LoadResString(IdsDeleteCancelled), {QStringLiteral("2")})}));
 }
 
 TEST_F(DeviceDownloadTest, DeleteAllRenewsItsLockWhileItRuns)

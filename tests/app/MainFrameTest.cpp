@@ -649,8 +649,8 @@ TEST(WindowPlacement, AFrameIsMovedIntoTheAvailableArea)
         QRect frame;
         QRect placed;
     };
-    for (const Case &c : {Case{{2, 2, 960, 972}, {2, 30, 960, 972}},         // the defaults under the panel
-                          Case{{100, 100, 800, 600}, {100, 100, 800, 600}},  // inside: kept
+    for (const Case &c : {Case{{2, 2, 960, 972}, {2, 30, 960, 972}},          // the defaults under the panel
+                          Case{{100, 100, 800, 600}, {100, 100, 800, 600}},   // inside: kept
                           Case{{1500, 800, 800, 600}, {1120, 450, 800, 600}}, // over the far edges
                           Case{{-50, -50, 2500, 1500}, {0, 30, 1920, 1020}}}) {
         EXPECT_EQ(CWindowPlacement::FrameInside(c.frame, area), c.placed) << c.frame.x();

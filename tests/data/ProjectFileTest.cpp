@@ -425,7 +425,9 @@ TEST_F(ProjectFiles, APipeADeviceOrALinkLoopIsRefusedAtOnceNamedAndTheProjectSta
     ASSERT_TRUE(QFile::link(Path(QStringLiteral("loop2.zvm")), loop));
     ASSERT_TRUE(QFile::link(loop, Path(QStringLiteral("loop2.zvm"))));
 
-    const auto notAFile = [](const QString &path) { return path + QStringLiteral(" is not a regular file, not a project file."); };
+    const auto notAFile = [](const QString &path) {
+        return path + QStringLiteral(" is not a regular file, not a project file.");
+    };
     struct TCase
     {
         QString path;

@@ -206,7 +206,8 @@ TEST(FormatTableText, FillsEachPlaceholderOnceInOrderWhateverTheArgumentsHold)
     } cases[] = {
         // An argument holding a placeholder stays as it is: the text is
         // read once, never the arguments put into it.
-        {"Failed to save the project file %s:\n%s", {"/m/no%sfolder/x.zvm", "No such file"},
+        {"Failed to save the project file %s:\n%s",
+         {"/m/no%sfolder/x.zvm", "No such file"},
          "Failed to save the project file /m/no%sfolder/x.zvm:\nNo such file"},
         {"%s and %s", {"%d", "%%"}, "%d and %%"},
         {"page %d of %d", {"1", "6"}, "page 1 of 6"},
