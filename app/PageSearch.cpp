@@ -1,11 +1,11 @@
 #include "app/PageSearch.h"
 
 #include "app/AutoUpdate.h"
-#include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "resources/StringIds.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,7 +22,7 @@ QLabel *CentredLabel(QWidget *parent)
 // Table texts carry CR LF; a label wants plain line feeds.
 QString Fill(StringId id, const QStringList &args)
 {
-    return Device::FormatTableText(LoadPlatformString(id), args).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return FormatTableText(LoadPlatformString(id), args).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 } // namespace
@@ -73,6 +73,15 @@ void CPageSearch::ShowFinal(const QString &status, const QString &message)
     // The wizard lays out Next or Finish only when told: nextId changed.
     setFinalPage(false);
     Q_EMIT completeChanged();
+    // Only Cancel was enabled during the search, so the focus sits there and
+    // Enter would press it: hand both to the button that goes on.
+    if (QWizard *sheet = wizard()) {
+        QAbstractButton *onward = sheet->button(nextId() != -1 ? QWizard::CommitButton : QWizard::FinishButton);
+        if (auto *push = qobject_cast<QPushButton *>(onward); push && push->isEnabled()) {
+            push->setDefault(true);
+            push->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void CPageSearch::ShowResult()

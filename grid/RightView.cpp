@@ -11,7 +11,7 @@
 #include "grid/TabSheet.h"
 #include "platform/AppMessages.h"
 #include "platform/SettingsGlobals.h"
-#include "platform/ShellOpen.h"
+#include "platform/HelpPage.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
@@ -21,17 +21,6 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-// Opens a document with the desktop's handler; never runs it, even when the
-// file is marked executable.
-bool OpenDocument(const QString &path)
-{
-    return ShellOpen(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-}
-
-} // namespace
 
 CRightView::CRightView(QWidget *parent) : QWidget(parent)
 {
@@ -104,15 +93,26 @@ bool CRightView::OnCmdMsg(int id, bool updateOnly, bool *enabled)
         }
         return true;
     }
+    // A name still in its editor belongs to the project the command works
+    // on: it is taken as leaving the editor would take it (a key like Ctrl+S
+    // leaves the focus where it is).
+    if (id != Cmd::HelpManual && id != Cmd::HelpUpdateDevice && IsEditing()) {
+        m_page->Grid()->EndEditing(true);
+    }
     RunCommand(id);
     return true;
+}
+
+bool CRightView::IsEditing() const
+{
+    return m_page != nullptr && m_page->Grid()->Editor() != nullptr;
 }
 
 bool CRightView::IsEnabled(int id) const
 {
     const bool hasData = m_document != nullptr && m_document->IsNotEmpty();
     switch (id) {
-    case Cmd::SaveProject: return m_document != nullptr && m_document->IsModified();
+    case Cmd::SaveProject: return m_document != nullptr && (m_document->IsModified() || IsEditing());
     case Cmd::SaveProjectAs:
     case Cmd::CloseProject:
     case Cmd::ExportGraphic:
@@ -218,7 +218,7 @@ bool CRightView::OpenHelpFile(const QString &name)
         return false;
     }
     const QString path = FindProgramFile(name);
-    if (!path.isEmpty() && OpenDocument(path)) {
+    if (!path.isEmpty() && ShowHelpPage(path)) {
         return true;
     }
     // Name the file the user can look for: the one found, else where it

@@ -2,13 +2,14 @@
 #include "tests/update/FtpServer.h"
 
 #include "app/AppHooks.h"
-#include "grid/CommandIds.h"
+#include "app/HelpViewer.h"
 #include "app/LeftView.h"
 #include "app/LocalTree.h"
 #include "app/Logo.h"
 #include "app/MainFrame.h"
 #include "app/UpgradeTool.h"
 #include "app/WindowPlacement.h"
+#include "grid/CommandIds.h"
 #include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "grid/CorrMerge.h"
@@ -25,6 +26,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/data/DocTestSupport.h"
 #include "tests/data/ProjectTestSupport.h"
+#include "tests/support/UnfedFifo.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -35,6 +37,8 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -45,6 +49,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -128,7 +133,7 @@ TEST_F(MainFrameTest, ProjectOnTheCommandLineIsOpenedAndNamedInTheCaption)
     CMainFrame *frame = Start(site);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(FolderKeys(frame->Document()), QStringList({QStringLiteral("\\A\\B\\"), QStringLiteral("\\C\\")}));
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada - ") + site);
+    EXPECT_EQ(ShownTitle(frame), QStringLiteral("Kardometer Vada - ") + site);
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(frame->Splitter()->count(), 2);
     EXPECT_EQ(frame->Splitter()->widget(0), frame->LeftPane());
@@ -223,7 +228,7 @@ TEST_F(MainFrameTest, AMissingProjectOnTheCommandLineLeavesAnEmptyProject)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(m_user.messages, std::vector<StringId>({IdsFileMissing}));
     EXPECT_FALSE(frame->Document().HasFolders());
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada"));
+    EXPECT_EQ(ShownTitle(frame), QStringLiteral("Kardometer Vada"));
 }
 
 TEST_F(MainFrameTest, DroppedProjectFilesAreAddedAndOthersIgnored)
@@ -256,7 +261,7 @@ TEST_F(MainFrameTest, DroppedProjectFilesAreAddedAndOthersIgnored)
 TEST_F(MainFrameTest, ListCommandsFollowTheProject)
 {
     CMainFrame *frame = Start();
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada"));
+    EXPECT_EQ(ShownTitle(frame), QStringLiteral("Kardometer Vada"));
     const int disabled[] = {Cmd::SaveProject, Cmd::SaveProjectAs, Cmd::CloseProject, Cmd::ExportCsv, Cmd::ExportGraphic,
                             Cmd::Copy,        Cmd::Delete,        Cmd::SelectAll,    Cmd::Print,     Cmd::ExportDxf};
     frame->UpdateCommandUI();
@@ -644,8 +649,8 @@ TEST(WindowPlacement, AFrameIsMovedIntoTheAvailableArea)
         QRect frame;
         QRect placed;
     };
-    for (const Case &c : {Case{{2, 2, 960, 972}, {2, 30, 960, 972}},         // the defaults under the panel
-                          Case{{100, 100, 800, 600}, {100, 100, 800, 600}},  // inside: kept
+    for (const Case &c : {Case{{2, 2, 960, 972}, {2, 30, 960, 972}},          // the defaults under the panel
+                          Case{{100, 100, 800, 600}, {100, 100, 800, 600}},   // inside: kept
                           Case{{1500, 800, 800, 600}, {1120, 450, 800, 600}}, // over the far edges
                           Case{{-50, -50, 2500, 1500}, {0, 30, 1920, 1020}}}) {
         EXPECT_EQ(CWindowPlacement::FrameInside(c.frame, area), c.placed) << c.frame.x();
@@ -710,7 +715,7 @@ TEST_F(MainFrameTest, OpenCancelledInTheFileDialogKeepsTheProjectAsItWas)
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
     EXPECT_FALSE(frame->Document().IsModified());
     EXPECT_EQ(FolderKeys(frame->Document()), QStringList({QStringLiteral("\\A\\")}));
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada - ") + site);
+    EXPECT_EQ(ShownTitle(frame), QStringLiteral("Kardometer Vada - ") + site);
 
     // Modified: no save question before a file is chosen.
     frame->Document().SetModified();
@@ -720,6 +725,68 @@ TEST_F(MainFrameTest, OpenCancelledInTheFileDialogKeepsTheProjectAsItWas)
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
     ASSERT_EQ(m_user.openDialogNames.size(), 2u);
     EXPECT_EQ(m_user.openDialogNames.back(), Path(QStringLiteral("*.zvm")));
+}
+
+TEST_F(MainFrameTest, APipeChosenInTheOpenDialogIsRefusedAtOnceAndTheProjectStays)
+{
+    const QString site = Path(QStringLiteral("site.zvm"));
+    WriteProject(site, {QStringLiteral("\\A\\")});
+    CMainFrame *frame = Start(site);
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString pipe = Path(QStringLiteral("pipe.zvm"));
+    const KvTest::CUnfedFifo fifo(pipe);
+    ASSERT_TRUE(fifo.Made());
+
+    m_user.openAnswers = {pipe};
+    QTest::mouseClick(ToolButton(frame, Cmd::OpenProject), Qt::LeftButton);
+    EXPECT_EQ(m_user.messages, std::vector<unsigned>{4478});
+    ASSERT_FALSE(m_user.texts.empty());
+    EXPECT_EQ(m_user.texts.back(), pipe + QStringLiteral(" is not a regular file, not a project file."));
+    EXPECT_EQ(frame->Document().GetProjectPath(), site);
+    EXPECT_EQ(FolderKeys(frame->Document()), QStringList({QStringLiteral("\\A\\")}));
+    EXPECT_FALSE(fifo.ReleasedAReader()) << "the open waited for a writer";
+}
+
+TEST_F(MainFrameTest, CtrlSWhileANameIsTypedSavesTheNewNameAndClosesTheEditor)
+{
+    const QString site = Path(QStringLiteral("site.zvm"));
+    WriteProject(site, {QStringLiteral("\\")}, true);
+    CMainFrame *frame = Start(site);
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    CDeviceDoc &doc = frame->Document();
+    doc.SetCurrentFolder(doc.LookupFolder(QStringLiteral("\\")), QStringLiteral("\\"), true);
+    GridCtrl *grid = static_cast<CRightView *>(frame->RightPane())->Page()->Grid();
+    ASSERT_GE(grid->GetRowCount(), 2);
+
+    // With other changes unsaved, and with the name the only change.
+    for (const bool modified : {true, false}) {
+        SCOPED_TRACE(modified ? "modified project" : "unmodified project");
+        const QString name = modified ? QStringLiteral("North deck") : QStringLiteral("South deck");
+        if (modified) {
+            doc.SetModified();
+        }
+        grid->setFocus();
+        grid->SetFocusCell(1, 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit *editor = grid->Editor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, name);
+        frame->UpdateCommandUI(); // as the idle pass does
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+
+        EXPECT_EQ(grid->Editor(), nullptr);
+        EXPECT_EQ(doc.GetSeriesName(0), name);
+        EXPECT_FALSE(doc.IsModified());
+        CDeviceDoc reopened;
+        ASSERT_TRUE(reopened.OpenProject(site, false));
+        EXPECT_EQ(reopened.LookupFolder(QStringLiteral("\\"))->GetFileName(0), name);
+    }
 }
 
 TEST_F(MainFrameTest, EveryToolbarButtonShowsAPictureAndATipNamingItsCommand)
@@ -753,12 +820,16 @@ TEST_F(MainFrameTest, EveryToolbarButtonShowsAPictureAndATipNamingItsCommand)
     EXPECT_EQ(pictures.size(), 9u);
 }
 
-TEST_F(MainFrameTest, HelpFromTheMenuTheToolbarAndF1OpensTheManual)
+TEST_F(MainFrameTest, HelpFromTheMenuTheToolbarAndF1ShowsTheManualInTheProgramsOwnViewer)
 {
+    // The application's own hooks, on a desktop without a browser: every
+    // address handed to it fails.
+    const KeptApplicationHooks kept;
+    InstallApplicationHooks();
     std::vector<QUrl> opened;
-    const auto recordUrls = OpenUrlSlot().Override([&opened](const QUrl &url) {
+    const auto noBrowser = OpenUrlSlot().Override([&opened](const QUrl &url) {
         opened.push_back(url);
-        return true;
+        return false;
     });
     KvTest::MessageBoxRecorder boxes;
     CMainFrame *frame = Start();
@@ -770,25 +841,55 @@ TEST_F(MainFrameTest, HelpFromTheMenuTheToolbarAndF1OpensTheManual)
 
     // Not shipped: the message names the file the program looked for.
     QTest::keyClick(frame, Qt::Key_F1);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(CHelpViewer::Current(), nullptr);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(boxes.Boxes()[0].text.contains(manual)) << boxes.Boxes()[0].text.toStdString();
 
     ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("bin/help"))));
-    ASSERT_TRUE(KvTest::WriteFile(manual, "<html></html>"));
+    ASSERT_TRUE(KvTest::WriteFile(manual, "<html><head><title>The manual</title></head><body>"
+                                          "<p><a href=\"keys.html#list\">Keys</a> "
+                                          "<a href=\"https://www.zevrak.example/\">Maker</a></p></body></html>"));
+    ASSERT_TRUE(KvTest::WriteFile(Path(QStringLiteral("bin/help/keys.html")),
+                                  "<html><head><title>Keys</title></head><body><h2 id=\"list\">Keys of the list"
+                                  "</h2></body></html>"));
     QAction *help = frame->Action(Cmd::HelpManual);
     EXPECT_EQ(help->shortcut(), QKeySequence(QKeySequence::HelpContents));
     QTest::keyClick(frame, Qt::Key_F1);
+    QPointer<CHelpViewer> viewer = CHelpViewer::Current();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    EXPECT_EQ(viewer->Browser()->source(), QUrl::fromLocalFile(manual));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("The manual"));
+    EXPECT_TRUE(viewer->Browser()->toPlainText().contains(QStringLiteral("Keys")));
+
+    // Links between the pages are followed in the viewer, by the keyboard;
+    // an address outside them goes to the desktop.
+    QTest::keyClick(viewer->Browser(), Qt::Key_Tab);
+    QTest::keyClick(viewer->Browser(), Qt::Key_Return);
+    EXPECT_EQ(viewer->Browser()->source().toLocalFile(), Path(QStringLiteral("bin/help/keys.html")));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Keys"));
+    QTest::keyClick(viewer->Browser(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(viewer->Browser()->source(), QUrl::fromLocalFile(manual));
+    EXPECT_TRUE(opened.empty());
+    QTest::keyClick(viewer->Browser(), Qt::Key_Tab);
+    QTest::keyClick(viewer->Browser(), Qt::Key_Tab);
+    QTest::keyClick(viewer->Browser(), Qt::Key_Return);
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QStringLiteral("https://www.zevrak.example/"))});
+
+    // The toolbar's button and the menu's item bring up the same window.
     QTest::mouseClick(ToolButton(frame, Cmd::HelpManual), Qt::LeftButton);
-    // The Help menu's item is the same command.
     bool inMenu = false;
     for (QAction *menu : frame->menuBar()->actions()) {
         inMenu = inMenu || (menu->menu() != nullptr && menu->menu()->actions().contains(help));
     }
     EXPECT_TRUE(inMenu);
     help->trigger();
-    EXPECT_EQ(opened, std::vector<QUrl>(3, QUrl::fromLocalFile(manual)));
+    EXPECT_EQ(CHelpViewer::Current(), viewer.data());
+    EXPECT_EQ(frame->findChildren<QTextBrowser *>().size(), 1);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+    QTest::keyClick(viewer->Browser(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.isNull(); }));
 }
 
 } // namespace
@@ -920,4 +1021,95 @@ TEST_F(MainFrameTest, IdlePassesAskOnlyWhetherTheClipboardOffersSeries)
     EXPECT_EQ(doc.GetSeriesCount(), 2);
 
     QGuiApplication::clipboard()->clear();
+}
+
+namespace {
+
+// Every action of the menus and their submenus.
+QList<QAction *> MenuActions(CMainFrame *frame)
+{
+    QList<QAction *> found;
+    const std::function<void(const QMenu *)> walk = [&](const QMenu *menu) {
+        for (QAction *action : menu->actions()) {
+            found << action;
+            if (action->menu() != nullptr) {
+                walk(action->menu());
+            }
+        }
+    };
+    for (const QAction *top : frame->menuBar()->actions()) {
+        if (top->menu() != nullptr) {
+            walk(top->menu());
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(MainFrameTest, TheShippedManualNamesEveryKeyTheMenusShow)
+{
+    CMainFrame *frame = Start();
+    ASSERT_NE(frame, nullptr);
+    QFile file(QFileInfo(QStringLiteral(KV_APP_EXE)).dir().filePath(QStringLiteral("help/manual.html")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString manual = QString::fromUtf8(file.readAll());
+    QStringList shown;
+    QStringList missing;
+    for (const QAction *action : MenuActions(frame)) {
+        for (const QKeySequence &key : action->shortcuts()) {
+            // As the menu writes it beside the item.
+            const QString text = key.toString(QKeySequence::NativeText);
+            shown << text;
+            if (!manual.contains(QStringLiteral("<kbd>") + text.toHtmlEscaped() + QStringLiteral("</kbd>"))) {
+                missing << text;
+            }
+        }
+    }
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+    // What a download does, as the program does it.
+    EXPECT_FALSE(manual.contains(QStringLiteral("named after the instrument and the day")));
+    EXPECT_TRUE(manual.contains(QStringLiteral("\"Unnamed\"")));
+}
+
+TEST_F(MainFrameTest, TheTitleMarksUnsavedChangesAndSaveAsStartsInTheProjectsFolder)
+{
+    const QString folder = Path(QStringLiteral("sites"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString site = folder + QStringLiteral("/site.zvm");
+    WriteProject(site, {QStringLiteral("\\A\\")});
+    const KeptApplicationHooks kept;
+    InstallApplicationHooks();
+    KvTest::MessageBoxRecorder boxes;
+    CMainFrame *frame = Start(site);
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const QString saved = QStringLiteral("Kardometer Vada - ") + site;
+    EXPECT_EQ(ShownTitle(frame), saved);
+
+    // A change, as every edit reports it, marks the title; Ctrl+S clears it.
+    frame->Document().SetModified();
+    frame->Document().UpdateAllViews(nullptr, -1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownTitle(frame) == saved + QStringLiteral("*"); }, 3000))
+        << ShownTitle(frame).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Action(Cmd::SaveProject)->isEnabled(); }, 3000));
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(frame->Document().IsModified());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownTitle(frame) == saved; }, 3000)) << ShownTitle(frame).toStdString();
+
+    // Save As shows the project's own folder, not the working directory.
+    ASSERT_NE(QDir::currentPath(), folder);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shown, folder);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }

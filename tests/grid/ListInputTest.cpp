@@ -472,6 +472,20 @@ TEST(ListInputTest, TheFocusRowIsFramedWhileTheListHasTheKeys)
     EXPECT_TRUE(FocusFramed(grid, 3));
 }
 
+// A tip armed by the hover must not open over what the click opens (a
+// dialog): the click ends it before it shows.
+TEST(ListInputTest, AClickEndsTheTipItsHoverArmed)
+{
+    Page p(2);
+    p.doc.SetSeriesName(1, u"A name far too long for the column it is shown in"_s);
+    p.doc.UpdateAllViews(nullptr, 1);
+    QToolTip::hideText();
+    QTest::mouseMove(p.grid->viewport(), p.CellPoint(1, 1));
+    QTest::mouseMove(p.grid->viewport(), p.CellPoint(3, 1));
+    QTest::mouseClick(p.grid->viewport(), Qt::LeftButton, {}, p.CellPoint(3, 1));
+    EXPECT_FALSE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1500));
+    QToolTip::hideText();
+}
 
 // The drawn list grows with the user's font; at the default one it keeps
 // the sizes its pixel tests know.
@@ -502,12 +516,9 @@ TEST(ListInputTest, RowsAndTheSeriesHeaderFollowTheApplicationFont)
                 }
             }
         }
-        return Sizes{p.grid->GetRowHeight(1),
-                     p.grid->GetRowHeight(0),
-                     cell->SharedFonts().large.height,
-                     -p.grid->GetDefaultCell(false, false)->GetFont()->height,
-                     p.grid->GetColumnWidth(1),
-                     cut};
+        return Sizes{p.grid->GetRowHeight(1),          p.grid->GetRowHeight(0),
+                     cell->SharedFonts().large.height, -p.grid->GetDefaultCell(false, false)->GetFont()->height,
+                     p.grid->GetColumnWidth(1),        cut};
     };
     QFont font = original;
     font.setPointSizeF(9);
