@@ -310,7 +310,7 @@ TEST(DxfExportCommand, DrawingsThatWouldReplaceAFileAreAskedAbout)
             QStringList asked;
             int dialogs = 0;
             DocumentHooks hooks;
-            hooks.message = [&](unsigned, const QString &text, unsigned flags) {
+            hooks.message = [&](StringId, const QString &text, unsigned flags) {
                 EXPECT_EQ(flags & MB_TYPEMASK, unsigned{MB_YESNO});
                 asked << text;
                 return answer;
