@@ -230,7 +230,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
     QString listing;
     {
         CWaitCursor wait;
-        unsigned failure = 0;
+        StringId failure{};
         {
             CProgressWnd progress(m_frame, LoadResString(IdsReadingDeviceListing), LoadResString(IdsCancel));
             CRunningCommand::s_progress = &progress;
@@ -248,13 +248,13 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
                 }
             }
             if (progress.Cancelled()) {
-                if (failure == 0) {
+                if (failure == StringId{}) {
                     Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
                 }
                 return false; // the user's own doing: no error to tell
             }
         }
-        if (failure != 0) {
+        if (failure != StringId{}) {
             ShowError(failure);
             return false;
         }

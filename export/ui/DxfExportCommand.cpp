@@ -98,7 +98,7 @@ bool CDxfExportCommand::MayReplace(const QString &chosenPath, int n)
     }
     if (existing.isEmpty())
         return true;
-    const unsigned id = existing.size() == 1 ? IdsFileExistsReplace : IdsFilesExistReplace;
+    const StringId id = existing.size() == 1 ? IdsFileExistsReplace : IdsFilesExistReplace;
     const CNormalCursorScope normal;
     return DocumentUi::Message(id, LoadResString(id).arg(existing.join(u'\n')), MB_YESNO | MB_ICONWARNING) == IDYES;
 }

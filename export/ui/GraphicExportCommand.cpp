@@ -34,7 +34,7 @@ bool PutOnClipboard(const QImage &image)
 
 QString WithPath(StringId id, const QString &path)
 {
-    return FormatTableText(static_cast<unsigned>(id), {path});
+    return FormatTableText(id, {path});
 }
 
 void ShowError(StringId id)

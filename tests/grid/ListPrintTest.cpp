@@ -247,6 +247,6 @@ TEST(ListPrint, ThePageRangeIsPrintedIntoTheSuggestedFileAndAFailedFileIsSaid)
 
     printTo(u"/dev/full"_s, 0, 0);
     ASSERT_EQ(list.messages.size(), 1u);
-    EXPECT_EQ(list.messages[0].first, 4400u);
+    EXPECT_EQ(list.messages[0].first, IdsPrintFailedOn);
     EXPECT_EQ(list.messages[0].second, u"The list could not be printed to \"/dev/full\"."_s);
 }
