@@ -3,13 +3,16 @@
 #include "app/CsvExportWiring.h"
 #include "app/DxfExportWiring.h"
 #include "app/GraphicExportWiring.h"
+#include "app/HelpViewer.h"
 #include "app/MainFrame.h"
 #include "app/RezuApp.h"
 #include "data/DocumentHooks.h"
 #include "device/ui/ContextHelp.h"
 #include "device/ui/DevSelectSheet.h"
 #include "device/ui/MessageBoxHook.h"
+#include "export/ui/ExportStartFolder.h"
 #include "grid/GridDialogs.h"
+#include "platform/HelpPage.h"
 #include "platform/ShellOpen.h"
 #include "platform/UiHooks.h"
 
@@ -77,6 +80,29 @@ QString OpenDialogStart(const QString &fileName, const QStringList &recentFiles)
 
 namespace {
 
+// The open project's folder; empty while it has no file.
+QString ProjectFolder()
+{
+    CRezuApp *app = CRezuApp::Instance();
+    CMainFrame *frame = app != nullptr ? app->MainWindow() : nullptr;
+    const QString path = frame != nullptr ? frame->Document().GetProjectPath() : QString();
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+}
+
+// Where a save question starts: the folder named, else the one of a path
+// named, else the project's, else that of the last project opened.
+QString SaveDialogStart(const QString &fileName, const QString &projectFolder, const QStringList &recentFiles)
+{
+    const QFileInfo name(fileName);
+    if (name.isAbsolute()) {
+        return name.isDir() ? name.absoluteFilePath() : name.absolutePath();
+    }
+    if (!projectFolder.isEmpty() && QFileInfo(projectFolder).isDir()) {
+        return projectFolder;
+    }
+    return OpenDialogStart(QStringLiteral("*"), recentFiles);
+}
+
 DocumentHooks MakeDocumentHooks()
 {
     DocumentHooks hooks;
@@ -86,10 +112,14 @@ DocumentHooks MakeDocumentHooks()
         return QFileDialog::getOpenFileName(MainWindow(), {}, OpenDialogStart(fileName, recent), QtFileFilter(filter));
     };
     hooks.saveFileDialog = [](const QString &fileName, const QString &filter, const QString &extension) {
-        QFileDialog dialog(MainWindow(), {}, {}, QtFileFilter(filter));
+        CRezuApp *app = CRezuApp::Instance();
+        const QStringList recent = app != nullptr ? app->RecentFiles().Entries() : QStringList();
+        QFileDialog dialog(MainWindow(), {}, SaveDialogStart(fileName, ProjectFolder(), recent), QtFileFilter(filter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(extension);
-        dialog.selectFile(fileName);
+        if (!QFileInfo(fileName).isDir()) {
+            dialog.selectFile(fileName);
+        }
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                        : QString();
     };
@@ -158,12 +188,17 @@ void InstallApplicationHooks()
         });
     });
     SetOpenUrlHook([](const QUrl &url) { return OnUiThread<bool>([&] { return QDesktopServices::openUrl(url); }); });
+    // Our own pages in our own window: it answers at once, needs no browser
+    // (a plain desktop has none, and xdg-open reports that only after it
+    // started), and the pages are written for it.
+    SetHelpPageHook([](const QString &file) { return OnUiThread<bool>([&] { return CHelpViewer::Show(file); }); });
     SetDocumentHooks(MakeDocumentHooks());
     InstallListDialogs();
     InstallDeviceWizard();
     InstallCsvExport();
     InstallDxfExport();
     InstallGraphicExport();
+    SetProjectFolderHook(ProjectFolder);
     if (CRezuApp *app = CRezuApp::Instance()) {
         const QString help = app->FindDataFile(QStringLiteral("help"));
         if (!help.isEmpty()) {

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -108,6 +109,59 @@ void ShowError(unsigned id)
     Tell(LoadResString(id), MB_OK | MB_ICONERROR);
 }
 
+// The progress window's Cancel (its button, Escape, its close, the main
+// window's close) cuts a waiting request off at once, as the device layer's
+// abort does; every request after it fails at once too.
+SDeviceCallCancel CancelThrough(CProgressWnd &progress, Device::CZvDevice *device)
+{
+    return {&progress, [&progress] { return progress.Cancelled(); },
+            [device] {
+                if (StreamIO::CIoStream *stream = device->GetStream()) {
+                    stream->CancelIo();
+                }
+            }};
+}
+
+// Connects as CDeviceConnection::Connect does, but asks a connected
+// instrument whether it still answers under the progress window's Cancel: a
+// silent one would hold the window through the identification and the
+// release. False when the user cancelled.
+bool ConnectCancellable(QWidget *frame, CDeviceConnection &connection)
+{
+    if (Device::CZvDevice *device = connection.GetDevice()) {
+        bool answers = false;
+        {
+            CProgressWnd progress(frame, LoadResString(IdsCheckingDeviceConnection), LoadResString(IdsCancel));
+            CRunningCommand::s_progress = &progress;
+            progress.SetText(QString());
+            progress.SetRange(0, 0);
+            answers = DeviceCall(CancelThrough(progress, device), [&] { return connection.Verify(); });
+            if (progress.Cancelled()) {
+                return false;
+            }
+        }
+        if (!answers) {
+            connection.Disconnect();
+        }
+    }
+    connection.Connect(true);
+    return true;
+}
+
+// A request cut off leaves the instrument either idle (it had fallen silent)
+// or still sending (it trickled): releasing it after a cancel gets a short
+// grace, then is cut off too. The instrument drops its lock by itself later.
+template <class Call>
+void Release(CProgressWnd &progress, Device::CZvDevice *device, Call &&call)
+{
+    constexpr qint64 kReleaseGraceMs = 300;
+    QElapsedTimer since;
+    since.start();
+    SDeviceCallCancel cancel = CancelThrough(progress, device);
+    cancel.requested = [&progress, since] { return progress.Cancelled() && since.elapsed() >= kReleaseGraceMs; };
+    DeviceCall(cancel, std::forward<Call>(call));
+}
+
 // The name each downloaded series records as its source.
 QString InstrumentName(Device::CZvDevice &device)
 {
@@ -149,10 +203,9 @@ bool CDeviceDownload::OnDeviceAdd()
 bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
 {
     CRunningCommand running;
-    if (!running.First() || !m_doc) {
+    if (!running.First() || !m_doc || !ConnectCancellable(m_frame, m_connection)) {
         return false;
     }
-    m_connection.Connect(false);
     Device::CZvDevice *device = m_connection.GetDevice();
     if (!device) {
         return false;
@@ -166,16 +219,32 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
     QString listing;
     {
         CWaitCursor wait;
-        if (!DeviceCall([&] { return device->SetRemoteMode(true, LockTimeoutMs); })) {
-            ShowError(IdsLockFailed);
-            return false;
+        unsigned failure = 0;
+        {
+            CProgressWnd progress(m_frame, LoadResString(IdsReadingDeviceListing), LoadResString(IdsCancel));
+            CRunningCommand::s_progress = &progress;
+            progress.SetText(QString());
+            progress.SetRange(0, 0);
+            const SDeviceCallCancel cancel = CancelThrough(progress, device);
+            if (!DeviceCall(cancel, [&] { return device->SetRemoteMode(true, LockTimeoutMs); })) {
+                failure = IdsLockFailed;
+            } else {
+                sourceText = InstrumentName(*device);
+                if (!DeviceCall(cancel, [&] { return device->ListDirectory(0, listing); })) {
+                    // An unread listing would look like an empty instrument.
+                    Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
+                    failure = IdsListingFailed;
+                }
+            }
+            if (progress.Cancelled()) {
+                if (failure == 0) {
+                    Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
+                }
+                return false; // the user's own doing: no error to tell
+            }
         }
-        sourceText = InstrumentName(*device);
-        const bool listed = DeviceCall([&] { return device->ListDirectory(0, listing); });
-        if (!listed) {
-            // An unread listing would look like an empty instrument.
-            DeviceCall([&] { return device->SetRemoteMode(false, 0); });
-            ShowError(IdsListingFailed);
+        if (failure != 0) {
+            ShowError(failure);
             return false;
         }
     }
@@ -199,14 +268,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
         CRunningCommand::s_progress = &progress;
         progress.SetText(QString());
         progress.SetRange(0, int(chosen.size()), 1);
-        // Cancel cuts a stalled transfer off at once, as the device layer's
-        // abort does.
-        const SDeviceCallCancel cancel{&progress, [&progress] { return progress.Cancelled(); },
-                                       [device] {
-                                           if (StreamIO::CIoStream *stream = device->GetStream()) {
-                                               stream->CancelIo();
-                                           }
-                                       }};
+        const SDeviceCallCancel cancel = CancelThrough(progress, device);
         for (const QString &entry : chosen) {
             DeviceCall(cancel, [&] { return m_connection.KeepAlive(); });
             QString documentPath = target;
@@ -258,7 +320,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
                 failed << listedName;
             }
         }
-        DeviceCall([&] { return device->SetRemoteMode(false, 0); });
+        Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
         m_doc->UpdateAllViews(nullptr, -1);
     }
 
@@ -275,10 +337,9 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
 void CDeviceDownload::DeleteAllOnDevice()
 {
     CRunningCommand running;
-    if (!running.First()) {
+    if (!running.First() || !ConnectCancellable(m_frame, m_connection)) {
         return;
     }
-    m_connection.Connect(false);
     Device::CZvDevice *device = m_connection.GetDevice();
     if (!device) {
         ShowError(IdsDeleteError);
@@ -288,65 +349,80 @@ void CDeviceDownload::DeleteAllOnDevice()
         return;
     }
     CWaitCursor wait;
-    TDeviceLogin login;
-    if (!DeviceCall([&] { return device->RemoteLogin(login); })) {
-        ShowError(IdsDeleteError);
-        return;
-    }
-    if (!DeviceCall([&] { return device->SetRemoteMode(true, LockTimeoutMs); })) {
-        DeviceCall([&] { return device->RemoteLogout(); });
-        ShowError(IdsDeleteError);
-        return;
-    }
-    QElapsedTimer sinceRenewal;
-    sinceRenewal.start();
-    // The listing and the paths sent back must be in one text mode: the
-    // mode the download lists in.
-    device->SetUtf8Mode(m_connection.IsNewFirmware());
-    QString listing;
-    if (!DeviceCall([&] { return device->ListDirectory(0, listing); })) {
-        DeviceCall([&] { return device->RemoteLogout(); });
-        DeviceCall([&] { return device->SetRemoteMode(false, 0); });
-        ShowError(IdsDeleteError);
-        device->SetUtf8Mode(false);
-        return;
-    }
-    TDevFileList entries;
-    QString root;
-    ParseDeviceFileList(listing, QStringLiteral("0D020100"), QStringLiteral("measurements"),
-                        {QStringLiteral(".krd"), QStringLiteral(".kcd")}, {0, 1}, 1, entries, root);
-    // Deepest first, so that every folder is empty when its turn comes.
-    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a->level > b->level; });
-
     bool failed = false;
     bool cancelled = false;
+    bool listed = false;
     int deleted = 0;
+    TDevFileList entries;
     {
         CProgressWnd progress(m_frame, LoadResString(IdsDeleting), LoadResString(IdsCancel));
         CRunningCommand::s_progress = &progress;
         progress.SetText(QString());
-        progress.SetRange(0, int(entries.size()), 1);
+        progress.SetRange(0, 0);
+        const SDeviceCallCancel cancel = CancelThrough(progress, device);
+        TDeviceLogin login;
+        if (!DeviceCall(cancel, [&] { return device->RemoteLogin(login); })) {
+            if (!progress.Cancelled()) {
+                progress.hide();
+                ShowError(IdsDeleteError);
+            }
+            return;
+        }
+        if (!DeviceCall(cancel, [&] { return device->SetRemoteMode(true, LockTimeoutMs); })) {
+            Release(progress, device, [&] { return device->RemoteLogout(); });
+            if (!progress.Cancelled()) {
+                progress.hide();
+                ShowError(IdsDeleteError);
+            }
+            return;
+        }
+        QElapsedTimer sinceRenewal;
+        sinceRenewal.start();
+        // The listing and the paths sent back must be in one text mode: the
+        // mode the download lists in.
+        const CUtf8ModeScope utf8(*device, m_connection.IsNewFirmware());
+        QString listing;
+        listed = DeviceCall(cancel, [&] { return device->ListDirectory(0, listing); });
+        if (listed) {
+            QString root;
+            ParseDeviceFileList(listing, QStringLiteral("0D020100"), QStringLiteral("measurements"),
+                                {QStringLiteral(".krd"), QStringLiteral(".kcd")}, {0, 1}, 1, entries, root);
+            // Deepest first, so that every folder is empty when its turn comes.
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const auto &a, const auto &b) { return a->level > b->level; });
+            progress.SetRange(0, int(entries.size()), 1);
+        }
         for (const auto &entry : entries) {
             progress.StepIt();
             if (!progress.PeekAndPump()) {
-                cancelled = true;
                 break;
             }
             if (sinceRenewal.elapsed() >= m_renewalMs) {
-                DeviceCall([&] { return m_connection.KeepAlive(); });
+                DeviceCall(cancel, [&] { return m_connection.KeepAlive(); });
                 sinceRenewal.restart();
             }
-            if (DeviceCall([&] { return device->DeleteFile(entry->fullPath); })) {
+            const bool gone = DeviceCall(cancel, [&] { return device->DeleteFile(entry->fullPath); });
+            if (gone) {
                 ++deleted;
-            } else {
+            } else if (!progress.Cancelled()) {
                 failed = true;
             }
+            if (progress.Cancelled()) {
+                break; // a file cut off unanswered counts as remaining
+            }
         }
-        DeviceCall([&] { return device->RemoteLogout(); });
-        DeviceCall([&] { return device->SetRemoteMode(false, 0); });
-        device->SetUtf8Mode(false);
+        cancelled = progress.Cancelled();
+        Release(progress, device, [&] { return device->RemoteLogout(); });
+        Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
     }
 
+    if (cancelled && !listed) {
+        return; // nothing was deleted yet
+    }
+    if (!listed) {
+        ShowError(IdsDeleteError);
+        return;
+    }
     if (cancelled) {
         const int remaining = int(entries.size()) - deleted;
         Tell(Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}),

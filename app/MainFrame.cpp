@@ -4,6 +4,7 @@
 #include "app/AutoUpdate.h"
 #include "app/CommandIds.h"
 #include "app/DeviceDownload.h"
+#include "app/ProgressWnd.h"
 #include "app/LeftView.h"
 #include "app/LocalTree.h"
 #include "app/Logo.h"
@@ -34,6 +35,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -499,16 +502,19 @@ bool CMainFrame::OnOwnCommand(int id, bool)
 void CMainFrame::OnDeviceDownload()
 {
     CDeviceDownload(this, &m_document).OnDeviceDownload();
+    CloseIfAskedDuringCommand();
 }
 
 void CMainFrame::OnDeviceAdd()
 {
     CDeviceDownload(this, &m_document).OnDeviceAdd();
+    CloseIfAskedDuringCommand();
 }
 
 void CMainFrame::DeleteAllOnDevice()
 {
     CDeviceDownload(this, &m_document).DeleteAllOnDevice();
+    CloseIfAskedDuringCommand();
 }
 
 void CMainFrame::OnCheckForUpdates()
@@ -633,10 +639,13 @@ void CMainFrame::ApplySettingsChanges(bool languageChanged, bool formatChanged, 
 void CMainFrame::UpdateCaption()
 {
     const QString title = m_document.GetTitle(false);
-    const QString caption = title.isEmpty() ? AppName : AppName + QStringLiteral(" - ") + title;
+    // The window system shows "[*]" as the desktop's modified mark while the
+    // project has unsaved changes, and as nothing otherwise.
+    const QString caption = (title.isEmpty() ? AppName : AppName + QStringLiteral(" - ") + title) + QStringLiteral("[*]");
     if (windowTitle() != caption) {
         setWindowTitle(caption);
     }
+    setWindowModified(m_document.IsModified());
 }
 
 bool CMainFrame::event(QEvent *event)
@@ -655,8 +664,23 @@ bool CMainFrame::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
+void CMainFrame::CloseIfAskedDuringCommand()
+{
+    if (std::exchange(m_closeAfterCommand, false)) {
+        close();
+    }
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
+    if (CProgressWnd *running = CDeviceDownload::RunningProgress()) {
+        // The instrument command waits in a loop below this one: it ends
+        // first, as if cancelled, and the window closes once it has.
+        running->Cancel();
+        m_closeAfterCommand = true;
+        event->ignore();
+        return;
+    }
     m_placement->Save();
     if (!m_document.CloseProject()) {
         event->ignore();

@@ -117,6 +117,8 @@ private:
     void OnDeviceDownload();
     void OnDeviceAdd();
     void DeleteAllOnDevice();
+    // A close asked for while an instrument command ran, done once it ended.
+    void CloseIfAskedDuringCommand();
     void OnCheckForUpdates();
     void OnUpdateDevice();
     void StopUpdateChecks();
@@ -138,5 +140,6 @@ private:
     // The start-time check of the application's version.
     std::unique_ptr<CAutoUpdate> m_autoUpdate;
     CVersionOffers m_offers;
+    bool m_closeAfterCommand = false;
     QMenu *m_versionMenu = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "resources/StringIds.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,6 +74,15 @@ void CPageSearch::ShowFinal(const QString &status, const QString &message)
     // The wizard lays out Next or Finish only when told: nextId changed.
     setFinalPage(false);
     Q_EMIT completeChanged();
+    // Only Cancel was enabled during the search, so the focus sits there and
+    // Enter would press it: hand both to the button that goes on.
+    if (QWizard *sheet = wizard()) {
+        QAbstractButton *onward = sheet->button(nextId() != -1 ? QWizard::CommitButton : QWizard::FinishButton);
+        if (auto *push = qobject_cast<QPushButton *>(onward); push && push->isEnabled()) {
+            push->setDefault(true);
+            push->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void CPageSearch::ShowResult()

@@ -29,7 +29,9 @@ struct DocumentHooks
     std::function<int(unsigned stringId, const QString &text, unsigned flags)> message;
 
     // File dialogs: (suggested file name, filter, default extension) -> the
-    // chosen path, or an empty text when cancelled. Default: cancelled.
+    // chosen path, or an empty text when cancelled. Default: cancelled. A
+    // save question given an existing folder for a name starts there with
+    // no name filled in.
     std::function<QString(const QString &fileName, const QString &filter, const QString &defaultExtension)>
         openFileDialog;
     std::function<QString(const QString &fileName, const QString &filter, const QString &defaultExtension)>

@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
+#include "streams/IoStream.h"
 
 #include <algorithm>
 
@@ -257,17 +258,42 @@ void CUpfExplorerModel::DeleteSelection(const std::vector<int> &rows, IDeletePro
         return;
     }
     CZvDevice *device = m_connection.GetDevice();
-    TDeviceLogin login;
-    if (!device || !device->RemoteLogin(login) || !device->SetRemoteMode(true, CDeviceConnection::LockTimeoutMs)) {
+    if (!device) {
         ShowMessageBox(LoadResString(IdsDeleteError), {}, MB_OK | MB_ICONERROR);
         return;
     }
+    const auto cutOff = [device] {
+        if (StreamIO::CIoStream *stream = device->GetStream()) {
+            stream->CancelIo();
+        }
+    };
+    const auto call = [&](const std::function<bool()> &request) {
+        return progress ? progress->Call(request, cutOff) : request();
+    };
+    const auto cancelled = [progress] { return progress && progress->Cancelled(); };
+    // The renewal must not reach the instrument while a request waits for it.
+    const bool renewing = m_keepAlive.isActive();
+    m_keepAlive.stop();
     if (progress) {
         progress->Begin(LoadResString(IdsDeleting), LoadResString(IdsCancel), marked);
     }
+    TDeviceLogin login;
+    if (!call([&] { return device->RemoteLogin(login); }) ||
+        !call([&] { return device->SetRemoteMode(true, CDeviceConnection::LockTimeoutMs); })) {
+        if (progress) {
+            progress->End();
+        }
+        if (renewing) {
+            m_keepAlive.start();
+        }
+        if (!cancelled()) {
+            ShowMessageBox(LoadResString(IdsDeleteError), {}, MB_OK | MB_ICONERROR);
+        }
+        return;
+    }
     bool failed = false;
-    bool cancelled = false;
-    for (int level = deepest; level >= 0 && !cancelled; --level) {
+    bool stopped = false;
+    for (int level = deepest; level >= 0 && !stopped; --level) {
         for (std::size_t i = 0; i < m_entries.size();) {
             TDevFile *entry = m_entries[i].get();
             if (!entry->marked || entry->level != level) {
@@ -275,22 +301,28 @@ void CUpfExplorerModel::DeleteSelection(const std::vector<int> &rows, IDeletePro
                 continue;
             }
             if (progress && !progress->Step(LoadResString(IdsDeletingFile) + DisplayName(*entry))) {
-                cancelled = true;
+                stopped = true;
                 break;
             }
-            if (device->DeleteFile(entry->fullPath)) {
+            if (call([&] { return device->DeleteFile(entry->fullPath); })) {
                 RemoveRowOf(entry);
                 m_entries.erase(m_entries.begin() + std::ptrdiff_t(i));
+            } else if (cancelled()) {
+                stopped = true; // cut off unanswered: the entry stays
+                break;
             } else {
                 failed = true;
                 ++i;
             }
         }
     }
+    call([&] { return device->RemoteLogout(); });
     if (progress) {
         progress->End();
     }
-    device->RemoteLogout();
+    if (renewing) {
+        m_keepAlive.start();
+    }
     if (failed) {
         ShowMessageBox(LoadResString(IdsDeleteError), {}, MB_OK | MB_ICONERROR);
     }

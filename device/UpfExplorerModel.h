@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class CDeviceConnection;
@@ -23,6 +24,15 @@ public:
     // false once the user has cancelled.
     virtual bool Step(const QString &text) = 0;
     virtual void End() = 0;
+    // Runs one instrument request while the window goes on painting and
+    // taking its Cancel; a Cancel meanwhile calls `cutOff`, which ends the
+    // request at once. What the request returned.
+    virtual bool Call(const std::function<bool()> &request, const std::function<void()> &cutOff)
+    {
+        static_cast<void>(cutOff);
+        return request();
+    }
+    virtual bool Cancelled() const { return false; }
 };
 
 // Everything the device browser does apart from drawing: the instrument's

@@ -49,6 +49,11 @@ public:
     static constexpr int LoginCommandBuffer = 256; // RLGI
     static constexpr int MaxUtf8LoadPath = 505;
     static constexpr std::uint32_t MaxListing = 1'000'000;
+    // The instrument may take this long to gather its listing before and
+    // while it begins to send; the rest must then come at the pace of a slow
+    // serial link, each UTF-16 unit the header announces in ListingMsPerUnit.
+    static constexpr std::int64_t ListingGatherMs = 120000;
+    static constexpr std::int64_t ListingMsPerUnit = 10;
     static constexpr std::uint32_t MaxBody = 0x8000000;  // 128 MiB
     static constexpr std::uint32_t MaxUpload = 0x500000; // 5 MiB
     static constexpr std::uint32_t DefaultRate = 16000;  // bytes per second
@@ -182,6 +187,13 @@ private:
     bool WakeInstrument();
     int ReadLineBytes(QByteArray &line, int maxBytes);
     int ReadRawBytes(QByteArray &out, int maxBytes);
+    // A listing's line as ReadLineBytes reads it, but held to one limit for
+    // the whole answer: ListingGatherMs until its length header is in, then
+    // that plus the header's units at ListingMsPerUnit.
+    int ReadListingBytes(QByteArray &line, int maxBytes);
+    using LineReader = int (CZvCommands::*)(QByteArray &, int);
+    int QueryTextWith(QByteArrayView command, QByteArray &answer, int destSize, int timeoutMs, LineReader read,
+                      bool keepEcho);
     // The instrument's answer lines carry an echo up to the first blank when
     // they contain LF; false when such a line has nothing after its echo.
     static bool DropEcho(QByteArray &line);

@@ -145,7 +145,8 @@ bool CZvCommands::ListDirectory(unsigned short id, QString &out)
         char command[16];
         std::snprintf(command, sizeof command, "DIRS %04X", unsigned(id));
         QByteArray answer;
-        const int n = QueryText(QByteArrayView(command), answer, int(MaxListing), 120000, false, false);
+        const int n = QueryTextWith(QByteArrayView(command), answer, int(MaxListing), int(ListingGatherMs),
+                                    &CZvCommands::ReadListingBytes, false);
         if (saved) {
             m_stream->SetTimeouts(oldRead, oldWrite);
         }

@@ -2,6 +2,7 @@
 #include "device/ZvCommands.h"
 
 #include "device/ZvCommandsGuard.h"
+#include "streams/Deadline.h"
 #include "streams/IoStream.h"
 
 #include <algorithm>
@@ -55,6 +56,54 @@ int CZvCommands::ReadLineBytes(QByteArray &line, int maxBytes)
         if (byte == Lf || (byte == Cr && !m_crlf)) {
             break;
         }
+    }
+    return int(line.size());
+}
+
+int CZvCommands::ReadListingBytes(QByteArray &line, int maxBytes)
+{
+    line.clear();
+    std::int32_t readMs = -1;
+    std::int32_t writeMs = -1;
+    if (!m_stream->GetTimeouts(readMs, writeMs)) {
+        return 0;
+    }
+    const StreamIO::CDeadline started(-1);
+    std::int64_t limitMs = ScaledMs(ListingGatherMs);
+    bool sized = false;
+    bool ended = false;
+    while (line.size() < maxBytes) {
+        if (m_readPos >= m_readAhead.size() && m_stream->GetInputCount() == 0) {
+            // A wait comes: no longer than what is left of the whole answer's time.
+            const std::int64_t left = limitMs - started.ElapsedMs();
+            if (left <= 0) {
+                break;
+            }
+            m_stream->SetTimeouts(std::int32_t(readMs < 0 ? left : std::min<std::int64_t>(readMs, left)), writeMs);
+        }
+        std::uint8_t byte = 0;
+        if (!RecvByte(byte)) {
+            break;
+        }
+        line.append(char(byte));
+        if (!sized && byte == ';' && line.size() >= 9) {
+            // The first ';' ends the length header (behind an echo, if any).
+            sized = true;
+            bool ok = false;
+            const std::uint32_t units = line.mid(line.size() - 9, 8).toUInt(&ok, 16);
+            if (ok) {
+                limitMs = ScaledMs(ListingGatherMs + std::int64_t(units) * ListingMsPerUnit);
+            }
+        }
+        if (byte == Lf || (byte == Cr && !m_crlf)) {
+            ended = true;
+            break;
+        }
+    }
+    m_stream->SetTimeouts(readMs, writeMs);
+    if (!ended && line.size() < maxBytes && !(!line.isEmpty() && line.back() == char(Cr))) {
+        line.clear();
+        return 0;
     }
     return int(line.size());
 }
@@ -195,6 +244,13 @@ bool CZvCommands::SendTextCommand(QByteArrayView command, int timeoutMs)
 int CZvCommands::QueryText(QByteArrayView command, QByteArray &answer, int destSize, int timeoutMs, bool raw,
                            bool keepEcho)
 {
+    return QueryTextWith(command, answer, destSize, timeoutMs,
+                         raw ? &CZvCommands::ReadRawBytes : &CZvCommands::ReadLineBytes, keepEcho);
+}
+
+int CZvCommands::QueryTextWith(QByteArrayView command, QByteArray &answer, int destSize, int timeoutMs,
+                               LineReader read, bool keepEcho)
+{
     answer.clear();
     if (destSize <= 1) {
         return 0;
@@ -216,7 +272,7 @@ int CZvCommands::QueryText(QByteArrayView command, QByteArray &answer, int destS
         }
         QByteArray line;
         const int limit = destSize + 19;
-        const int n = raw ? ReadRawBytes(line, limit) : ReadLineBytes(line, limit);
+        const int n = (this->*read)(line, limit);
         if (n <= 0) {
             return -1;
         }

@@ -3,8 +3,10 @@
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
 #include "data/DocumentHooks.h"
+#include "data/MeasSeries.h"
 #include "grid/CorrMerge.h"
 #include "grid/GridCellSeries.h"
+#include "grid/GridCtrl.h"
 #include "grid/LiveCorrosionValue.h"
 #include "grid/TabGrid.h"
 #include "platform/AppMessages.h"
@@ -18,17 +20,38 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QToolTip>
 
 #include <algorithm>
 
 namespace {
 
 const QString SettingsKey = QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings");
+
+// The desktop's undo and redo keys, Ctrl+Y among the latter everywhere.
+QList<QKeySequence> RedoKeys()
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    const QKeySequence y(Qt::CTRL | Qt::Key_Y);
+    if (!keys.contains(y)) {
+        keys << y;
+    }
+    return keys;
+}
+
+bool IsRedoKey(const QKeyEvent &key)
+{
+    const QKeySequence pressed(key.keyCombination());
+    return RedoKeys().contains(pressed);
+}
 
 } // namespace
 
@@ -47,6 +70,13 @@ CCorrMergeDlg::CCorrMergeDlg(CDeviceDoc *const *current, QObject *owner, QWidget
     connect(m_save, &QPushButton::clicked, this, &CCorrMergeDlg::OnSave);
     connect(m_cancel, &QPushButton::clicked, this, &CCorrMergeDlg::OnCancel);
     setMouseTracking(true);
+    // The keys of the undo and redo buttons drawn in the preview.
+    auto *undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, [this] { StepMerge(true); });
+    auto *redo = new QShortcut(this);
+    redo->setKeys(RedoKeys());
+    connect(redo, &QShortcut::activated, this, [this] { StepMerge(false); });
+    m_name->installEventFilter(this);
 
     FollowCurrent();
     if (Current() != nullptr) {
@@ -227,8 +257,54 @@ void CCorrMergeDlg::OnCancel()
     Finish(2);
 }
 
+void CCorrMergeDlg::StepMerge(bool undo)
+{
+    CDeviceDoc *current = Current();
+    const TMeasSeries *series = current != nullptr ? current->GetSeries(0) : nullptr;
+    // The drawn button offers undo while the series shown has a step
+    // before it, redo otherwise; the keys do what the button would.
+    if (series != nullptr && (series->mergedDocument != 0) == undo) {
+        current->ShowMergedSeries(0);
+    }
+}
+
+bool CCorrMergeDlg::ShowTip(const QHelpEvent &help)
+{
+    CRect hot;
+    QString title;
+    QString text;
+    const QPoint at = CellPoint(help.pos());
+    if (m_cell == nullptr || !m_cell->GetHotRect(at.x(), at.y(), &hot, &title, &text) || title.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    const QRect area(hot.left, hot.top + BandHeight, hot.Width(), hot.Height());
+    QToolTip::showText(help.globalPos(), GridCtrl::TipHtml(title, text), this, area);
+    return true;
+}
+
+bool CCorrMergeDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // The name field keeps the keys for its own text while it has a change
+    // to undo or redo; else they step the merge.
+    if (watched == m_name && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->matches(QKeySequence::Undo) && !m_name->isUndoAvailable()) ||
+            (IsRedoKey(*key) && !m_name->isRedoAvailable())) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 bool CCorrMergeDlg::event(QEvent *event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        if (!ShowTip(*static_cast<QHelpEvent *>(event))) {
+            event->ignore();
+        }
+        return true;
+    }
     if (event->type() != AppMessageEvent::EventType()) {
         return QDialog::event(event);
     }
@@ -309,6 +385,7 @@ void CCorrMergeDlg::moveEvent(QMoveEvent *event)
 
 void CCorrMergeDlg::mousePressEvent(QMouseEvent *event)
 {
+    QToolTip::hideText();
     if (m_cell != nullptr && event->button() == Qt::LeftButton) {
         m_cell->OnClickDown(CellPoint(event->position().toPoint()));
     }

@@ -10,6 +10,7 @@
 class CDeviceDoc;
 class CGridCellSeries;
 class CWindowPos;
+class QHelpEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -57,6 +58,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -82,6 +84,9 @@ private:
         update();
     }
     QPoint CellPoint(QPoint client) const { return client - QPoint(0, BandHeight); }
+    // Undo (true) or redo one merge step, when the shown series offers it.
+    void StepMerge(bool undo);
+    bool ShowTip(const QHelpEvent &help);
 
     CDeviceDoc *const *m_current;
     CDeviceDoc *m_registered = nullptr;

@@ -2,11 +2,14 @@
 
 #include "platform/DateTimePicture.h"
 #include "platform/SettingsGlobals.h"
+#include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimeEdit>
 
@@ -44,7 +47,7 @@ CDateTimeDlg::CDateTimeDlg(QWidget *parent)
     : QDialog(parent), m_timeText(new QLineEdit(this)), m_dateText(new QLineEdit(this)),
       m_datePicker(new QDateEdit(this)), m_timePicker(new QTimeEdit(this))
 {
-    setWindowTitle(QStringLiteral("Adjust time"));
+    setWindowTitle(LoadResString(IdsAdjustTime));
     m_timeText->setReadOnly(true);
     m_dateText->setReadOnly(true);
     // The four date pictures read the same as Qt display formats.
@@ -52,10 +55,29 @@ CDateTimeDlg::CDateTimeDlg(QWidget *parent)
     m_datePicker->setCalendarPopup(true);
     m_timePicker->setDisplayFormat(ClockPictures().editor);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    auto *layout = new QFormLayout(this);
-    layout->addRow(m_dateText, m_datePicker);
-    layout->addRow(m_timeText, m_timePicker);
-    layout->addRow(buttons);
+    // Two columns, the stamp as recorded and the new one, a row each for
+    // the date and the time; each row's label takes the user to the field
+    // that can be changed.
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(LoadResString(IdsTimeShiftRecorded), this), 0, 1);
+    layout->addWidget(new QLabel(LoadResString(IdsTimeShiftNew), this), 0, 2);
+    auto *dateLabel = new QLabel(LoadResString(IdsTimeShiftDate), this);
+    dateLabel->setBuddy(m_datePicker);
+    auto *timeLabel = new QLabel(LoadResString(IdsTimeShiftTime), this);
+    timeLabel->setBuddy(m_timePicker);
+    layout->addWidget(dateLabel, 1, 0);
+    layout->addWidget(m_dateText, 1, 1);
+    layout->addWidget(m_datePicker, 1, 2);
+    layout->addWidget(timeLabel, 2, 0);
+    layout->addWidget(m_timeText, 2, 1);
+    layout->addWidget(m_timePicker, 2, 2);
+    layout->addWidget(buttons, 3, 0, 1, 3);
+    m_dateText->setAccessibleName(LoadResString(IdsTimeShiftRecordedDate));
+    m_timeText->setAccessibleName(LoadResString(IdsTimeShiftRecordedTime));
+    // The recorded stamp is only read: Tab goes from picker to picker.
+    m_dateText->setFocusPolicy(Qt::NoFocus);
+    m_timeText->setFocusPolicy(Qt::NoFocus);
+    m_datePicker->setFocus();
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

@@ -1203,6 +1203,12 @@ void GridCtrl::mousePressEvent(QMouseEvent *event)
     const bool onCell = CellFromPoint(p, &row, &col);
     m_keepInView = -1;
     m_renameOnRelease = QPoint(-1, -1);
+    // A click answers the tip: it must not stay over a dialog the click opens.
+    m_tipTimer.stop();
+    if (m_tip.shown) {
+        QToolTip::hideText();
+    }
+    m_tip = Tip();
     if (event->button() == Qt::LeftButton) {
         if (CGridCellBase *current = GetCell(m_editCell.y(), m_editCell.x())) {
             current->EndEdit();

@@ -10,7 +10,7 @@
 #include "grid/TabSheet.h"
 #include "platform/AppMessages.h"
 #include "platform/SettingsGlobals.h"
-#include "platform/ShellOpen.h"
+#include "platform/HelpPage.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
@@ -20,17 +20,6 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-// Opens a document with the desktop's handler; never runs it, even when the
-// file is marked executable.
-bool OpenDocument(const QString &path)
-{
-    return ShellOpen(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
-}
-
-} // namespace
 
 CRightView::CRightView(QWidget *parent) : QWidget(parent)
 {
@@ -217,7 +206,7 @@ bool CRightView::OpenHelpFile(const QString &name)
         return false;
     }
     const QString path = FindProgramFile(name);
-    if (!path.isEmpty() && OpenDocument(path)) {
+    if (!path.isEmpty() && ShowHelpPage(path)) {
         return true;
     }
     // Name the file the user can look for: the one found, else where it

@@ -70,8 +70,8 @@ private:
     void RunCommand(int id);
     void OnHelpContents();
     void OnHelpUpdateDevice();
-    // Opens a help file found by FindProgramFile; a missing file or a
-    // desktop that cannot open it is reported with the file's path.
+    // Shows a help file found by FindProgramFile (ShowHelpPage); a missing
+    // file or one that cannot be shown is reported with the file's path.
     bool OpenHelpFile(const QString &name);
     // Writes a live value into series `index`'s corrosion settings; false
     // when the series has no corrosion store.

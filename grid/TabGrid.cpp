@@ -576,6 +576,18 @@ void CTabGrid::OnGridRClick(int row, int col)
         return;
     }
     const QPoint cursor = QCursor::pos();
+    SelectForMenu(row, col);
+    switch (col) {
+    case 0: ShowHeaderMenu(); break;
+    case 2: ShiftSelectedTimes(row); break;
+    case 8: ChangeSelectedUnits(row, col); break;
+    default: ShowRowMenu(cursor); break;
+    }
+}
+
+void CTabGrid::SelectForMenu(int row, int col)
+{
+    // A menu on a row outside the selection is about that row alone.
     if (!m_grid->IsCellSelected(row, col)) {
         m_grid->SetFocusCell(row, col);
         m_grid->SelectRows(row, row, false);
@@ -585,12 +597,26 @@ void CTabGrid::OnGridRClick(int row, int col)
             }
         }
     }
-    switch (col) {
-    case 0: ShowHeaderMenu(); break;
-    case 2: ShiftSelectedTimes(row); break;
-    case 8: ChangeSelectedUnits(row, col); break;
-    default: ShowRowMenu(cursor); break;
+}
+
+void CTabGrid::ShowRowMenuAtFocus()
+{
+    // The row menu of the focused series, below its name: a detail row
+    // belongs to the summary row above it.
+    int row = m_grid->GetFocusCell().y();
+    if (row >= 2 && row % 2 == 0) {
+        --row;
     }
+    if (m_document == nullptr || row < 1 || row >= m_grid->GetRowCount()) {
+        return;
+    }
+    constexpr int nameColumn = 1;
+    SelectForMenu(row, nameColumn);
+    QPoint origin;
+    if (!m_grid->GetCellOrigin(row, nameColumn, &origin)) {
+        return;
+    }
+    ShowRowMenu(m_grid->viewport()->mapToGlobal(origin + QPoint(0, m_grid->GetRowHeight(row))));
 }
 
 bool CTabGrid::IsValidSeriesName(const QString &name)
@@ -638,8 +664,15 @@ bool CTabGrid::eventFilter(QObject *watched, QEvent *event)
         // While a name is edited in place the keys copy and paste its text.
         const bool editing = m_grid->Editor() != nullptr;
         if (!editing && (key->modifiers() & Qt::ControlModifier) != 0 &&
-            (key->key() == Qt::Key_C || key->key() == Qt::Key_V)) {
-            PostAppMessage(this, key->key() == Qt::Key_C ? UM_COPY : UM_PASTE);
+            (key->key() == Qt::Key_C || key->key() == Qt::Key_V || key->key() == Qt::Key_X)) {
+            PostAppMessage(this, key->key() == Qt::Key_C ? UM_COPY : key->key() == Qt::Key_V ? UM_PASTE : UM_CUT);
+            return true;
+        }
+        // The keyboard's ways to the row menu.
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier) != 0);
+        if (!editing && menuKey) {
+            ShowRowMenuAtFocus();
             return true;
         }
     }

@@ -101,6 +101,9 @@ public:
     bool ShowRowMenu(QPoint screen);
     // "Expand all" / "Collapse all" at the cursor.
     void ShowHeaderMenu();
+    // The row menu of the focused series below its name, as the Menu key
+    // and Shift+F10 open it.
+    void ShowRowMenuAtFocus();
 
 protected:
     bool event(QEvent *event) override;
@@ -110,6 +113,7 @@ protected:
 private:
     void OnGridClick(int row, int col);
     void OnGridRClick(int row, int col);
+    void SelectForMenu(int row, int col);
     void OnGridSelChanged();
     void OnGridEndLabelEdit(int row, int col);
     void OnGridKeyDown(int row, int key);

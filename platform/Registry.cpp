@@ -131,7 +131,9 @@ void ReportWriteFailure()
     if (text.isEmpty()) {
         text = LoadResString(IdsRegistryWriteError);
     }
-    ShowMessageBox(text, {}, MB_ICONERROR | MB_OK);
+    // Nobody waits for the answer; a worker that the UI thread may be
+    // joining must not wait for the box either.
+    PostMessageBox(text, {}, MB_ICONERROR | MB_OK);
 }
 
 } // namespace

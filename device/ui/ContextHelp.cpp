@@ -1,11 +1,11 @@
 #include "device/ui/ContextHelp.h"
 
+#include "platform/HelpPage.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
@@ -37,7 +37,7 @@ QString HelpFolder()
 
 HookSlot<HelpOpener> &HelpOpenerSlot()
 {
-    static HookSlot<HelpOpener> slot([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    static HookSlot<HelpOpener> slot([](const QUrl &url) { return ShowHelpPage(url.toLocalFile()); });
     return slot;
 }
 

@@ -7,7 +7,8 @@
 
 #include <functional>
 
-// The device dialogs' help: local HTML pages opened through the desktop.
+// The device dialogs' help: local HTML pages shown by the program's help
+// viewer (ShowHelpPage).
 // "<folder>/index.html" is the default topic and "<folder>/<id>.html" the
 // topic of a context id. The folder is "help" beside the executable unless
 // the application names another.
@@ -23,8 +24,8 @@ bool OpenContextHelp(unsigned contextId);
 // Opens the page of that file name in the help folder, as above.
 bool OpenHelpPage(const QString &page);
 
-// How a page is handed to the desktop: QDesktopServices::openUrl unless
-// replaced (tests record the pages instead). An empty function restores it.
+// How a page is shown: ShowHelpPage unless replaced (tests record the
+// pages instead). An empty function restores it.
 using HelpOpener = std::function<bool(const QUrl &page)>;
 void SetHelpOpener(HelpOpener opener);
 HookSlot<HelpOpener> &HelpOpenerSlot();

@@ -8,7 +8,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -18,11 +20,15 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -67,6 +73,9 @@ private:
     QIcon m_corrosion;
 };
 
+constexpr int kCancelPollMs = 50;
+constexpr qint64 kAfterCancelGraceMs = 300;
+
 // The cancellable progress window of a delete run.
 class CDeleteProgressWnd : public Device::IDeleteProgress
 {
@@ -93,6 +102,43 @@ public:
     }
 
     void End() override { m_dialog.reset(); }
+
+    bool Call(const std::function<bool()> &request, const std::function<void()> &cutOff) override
+    {
+        // The request waits on a thread of its own; this loop paints and
+        // takes the Cancel meanwhile (the window is modal over the browser).
+        QEventLoop loop;
+        bool result = false;
+        std::exception_ptr error;
+        std::thread worker([&] {
+            try {
+                result = request();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        // A request made after a Cancel (the logout) gets a moment before it
+        // is cut off too: an instrument that fell silent answers it at once.
+        const bool cancelledBefore = Cancelled();
+        QElapsedTimer since;
+        since.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (Cancelled() && (!cancelledBefore || since.elapsed() >= kAfterCancelGraceMs)) {
+                cutOff();
+            }
+        });
+        poll.start(kCancelPollMs);
+        loop.exec();
+        worker.join();
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return result;
+    }
+
+    bool Cancelled() const override { return m_dialog && m_dialog->wasCanceled(); }
 
 private:
     QWidget *m_parent;

@@ -3,6 +3,7 @@
 #include "data/DocumentHooks.h"
 #include "export/ui/ExportCursor.h"
 #include "export/ui/ExportFailure.h"
+#include "export/ui/ExportStartFolder.h"
 #include "export/ui/SeriesDxf.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
@@ -67,10 +68,13 @@ int CDxfExportCommand::RunInteractive()
     if (!TakeSeries(taken))
         return 0;
     m_source.OpenDetailRows(taken);
-    const QString chosen =
-        DocumentUi::SaveFileDialog({}, QStringLiteral("DXF Files (*.dxf)|*.dxf||"), QStringLiteral("dxf"));
-    if (!chosen.isEmpty())
+    // A folder for a name: the question starts there with no name filled in.
+    const QString chosen = DocumentUi::SaveFileDialog(ExportStartFolder(), QStringLiteral("DXF Files (*.dxf)|*.dxf||"),
+                                                      QStringLiteral("dxf"));
+    if (!chosen.isEmpty()) {
+        RememberExportFolder(chosen);
         Write(taken, chosen);
+    }
     return 0;
 }
 

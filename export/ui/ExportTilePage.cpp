@@ -1,9 +1,13 @@
 #include "export/ui/ExportTilePage.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 
@@ -40,6 +44,7 @@ int WidestCharacter(const QFontMetrics &metrics, const QString &text)
 CExportTilePage::CExportTilePage(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     // Every pixel is painted; nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -177,6 +182,14 @@ void CExportTilePage::paintEvent(QPaintEvent *)
             const QRect box(x, y, textWidth + 4 + tile.picture.width(), TileHeight(tile, textWidth));
             m_areas.push_back({box, static_cast<int>(level), tile.id});
             PaintTile(painter, tile, box, m_choice[level] == tile.id, m_hovered == tile.id);
+            const bool focused = hasFocus() && static_cast<int>(level) == m_focusLevel &&
+                                 (m_choice[level] == tile.id || (m_choice[level] < 0 && &tile == &group.tiles.front()));
+            if (focused) {
+                QStyleOptionFocusRect option;
+                option.initFrom(this);
+                option.rect = box.adjusted(2, 2, -2, -2);
+                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+            }
             y += TileGap + box.height();
         }
         if (group.tiles.empty() && m_preview) {
@@ -315,5 +328,88 @@ void CExportTilePage::mousePressEvent(QMouseEvent *event)
     update();
     if (m_onClick) {
         m_onClick(level, id);
+    }
+}
+
+int CExportTilePage::NextTileGroup(int level, int step) const
+{
+    for (int i = level + step; i >= 0 && i < static_cast<int>(m_groups.size()); i += step) {
+        if (!m_groups[static_cast<std::size_t>(i)].tiles.empty()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CExportTilePage::Choose(int level, int id)
+{
+    m_choice[static_cast<std::size_t>(level)] = id;
+    update();
+    if (m_onClick) {
+        m_onClick(level, id);
+    }
+}
+
+void CExportTilePage::focusInEvent(QFocusEvent *event)
+{
+    // Tab enters at the first group, Shift+Tab at the last.
+    if (event->reason() == Qt::BacktabFocusReason) {
+        m_focusLevel = NextTileGroup(static_cast<int>(m_groups.size()), -1);
+    } else if (event->reason() == Qt::TabFocusReason || m_focusLevel < 0) {
+        m_focusLevel = NextTileGroup(-1, 1);
+    }
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void CExportTilePage::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+bool CExportTilePage::focusNextPrevChild(bool next)
+{
+    if (hasFocus()) {
+        const int level = NextTileGroup(m_focusLevel, next ? 1 : -1);
+        if (level >= 0) {
+            m_focusLevel = level;
+            update();
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void CExportTilePage::keyPressEvent(QKeyEvent *event)
+{
+    if (m_focusLevel < 0 || m_focusLevel >= static_cast<int>(m_groups.size())) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const std::vector<TTile> &tiles = m_groups[static_cast<std::size_t>(m_focusLevel)].tiles;
+    const int chosen = m_choice[static_cast<std::size_t>(m_focusLevel)];
+    int index = -1;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].id == chosen) {
+            index = static_cast<int>(i);
+        }
+    }
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: step = 1; break;
+    case Qt::Key_Space:
+        if (!tiles.empty()) {
+            Choose(m_focusLevel, index >= 0 ? chosen : tiles.front().id);
+        }
+        return;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    const int target = std::clamp(index < 0 ? 0 : index + step, 0, static_cast<int>(tiles.size()) - 1);
+    if (!tiles.empty() && target != index) {
+        Choose(m_focusLevel, tiles[static_cast<std::size_t>(target)].id);
     }
 }

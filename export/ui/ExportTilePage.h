@@ -15,7 +15,11 @@ class QPainter;
 // tiles side by side, each group in a white frame under a title box, and a
 // last group that only shows a preview. A tile is a picture with a label of
 // at most two lines; hovering and the group's choice fill it with a light
-// blue gradient. A click on a tile makes it its group's choice.
+// blue gradient. A click on a tile makes it its group's choice. The page
+// takes the keyboard focus with Tab: Tab and Shift+Tab go from group to
+// group before they leave the page, the arrow keys choose within a group
+// (as a click would) and a dotted frame marks the group's choice while the
+// page has the focus.
 class CExportTilePage : public QWidget
 {
 public:
@@ -71,6 +75,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct TArea
@@ -90,11 +98,15 @@ private:
     int TileHeight(const TTile &tile, int textWidth) const;
     int TilesTop() const;
     int FrameBottom() const;
+    // The next group with tiles from `level` in direction `step`; -1 none.
+    int NextTileGroup(int level, int step) const;
+    void Choose(int level, int id);
 
     std::vector<TGroup> m_groups;
     std::vector<int> m_choice;
     std::vector<TArea> m_areas;
     int m_hovered = -1;
+    int m_focusLevel = -1;
     int m_frameBottom = 300;
     TPreviewPainter m_preview;
     TClickHandler m_onClick;

@@ -1,5 +1,7 @@
 #include "export/ui/SaveFileDialog.h"
 
+#include "export/ui/ExportStartFolder.h"
+
 #include <QFileDialog>
 
 QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix, const QStringList &filters)
@@ -25,10 +27,12 @@ QString AskTypedSaveFileName(QWidget *parent, const QString &defaultName, const 
     // The suffix a bare name gets follows the type the user picks.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    dialog.setDirectory(ExportStartFolder());
     dialog.selectFile(defaultName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
+    RememberExportFolder(dialog.selectedFiles().front());
     if (chosenFilter != nullptr) {
         *chosenFilter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     }

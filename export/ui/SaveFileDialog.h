@@ -6,7 +6,7 @@
 class QWidget;
 
 // The export dialogs' "save as" question: the chosen path, or empty when
-// cancelled. `suffix` is added to a name typed without one.
+// cancelled. It starts in ExportStartFolder() and keeps the chosen folder. `suffix` is added to a name typed without one.
 QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix, const QStringList &filters);
 
 // The same with a suffix per filter: a name typed without a suffix gets the

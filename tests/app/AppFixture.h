@@ -8,7 +8,9 @@
 #include "data/DeviceDoc.h"
 #include "data/DocumentHooks.h"
 #include "device/DeviceConnection.h"
+#include "export/ui/ExportStartFolder.h"
 #include "grid/TabGrid.h"
+#include "platform/HelpPage.h"
 #include "platform/Registry.h"
 #include "platform/ShellOpen.h"
 #include "platform/UiHooks.h"
@@ -20,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QWidget>
+#include <QWindow>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -47,12 +51,21 @@ struct KeptApplicationHooks
     HookSlot<ErrorBoxHook>::Scoped errorBox = ErrorBoxSlot().Keep();
     HookSlot<WaitCursorHook>::Scoped waitCursor = WaitCursorSlot().Keep();
     HookSlot<OpenUrlHook>::Scoped openUrl = OpenUrlSlot().Keep();
+    HookSlot<HelpPageHook>::Scoped helpPage = HelpPageSlot().Keep();
+    HookSlot<ProjectFolderHook>::Scoped projectFolder = ProjectFolderSlot().Keep();
     HookSlot<DocumentHooks>::Scoped document = DocumentHooksSlot().Keep();
     HookSlot<DeviceWizardFactory>::Scoped deviceWizard = DeviceWizardSlot().Keep();
     HookSlot<CTabGrid::TCsvExportHook>::Scoped csvExport = CTabGrid::CsvExportSlot().Keep();
     HookSlot<CTabGrid::TDxfExportHook>::Scoped dxfExport = CTabGrid::DxfExportSlot().Keep();
     HookSlot<CTabGrid::TCsvExportHook>::Scoped graphicExport = CTabGrid::GraphicExportSlot().Keep();
 };
+
+// A window's title as the window system shows it: "[*]" already made the
+// modified mark or nothing.
+inline QString ShownTitle(const QWidget *window)
+{
+    return window->windowHandle() != nullptr ? window->windowHandle()->title() : QString();
+}
 
 // A language pack or executable version record in the JSON form.
 inline QByteArray PackJson(const QString &productVersion, const QString &internalName, const QString &originalFileName,

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -50,6 +52,17 @@ bool SearchDone(CAutoUpdate &u)
 bool DownloadDone(CAutoUpdate &u)
 {
     return u.currentId() == CAutoUpdate::PageDownloadId && u.DownloadPage()->Done();
+}
+
+// The user's Return key, sent where the window system sends it: to the
+// focused widget of the active window.
+void PressReturn(CAutoUpdate &u)
+{
+    u.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&u));
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Return);
 }
 
 class AutoUpdateTest : public ::testing::Test
@@ -232,9 +245,9 @@ TEST_F(AutoUpdateTest, WizardFetchesASmallInstallerAndSaysWhenNothingIsNewer)
 {
     PutInstallers({"Setup_V_2_6_0.exe"}, 5000);
     auto update = NewUpdate();
-    EXPECT_TRUE(RunScripted(
-        *update, false,
-        {{SearchDone, [](CAutoUpdate &u) { u.next(); }}, {DownloadDone, [](CAutoUpdate &u) { u.accept(); }}}));
+    // Return on "Found a newer version" goes on to the download.
+    EXPECT_TRUE(RunScripted(*update, false,
+                            {{SearchDone, PressReturn}, {DownloadDone, [](CAutoUpdate &u) { u.accept(); }}}));
     EXPECT_EQ(QFileInfo(QDir(downloads).filePath(QStringLiteral("Setup_V_2_6_0.exe"))).size(), 5000);
 
     QFile::remove(QDir(server.root).filePath(kFolder + QStringLiteral("Setup_V_2_6_0.exe")));

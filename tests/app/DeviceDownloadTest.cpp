@@ -415,6 +415,93 @@ TEST_F(DeviceDownloadTest, CancelCutsAStalledReadOffAtOnce)
     EXPECT_TRUE(BoxTexts().isEmpty()) << "a cancelled file is no failure";
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(DeviceDownloadTest, AStalledOrTricklingInstrumentIsCancelledWithinASecondWhileTheWindowPaints)
+{
+    using InstrumentSim::Fault;
+    struct Case
+    {
+        const char *what;
+        const char *command;
+        Fault fault;
+        bool deleteAll;
+    };
+    frame.resize(300, 200);
+    frame.show();
+    int host = 60;
+    for (const Case &c : {Case{"the check that the instrument answers stalls", "@ID@", Fault::Silence, false},
+                          Case{"listing stalls", "DIRS", Fault::Silence, false},
+                          Case{"listing trickles", "DIRS", Fault::Trickle, false},
+                          Case{"delete-all's listing trickles", "DIRS", Fault::Trickle, true},
+                          Case{"deletion stalls", "DELF", Fault::Silence, true}}) {
+        SCOPED_TRACE(c.what);
+        // A fresh instrument each time: a trickle goes on after the cancel.
+        DeviceConnection.Disconnect();
+        Card(host++, {{QStringLiteral("Bridge.DIR/Alpha_1_1.krd"), CoverFile()},
+                      {QStringLiteral("Bridge.DIR/Beta_1_1.krd"), CoverFile()}});
+        sim->SetFault(QString::fromLatin1(c.command), c.fault, 1);
+        KvTest::MessageBoxRecorder recorded(IDYES);
+        CDeviceDoc fresh;
+        PaintCounter counter(&frame);
+        QTimer repaint;
+        QObject::connect(&repaint, &QTimer::timeout, &frame, [this] { frame.update(); });
+        repaint.start(20);
+        int paintsAtCommand = -1;
+        int paintsAtCancel = -1;
+        QElapsedTimer sinceCancel;
+        OnFirst(QString::fromLatin1(c.command), [&] {
+            paintsAtCommand = counter.paints;
+            // The user waits a little, then presses Cancel with the mouse.
+            QTimer::singleShot(400, &frame, [&] {
+                CProgressWnd *progress = CDeviceDownload::RunningProgress();
+                ASSERT_NE(progress, nullptr);
+                paintsAtCancel = counter.paints;
+                sinceCancel.start();
+                QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+            });
+        });
+        BrowserScript browser([](CUpfExplorer *) {});
+        CDeviceDownload download(&frame, &fresh);
+        if (c.deleteAll) {
+            download.DeleteAllOnDevice();
+        } else {
+            EXPECT_FALSE(download.DownloadFromDevice(QStringLiteral("\\")));
+        }
+        ASSERT_TRUE(sinceCancel.isValid());
+        EXPECT_LT(sinceCancel.elapsed(), 1000);
+        EXPECT_GE(paintsAtCancel - paintsAtCommand, 5) << "the window did not paint while the instrument waited";
+        EXPECT_EQ(browser.shown, 0);
+        EXPECT_FALSE(fresh.HasFolders());
+        QStringList texts;
+        for (const auto &box : recorded.Boxes()) {
+            texts << box.text;
+        }
+        QStringList expected;
+        if (c.deleteAll) {
+            expected << LoadResString(IdsConfirmDeleteAll);
+        }
+        if (QLatin1String(c.command) == u"DELF") {
+            // Three entries: the two files and their folder.
+            expected << Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QStringLiteral("3")});
+        }
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(CDeviceDownload::RunningProgress(), nullptr);
+        sim->SetLogSink({});
+    }
+}
+
 TEST_F(DeviceDownloadTest, CancelledWizardEndsSilentlyAfterTheProjectWasClosed)
 {
     Card(48, {{QStringLiteral("Deck_1_1.krd"), CoverFile()}});

@@ -3,6 +3,7 @@
 
 #include "app/AppHooks.h"
 #include "app/CommandIds.h"
+#include "app/HelpViewer.h"
 #include "app/LeftView.h"
 #include "app/LocalTree.h"
 #include "app/Logo.h"
@@ -35,6 +36,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -45,6 +47,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -128,7 +131,7 @@ TEST_F(MainFrameTest, ProjectOnTheCommandLineIsOpenedAndNamedInTheCaption)
     CMainFrame *frame = Start(site);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(FolderKeys(frame->Document()), QStringList({QStringLiteral("\\A\\B\\"), QStringLiteral("\\C\\")}));
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada - ") + site);
+    EXPECT_EQ(ShownTitle(frame), QStringLiteral("Kardometer Vada - ") + site);
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(frame->Splitter()->count(), 2);
     EXPECT_EQ(frame->Splitter()->widget(0), frame->LeftPane());
@@ -223,7 +226,7 @@ TEST_F(MainFrameTest, AMissingProjectOnTheCommandLineLeavesAnEmptyProject)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(m_user.messages, std::vector<unsigned>({4117}));
     EXPECT_FALSE(frame->Document().HasFolders());
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada"));
+    EXPECT_EQ(ShownTitle(frame), QStringLiteral("Kardometer Vada"));
 }
 
 TEST_F(MainFrameTest, DroppedProjectFilesAreAddedAndOthersIgnored)
@@ -256,7 +259,7 @@ TEST_F(MainFrameTest, DroppedProjectFilesAreAddedAndOthersIgnored)
 TEST_F(MainFrameTest, ListCommandsFollowTheProject)
 {
     CMainFrame *frame = Start();
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada"));
+    EXPECT_EQ(ShownTitle(frame), QStringLiteral("Kardometer Vada"));
     const int disabled[] = {Cmd::SaveProject, Cmd::SaveProjectAs, Cmd::CloseProject, Cmd::ExportCsv, Cmd::ExportGraphic,
                             Cmd::Copy,        Cmd::Delete,        Cmd::SelectAll,    Cmd::Print,     Cmd::ExportDxf};
     frame->UpdateCommandUI();
@@ -710,7 +713,7 @@ TEST_F(MainFrameTest, OpenCancelledInTheFileDialogKeepsTheProjectAsItWas)
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
     EXPECT_FALSE(frame->Document().IsModified());
     EXPECT_EQ(FolderKeys(frame->Document()), QStringList({QStringLiteral("\\A\\")}));
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kardometer Vada - ") + site);
+    EXPECT_EQ(ShownTitle(frame), QStringLiteral("Kardometer Vada - ") + site);
 
     // Modified: no save question before a file is chosen.
     frame->Document().SetModified();
@@ -753,12 +756,16 @@ TEST_F(MainFrameTest, EveryToolbarButtonShowsAPictureAndATipNamingItsCommand)
     EXPECT_EQ(pictures.size(), 9u);
 }
 
-TEST_F(MainFrameTest, HelpFromTheMenuTheToolbarAndF1OpensTheManual)
+TEST_F(MainFrameTest, HelpFromTheMenuTheToolbarAndF1ShowsTheManualInTheProgramsOwnViewer)
 {
+    // The application's own hooks, on a desktop without a browser: every
+    // address handed to it fails.
+    const KeptApplicationHooks kept;
+    InstallApplicationHooks();
     std::vector<QUrl> opened;
-    const auto recordUrls = OpenUrlSlot().Override([&opened](const QUrl &url) {
+    const auto noBrowser = OpenUrlSlot().Override([&opened](const QUrl &url) {
         opened.push_back(url);
-        return true;
+        return false;
     });
     KvTest::MessageBoxRecorder boxes;
     CMainFrame *frame = Start();
@@ -770,25 +777,55 @@ TEST_F(MainFrameTest, HelpFromTheMenuTheToolbarAndF1OpensTheManual)
 
     // Not shipped: the message names the file the program looked for.
     QTest::keyClick(frame, Qt::Key_F1);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(CHelpViewer::Current(), nullptr);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(boxes.Boxes()[0].text.contains(manual)) << boxes.Boxes()[0].text.toStdString();
 
     ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("bin/help"))));
-    ASSERT_TRUE(KvTest::WriteFile(manual, "<html></html>"));
+    ASSERT_TRUE(KvTest::WriteFile(manual, "<html><head><title>The manual</title></head><body>"
+                                          "<p><a href=\"keys.html#list\">Keys</a> "
+                                          "<a href=\"https://www.zevrak.example/\">Maker</a></p></body></html>"));
+    ASSERT_TRUE(KvTest::WriteFile(Path(QStringLiteral("bin/help/keys.html")),
+                                  "<html><head><title>Keys</title></head><body><h2 id=\"list\">Keys of the list"
+                                  "</h2></body></html>"));
     QAction *help = frame->Action(Cmd::HelpManual);
     EXPECT_EQ(help->shortcut(), QKeySequence(QKeySequence::HelpContents));
     QTest::keyClick(frame, Qt::Key_F1);
+    QPointer<CHelpViewer> viewer = CHelpViewer::Current();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    EXPECT_EQ(viewer->Browser()->source(), QUrl::fromLocalFile(manual));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("The manual"));
+    EXPECT_TRUE(viewer->Browser()->toPlainText().contains(QStringLiteral("Keys")));
+
+    // Links between the pages are followed in the viewer, by the keyboard;
+    // an address outside them goes to the desktop.
+    QTest::keyClick(viewer->Browser(), Qt::Key_Tab);
+    QTest::keyClick(viewer->Browser(), Qt::Key_Return);
+    EXPECT_EQ(viewer->Browser()->source().toLocalFile(), Path(QStringLiteral("bin/help/keys.html")));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Keys"));
+    QTest::keyClick(viewer->Browser(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(viewer->Browser()->source(), QUrl::fromLocalFile(manual));
+    EXPECT_TRUE(opened.empty());
+    QTest::keyClick(viewer->Browser(), Qt::Key_Tab);
+    QTest::keyClick(viewer->Browser(), Qt::Key_Tab);
+    QTest::keyClick(viewer->Browser(), Qt::Key_Return);
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl(QStringLiteral("https://www.zevrak.example/"))});
+
+    // The toolbar's button and the menu's item bring up the same window.
     QTest::mouseClick(ToolButton(frame, Cmd::HelpManual), Qt::LeftButton);
-    // The Help menu's item is the same command.
     bool inMenu = false;
     for (QAction *menu : frame->menuBar()->actions()) {
         inMenu = inMenu || (menu->menu() != nullptr && menu->menu()->actions().contains(help));
     }
     EXPECT_TRUE(inMenu);
     help->trigger();
-    EXPECT_EQ(opened, std::vector<QUrl>(3, QUrl::fromLocalFile(manual)));
+    EXPECT_EQ(CHelpViewer::Current(), viewer.data());
+    EXPECT_EQ(frame->findChildren<QTextBrowser *>().size(), 1);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+    QTest::keyClick(viewer->Browser(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.isNull(); }));
 }
 
 } // namespace
@@ -920,4 +957,95 @@ TEST_F(MainFrameTest, IdlePassesAskOnlyWhetherTheClipboardOffersSeries)
     EXPECT_EQ(doc.GetSeriesCount(), 2);
 
     QGuiApplication::clipboard()->clear();
+}
+
+namespace {
+
+// Every action of the menus and their submenus.
+QList<QAction *> MenuActions(CMainFrame *frame)
+{
+    QList<QAction *> found;
+    const std::function<void(const QMenu *)> walk = [&](const QMenu *menu) {
+        for (QAction *action : menu->actions()) {
+            found << action;
+            if (action->menu() != nullptr) {
+                walk(action->menu());
+            }
+        }
+    };
+    for (const QAction *top : frame->menuBar()->actions()) {
+        if (top->menu() != nullptr) {
+            walk(top->menu());
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(MainFrameTest, TheShippedManualNamesEveryKeyTheMenusShow)
+{
+    CMainFrame *frame = Start();
+    ASSERT_NE(frame, nullptr);
+    QFile file(QFileInfo(QStringLiteral(KV_APP_EXE)).dir().filePath(QStringLiteral("help/manual.html")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString manual = QString::fromUtf8(file.readAll());
+    QStringList shown;
+    QStringList missing;
+    for (const QAction *action : MenuActions(frame)) {
+        for (const QKeySequence &key : action->shortcuts()) {
+            // As the menu writes it beside the item.
+            const QString text = key.toString(QKeySequence::NativeText);
+            shown << text;
+            if (!manual.contains(QStringLiteral("<kbd>") + text.toHtmlEscaped() + QStringLiteral("</kbd>"))) {
+                missing << text;
+            }
+        }
+    }
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+    // What a download does, as the program does it.
+    EXPECT_FALSE(manual.contains(QStringLiteral("named after the instrument and the day")));
+    EXPECT_TRUE(manual.contains(QStringLiteral("\"Unnamed\"")));
+}
+
+TEST_F(MainFrameTest, TheTitleMarksUnsavedChangesAndSaveAsStartsInTheProjectsFolder)
+{
+    const QString folder = Path(QStringLiteral("sites"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString site = folder + QStringLiteral("/site.zvm");
+    WriteProject(site, {QStringLiteral("\\A\\")});
+    const KeptApplicationHooks kept;
+    InstallApplicationHooks();
+    KvTest::MessageBoxRecorder boxes;
+    CMainFrame *frame = Start(site);
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const QString saved = QStringLiteral("Kardometer Vada - ") + site;
+    EXPECT_EQ(ShownTitle(frame), saved);
+
+    // A change, as every edit reports it, marks the title; Ctrl+S clears it.
+    frame->Document().SetModified();
+    frame->Document().UpdateAllViews(nullptr, -1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownTitle(frame) == saved + QStringLiteral("*"); }, 3000))
+        << ShownTitle(frame).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->Action(Cmd::SaveProject)->isEnabled(); }, 3000));
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(frame->Document().IsModified());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownTitle(frame) == saved; }, 3000)) << ShownTitle(frame).toStdString();
+
+    // Save As shows the project's own folder, not the working directory.
+    ASSERT_NE(QDir::currentPath(), folder);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shown, folder);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }

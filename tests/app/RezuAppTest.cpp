@@ -65,7 +65,7 @@ TEST_F(RezuAppTest, FirstStartWritesTheDefaultsAndUsesTheDarkScheme)
     EXPECT_EQ(dark, 1u);
     EXPECT_EQ(DateTimeFormat, 0u);
     EXPECT_TRUE(GetColorScheme()->IsDark());
-    EXPECT_EQ(app->MainWindow()->windowTitle(), QStringLiteral("Kardometer Vada"));
+    EXPECT_EQ(ShownTitle(app->MainWindow()), QStringLiteral("Kardometer Vada"));
 }
 
 TEST_F(RezuAppTest, StoredSettingsAreReadBack)

@@ -322,3 +322,25 @@ TEST_F(ZvCommandsSim, CommandLinesAndRequestPathsGoOutInOneWriteWithoutDelay)
     EXPECT_EQ(NoDelayOfEnd(sim->Port(), false), 1) << "the program's end";
     EXPECT_EQ(NoDelayOfEnd(sim->Port(), true), 1) << "the instrument's end";
 }
+
+TEST_F(ZvCommandsSim, ATricklingListingEndsAtALimitSizedFromItsHeader)
+{
+    for (int i = 0; i < 12; ++i) {
+        PutFile(QStringLiteral("Series_%1_5.krd").arg(i), "x");
+    }
+    // 1.2 s to gather, then 0.1 ms a unit: far less than the trickle's 20 ms a
+    // byte, though every byte comes well within the read time-out.
+    CZvCommands::SetTimeoutScaleForTesting(0.01);
+    QString listing;
+    ASSERT_TRUE(commands->ListDirectory(0, listing));
+    const qsizetype bytes = listing.size();
+    ASSERT_GT(bytes, 300);
+
+    sim->SetFault(QStringLiteral("DIRS"), Fault::Trickle, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(commands->ListDirectory(0, listing));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(listing.isEmpty());
+    EXPECT_GE(took, std::chrono::milliseconds(1100));
+    EXPECT_LT(took, std::chrono::milliseconds(2500)) << "the trickle takes " << bytes * 20 << " ms";
+}

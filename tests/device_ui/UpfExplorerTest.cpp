@@ -12,8 +12,14 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
+
+#include <atomic>
+#include <memory>
 
 using namespace Device;
 
@@ -78,6 +84,70 @@ TEST_F(UpfExplorerTest, DeleteKeyDeletesTheSelectedFolderDeepestFirstAndKeepsWha
     dialog.CoverCheck()->click();
     dialog.OpenRow(0);
     EXPECT_EQ(RowTexts(dialog), QStringList{QStringLiteral("Beta")});
+}
+
+TEST_F(UpfExplorerTest, ASilentDeletionIsCancelledWithinASecondWhileTheBrowserPaints)
+{
+    ConnectTo(KvTest::LoopbackAddress(91), {QStringLiteral("Bridge/Alpha_1_1.krd"), QStringLiteral("Bridge/Beta_1_1.krd")});
+    const QString folder = kRoot + QStringLiteral("Bridge\\");
+    sim->SetFault(QStringLiteral("DELF"), InstrumentSim::Fault::Silence, 1);
+    KvTest::MessageBoxRecorder boxes(IDYES);
+    CUpfExplorer dialog(nullptr, listing, key);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.List()->setFocus();
+    SelectRow(dialog, 0);
+
+    // Paints of the browser, asked for all the time as a busy screen would.
+    struct PaintCounter : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+        int paints = 0;
+    } counter;
+    dialog.installEventFilter(&counter);
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, &dialog, [&dialog] { dialog.update(); });
+    repaint.start(20);
+    int paintsAtDelete = -1;
+    int paintsAtCancel = -1;
+    QElapsedTimer sinceCancel;
+    auto seen = std::make_shared<std::atomic<bool>>(false);
+    sim->SetLogSink([&, seen](const InstrumentSim::LogEntry &entry) {
+        if (entry.command != u"DELF" || seen->exchange(true)) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                paintsAtDelete = counter.paints;
+                // The user waits a little, then presses Cancel with the mouse.
+                QTimer::singleShot(400, &dialog, [&] {
+                    auto *progress = dialog.findChild<QProgressDialog *>();
+                    ASSERT_NE(progress, nullptr);
+                    auto *cancel = progress->findChild<QPushButton *>();
+                    ASSERT_NE(cancel, nullptr);
+                    paintsAtCancel = counter.paints;
+                    sinceCancel.start();
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                });
+            },
+            Qt::QueuedConnection);
+    });
+    QTest::keyClick(dialog.List(), Qt::Key_Delete);
+    sim->SetLogSink({});
+
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_GE(paintsAtCancel - paintsAtDelete, 5) << "the browser did not paint while the instrument was silent";
+    EXPECT_EQ(DeleteLog(), (QStringList{QStringLiteral("RLGI"), QStringLiteral("F4.10"),
+                                        QStringLiteral("DELF ") + folder + QStringLiteral("Alpha_1_1.krd"),
+                                        QStringLiteral("RLGO")}));
+    ASSERT_EQ(boxes.Boxes().size(), 1u) << "a cancelled deletion is no failure";
+    EXPECT_EQ(RowTexts(dialog), QStringList{QStringLiteral("Bridge")});
 }
 
 TEST_F(UpfExplorerTest, KeepAliveRenewsTheLockOnlyWhileOpen)

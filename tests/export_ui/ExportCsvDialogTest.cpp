@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFontMetrics>
@@ -211,4 +212,47 @@ TEST(ExportTilePage, GroupsFitTheirTitlesAndThePreviewFillsThePage)
     EXPECT_GE(page.TileRect(5).width(), QFontMetrics(bold).horizontalAdvance(title));
     EXPECT_GT(preview.right(), 650);
     EXPECT_LT(preview.right(), 700);
+}
+
+// Without a mouse: Tab reaches each group of tiles, the arrow keys choose
+// in it as a click would, and Tab goes on to the controls below.
+TEST_F(ExportCsvDialogTest, TheTilesAreReachedWithTabAndChosenWithTheArrowKeys)
+{
+    CExportCsvDialog dialog(Key);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QPushButton *cancel = dialog.findChild<QPushButton *>(QStringLiteral("IDCANCEL"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->setFocus();
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    };
+    key(Qt::Key_Tab); // round to the first control: the target group
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Page());
+    EXPECT_EQ(dialog.GetTargetKind(), 0);
+    key(Qt::Key_Down); // "Each object in a separate file"
+    EXPECT_EQ(dialog.GetTargetKind(), 1);
+    EXPECT_EQ(dialog.Page()->Choice(0), CExportCsvDialog::TileSeparateFiles);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down); // stops at the last tile, the clipboard
+    EXPECT_EQ(dialog.GetTargetKind(), 2);
+    key(Qt::Key_Up);
+    EXPECT_EQ(dialog.GetTargetKind(), 1);
+
+    key(Qt::Key_Tab); // the data group: "All"
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Page());
+    EXPECT_FALSE(dialog.IsAllData());
+    key(Qt::Key_Up);
+    EXPECT_TRUE(dialog.IsAllData());
+    EXPECT_EQ(dialog.GetTargetKind(), 1);
+
+    key(Qt::Key_Tab); // past the preview to the check boxes
+    EXPECT_NE(QApplication::focusWidget(), dialog.Page());
+    EXPECT_NE(qobject_cast<QCheckBox *>(QApplication::focusWidget()), nullptr);
+    key(Qt::Key_Tab, Qt::ShiftModifier); // back into the last group
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Page());
+    key(Qt::Key_Down);
+    EXPECT_FALSE(dialog.IsAllData());
+    EXPECT_EQ(dialog.GetTargetKind(), 1);
 }

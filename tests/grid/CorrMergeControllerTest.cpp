@@ -9,6 +9,7 @@
 #include "MergeFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -123,4 +124,36 @@ TEST_F(MergeController, CancelledMergeLeavesTheProjectAlone)
     merge->MergeCorrosion(1);
     EXPECT_EQ(merge->Session().StepCount(), 1);
     EXPECT_EQ(merge->Window()->NameEdit()->text(), u"South_merged"_s);
+}
+
+TEST_F(MergeController, CtrlZAndCtrlYUndoAndRedoAStep)
+{
+    DocumentHooks hooks = GetDocumentHooks();
+    hooks.switchMergedDocument = [this](int index, int marker) { merge->SwitchMergedDocument(index, marker); };
+    SetDocumentHooks(hooks);
+    merge->MergeCorrosion(0);
+    merge->MergeCorrosion(1);
+    CCorrMergeDlg *window = merge->Window();
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 600);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->repaint();
+    ASSERT_EQ(ShownCount(), 20);
+    ASSERT_EQ(QApplication::focusWidget(), window->NameEdit());
+
+    // The name has no change of its own: the keys step the merge.
+    QTest::keyClick(window->NameEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ShownCount(), 12);
+    QTest::keyClick(window->NameEdit(), Qt::Key_Z, Qt::ControlModifier); // nothing more to undo
+    EXPECT_EQ(ShownCount(), 12);
+    QTest::keyClick(window->NameEdit(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(ShownCount(), 20);
+
+    // A name being typed keeps Ctrl+Z for its text.
+    const QString name = window->NameEdit()->text();
+    QTest::keyClicks(window->NameEdit(), u"x"_s);
+    QTest::keyClick(window->NameEdit(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->NameEdit()->text(), name);
+    EXPECT_EQ(ShownCount(), 20);
 }

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,48 @@ TEST(ListCommandsTest, CutRemovesExactlyTheCopiedSeriesAtOnceAndUnasked)
     p.clipboard.clear();
     p.Send(UM_CUT);
     EXPECT_EQ(p.doc.GetSeriesCount(), 3);
+}
+
+// The row menu and Cut as a user without a mouse reaches them: the keys go
+// to the shown list.
+TEST(ListCommandsTest, TheMenuKeyAndShiftF10OpenTheRowMenuOfTheFocusedSeriesAndCtrlXCuts)
+{
+    Page p;
+    p.page->show();
+    p.page->activateWindow();
+    p.grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.page.get()));
+    // Focus on series b (after a click on a: b alone is chosen by Down).
+    p.SelectSeries(0, 0);
+    QTest::keyClick(p.grid, Qt::Key_Down);
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        SCOPED_TRACE(key);
+        p.popups.clear();
+        QTest::keyClick(p.grid, key, modifiers);
+        ASSERT_EQ(p.popups.size(), 1u);
+        std::vector<int> ids;
+        for (const auto &item : p.popups[0].items) {
+            ids.push_back(item.first);
+        }
+        EXPECT_EQ(ids, (std::vector<int>{2, 3, -4, 0, 5})); // Cut, Copy, Paste (nothing to paste), Delete
+        // Below the focused series' name, not wherever the mouse is.
+        CRect name;
+        p.grid->GetCellRect(3, 1, &name);
+        const QPoint at = p.grid->viewport()->mapFromGlobal(QPoint(p.popups[0].x, p.popups[0].y));
+        EXPECT_EQ(at, QPoint(name.left, name.bottom + 1)) << at.x() << "," << at.y();
+    }
+    // The menu's Copy chosen by the keyboard too.
+    p.menuAnswer = 3;
+    QTest::keyClick(p.grid, Qt::Key_Menu);
+    QCoreApplication::sendPostedEvents(p.page.get());
+    EXPECT_FALSE(p.clipboard.isEmpty());
+
+    p.clipboard.clear();
+    QTest::keyClick(p.grid, Qt::Key_X, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(p.page.get());
+    EXPECT_EQ(Names(*p.grid), QStringList({u"a"_s, u"c"_s}));
+    EXPECT_FALSE(p.clipboard.isEmpty());
 }
 
 TEST(ListCommandsTest, DeleteAsksAndRebindsTheRemainingCellsKeepingThemOpen)

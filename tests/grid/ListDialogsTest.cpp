@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QLabel>
+#include <QTest>
 #include <QTimeEdit>
 #include <QValidator>
 #include <QLineEdit>
@@ -254,6 +256,31 @@ TEST(DateTimeDlg, ShowsTheUsersDateAndClockStyleWithSeconds)
         }
         DateTimeFormat = saved;
     });
+}
+
+TEST(DateTimeDlg, EveryFieldIsLabelledAndTheLabelsKeysReachTheNewDateAndTime)
+{
+    CDateTimeDlg dialog;
+    dialog.SetOriginalTime(1700000000);
+    dialog.SetNewTime(1700000000);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QStringList labels;
+    for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+        labels << label->text();
+    }
+    labels.sort();
+    EXPECT_EQ(labels, QStringList({QStringLiteral("&Date:"), QStringLiteral("&Time:"), QStringLiteral("New"),
+                                   QStringLiteral("Recorded")}));
+    for (const QLineEdit *recorded : dialog.findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_FALSE(recorded->accessibleName().isEmpty());
+    }
+    QTest::keyClick(&dialog, Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.TimePicker());
+    QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.DatePicker());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Adjust time"));
 }
 
 } // namespace

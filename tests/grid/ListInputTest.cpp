@@ -473,6 +473,21 @@ TEST(ListInputTest, TheFocusRowIsFramedWhileTheListHasTheKeys)
 }
 
 
+// A tip armed by the hover must not open over what the click opens (a
+// dialog): the click ends it before it shows.
+TEST(ListInputTest, AClickEndsTheTipItsHoverArmed)
+{
+    Page p(2);
+    p.doc.SetSeriesName(1, u"A name far too long for the column it is shown in"_s);
+    p.doc.UpdateAllViews(nullptr, 1);
+    QToolTip::hideText();
+    QTest::mouseMove(p.grid->viewport(), p.CellPoint(1, 1));
+    QTest::mouseMove(p.grid->viewport(), p.CellPoint(3, 1));
+    QTest::mouseClick(p.grid->viewport(), Qt::LeftButton, {}, p.CellPoint(3, 1));
+    EXPECT_FALSE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1500));
+    QToolTip::hideText();
+}
+
 // The drawn list grows with the user's font; at the default one it keeps
 // the sizes its pixel tests know.
 TEST(ListInputTest, RowsAndTheSeriesHeaderFollowTheApplicationFont)

@@ -141,6 +141,59 @@ TEST(MakeDemo, HoldsEachCoverModeWithBothAxesSnapshotsAndDiameters)
     StreamIO::ShutdownStreamIO();
 }
 
+// A cross scan covers a field: its lines lie a few hundred millimetres
+// apart (not side by side, which left the view a black block) and each line
+// runs across every line of the other axis.
+TEST(MakeDemo, CrossLineSeriesSpanAFieldWithLinesAsFarApartAsOnSite)
+{
+    const QString out = KvTest::NewTempFolder(QStringLiteral("demo"));
+    ASSERT_EQ(RunMakeDemo({QStringLiteral("--out"), out}), 0);
+    StreamIO::InitStreamIO();
+    {
+        CDeviceDoc project;
+        ASSERT_TRUE(project.OpenProject(out + QStringLiteral("/Demo.zvm"), false));
+        int crossSeries = 0;
+        for (const QString &folderPath : {QStringLiteral("\\"), QStringLiteral("\\Garage\\")}) {
+            const CDeviceData *folder = project.LookupFolder(folderPath);
+            ASSERT_NE(folder, nullptr);
+            for (int i = 0; i < folder->GetSeriesCount(); ++i) {
+                const CCovermeterData *cover = folder->GetSeries(i)->Cover();
+                if (cover == nullptr || cover->MeasurementMode() != 4) {
+                    continue;
+                }
+                ++crossSeries;
+                const TCoverEvalSettings &settings = cover->Settings();
+                SCOPED_TRACE(folder->GetSeries(i)->name.toStdString());
+                EXPECT_GE(settings.lineHeight, 200);
+                EXPECT_GE(settings.gridWidth, 200);
+                int xLines = 0;
+                int yLines = 0;
+                double xLength = 0;
+                double yLength = 0;
+                for (int line = 0; line < CoverLineCount; ++line) {
+                    const auto readings = cover->ReadingsOf(line);
+                    if (readings.empty()) {
+                        continue;
+                    }
+                    const double length = (readings.back().first - readings.front().first) * cover->GetPositionScale();
+                    if (line < CoverXLineCount) {
+                        ++xLines;
+                        xLength = std::max(xLength, length);
+                    } else {
+                        ++yLines;
+                        yLength = std::max(yLength, length);
+                    }
+                }
+                EXPECT_GE(xLength, (yLines - 1) * settings.gridWidth);
+                EXPECT_GE(yLength, (xLines - 1) * settings.lineHeight);
+            }
+        }
+        EXPECT_EQ(crossSeries, 2);
+        project.Clear();
+    }
+    StreamIO::ShutdownStreamIO();
+}
+
 TEST(MakeDemo, PointsTheConnectionWizardAtALoopbackAddressOnly)
 {
     ASSERT_EQ(RunMakeDemo({QStringLiteral("--address"), QStringLiteral("127.0.0.42")}), 0);

@@ -13,7 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -217,6 +223,48 @@ TEST_F(FirmwareUpdateCheckTest, TheReminderNeverHoldsUpADisconnect)
     sink.Drain();
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Repeatedly it was not possible")));
+}
+
+TEST_F(FirmwareUpdateCheckTest, AFailedSettingsWriteNeverHoldsUpADisconnect)
+{
+    SUpdateSettings closed = server.Settings();
+    closed.port = FtpServer::ClosedPort();
+    auto device = Instrument();
+    // A file where the settings' folder should be makes every write fail.
+    const QString folder = QFileInfo(CRegistry::LocationOf(kSettingsKey)->file).absolutePath();
+    const QString kept = folder + QStringLiteral(".kept");
+    ASSERT_TRUE(!QFileInfo::exists(folder) || QDir().rename(folder, kept));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    RealBoxWatcher boxes;
+    // The real hook, noting a box asked for on the check's own thread.
+    std::atomic<bool> askedByWorker{false};
+    const MessageBoxHook real = MessageBoxSlot().Get();
+    const auto spy = MessageBoxSlot().Override([&](const QString &text, const QString &caption, unsigned flags) {
+        if (QThread::currentThread() != qApp->thread()) {
+            askedByWorker = true;
+        }
+        return real(text, caption, flags);
+    });
+    auto check = std::make_unique<CFirmwareUpdateCheck>(&sink, QString(), closed);
+    check->Start(device.get(), UM_DEVICE_APP_VERSION, UM_DEVICE_OS_VERSION, 0);
+    // The counters' write fails at once against the closed port; the
+    // instrument goes while its box is due, and its checker with it.
+    KvTest::WaitUntil([&] { return askedByWorker.load(); }, 1000);
+    check.reset();
+    EXPECT_TRUE(KvTest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return boxes.texts.size() == 2;
+    }));
+    sink.Drain();
+    // One box for each of the two counters.
+    const QString failed = QStringLiteral("The registry entry could not be written.");
+    EXPECT_EQ(boxes.texts, (QStringList{failed, failed}));
+
+    QFile::remove(folder);
+    ASSERT_TRUE(!QFileInfo::exists(kept) || QDir().rename(kept, folder));
 }
 
 TEST(FwFailCountersTest, RemindersThinOutOverFourHundredFailures)

@@ -7,7 +7,7 @@ namespace InstrumentSim {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, const char16_t *>, 15> kNames = {{
+constexpr std::array<std::pair<Fault, const char16_t *>, 16> kNames = {{
     {Fault::None, u"none"},
     {Fault::Silence, u"silence"},
     {Fault::Question, u"question"},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<Fault, const char16_t *>, 15> kNames = {{
     {Fault::BadCount, u"bad-count"},
     {Fault::Nak, u"nak"},
     {Fault::Resend, u"resend"},
+    {Fault::Trickle, u"trickle"},
 }};
 
 } // namespace

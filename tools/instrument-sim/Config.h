@@ -87,6 +87,7 @@ enum class Fault {
     BadCount,       // binary: one answer byte fewer than the frame needs
     Nak,            // update frames: a negative acknowledge
     Resend,         // chunked transfer: the first chunk is asked for again
+    Trickle,        // text: the answer goes out one byte every 20 ms
 };
 
 // "silence", "question", "bad-header", ...; nullopt for an unknown name.

@@ -24,6 +24,7 @@ constexpr quint32 kMaxPath = 0x10000;
 constexpr quint32 kMaxUpload = 0x500000;
 constexpr quint32 kMaxTransfer = 64u << 20;
 constexpr qint64 kBodyChunk = 1 << 20;
+constexpr int kTrickleGapMs = 20;
 const QByteArray kOk = QByteArrayLiteral("OK");
 const QByteArray kQuestion = QByteArrayLiteral("?");
 const QByteArray kResyncPayload = QByteArray::fromHex("0005555AAAAFFFF0");
@@ -229,10 +230,12 @@ void Session::TextCommand()
 void Session::Answer(const QString &command, const QByteArray &answer, Fault fault)
 {
     // In CR LF mode the instrument echoes the command word and a blank.
-    if (m_instrument.CrLf() || fault == Fault::CrLf) {
-        m_io.Write(command.toLatin1() + ' ' + answer + "\r\n");
+    const QByteArray framed = m_instrument.CrLf() || fault == Fault::CrLf ? command.toLatin1() + ' ' + answer + "\r\n"
+                                                                          : answer + kCr;
+    if (fault == Fault::Trickle) {
+        m_io.Trickle(framed, kTrickleGapMs);
     } else {
-        m_io.Write(answer + kCr);
+        m_io.Write(framed);
     }
 }
 

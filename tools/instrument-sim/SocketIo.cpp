@@ -84,6 +84,23 @@ bool SocketIo::Read(char *dest, std::size_t n, int timeoutMs)
     return true;
 }
 
+bool SocketIo::Trickle(const QByteArray &data, int gapMs)
+{
+    for (const char byte : data) {
+        if (!Write(&byte, 1)) {
+            return false;
+        }
+        pollfd stop = {m_stopFd, POLLIN, 0};
+        int n = 0;
+        while ((n = ::poll(&stop, 1, gapMs)) < 0 && errno == EINTR) {
+        }
+        if (n != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SocketIo::Write(const char *data, std::size_t n)
 {
     while (n > 0 && m_fd >= 0) {

@@ -30,6 +30,9 @@ public:
 
     bool Write(const char *data, std::size_t n);
     bool Write(const QByteArray &data) { return Write(data.constData(), static_cast<std::size_t>(data.size())); }
+    // One byte at a time, gapMs apart: a slow link or a busy instrument.
+    // Ends early when the simulator stops or the peer goes.
+    bool Trickle(const QByteArray &data, int gapMs);
 
     // Ends the connection with FIN after what was written, or with RST.
     void Close();

@@ -109,11 +109,23 @@ std::unique_ptr<TMeasSeries> CoverSeries(const QString &name, int mode, int xLin
     CCovermeterData *cover = series->Cover();
     cover->SetMeasurementMode(mode);
     cover->SetTimeStamp(series->timeStamp);
+    // Cross lines are laid out over a whole field, a few hundred millimetres
+    // apart, each line crossing every line of the other axis; the other
+    // modes keep the instrument's default spacing of lines side by side.
+    const bool cross = mode == 4;
+    const int xSpacing = cross ? 500 : cover->Settings().lineHeight;
+    const int ySpacing = cross ? 600 : cover->Settings().gridWidth;
+    if (cross) {
+        cover->Settings().lineHeight = static_cast<std::uint16_t>(xSpacing);
+        cover->Settings().gridWidth = static_cast<std::uint16_t>(ySpacing);
+    }
+    const int xLength = cross ? std::max(yLines - 1, 1) * ySpacing + 300 : 2400;
+    const int yLength = cross ? std::max(xLines - 1, 1) * xSpacing + 300 : 1800;
     for (int line = 0; line < xLines; ++line) {
-        AddCoverLine(*cover, line, 2400, 20 * line, seed, mode != 0);
+        AddCoverLine(*cover, line, xLength, 20 * line, seed, mode != 0);
     }
     for (int line = 0; line < yLines; ++line) {
-        AddCoverLine(*cover, CoverXLineCount + line, 1800, 30 * line + 10, seed + 1, mode != 0);
+        AddCoverLine(*cover, CoverXLineCount + line, yLength, 30 * line + 10, seed + 1, mode != 0);
     }
     return series;
 }
