@@ -13,6 +13,7 @@
 #include "export/ui/ExportStartFolder.h"
 #include "grid/GridDialogs.h"
 #include "platform/HelpPage.h"
+#include "platform/AppMessages.h"
 #include "platform/ShellOpen.h"
 #include "platform/UiHooks.h"
 
@@ -43,9 +44,19 @@ Result OnUiThread(const std::function<Result()> &call)
     if (QThread::currentThread() == qApp->thread()) {
         return call();
     }
+    // The wait inside Qt orders the call and its answer; a ThreadSanitizer
+    // build is told so both ways.
     Result result{};
+    HandOverRelease(&result);
     QMetaObject::invokeMethod(
-        qApp, [&] { result = call(); }, Qt::BlockingQueuedConnection);
+        qApp,
+        [&] {
+            HandOverAcquire(&result);
+            result = call();
+            HandOverRelease(&result);
+        },
+        Qt::BlockingQueuedConnection);
+    HandOverAcquire(&result);
     return result;
 }
 

@@ -137,14 +137,11 @@ void CAutoUpdate::RunTask(std::function<void()> work, std::function<void()> done
     m_ftp->SetAbortFlag(&m_taskAbort);
     m_task = std::thread([this, work = std::move(work), done = std::move(done), cancelled] {
         work();
-        QMetaObject::invokeMethod(
-            this,
-            [done, cancelled] {
-                if (!*cancelled) {
-                    done();
-                }
-            },
-            Qt::QueuedConnection);
+        PostCall(this, [done, cancelled] {
+            if (!*cancelled) {
+                done();
+            }
+        });
     });
 }
 
@@ -229,8 +226,7 @@ void CAutoUpdate::StartDownload()
                     }
                     lastPercent = percent;
                     lastShown = shown;
-                    QMetaObject::invokeMethod(
-                        page, [page, written, total] { page->ShowProgress(written, total); }, Qt::QueuedConnection);
+                    PostCall(page, [page, written, total] { page->ShowProgress(written, total); });
                 });
             outcome->path = download.Path();
             outcome->error = download.ErrorText();

@@ -1,12 +1,11 @@
 #include "app/DeviceCall.h"
 
+#include "app/InputGate.h"
+
 #include <QApplication>
-#include <QEvent>
 #include <QEventLoop>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 
 #include <exception>
 #include <thread>
@@ -14,59 +13,6 @@
 namespace {
 
 constexpr int kCancelRepeatMs = 50;
-
-bool IsUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove: return true;
-    default: return false;
-    }
-}
-
-// While a cancellable call runs: input reaches the cancel window and a
-// modal box on top of everything (one the call asked); nothing else, so no
-// other command starts meanwhile.
-class CInputGate : public QObject
-{
-public:
-    explicit CInputGate(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
-    ~CInputGate() override { qApp->removeEventFilter(this); }
-    CInputGate(const CInputGate &) = delete;
-    CInputGate &operator=(const CInputGate &) = delete;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!IsUserInput(event->type())) {
-            return false;
-        }
-        const auto *widget = qobject_cast<const QWidget *>(watched);
-        if (widget == nullptr) {
-            // Input reaches widgets through their QWindow first; a shortcut
-            // goes to its action, which would start a command.
-            return event->type() == QEvent::Shortcut;
-        }
-        const QWidget *top = widget->window();
-        return top != m_window.data() && top != QApplication::activeModalWidget();
-    }
-
-private:
-    QPointer<QWidget> m_window;
-};
 
 } // namespace
 

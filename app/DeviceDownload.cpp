@@ -8,7 +8,6 @@
 #include "device/DeviceFileList.h"
 #include "device/DeviceRecords.h"
 #include "device/PlatformDevice.h"
-#include "device/TextFormat.h"
 #include "device/UpfExplorerModel.h"
 #include "device/ZvDevice.h"
 #include "device/ui/UpfExplorer.h"
@@ -24,6 +23,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -122,10 +122,10 @@ SDeviceCallCancel CancelThrough(CProgressWnd &progress, Device::CZvDevice *devic
             }};
 }
 
-// Connects as CDeviceConnection::Connect does, but asks a connected
-// instrument whether it still answers under the progress window's Cancel: a
-// silent one would hold the window through the identification and the
-// release. False when the user cancelled.
+// Connects as CDeviceConnection::Connect does, but every instrument call
+// runs under the progress window's Cancel: a silent instrument would hold
+// the window through each identification and the release. False when the
+// user cancelled.
 bool ConnectCancellable(QWidget *frame, CDeviceConnection &connection)
 {
     if (Device::CZvDevice *device = connection.GetDevice()) {
@@ -144,8 +144,19 @@ bool ConnectCancellable(QWidget *frame, CDeviceConnection &connection)
             connection.Disconnect();
         }
     }
-    connection.Connect(true);
-    return true;
+    // A fresh instrument is asked who it is and what it runs (for the
+    // firmware check) under the same Cancel.
+    bool cancelled = false;
+    connection.Connect(true, [&](const std::function<void()> &introduce) {
+        CProgressWnd progress(frame, LoadResString(IdsCheckingDeviceConnection), LoadResString(IdsCancel));
+        CRunningCommand::s_progress = &progress;
+        progress.SetText(QString());
+        progress.SetRange(0, 0);
+        DeviceCall(CancelThrough(progress, connection.GetDevice()), introduce);
+        cancelled = progress.Cancelled();
+        return !cancelled;
+    });
+    return !cancelled;
 }
 
 // A request cut off leaves the instrument either idle (it had fallen silent)
@@ -451,8 +462,7 @@ void CDeviceDownload::DeleteAllOnDevice()
     }
     if (cancelled) {
         const int remaining = int(entries.size()) - deleted;
-        Tell(Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}),
-             MB_OK | MB_ICONWARNING);
+        Tell(FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}), MB_OK | MB_ICONWARNING);
     } else if (failed) {
         ShowError(IdsDeleteAllFailed);
     } else {

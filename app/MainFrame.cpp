@@ -641,7 +641,8 @@ void CMainFrame::UpdateCaption()
     const QString title = m_document.GetTitle(false);
     // The window system shows "[*]" as the desktop's modified mark while the
     // project has unsaved changes, and as nothing otherwise.
-    const QString caption = (title.isEmpty() ? AppName : AppName + QStringLiteral(" - ") + title) + QStringLiteral("[*]");
+    const QString caption =
+        (title.isEmpty() ? AppName : AppName + QStringLiteral(" - ") + title) + QStringLiteral("[*]");
     if (windowTitle() != caption) {
         setWindowTitle(caption);
     }

@@ -1,7 +1,6 @@
 #include "app/PageDownload.h"
 
 #include "app/AutoUpdate.h"
-#include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "resources/StringIds.h"
 
@@ -33,8 +32,7 @@ CPageDownload::CPageDownload(CAutoUpdate *sheet) : QWizardPage(sheet), m_sheet(s
 void CPageDownload::initializePage()
 {
     m_done = false;
-    m_title->setText(
-        Device::FormatTableText(LoadPlatformString(IdsDownloadingFile), {m_sheet->SearchResult().choice.name}));
+    m_title->setText(FormatTableText(LoadPlatformString(IdsDownloadingFile), {m_sheet->SearchResult().choice.name}));
     m_bar->setValue(0);
     m_bar->show();
     m_amount->setText(QStringLiteral("0"));
@@ -51,7 +49,7 @@ void CPageDownload::ShowProgress(std::uint64_t written, std::uint64_t total)
     m_bar->setValue(int(double(written) / double(total) * 100));
     const float megabytes = float(written) / float(1 << 20);
     const QString text =
-        Device::FormatTableText(LoadPlatformString(IdsMBDownloaded), {QString::asprintf("%0.2f", double(megabytes))});
+        FormatTableText(LoadPlatformString(IdsMBDownloaded), {QString::asprintf("%0.2f", double(megabytes))});
     if (text != m_amount->text()) {
         m_amount->setText(text);
     }
@@ -61,8 +59,8 @@ void CPageDownload::ShowSaved(const QString &path)
 {
     m_bar->setValue(100);
     m_amount->hide();
-    m_title->setText(Device::FormatTableText(LoadPlatformString(IdsInstallerWasSavedAs),
-                                             {QDir::toNativeSeparators(path), m_sheet->Environment().productName})
+    m_title->setText(FormatTableText(LoadPlatformString(IdsInstallerWasSavedAs),
+                                     {QDir::toNativeSeparators(path), m_sheet->Environment().productName})
                          .replace(QLatin1String("\r\n"), QLatin1String("\n")));
     m_done = true;
     Q_EMIT completeChanged();

@@ -1,7 +1,6 @@
 #include "app/PageSearch.h"
 
 #include "app/AutoUpdate.h"
-#include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "resources/StringIds.h"
 
@@ -23,7 +22,7 @@ QLabel *CentredLabel(QWidget *parent)
 // Table texts carry CR LF; a label wants plain line feeds.
 QString Fill(unsigned id, const QStringList &args)
 {
-    return Device::FormatTableText(LoadPlatformString(id), args).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return FormatTableText(LoadPlatformString(id), args).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 } // namespace

@@ -16,7 +16,6 @@ CProgressWnd::CProgressWnd(QWidget *parent, const QString &caption, const QStrin
       m_bar(new QProgressBar(this)), m_cancel(new QPushButton(cancelText, this))
 {
     setWindowTitle(caption);
-    setWindowModality(Qt::WindowModal);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setMinimumWidth(320);
     m_bar->setRange(0, 100);

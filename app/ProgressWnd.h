@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/InputGate.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -7,12 +9,14 @@ class QProgressBar;
 class QPushButton;
 
 // The cancellable popup progress window of the instrument commands: a
-// caption, a text line, a bar and one button. It is window-modal over its
-// parent, so the main window takes no input while it is up, and the
-// command that owns it keeps control: it steps the bar and pumps the event
-// queue between its steps, then asks whether the user cancelled. Pressing
-// the button (or Escape while pumping, or closing the window) only raises
-// the cancelled flag; the window closes when the object is destroyed.
+// caption, a text line, a bar and one button. While it is up no other
+// window takes input, and the command that owns it keeps control: it steps
+// the bar and pumps the event queue between its steps, then asks whether
+// the user cancelled. Pressing the button (or Escape while pumping, or
+// closing the window) only raises the cancelled flag; the window closes
+// when the object is destroyed. It is not modal: the window system's close
+// of a window a modal one blocks never arrives, and the main window's close
+// must arrive to cancel the command.
 class CProgressWnd : public QDialog
 {
 public:
@@ -49,6 +53,7 @@ private:
     QLabel *m_text;
     QProgressBar *m_bar;
     QPushButton *m_cancel;
+    CInputGate m_gate{this};
     int m_step = 1;
     bool m_cancelled = false;
     bool m_cancelOnEscape = true;

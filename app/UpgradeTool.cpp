@@ -1,7 +1,6 @@
 #include "app/UpgradeTool.h"
 
 #include "device/DeviceConnection.h"
-#include "device/TextFormat.h"
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
@@ -139,9 +138,8 @@ bool UpdateDevice(CVersionOffers &offers, const QString &program, QWidget *windo
     WriteUpgradeToolSettings(QCoreApplication::applicationDirPath());
     QString error;
     if (!RunUpgradeTool(program, window, &error)) {
-        ShowMessageBox(
-            Device::FormatTableText(LoadPlatformString(IdsUpgradeToolCouldNot), {QDir::toNativeSeparators(program)}),
-            {}, MB_OK | MB_ICONERROR);
+        ShowMessageBox(FormatTableText(LoadPlatformString(IdsUpgradeToolCouldNot), {QDir::toNativeSeparators(program)}),
+                       {}, MB_OK | MB_ICONERROR);
         return false;
     }
     offers.ClearDeviceOffers();

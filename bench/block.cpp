@@ -15,7 +15,9 @@
 // ("x_memcpy_after_close") and after the close gave the memory back
 // ("x_memcpy_after_give_back"; "rss_after_give_back_mb" the resident
 // memory then against before the project was opened). The program's heap
-// policy (HeapRelease.h) is in force.
+// policy (HeapRelease.h) is in force. The loads run right after a
+// QHash<QString, int> insert, the memcpy in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the loads' state was dirty here).
 #include "HeapPolicyMain.h"
 #include "data/CovermeterData.h"
 #include "data/DeviceDoc.h"
@@ -28,6 +30,7 @@
 #include "tests/data/FieldLikeBytes.h"
 
 #include "HeapInUse.h"
+#include "VectorStates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +38,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -123,26 +127,34 @@ void BM_LoadLargestCoverSeries(benchmark::State &state)
     double copy = 0.0;
     double load = 0.0;
     double evaluation = 0.0;
+    int dirty = -1;
     for (auto _ : state) {
         auto store = std::make_unique<CCovermeterData>();
+        BenchState::Baseline();
         const auto t0 = Clock::now();
         std::memcpy(target.data(), file.bytes.data(), file.bytes.size());
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
+        dirty = std::max(dirty, BenchState::ProgramSeen());
+        const auto l0 = Clock::now();
         if (!Load(*store, file)) {
             state.SkipWithError("the series did not load");
             break;
         }
-        const auto t2 = Clock::now();
+        const auto l1 = Clock::now();
+        BenchState::Program();
+        const auto e0 = Clock::now();
         store->Recalculate();
-        const auto t3 = Clock::now();
-        state.SetIterationTime(Seconds(t1, t2));
+        const auto e1 = Clock::now();
+        state.SetIterationTime(Seconds(l0, l1));
         copy += Seconds(t0, t1);
-        load += Seconds(t1, t2);
-        evaluation += Seconds(t2, t3);
+        load += Seconds(l0, l1);
+        evaluation += Seconds(e0, e1);
         store.reset();
     }
+    BenchState::Baseline();
+    state.counters["dirty_state"] = dirty;
     state.counters["x_memcpy"] = load / copy;
     state.counters["x_memcpy_no_eval"] = (load - evaluation) / copy;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -188,15 +200,18 @@ void BM_LoadAfterClose(benchmark::State &state)
     double kept = 0.0;
     auto timedLoad = [&](double &load) {
         auto store = std::make_unique<CCovermeterData>();
+        BenchState::Baseline();
         const auto t0 = Clock::now();
         std::memcpy(target.data(), file.bytes.data(), file.bytes.size());
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
+        BenchState::Program();
+        const auto l0 = Clock::now();
         const bool loaded = Load(*store, file);
-        const auto t2 = Clock::now();
+        const auto l1 = Clock::now();
         copy += Seconds(t0, t1);
-        load += Seconds(t1, t2);
+        load += Seconds(l0, l1);
         return loaded;
     };
     for (auto _ : state) {

@@ -7,13 +7,16 @@
 //   20,000 bare Rectangle calls of the same size; "ratio" = map / bare
 //   (goal: at most 3); "frame_ms" is the same view without readings
 //   (frame, axes, legend) and "cells_ratio" the cells alone against the
-//   bare calls.
+//   bare calls. The views draw right after a QHash<QString, int> insert,
+//   as the program's event handling leaves them, the bare calls in a clean
+//   vector state (VectorStates.h).
 #include "data/CorrosionData.h"
 #include "platform/draw/QtDc.h"
 #include "views/CorrosionAreaScan.h"
 #include "views/CorrosionCellStyle.h"
 
 #include "OffscreenBench.h"
+#include "VectorStates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,12 +122,14 @@ void MapAgainstBareRectangles(benchmark::State &state)
     const int cellH = plot.Height() / 200;
     Clock::duration mapTime{}, bareTime{}, frameTime{};
     for (auto _ : state) {
+        BenchState::Program();
         const auto t0 = Clock::now();
         {
             QtDc dc(image);
             map.Draw(&dc, 0, 0, image.width(), image.height());
         }
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         {
             QtDc dc(image);
             dc.SelectPen(DcPen::Null());
@@ -138,6 +143,7 @@ void MapAgainstBareRectangles(benchmark::State &state)
             }
         }
         benchmark::ClobberMemory();
+        BenchState::Program();
         const auto t2 = Clock::now();
         {
             QtDc dc(image);

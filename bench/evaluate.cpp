@@ -3,9 +3,20 @@
 // flat array of the same readings' mean signals. The "x_baseline" counter is
 // the time of one evaluation in units of that pass, measured in the same
 // loop; "x_walk" is the same baseline walking the store's own lines.
+//
+// The baselines run in a clean vector state, the program's passes right
+// after a QHash<QString, int> insert, as the program's event handling leaves
+// them (VectorStates.h; "dirty_state" 1 when that state was dirty here).
+// The baseline and the recalculation are timed twice more: from a clean
+// state ("x_baseline_clean") and from ymm upper halves holding data, dirty
+// on any processor with AVX ("x_baseline_halves"); the baseline's
+// "x_baseline_halves" is what this processor charges plain SSE code for a
+// dirty state.
 
 #include "data/CoverCalculator.h"
 #include "data/CovermeterData.h"
+
+#include "VectorStates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,28 +111,55 @@ double Seconds(Clock::time_point from, Clock::time_point to)
 
 // Each iteration times the flat baseline and the walk over the same series
 // right before the pass under test, so that all see the same load on a
-// shared machine; the ratios are of the sums.
+// shared machine; the ratios are of the sums. With otherStates the pass is
+// timed again from a clean state and from dirty upper halves.
 template <typename F>
-void Timed(benchmark::State &state, const CCovermeterData &reference, F &&pass)
+void Timed(benchmark::State &state, const CCovermeterData &reference, F &&pass, bool otherStates = false)
 {
     const std::vector<float> &signals = FlatSignals(reference);
     double total = 0.0;
+    double clean = 0.0;
+    double halves = 0.0;
     double baseline = 0.0;
     double walk = 0.0;
+    int dirty = -1;
     for (auto _ : state) {
+        BenchState::Baseline();
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(BaselinePass(signals));
         const auto t1 = Clock::now();
+        BenchState::Baseline();
+        const auto w0 = Clock::now();
         benchmark::DoNotOptimize(WalkPass(reference));
+        const auto w1 = Clock::now();
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t2 = Clock::now();
         pass();
         const auto t3 = Clock::now();
         state.SetIterationTime(Seconds(t2, t3));
         baseline += Seconds(t0, t1);
-        walk += Seconds(t1, t2);
+        walk += Seconds(w0, w1);
         total += Seconds(t2, t3);
+        if (otherStates) {
+            BenchState::Baseline();
+            const auto t4 = Clock::now();
+            pass();
+            const auto t5 = Clock::now();
+            DirtyVectorState::UpperHalves();
+            const auto t6 = Clock::now();
+            pass();
+            const auto t7 = Clock::now();
+            clean += Seconds(t4, t5);
+            halves += Seconds(t6, t7);
+        }
     }
+    BenchState::Baseline();
     state.counters["x_baseline"] = total / baseline;
+    if (otherStates) {
+        state.counters["x_baseline_clean"] = clean / baseline;
+        state.counters["x_baseline_halves"] = halves / baseline;
+    }
+    state.counters["dirty_state"] = dirty;
     state.counters["x_walk"] = walk / baseline;
     state.counters["readings"] = CoverLineCount * ReadingsPerLine;
 }
@@ -129,7 +167,8 @@ void Timed(benchmark::State &state, const CCovermeterData &reference, F &&pass)
 void BM_Baseline(benchmark::State &state)
 {
     const CCovermeterData &store = Series(false);
-    Timed(state, store, [&] { benchmark::DoNotOptimize(BaselinePass(FlatSignals(store))); });
+    Timed(
+        state, store, [&] { benchmark::DoNotOptimize(BaselinePass(FlatSignals(store))); }, true);
 }
 
 void BM_ComputeCover(benchmark::State &state)
@@ -150,7 +189,8 @@ void BM_ComputeCover(benchmark::State &state)
 void BM_Recalculate(benchmark::State &state)
 {
     CCovermeterData &store = Series(state.range(0) != 0);
-    Timed(state, store, [&] { store.Recalculate(); });
+    Timed(
+        state, store, [&] { store.Recalculate(); }, true);
 }
 
 // Counting bars and flagged readings of the whole series (the grid asks often).

@@ -18,6 +18,10 @@
 // its give-back. "after_close_x_warm" and "after_give_back_x_warm" are the
 // opens against the warm one, "rss_after_give_back_mb" the resident memory
 // after the give-back against before the round, "give_back_ms" its time.
+//
+// The opens run right after a QHash<QString, int> insert, as the program's
+// event handling leaves them, the reads in a clean vector state
+// (VectorStates.h).
 #include "HeapPolicyMain.h"
 #include "data/CorrosionData.h"
 #include "data/DeviceDoc.h"
@@ -30,6 +34,7 @@
 #include "tests/data/ProjectBytes.h"
 
 #include "HeapInUse.h"
+#include "VectorStates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -167,9 +172,11 @@ void BM_OpenProject(benchmark::State &state)
     double open = 0.0;
     for (auto _ : state) {
         auto doc = std::make_unique<CDeviceDoc>();
+        BenchState::Baseline();
         const auto t0 = Clock::now();
         ReadBytes(nativePath, buffer);
         const auto t1 = Clock::now();
+        BenchState::Program();
         if (!doc->OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
             break;
@@ -226,6 +233,7 @@ void OpenAfterCloseRounds(benchmark::State &state, const QString &path)
     double held = 0.0;
     CDeviceDoc doc;
     auto open = [&] {
+        BenchState::Program();
         if (!doc.OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
             return false;
@@ -235,6 +243,7 @@ void OpenAfterCloseRounds(benchmark::State &state, const QString &path)
     for (auto _ : state) {
         // The round before ended with the user's close and its give-back.
         const std::int64_t before = ResidentBytes();
+        BenchState::Baseline();
         const auto t0 = Clock::now();
         ReadBytes(nativePath, buffer);
         const auto t1 = Clock::now();
@@ -342,9 +351,11 @@ void BM_OpenCorrosionProject(benchmark::State &state)
     double open = 0.0;
     for (auto _ : state) {
         auto doc = std::make_unique<CDeviceDoc>();
+        BenchState::Baseline();
         const auto t0 = Clock::now();
         ReadBytes(nativePath, buffer);
         const auto t1 = Clock::now();
+        BenchState::Program();
         if (!doc->OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
             break;
@@ -402,8 +413,10 @@ void BM_OpenProjectCpu(benchmark::State &state)
     double cpu = 0.0;
     for (auto _ : state) {
         auto doc = std::make_unique<CDeviceDoc>();
+        BenchState::Baseline();
         const auto t0 = Clock::now();
         ReadBytes(nativePath, buffer);
+        BenchState::Program();
         const auto t1 = Clock::now();
         const double c1 = ProcessSeconds();
         if (!doc->OpenProject(path, false)) {

@@ -9,6 +9,7 @@
 #include "data/CorrosionData.h"
 #include "data/MeasBlock.h"
 
+#include "platform/VectorState.h"
 #include "streams/ZVArchive.h"
 
 #include <algorithm>
@@ -314,6 +315,7 @@ void Commit(CCorrosionData &store, TStagedBody &body, const TMeasBlockFrame &fra
 
 bool Load(CCorrosionData &store, CZVArchive &ar, int32_t &mode)
 {
+    CleanVectorState();
     TMeasBlockFrame frame;
     MeasBlock::ReadFrame(ar, frame);
     uint64_t timeStamp = frame.timeStamp;

@@ -198,8 +198,9 @@ public:
     // Block loading and storing --------------------------------------------
     // Loads or stores the series' measurement-file block, as the archive
     // says. mode: the measurement mode to write, or the one loaded; -1 when
-    // the archive failed. Only an empty store loads, and a block that is
-    // refused, truncated or damaged leaves the store as it was.
+    // the archive failed a load (a store throws the failure on). Only an
+    // empty store loads, and a block that is refused, truncated or damaged
+    // leaves the store as it was.
     bool Serialize(StreamIO::CZVArchive &archive, int32_t &mode);
 
     // The caller holds the lock (exclusive to change, shared to read).

@@ -3,6 +3,7 @@
 #include "data/CorrosionData.h"
 
 #include "platform/OutParam.h"
+#include "platform/VectorState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@ bool CCorrosionData::ComputeStatistics(uint32_t *histogram, uint32_t *largestSha
                                        uint32_t *shareBelow, uint32_t *shareAbove, int classWidth,
                                        TCorrosionSummary *summary, int line)
 {
+    CleanVectorState();
     if (histogram == nullptr || largestShare == nullptr || shareBelow == nullptr || shareAbove == nullptr) {
         return false;
     }

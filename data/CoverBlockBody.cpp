@@ -8,6 +8,7 @@
 #include "data/CovermeterData.h"
 #include "data/MeasBlock.h"
 
+#include "platform/VectorState.h"
 #include "streams/ZVArchive.h"
 
 #include <algorithm>
@@ -502,6 +503,7 @@ void Commit(CCovermeterData &store, TStagedBody &body, const TMeasBlockFrame &fr
 
 bool Load(CCovermeterData &store, CZVArchive &ar, std::int32_t &mode, bool evaluate)
 {
+    CleanVectorState();
     TMeasBlockFrame frame;
     MeasBlock::ReadFrame(ar, frame);
     MeasBlock::CExclusiveHold hold(store.Lock());

@@ -4,6 +4,7 @@
 
 #include "data/CoverPhysics.h"
 #include "platform/OutParam.h"
+#include "platform/VectorState.h"
 #include "data/CovermeterData.h"
 
 #include <algorithm>
@@ -71,6 +72,7 @@ void CCovermeterData::ForEachBarCover(int first, int last, F &&f) const
 bool CCovermeterData::ComputeStatistics(std::array<int, 256> &histogram, int &largestPerMille, int &largestMm,
                                         int limit, int &below, int &above, int &dbvCut, int selector)
 {
+    CleanVectorState();
     histogram.fill(0);
     largestPerMille = 0;
     largestMm = 0;
@@ -171,6 +173,7 @@ void CCovermeterData::GetDbvResults(std::uint8_t *smallest, std::uint8_t *larges
 bool CCovermeterData::ComputeDbvStatistics(double &median, double &mean, double &deviation, double &percentBelow,
                                            double &quantile5, double &quantile10, int &count, int selector) const
 {
+    CleanVectorState();
     median = mean = deviation = percentBelow = quantile5 = quantile10 = 0.0;
     count = 0;
     if (selector < -4 || m_live.statCount < MinDbvCount) {
@@ -217,6 +220,7 @@ bool CCovermeterData::ComputeDbvStatistics(double &median, double &mean, double 
 bool CCovermeterData::ComputeLineStatistics(int &count, double &mean, double &median, double &deviation,
                                             double &smallest, double &largest, int selector) const
 {
+    CleanVectorState();
     count = 0;
     mean = median = deviation = smallest = largest = 0.0;
     const TLineSpan span = ResolveSelector(selector);
@@ -302,6 +306,7 @@ bool CCovermeterData::GetBarRecords(std::vector<std::uint8_t> *covers, std::vect
 bool CCovermeterData::ComputeSnapshotStatistics(int *count, int *smallest, int *largest, double *median, double *mean,
                                                 double *deviation, std::array<int, 256> *histogram) const
 {
+    CleanVectorState();
     std::vector<std::uint8_t> covers;
     GetBarRecords(&covers, nullptr, std::numeric_limits<int>::max(), -2);
     if (histogram) {

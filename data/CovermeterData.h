@@ -58,7 +58,8 @@ public:
     void Clear();
     // Loads or stores the series' measurement-file block, as the archive
     // says. mode: the measurement mode to write, or the one loaded; -1 when
-    // the archive failed or the block is of mode 5. Only a store without
+    // the archive failed a load (a store throws the failure on) or the
+    // block is of mode 5. Only a store without
     // readings loads, and a block that is refused, truncated or damaged
     // leaves the store as it was. A load evaluates what it loaded unless
     // evaluate is false: the caller evaluates it then.

@@ -117,8 +117,9 @@ public:
     // Store: the series count (or the number of selected ones), the sort mode
     // and every (selected) series record with its data block. Load: appends
     // the block's series and takes its sort mode, all or nothing: a refused,
-    // damaged or truncated record leaves the folder as it was. Nothing
-    // thrown leaves it: any failure is false.
+    // damaged or truncated record leaves the folder as it was; nothing
+    // thrown leaves a load, any failure is false. A store throws the
+    // stream's failure on, for the save to report.
     bool Serialize(StreamIO::CZVArchive &archive, std::uint16_t fileVersion, const TSelection *selection = nullptr);
     // One series record: its fields by the file version, then the data block.
     bool ReadSeries(StreamIO::CZVArchive &archive, std::uint16_t fileVersion);

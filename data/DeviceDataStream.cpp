@@ -5,6 +5,7 @@
 #include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
 #include "data/WorkerPool.h"
+#include "platform/FileException.h"
 #include "streams/ZVArchive.h"
 
 #include <array>
@@ -58,8 +59,11 @@ void EvaluateAdded(TMeasSeries &series)
 
 bool CDeviceData::Serialize(CZVArchive &archive, std::uint16_t fileVersion, const TSelection *selection)
 {
-    try {
-        if (archive.IsStoring()) {
+    // A failing stream on the way out is the save's to report, with its
+    // reason; only what the format cannot hold (a name beyond its length
+    // field) is refused here.
+    if (archive.IsStoring()) {
+        try {
             const auto chosen = [selection](std::size_t i) {
                 return selection == nullptr || (i < selection->size() && (*selection)[i] == 1);
             };
@@ -75,8 +79,14 @@ bool CDeviceData::Serialize(CZVArchive &archive, std::uint16_t fileVersion, cons
                 }
             }
             return true;
+        } catch (const FileException &e) {
+            if (e.code() != FileException::InsufficientBuffer) {
+                throw;
+            }
+            return false;
         }
-
+    }
+    try {
         const auto count = archive.Read<std::uint32_t>();
         const auto sortMode = archive.Read<std::uint8_t>();
         // The records go into a folder of their own first: a record that is

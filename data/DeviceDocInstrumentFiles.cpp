@@ -84,14 +84,9 @@ unsigned ReasonText(NRefusal reason)
 
 void ShowRefusal(const TRefusal &refusal)
 {
-    QString text = LoadResString(IdsExportRefused);
-    for (const QString &arg : {refusal.culprit, LoadResString(ReasonText(refusal.reason))}) {
-        const qsizetype at = text.indexOf(QStringLiteral("%s"));
-        if (at >= 0) {
-            text.replace(at, 2, arg);
-        }
-    }
-    DocumentUi::Message(IdsExportRefused, text, MB_OK | MB_ICONERROR);
+    DocumentUi::Message(IdsExportRefused,
+                        FormatTableText(IdsExportRefused, {refusal.culprit, LoadResString(ReasonText(refusal.reason))}),
+                        MB_OK | MB_ICONERROR);
 }
 
 NRefusal RefusalOf(CExportFolders::NState state)

@@ -23,18 +23,22 @@ using StreamIO::CZVArchive;
 
 namespace {
 
-// A table text with its "%s" fields filled in order.
-QString Filled(unsigned id, const QStringList &fields)
+// Whether `file` can be a project at all, said with its name when not: a
+// folder, a missing file, a pipe or a device (whose open could wait for
+// ever, or whose reading never end).
+bool IsProjectPathUsable(const QString &file)
 {
-    QString text = LoadResString(id);
-    for (const QString &field : fields) {
-        const qsizetype at = text.indexOf(QStringLiteral("%s"));
-        if (at < 0) {
-            break;
-        }
-        text.replace(at, 2, field);
+    const QFileInfo info(file);
+    unsigned id = 0;
+    if (!FileExists(file)) {
+        id = info.isDir() ? IdsFolderNotProject : IdsFileMissing;
+    } else if (!info.isFile()) {
+        id = IdsNotFileNotProject;
     }
-    return text;
+    if (id != 0) {
+        DocumentUi::Message(id, FormatTableText(id, {file}), MB_OK | MB_ICONERROR);
+    }
+    return id == 0;
 }
 
 // The folders of a stream, read in full before any reaches the document.
@@ -162,13 +166,7 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
     // The file comes first: a cancelled dialog or a missing file must leave
     // the current project as it was, unsaved changes included.
     QString file = path;
-    if (!file.isEmpty()) {
-        if (!FileExists(file)) {
-            const unsigned id = QFileInfo(file).isDir() ? IdsFolderNotProject : IdsFileMissing;
-            DocumentUi::Message(id, Filled(id, {file}), MB_OK | MB_ICONERROR);
-            return false;
-        }
-    } else {
+    if (file.isEmpty()) {
         // The dialog starts in the current project's folder; without one the
         // application picks the last project's.
         const QString name = m_projectPath.isEmpty()
@@ -178,6 +176,9 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
         if (file.isEmpty()) {
             return false;
         }
+    }
+    if (!IsProjectPathUsable(file)) {
+        return false;
     }
     // The memory a close freed is about to be used again.
     HeapRelease::Cancel();
@@ -193,6 +194,15 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
                            CZVArchive::Load);
         loaded = LoadProject(archive, nullptr);
         archive.Close();
+    } catch (const FileException &e) {
+        // Replaced by a pipe or a device since the check above.
+        if (e.code() == FileException::NotAFile) {
+            DocumentUi::Message(IdsNotFileNotProject, FormatTableText(IdsNotFileNotProject, {file}),
+                                MB_OK | MB_ICONERROR);
+        } else {
+            DocumentUi::Error(IdsNotAProject);
+        }
+        return false;
     } catch (...) {
         DocumentUi::Error(IdsNotAProject);
         return false;
@@ -200,6 +210,8 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
     if (!loaded) {
         return false;
     }
+    // Temporary files beside it that a killed save left behind.
+    SafeSave::RemoveStaleTemporaries(file);
     if (add) {
         SetModified();
         if (m_currentFolder != nullptr) {
@@ -237,7 +249,7 @@ bool CDeviceDoc::WriteProjectFile(const QString &path, bool offerSaveAs, bool &s
         return false;
     }
     // The path and the system's own reason: what the user can act on.
-    const QString text = Filled(IdsSaveFailedWhy, {path, failure.SystemReason()});
+    const QString text = FormatTableText(IdsSaveFailedWhy, {path, failure.SystemReason()});
     if (!offerSaveAs) {
         DocumentUi::Message(IdsSaveFailedWhy, text, MB_OK | MB_ICONERROR);
         return false;

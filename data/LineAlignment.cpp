@@ -5,6 +5,7 @@
 #include "data/LineAlignment.h"
 
 #include "data/CovermeterData.h"
+#include "platform/VectorState.h"
 
 #include <algorithm>
 #include <array>
@@ -302,6 +303,7 @@ bool CCovermeterData::SetCurrentLine(int line, bool yAxis, bool force, bool lock
 
 void CCovermeterData::AlignAllLines()
 {
+    CleanVectorState();
     Touch();
     if (!m_settings.alignRebars) {
         return;
@@ -319,6 +321,7 @@ void CCovermeterData::AlignAllLines()
 
 void CCovermeterData::AlignLine(int c)
 {
+    CleanVectorState();
     if (!m_settings.alignRebars || c <= 0 || c >= CoverLineCount || c == CoverXLineCount) {
         return;
     }

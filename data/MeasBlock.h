@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/InstrumentInfo.h"
+#include "platform/FileException.h"
 #include "streams/SemaphoreLock.h"
 #include "streams/ZVArchive.h"
 
@@ -144,18 +145,28 @@ void WriteLineSection(StreamIO::CZVArchive &archive, int lineCount, const TSecti
     }
 }
 
-// Loads or stores a body by the archive's direction. Nothing thrown leaves
-// it (a truncated block, a stream error, no memory): that is false, with
-// mode -1.
+// Loads or stores a body by the archive's direction. A load lets nothing
+// thrown leave it (a truncated block, a stream error, no memory): that is
+// false, with mode -1. A store refuses only what the format cannot hold (a
+// text beyond its length field) that way; the stream's failure goes on to
+// the save, which tells the user where and why (a disk that filled up).
 template <typename Load, typename Store>
 bool Serialize(StreamIO::CZVArchive &archive, std::int32_t &mode, Load load, Store store)
 {
-    try {
-        if (archive.IsLoading()) {
-            return load();
+    if (archive.IsStoring()) {
+        try {
+            store();
+            return true;
+        } catch (const FileException &e) {
+            if (e.code() != FileException::InsufficientBuffer) {
+                throw;
+            }
+            mode = -1;
+            return false;
         }
-        store();
-        return true;
+    }
+    try {
+        return load();
     } catch (...) {
         mode = -1;
         return false;

@@ -4,6 +4,7 @@
 
 #include "data/BarScan.h"
 #include "platform/OutParam.h"
+#include "platform/VectorState.h"
 #include "data/CoverCalculator.h"
 #include "data/CoverMemo.h"
 #include "data/CoverPhysics.h"
@@ -347,6 +348,7 @@ void SortUnique(std::vector<std::int32_t> &positions)
 
 void CCovermeterData::Recalculate(bool secondPass, CCoverMemo *memo)
 {
+    CleanVectorState();
     m_lastEvaluationSnapped = false;
     const bool again = RecalculatePass(secondPass, memo);
     if (!secondPass && again) {

@@ -355,6 +355,16 @@ bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)>
     return SaveAt({folder.Get(), folderPath, QFile::encodeName(info.fileName()), false}, write, nullptr, failure);
 }
 
+void RemoveStaleTemporaries(const QString &path)
+{
+    const QFileInfo info(ResolvedTarget(path));
+    const CDescriptor folder(
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() >= 0) {
+        RemoveStaleTemporaries(folder.Get(), QFile::encodeName(info.fileName()));
+    }
+}
+
 bool SaveIn(int folderFd, const QString &name, const std::function<bool(StreamIO::CZVArchive &)> &write,
             bool *linkInTheWay)
 {

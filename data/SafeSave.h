@@ -48,6 +48,11 @@ void SetUnnamedTemporaryAllowed(bool allowed);
 bool Save(const QString &path, const std::function<bool(StreamIO::CZVArchive &)> &write,
           FileException *failure = nullptr);
 
+// Removes the temporary files of saves of `path` whose writer is gone (the
+// rule every save applies first), so that opening a project tidies up
+// after a save that was killed where no unnamed file could be used.
+void RemoveStaleTemporaries(const QString &path);
+
 // As Save, for the file `name` (one component) in the open folder `folderFd`,
 // without following links: a link at name refuses the save before anything
 // is written, and sets linkInTheWay.

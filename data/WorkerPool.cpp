@@ -1,5 +1,7 @@
 #include "data/WorkerPool.h"
 
+#include "platform/VectorState.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -86,6 +88,9 @@ private:
     {
         for (std::size_t i = job.next++; i < job.count && !job.failed; i = job.next++) {
             try {
+                // The pieces are numeric work; a previous piece or the
+                // caller may have left the vector state dirty.
+                CleanVectorState();
                 (*job.work)(i);
             } catch (...) {
                 std::lock_guard guard(m_lock);

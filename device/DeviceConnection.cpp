@@ -49,7 +49,7 @@ void CDeviceConnection::Init(QObject *notifyWindow, unsigned appMessage, unsigne
     m_osMessage = osMessage;
 }
 
-bool CDeviceConnection::Connect(bool trustOpen)
+bool CDeviceConnection::Connect(bool trustOpen, const IntroductionRunner &run)
 {
     if (m_device) {
         if (trustOpen) {
@@ -80,15 +80,25 @@ bool CDeviceConnection::Connect(bool trustOpen)
     if (!m_device) {
         return false;
     }
-    if (!m_firmwareCheck) {
+    const bool startCheck = !m_firmwareCheck;
+    if (startCheck) {
         m_firmwareCheck = FirmwareCheckSlot().Call(m_notifyWindow, QString());
-        if (m_firmwareCheck) {
+    }
+    // The check's start and the identification ask the instrument.
+    const auto introduce = [this, startCheck] {
+        if (startCheck && m_firmwareCheck) {
             m_firmwareCheck->Start(m_device.get(), m_appMessage, m_osMessage, 0);
         }
-    }
-    TDeviceIdent ident;
-    if (m_device->Identify(ident)) {
-        m_newFirmware = CVersion(ident.appVersion) > kLastOldFirmware;
+        TDeviceIdent ident;
+        if (m_device->Identify(ident)) {
+            m_newFirmware = CVersion(ident.appVersion) > kLastOldFirmware;
+        }
+    };
+    if (!run) {
+        introduce();
+    } else if (!run(introduce)) {
+        Disconnect();
+        return false;
     }
     return true;
 }

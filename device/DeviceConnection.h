@@ -59,10 +59,16 @@ void SetFirmwareCheckFactory(FirmwareCheckFactory factory);
 HookSlot<FirmwareCheckFactory> &FirmwareCheckSlot();
 
 // The one instrument the program is connected to, with its firmware check.
-// UI thread only: the driver it holds is used by no other thread.
+// UI thread only: the driver it holds is used by no other thread at the
+// same time (a caller may lend it to one while the UI thread waits).
 class CDeviceConnection
 {
 public:
+    // Runs the instrument calls that follow the wizard; false when the user
+    // cancelled them. The UI thread's caller runs them off that thread
+    // under a progress window, since a silent instrument holds each a while.
+    using IntroductionRunner = std::function<bool(const std::function<void()> &introduce)>;
+
     static constexpr unsigned WizardCaptionId = 270;
     static constexpr int WizardMode = 2;
     static constexpr int LockTimeoutMs = 60000;
@@ -77,9 +83,10 @@ public:
 
     // Keeps the held instrument (trusted, or after it answered again), or
     // runs the wizard for the program's own instrument and keeps the one
-    // chosen, starting the firmware check for it. True when an instrument
-    // is held afterwards.
-    bool Connect(bool trustOpen);
+    // chosen, starting the firmware check for it (through `run` when given;
+    // a cancel there drops the instrument). True when an instrument is held
+    // afterwards.
+    bool Connect(bool trustOpen, const IntroductionRunner &run = {});
     // Asks the held instrument who it is; when it does not answer, releases
     // and drops it. The firmware check stays.
     bool Verify();

@@ -2,7 +2,6 @@
 
 #include "device/Callback.h"
 #include "device/DeviceThread.h"
-#include "device/TextFormat.h"
 #include "device/ZvDevice.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"

@@ -37,16 +37,16 @@ struct SDeviceTypeRow
     std::uint32_t portMask;
     std::uint8_t familyCode; // top byte of the reported signature
     std::uint32_t baudRate;
-    std::uint8_t flowControl;
+    std::uint8_t flowControl = 0;
     std::int32_t readTimeoutMs;
     std::int32_t writeTimeoutMs;
-    ETransport transport;
+    ETransport transport = ETransport::None;
     EStandIn standIn;
-    const char16_t *serialMask; // empty: none
-    std::int8_t digitLow;       // range of the mask prefix's wildcard, -1 none
-    std::int8_t digitHigh;
-    std::array<const char16_t *, 3> wlanPrefixes; // unused slots null
-    bool classFlag;                               // behind a Bluetooth module, or the own instrument
+    const char16_t *serialMask = u""; // empty: none
+    std::int8_t digitLow = -1;        // range of the mask prefix's wildcard, -1 none
+    std::int8_t digitHigh = -1;
+    std::array<const char16_t *, 3> wlanPrefixes{}; // unused slots null
+    bool classFlag = false;                         // behind a Bluetooth module, or the own instrument
 };
 
 namespace TypeTable {
@@ -64,41 +64,41 @@ constexpr EStandIn Live = EStandIn::Live;
 inline constexpr auto DeviceTypeRows = [] {
     using namespace TypeTable;
     return std::to_array<SDeviceTypeRow>({
-        {DevHarvolt3Se, u"Harvolt 3", u"Harvolt 3", 7, 3, 9600, 0, 500, 10, No, Classic, u"", -1, -1, {}, false},
-        {DevSpinett, u"Harvolt Spinett / Harvolt Cadetto", u"Harvolt Spinett / Harvolt Cadetto", 1, 4, 38400, RtsCts, 1000, 50, No, Classic, u"", -1, -1, {}, false},
-        {DevRikosch, u"SilverRikosch", u"SilverRikosch", 1, 5, 38400, RtsCts, 1000, 50, No, Classic, u"", -1, -1, {}, false},
-        {DevKardoSmart, u"Derorarovu", u"Derorarovu", 1, 6, 19200, 0, 1500, 50, No, Classic, u"", -1, -1, {}, false},
-        {DevPaperRikosch, u"PaperRikosch", u"PaperRikosch", 1, 7, 38400, RtsCts, 1000, 50, No, Classic, u"", -1, -1, {}, false},
-        {DevGalvastor2, u"Galvastor 3", u"Galvastor 3", 2, 8, 9600, 0, 500, 10, No, Classic, u"", -1, -1, {}, false},
-        {DevUltrakLab, u"Ultrak Lab", u"Ultrak Lab", 1, 9, 115200, 0, 1500, 50, No, Classic, u"", -1, -1, {}, false},
-        {DevOhmivex, u"Ohmivex", u"Ohmivex", 1, 10, 19200, 0, 1500, 50, No, Classic, u"", -1, -1, {}, false},
-        {DevPhenolix, u"Phenolix", u"Phenolix", 1, 11, 19200, 0, 1500, 1000, No, Classic, u"", -1, -1, {}, false},
-        {DevPullmax, u"PW-2", u"PW-2", 1, 12, 19200, 0, 1500, 50, No, Classic, u"", -1, -1, {}, false},
-        {DevPlatform, u"Raveruda", u"Raveruda", 6, 13, 19200, 0, 500, 10, No, Own, u"", -1, -1, {}, true},
-        {DevVevaVar, u"Vevavar", u"VevaVar", 1, 16, 115200, 0, 1500, 50, No, Classic, u"", -1, -1, {}, false},
-        {DevRockRikosch, u"RockRikosch", u"RockRikosch", 1, 17, 38400, RtsCts, 1000, 50, No, Classic, u"", -1, -1, {}, false},
-        {DevHarvoltDID, u"Harvolt Live Leeb D", u"Harvolt Live Leeb D", 1, 22, 19200, 0, 1500, 1000, No, Module, u"", -1, -1, {}, true},
-        {DevUsMc, u"Ultrak Array", u"Ultrak Array", 8, 23, 9600, 0, 500, 10, Caller, Live, u"UE05-XXX-XXXX", -1, -1, {u"UltrakLiveArray"}, false},
-        {DevGPRLive, u"Zevrak RV3000", u"Zevrak RV3000", 8, 25, 9600, 0, 500, 10, Caller, Live, u"KR03-XXX-XXXX", -1, -1, {u"ZevrakGPR", u"_QAV-KR03"}, false},
-        {DevRikoschLive, u"Rikosch RK3000", u"Rikosch RK3000", 1, 26, 115200, 0, 1500, 1000, No, Module, u"RL0X-XXX-XXXX", 1, 2, {}, true},
-        {DevUCILive, u"Harvolt Live UCI Probe", u"Harvolt Live UCI Probe", 1, 27, 115200, 0, 1500, 1000, No, Module, u"HT50-XXX-XXXX", -1, -1, {}, true},
-        {DevSilverRikoschLive, u"Rikosch RK3200", u"Rikosch RK3200", 1, 29, 115200, 0, 1500, 1000, No, Module, u"RK3X-XXX-XXXX", 2, 5, {}, true},
-        {DevGPRPalmLive, u"Zevrak RV3300", u"Zevrak RV3300", 8, 30, 9600, 0, 500, 10, Caller, Live, u"RV33-XXX-XXXX", -1, -1, {u"ZevrakRV3300", u"_QAV-RV33"}, false},
-        {DevFDLive, u"Zevrak UX3000", u"UX3000", 8, 31, 9600, 0, 500, 10, Three, Live, u"UX30-XXX-XXXX", -1, -1, {u"ZevrakUX3000", u"_QAV"}, false},
-        {DevGlossLive, u"Lustrano LG3000", u"Lustrano LG3000", 1, 33, 115200, 0, 1500, 1000, No, Module, u"LG30-XXX-XXXX", -1, -1, {}, false},
-        {DevGPSLive, u"Zevrak MQ3000", u"Zevrak MQ3000", 1, 34, 115200, 0, 6000, 3000, Three, Live, u"MQ30-XXX-XXXX", -1, -1, {}, true},
-        {DevGPRSLive, u"Zevrak RW3000", u"Zevrak RW3000", 8, 35, 9600, 0, 500, 10, Caller, Live, u"RW30-XXX-XXXX", -1, -1, {u"ZevrakRW3000", u"_QAV-RW30"}, false},
-        {DevOrbivue, u"Map MQ3300", u"Map MQ3300", 12, 36, 9600, 0, 500, 10, Caller, Live, u"MQ33-XXX-XXXX", -1, -1, {u"MQ3300", u"_QAV"}, false},
-        {DevPileIntegLive, u"Ultrak UZ3000", u"Ultrak UZ3000", 1, 37, 115200, 0, 1500, 1000, No, Module, u"UZ30-XXX-XXXX", -1, -1, {}, false},
-        {DevUsMcEnh, u"Ultrak UD3050", u"Ultrak UD3050", 8, 39, 9600, 0, 500, 10, Caller, Live, u"UD30-XXX-XXXX", -1, -1, {u"QELM", u"ZevrakUD3050", u"_QAV-UD30"}, false},
-        {DevRV3100Live, u"Zevrak RV3100", u"Zevrak RV3100", 8, 40, 9600, 0, 500, 10, Caller, Live, u"RV31-XXX-XXXX", -1, -1, {u"ZevrakRV3100", u"_QAV-RV31"}, false},
-        {DevKardoLive, u"Kardometer KR3000", u"Kardometer KR3000", 1, 42, 115200, 0, 1500, 50, No, Classic, u"KR30-XXX-XXXX", -1, -1, {}, false},
-        {DevGPRArrayLive, u"Zevrak RW4000", u"Zevrak RW4000", 8, 43, 9600, 0, 500, 10, Caller, Live, u"RW40-XXX-XXXX", -1, -1, {u"ZevrakRW4000", u"_QAV-RW40"}, false},
-        {DevPaperRikoschLive, u"Rikosch RP3000", u"Rikosch RP3000", 1, 44, 115200, 0, 1500, 1000, No, Module, u"RP3X-XXX-XXXX", 0, 0, {}, true},
-        {DevRockRikoschLive, u"Rikosch RQ3000", u"Rikosch RQ3000", 1, 45, 115200, 0, 1500, 1000, No, Module, u"RQ3X-XXX-XXXX", 0, 1, {}, true},
-        {DevKardoCorrosion, u"Kardometer KR3500", u"Kardometer KR3500", 1, 46, 115200, 0, 1500, 1000, No, Module, u"KR35-XXX-XXXX", -1, -1, {}, true},
-        {DevGPRArrayVMLive, u"Zevrak RY3000", u"Zevrak RY3000", 8, 47, 9600, 0, 500, 10, Caller, Live, u"RY30-XXX-XXXX", -1, -1, {u"ZevrakRY3000", u"_QAV-RY30"}, false},
-        {DevHumitrack, u"Humitrack", u"Humitrack", 1, 0, 9600, 0, 1500, 50, No, Classic, u"", -1, -1, {}, false},
+        {.type = DevHarvolt3Se, .typeName = u"Harvolt 3", .displayName = u"Harvolt 3", .portMask = 7, .familyCode = 3, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .standIn = Classic},
+        {.type = DevSpinett, .typeName = u"Harvolt Spinett / Harvolt Cadetto", .displayName = u"Harvolt Spinett / Harvolt Cadetto", .portMask = 1, .familyCode = 4, .baudRate = 38400, .flowControl = RtsCts, .readTimeoutMs = 1000, .writeTimeoutMs = 50, .standIn = Classic},
+        {.type = DevRikosch, .typeName = u"SilverRikosch", .displayName = u"SilverRikosch", .portMask = 1, .familyCode = 5, .baudRate = 38400, .flowControl = RtsCts, .readTimeoutMs = 1000, .writeTimeoutMs = 50, .standIn = Classic},
+        {.type = DevKardoSmart, .typeName = u"Derorarovu", .displayName = u"Derorarovu", .portMask = 1, .familyCode = 6, .baudRate = 19200, .readTimeoutMs = 1500, .writeTimeoutMs = 50, .standIn = Classic},
+        {.type = DevPaperRikosch, .typeName = u"PaperRikosch", .displayName = u"PaperRikosch", .portMask = 1, .familyCode = 7, .baudRate = 38400, .flowControl = RtsCts, .readTimeoutMs = 1000, .writeTimeoutMs = 50, .standIn = Classic},
+        {.type = DevGalvastor2, .typeName = u"Galvastor 3", .displayName = u"Galvastor 3", .portMask = 2, .familyCode = 8, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .standIn = Classic},
+        {.type = DevUltrakLab, .typeName = u"Ultrak Lab", .displayName = u"Ultrak Lab", .portMask = 1, .familyCode = 9, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 50, .standIn = Classic},
+        {.type = DevOhmivex, .typeName = u"Ohmivex", .displayName = u"Ohmivex", .portMask = 1, .familyCode = 10, .baudRate = 19200, .readTimeoutMs = 1500, .writeTimeoutMs = 50, .standIn = Classic},
+        {.type = DevPhenolix, .typeName = u"Phenolix", .displayName = u"Phenolix", .portMask = 1, .familyCode = 11, .baudRate = 19200, .readTimeoutMs = 1500, .writeTimeoutMs = 1000, .standIn = Classic},
+        {.type = DevPullmax, .typeName = u"PW-2", .displayName = u"PW-2", .portMask = 1, .familyCode = 12, .baudRate = 19200, .readTimeoutMs = 1500, .writeTimeoutMs = 50, .standIn = Classic},
+        {.type = DevPlatform, .typeName = u"Raveruda", .displayName = u"Raveruda", .portMask = 6, .familyCode = 13, .baudRate = 19200, .readTimeoutMs = 500, .writeTimeoutMs = 10, .standIn = Own, .classFlag = true},
+        {.type = DevVevaVar, .typeName = u"Vevavar", .displayName = u"VevaVar", .portMask = 1, .familyCode = 16, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 50, .standIn = Classic},
+        {.type = DevRockRikosch, .typeName = u"RockRikosch", .displayName = u"RockRikosch", .portMask = 1, .familyCode = 17, .baudRate = 38400, .flowControl = RtsCts, .readTimeoutMs = 1000, .writeTimeoutMs = 50, .standIn = Classic},
+        {.type = DevHarvoltDID, .typeName = u"Harvolt Live Leeb D", .displayName = u"Harvolt Live Leeb D", .portMask = 1, .familyCode = 22, .baudRate = 19200, .readTimeoutMs = 1500, .writeTimeoutMs = 1000, .standIn = Module, .classFlag = true},
+        {.type = DevUsMc, .typeName = u"Ultrak Array", .displayName = u"Ultrak Array", .portMask = 8, .familyCode = 23, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .transport = Caller, .standIn = Live, .serialMask = u"UE05-XXX-XXXX", .wlanPrefixes = {u"UltrakLiveArray"}},
+        {.type = DevGPRLive, .typeName = u"Zevrak RV3000", .displayName = u"Zevrak RV3000", .portMask = 8, .familyCode = 25, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .transport = Caller, .standIn = Live, .serialMask = u"KR03-XXX-XXXX", .wlanPrefixes = {u"ZevrakGPR", u"_QAV-KR03"}},
+        {.type = DevRikoschLive, .typeName = u"Rikosch RK3000", .displayName = u"Rikosch RK3000", .portMask = 1, .familyCode = 26, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 1000, .standIn = Module, .serialMask = u"RL0X-XXX-XXXX", .digitLow = 1, .digitHigh = 2, .classFlag = true},
+        {.type = DevUCILive, .typeName = u"Harvolt Live UCI Probe", .displayName = u"Harvolt Live UCI Probe", .portMask = 1, .familyCode = 27, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 1000, .standIn = Module, .serialMask = u"HT50-XXX-XXXX", .classFlag = true},
+        {.type = DevSilverRikoschLive, .typeName = u"Rikosch RK3200", .displayName = u"Rikosch RK3200", .portMask = 1, .familyCode = 29, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 1000, .standIn = Module, .serialMask = u"RK3X-XXX-XXXX", .digitLow = 2, .digitHigh = 5, .classFlag = true},
+        {.type = DevGPRPalmLive, .typeName = u"Zevrak RV3300", .displayName = u"Zevrak RV3300", .portMask = 8, .familyCode = 30, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .transport = Caller, .standIn = Live, .serialMask = u"RV33-XXX-XXXX", .wlanPrefixes = {u"ZevrakRV3300", u"_QAV-RV33"}},
+        {.type = DevFDLive, .typeName = u"Zevrak UX3000", .displayName = u"UX3000", .portMask = 8, .familyCode = 31, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .transport = Three, .standIn = Live, .serialMask = u"UX30-XXX-XXXX", .wlanPrefixes = {u"ZevrakUX3000", u"_QAV"}},
+        {.type = DevGlossLive, .typeName = u"Lustrano LG3000", .displayName = u"Lustrano LG3000", .portMask = 1, .familyCode = 33, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 1000, .standIn = Module, .serialMask = u"LG30-XXX-XXXX"},
+        {.type = DevGPSLive, .typeName = u"Zevrak MQ3000", .displayName = u"Zevrak MQ3000", .portMask = 1, .familyCode = 34, .baudRate = 115200, .readTimeoutMs = 6000, .writeTimeoutMs = 3000, .transport = Three, .standIn = Live, .serialMask = u"MQ30-XXX-XXXX", .classFlag = true},
+        {.type = DevGPRSLive, .typeName = u"Zevrak RW3000", .displayName = u"Zevrak RW3000", .portMask = 8, .familyCode = 35, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .transport = Caller, .standIn = Live, .serialMask = u"RW30-XXX-XXXX", .wlanPrefixes = {u"ZevrakRW3000", u"_QAV-RW30"}},
+        {.type = DevOrbivue, .typeName = u"Map MQ3300", .displayName = u"Map MQ3300", .portMask = 12, .familyCode = 36, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .transport = Caller, .standIn = Live, .serialMask = u"MQ33-XXX-XXXX", .wlanPrefixes = {u"MQ3300", u"_QAV"}},
+        {.type = DevPileIntegLive, .typeName = u"Ultrak UZ3000", .displayName = u"Ultrak UZ3000", .portMask = 1, .familyCode = 37, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 1000, .standIn = Module, .serialMask = u"UZ30-XXX-XXXX"},
+        {.type = DevUsMcEnh, .typeName = u"Ultrak UD3050", .displayName = u"Ultrak UD3050", .portMask = 8, .familyCode = 39, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .transport = Caller, .standIn = Live, .serialMask = u"UD30-XXX-XXXX", .wlanPrefixes = {u"QELM", u"ZevrakUD3050", u"_QAV-UD30"}},
+        {.type = DevRV3100Live, .typeName = u"Zevrak RV3100", .displayName = u"Zevrak RV3100", .portMask = 8, .familyCode = 40, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .transport = Caller, .standIn = Live, .serialMask = u"RV31-XXX-XXXX", .wlanPrefixes = {u"ZevrakRV3100", u"_QAV-RV31"}},
+        {.type = DevKardoLive, .typeName = u"Kardometer KR3000", .displayName = u"Kardometer KR3000", .portMask = 1, .familyCode = 42, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 50, .standIn = Classic, .serialMask = u"KR30-XXX-XXXX"},
+        {.type = DevGPRArrayLive, .typeName = u"Zevrak RW4000", .displayName = u"Zevrak RW4000", .portMask = 8, .familyCode = 43, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .transport = Caller, .standIn = Live, .serialMask = u"RW40-XXX-XXXX", .wlanPrefixes = {u"ZevrakRW4000", u"_QAV-RW40"}},
+        {.type = DevPaperRikoschLive, .typeName = u"Rikosch RP3000", .displayName = u"Rikosch RP3000", .portMask = 1, .familyCode = 44, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 1000, .standIn = Module, .serialMask = u"RP3X-XXX-XXXX", .digitLow = 0, .digitHigh = 0, .classFlag = true},
+        {.type = DevRockRikoschLive, .typeName = u"Rikosch RQ3000", .displayName = u"Rikosch RQ3000", .portMask = 1, .familyCode = 45, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 1000, .standIn = Module, .serialMask = u"RQ3X-XXX-XXXX", .digitLow = 0, .digitHigh = 1, .classFlag = true},
+        {.type = DevKardoCorrosion, .typeName = u"Kardometer KR3500", .displayName = u"Kardometer KR3500", .portMask = 1, .familyCode = 46, .baudRate = 115200, .readTimeoutMs = 1500, .writeTimeoutMs = 1000, .standIn = Module, .serialMask = u"KR35-XXX-XXXX", .classFlag = true},
+        {.type = DevGPRArrayVMLive, .typeName = u"Zevrak RY3000", .displayName = u"Zevrak RY3000", .portMask = 8, .familyCode = 47, .baudRate = 9600, .readTimeoutMs = 500, .writeTimeoutMs = 10, .transport = Caller, .standIn = Live, .serialMask = u"RY30-XXX-XXXX", .wlanPrefixes = {u"ZevrakRY3000", u"_QAV-RY30"}},
+        {.type = DevHumitrack, .typeName = u"Humitrack", .displayName = u"Humitrack", .portMask = 1, .familyCode = 0, .baudRate = 9600, .readTimeoutMs = 1500, .writeTimeoutMs = 50, .standIn = Classic},
     });
 }();
 // clang-format on
@@ -118,12 +118,30 @@ constexpr bool RowsFollowTheTypeIds()
     }
     return true;
 }
+// Every row names its type and sets its port: a field left out of a row is
+// zero or null, which no instrument has for these.
+constexpr bool RowsAreComplete()
+{
+    for (const SDeviceTypeRow &row : DeviceTypeRows) {
+        if (!row.typeName || !row.displayName || !row.serialMask || row.portMask == 0 || row.baudRate == 0 ||
+            row.readTimeoutMs <= 0 || row.writeTimeoutMs <= 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(DevNone < DevTestOnly, "the test-only id lies above every instrument's");
+static_assert(RowsAreComplete(), "a type row without names, port, baud rate or time-outs");
 static_assert(DeviceTypeRows.size() + std::size(TypeIdsWithoutDriver) == std::size_t(DevNone),
               "one type row per driver id below DevNone");
 static_assert(RowsFollowTheTypeIds(), "type rows in id order, none for an id without a driver");
 
 // The row of a type, or null for an id without a driver.
 const SDeviceTypeRow *FindDeviceType(NTypes type);
+
+// The row of a type a driver is built for; throws std::logic_error naming the
+// id when it has none (a driver class whose row was not added).
+const SDeviceTypeRow &DriverTypeRow(NTypes type);
 
 // The rows FindDeviceType reads: DeviceTypeRows, unless a test put a table
 // of its own in place.

@@ -5,7 +5,9 @@
 namespace Device {
 
 // Instrument type ids; DevNone means none. Each id below DevNone has a row in
-// the type table (device/DeviceTypeTable.h) unless TypeIdsWithoutDriver lists it.
+// the type table (device/DeviceTypeTable.h) unless TypeIdsWithoutDriver lists
+// it. A new instrument takes an id out of TypeIdsWithoutDriver, or DevNone's
+// value with DevNone raised by one (docs/architecture.md, "Adding a driver").
 enum NTypes : std::int32_t {
     DevHarvolt3Se = 0,
     DevSpinett = 1,
@@ -43,6 +45,9 @@ enum NTypes : std::int32_t {
     DevGPRArrayVMLive = 37,
     DevHumitrack = 39,
     DevNone = 40,
+    // Kept for a test's own instrument type (CScopedTypeRows): no instrument
+    // has it and the product's table has no row for it.
+    DevTestOnly = 99,
 };
 
 inline constexpr std::int32_t TypeIdsWithoutDriver[] = {11, 12, 15, 16, 38};

@@ -1,7 +1,6 @@
 #include "device/LiveDevice.h"
 
 #include "device/IdFields.h"
-#include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "platform/Ansi.h"
 #include "platform/FileException.h"

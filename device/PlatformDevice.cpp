@@ -8,7 +8,6 @@
 #include "device/DeviceThread.h"
 #include "device/IdAnswer.h"
 #include "device/PackageHeader.h"
-#include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"

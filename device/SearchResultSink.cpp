@@ -1,7 +1,6 @@
 #include "device/SearchResultSink.h"
 
 #include "device/DeviceRecords.h"
-#include "device/TextFormat.h"
 #include "device/ZvDevice.h"
 #include "platform/StringTable.h"
 #include "resources/StringIds.h"

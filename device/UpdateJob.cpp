@@ -4,7 +4,6 @@
 #include "device/DeviceRecords.h"
 #include "device/DeviceThread.h"
 #include "device/PackageHeader.h"
-#include "device/TextFormat.h"
 #include "device/ZvDevice.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"

@@ -1,7 +1,6 @@
 #include "device/WlanJoin.h"
 
 #include "device/NetworkAdapters.h"
-#include "device/TextFormat.h"
 #include "device/Wlan.h"
 #include "device/ZvDevice.h"
 #include "platform/Registry.h"

@@ -248,8 +248,8 @@ int CZvCommands::QueryText(QByteArrayView command, QByteArray &answer, int destS
                          raw ? &CZvCommands::ReadRawBytes : &CZvCommands::ReadLineBytes, keepEcho);
 }
 
-int CZvCommands::QueryTextWith(QByteArrayView command, QByteArray &answer, int destSize, int timeoutMs,
-                               LineReader read, bool keepEcho)
+int CZvCommands::QueryTextWith(QByteArrayView command, QByteArray &answer, int destSize, int timeoutMs, LineReader read,
+                               bool keepEcho)
 {
     answer.clear();
     if (destSize <= 1) {

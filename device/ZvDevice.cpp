@@ -16,26 +16,12 @@
 
 namespace Device {
 
-namespace {
-
-// Fills the first "%d" of a table text; a translation without one keeps its
-// text as it is.
-QString FormatNumber(QString text, int number)
-{
-    const qsizetype at = text.indexOf(QLatin1String("%d"));
-    if (at >= 0)
-        text.replace(at, 2, QString::number(number));
-    return text;
-}
-
-} // namespace
-
 CZvDevice::CZvDevice(NTypes type, const QString &displayName, std::uint32_t portMask, std::uint8_t familyCode)
     : m_type(type), m_portMask(portMask), m_displayName(displayName), m_familyCode(familyCode)
 {
 }
 
-CZvDevice::CZvDevice(NTypes type) : CZvDevice(*FindDeviceType(type)) {}
+CZvDevice::CZvDevice(NTypes type) : CZvDevice(DriverTypeRow(type)) {}
 
 CZvDevice::CZvDevice(const SDeviceTypeRow &row)
     : CZvDevice(row.type, QString::fromUtf16(row.displayName), row.portMask, row.familyCode)
@@ -68,7 +54,7 @@ void CZvDevice::GetUpdateErrorText(QString &out, int code) const
     case ErrCommunication: id = IdsCommunication; break;
     default: break;
     }
-    out = FormatNumber(LoadResString(id), code) + LoadResString(IdsRestartAdvice);
+    out = FormatTableText(id, {QString::number(code)}) + LoadResString(IdsRestartAdvice);
 }
 
 bool CZvDevice::AcceptsPort(NPorts port) const

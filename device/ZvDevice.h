@@ -215,22 +215,52 @@ private:
 using DeviceConstructor = CZvDevice *(*)(int transport);
 
 // Makes CreateDevice build `type` with `constructor` (null: the row's
-// stand-in again). Driver libraries that the device library cannot see
-// register their classes so, once at start.
-void RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor);
+// stand-in again) and returns what it built with before. Driver libraries
+// that the device library cannot see register their classes so, once at
+// start. Throws std::logic_error naming the id when the type has no row.
+DeviceConstructor RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor);
 
-// Registers `Driver` for `type`: a live driver class built from a transport
-// value gets CreateDevice's, any other is built with no arguments.
+// How `Driver` is built: a live driver class built from a transport value
+// gets CreateDevice's, any other is built with no arguments.
 template <class Driver>
-void RegisterDriver(NTypes type)
+DeviceConstructor DriverConstructor()
 {
-    RegisterDeviceConstructor(type, [](int transport) -> CZvDevice * {
+    return [](int transport) -> CZvDevice * {
         if constexpr (std::is_constructible_v<Driver, std::int32_t>) {
             return new Driver(transport);
         } else {
             return new Driver;
         }
-    });
+    };
+}
+
+// Registers `Driver` for `type`.
+template <class Driver>
+void RegisterDriver(NTypes type)
+{
+    RegisterDeviceConstructor(type, DriverConstructor<Driver>());
+}
+
+// A test's registration: `constructor` builds `type` while it lives, then
+// whatever was registered before does again.
+class [[nodiscard]] CScopedDriver
+{
+public:
+    CScopedDriver(NTypes type, DeviceConstructor constructor);
+    ~CScopedDriver();
+    CScopedDriver(const CScopedDriver &) = delete;
+    CScopedDriver &operator=(const CScopedDriver &) = delete;
+
+private:
+    NTypes m_type;
+    DeviceConstructor m_previous;
+};
+
+// CScopedDriver for `Driver` built as RegisterDriver builds it.
+template <class Driver>
+CScopedDriver ScopedDriver(NTypes type)
+{
+    return CScopedDriver(type, DriverConstructor<Driver>());
 }
 
 // A new driver of the type's registered class, else the stand-in its type

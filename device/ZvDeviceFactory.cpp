@@ -7,8 +7,11 @@
 #include "device/PlatformDevice.h"
 
 #include <array>
-#include <atomic>
+#include <mutex>
 #include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace Device {
 
@@ -21,9 +24,39 @@ HookSlot<const std::span<const SDeviceTypeRow> *> &TestRowsSlot()
     return slot;
 }
 
-// One slot per type id; filled once at start, before any worker runs, and
-// read from every thread afterwards.
-std::array<std::atomic<DeviceConstructor>, DevNone> g_constructors{};
+// One constructor per type id, the test-only one included; filled at start,
+// before any worker runs, and read from every thread afterwards. Changes
+// replace the whole table, one at a time.
+constexpr std::size_t TypeSlots = std::size_t(DevTestOnly) + 1;
+using TConstructors = std::array<DeviceConstructor, TypeSlots>;
+
+HookSlot<TConstructors> &ConstructorsSlot()
+{
+    static HookSlot<TConstructors> slot{TConstructors{}};
+    return slot;
+}
+
+// Puts `constructor` in the type's place and returns what was there.
+DeviceConstructor ExchangeConstructor(NTypes type, DeviceConstructor constructor)
+{
+    static std::mutex changing;
+    std::lock_guard lock(changing);
+    TConstructors table = ConstructorsSlot().Get();
+    const DeviceConstructor previous = std::exchange(table[std::size_t(type)], constructor);
+    ConstructorsSlot().Set(table);
+    return previous;
+}
+
+bool HasSlot(NTypes type)
+{
+    return type >= 0 && std::size_t(type) < TypeSlots;
+}
+
+[[noreturn]] void NoRow(NTypes type, const char *what)
+{
+    throw std::logic_error(std::string(what) + ": instrument type " + std::to_string(int(type)) +
+                           " has no row in Device::DeviceTypeRows (device/DeviceTypeTable.h); add its row first");
+}
 
 // The driver the device library builds itself for a type nobody registered.
 CZvDevice *BuildStandIn(const SDeviceTypeRow &row, int transport)
@@ -59,23 +92,43 @@ const SDeviceTypeRow *FindDeviceType(NTypes type)
     return nullptr;
 }
 
-void RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor)
+const SDeviceTypeRow &DriverTypeRow(NTypes type)
 {
-    if (type >= 0 && type < DevNone) {
-        g_constructors[std::size_t(type)].store(constructor);
+    const SDeviceTypeRow *row = FindDeviceType(type);
+    if (!row) {
+        NoRow(type, "a driver built");
     }
+    return *row;
+}
+
+DeviceConstructor RegisterDeviceConstructor(NTypes type, DeviceConstructor constructor)
+{
+    if (constructor && (!HasSlot(type) || !FindDeviceType(type))) {
+        NoRow(type, "a driver registered");
+    }
+    return HasSlot(type) ? ExchangeConstructor(type, constructor) : nullptr;
+}
+
+CScopedDriver::CScopedDriver(NTypes type, DeviceConstructor constructor)
+    : m_type(type), m_previous(RegisterDeviceConstructor(type, constructor))
+{
+}
+
+CScopedDriver::~CScopedDriver()
+{
+    ExchangeConstructor(m_type, m_previous);
 }
 
 CZvDevice *CreateDevice(NTypes type, int transport)
 {
-    const SDeviceTypeRow *row = type >= 0 && type < DevNone ? FindDeviceType(type) : nullptr;
+    const SDeviceTypeRow *row = HasSlot(type) ? FindDeviceType(type) : nullptr;
     if (!row) {
         return nullptr;
     }
     if (row->transport == ETransport::Always3) {
         transport = CLiveDevice::WlanTransport;
     }
-    if (const DeviceConstructor constructor = g_constructors[std::size_t(type)].load()) {
+    if (const DeviceConstructor constructor = ConstructorsSlot().Get()[std::size_t(type)]) {
         return constructor(transport);
     }
     return BuildStandIn(*row, transport);

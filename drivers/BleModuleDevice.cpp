@@ -12,7 +12,6 @@
 #include "platform/Ansi.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
-#include "device/TextFormat.h"
 #include "streams/IoStream.h"
 
 #include <algorithm>

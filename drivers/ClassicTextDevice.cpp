@@ -1,7 +1,6 @@
 #include "drivers/ClassicTextDevice.h"
 
 #include "device/IdFields.h"
-#include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "device/UpdateFrames.h"
 #include "platform/Ansi.h"

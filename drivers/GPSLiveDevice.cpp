@@ -5,7 +5,7 @@
 #include "resources/StringIds.h"
 
 #include "device/IdFields.h"
-#include "device/TextFormat.h"
+#include "platform/StringTable.h"
 #include "platform/Ansi.h"
 #include "streams/Hash.h"
 #include "streams/Version.h"

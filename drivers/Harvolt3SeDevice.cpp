@@ -3,7 +3,6 @@
 #include "device/Clock.h"
 #include "device/IdFields.h"
 #include "device/PackageHeader.h"
-#include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "platform/StringTable.h"
 #include "resources/StringIds.h"

@@ -3,7 +3,6 @@
 #include "device/Clock.h"
 #include "device/IdFields.h"
 #include "device/SavedTimeouts.h"
-#include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"

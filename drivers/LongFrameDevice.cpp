@@ -3,7 +3,6 @@
 #include "device/DeviceThread.h"
 #include "device/IdFields.h"
 #include "device/PackageHeader.h"
-#include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"

@@ -1,6 +1,5 @@
 #include "drivers/UsMcDevice.h"
 
-#include "device/TextFormat.h"
 #include "device/ZvCommands.h"
 #include "platform/Ansi.h"
 #include "platform/FileException.h"

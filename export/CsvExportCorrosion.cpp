@@ -7,6 +7,7 @@
 #include "export/ColData.h"
 #include "export/CsvFields.h"
 #include "platform/StringTable.h"
+#include "platform/VectorState.h"
 #include "resources/StringIds.h"
 
 #include <string>
@@ -126,6 +127,7 @@ std::uint64_t CCsvExportCorrosion::LargestTableCells() const
 
 void CCsvExportCorrosion::WriteData(QString &out)
 {
+    CleanVectorState();
     static const QString statisticalData = LoadResString(IdsStatisticalData);
     CCorrosionData *store = m_series != nullptr ? m_series->Corrosion() : nullptr;
     if (store == nullptr) {

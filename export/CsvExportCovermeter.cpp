@@ -8,6 +8,7 @@
 #include "export/ColData.h"
 #include "export/CsvFields.h"
 #include "platform/StringTable.h"
+#include "platform/VectorState.h"
 #include "resources/StringIds.h"
 #include "streams/SemaphoreLock.h"
 
@@ -68,6 +69,7 @@ CCsvExportCovermeter::CCsvExportCovermeter(TMeasSeries *series, bool detailed, b
 
 void CCsvExportCovermeter::WriteData(QString &out)
 {
+    CleanVectorState();
     CCovermeterData *store = m_series != nullptr ? m_series->Cover() : nullptr;
     if (store == nullptr) {
         return;

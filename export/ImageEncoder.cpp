@@ -1,6 +1,7 @@
 #include "export/ImageEncoder.h"
 
 #include "export/RgbImage.h"
+#include "platform/VectorState.h"
 
 namespace ImageEncoder {
 
@@ -22,11 +23,15 @@ bool Accepts(int format, std::int64_t width, std::int64_t height)
     if (format == Jpeg) {
         return width <= CRgbImage::MaxJpegSide && height <= CRgbImage::MaxJpegSide;
     }
+    if (format == Png) {
+        return width <= CRgbImage::MaxPngSide && height <= CRgbImage::MaxPngSide;
+    }
     return true;
 }
 
 bool Encode(const CRgbImage &image, int format, int jpegQuality, std::vector<std::uint8_t> &out)
 {
+    CleanVectorState();
     out.clear();
     if (!image.IsValid() || !Accepts(format, image.Width(), image.Height())) {
         return false;

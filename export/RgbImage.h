@@ -13,6 +13,8 @@ public:
     // Encoders refuse larger images, so none is ever allocated.
     static constexpr std::int64_t MaxBytes = std::int64_t{1} << 31;
     static constexpr std::int64_t MaxJpegSide = 65500;
+    // libpng's own limit on each side (PNG_USER_WIDTH_MAX and _HEIGHT_MAX).
+    static constexpr std::int64_t MaxPngSide = 1000000;
 
     CRgbImage() = default;
     CRgbImage(CRgbImage &&) noexcept = default;

@@ -3,6 +3,7 @@
 #include "data/SafeSave.h"
 #include "export/DxfBuildStamp.h"
 #include "export/DxfLineWriter.h"
+#include "platform/VectorState.h"
 #include "streams/ZVArchive.h"
 
 #include <QFile>
@@ -275,6 +276,7 @@ void ZevrakDXFExporter::PrepareSave(bool tubes)
 
 void ZevrakDXFExporter::WriteDrawing(std::ostream &stream, bool imperial, const std::string &comment)
 {
+    CleanVectorState();
     DxfLineWriter out(stream);
     out.Line("999");
     std::string stamp = "ZevrakDXFExporter_" + DxfBuildDate() + "_ " + DxfBuildTime() + "(1.4.6)";

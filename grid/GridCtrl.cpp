@@ -5,6 +5,7 @@
 #include "grid/GridCell.h"
 #include "grid/ImageList.h"
 #include "platform/DateTimePicture.h"
+#include "platform/StringTable.h"
 #include "platform/draw/FontMapping.h"
 #include "platform/draw/QtDc.h"
 
@@ -12,7 +13,9 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QKeyEvent>
+#include <QFile>
 #include <QLineEdit>
+#include <QPageRanges>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QDateTime>
@@ -1012,7 +1015,14 @@ bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selec
     const int fixedHeight = static_cast<int>(RowTop(m_fixedRows));
     const int rowsHeight = pageHeight - header.headerHeight - header.footerHeight - fixedHeight;
     const auto pages = PaginateSelectedRows(std::max(rowsHeight, 1), selectionColumn);
-    if (pages.empty()) {
+    // The pages the print dialog's range names, numbered as in the whole list.
+    const QPageRanges range = printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges();
+    const auto wanted = [&](std::size_t p) { return range.isEmpty() || range.contains(static_cast<int>(p + 1)); };
+    bool anyWanted = false;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        anyWanted = anyWanted || wanted(p);
+    }
+    if (!anyWanted) {
         return false;
     }
     QPainter painter;
@@ -1034,10 +1044,15 @@ bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selec
     bold.weight = 700;
     const int right = static_cast<int>(width);
     constexpr unsigned line = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    bool first = true;
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        if (p > 0) {
+        if (!wanted(p)) {
+            continue;
+        }
+        if (!first) {
             printer.newPage();
         }
+        first = false;
         const DcFont previous = dc.SelectFont(bold);
         dc.SetTextColor(0);
         CRect head(0, 0, right, header.headerHeight);
@@ -1070,9 +1085,7 @@ bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selec
         const int number = static_cast<int>(p + 1);
         const int count = static_cast<int>(pages.size());
         if (!header.pageText.isEmpty()) {
-            QString text = header.pageText;
-            text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(number));
-            text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(count));
+            const QString text = FormatTableText(header.pageText, {QString::number(number), QString::number(count)});
             dc.DrawText(text, &foot, DT_LEFT | line);
             dc.DrawText(header.footer, &foot, DT_CENTER | line);
         } else {
@@ -1084,20 +1097,36 @@ bool GridCtrl::Print(QPrinter &printer, const GridPrintHeader &header, int selec
         dc.DrawText(stamp, &foot, DT_RIGHT | line);
         dc.SelectFont(previous);
     }
-    painter.end();
-    return true;
+    // The PDF engine reports no failed write, not even from end(): a file
+    // it finished ends with the end-of-file mark.
+    bool finished = painter.end();
+    if (finished && printer.outputFormat() == QPrinter::PdfFormat) {
+        QFile written(printer.outputFileName());
+        finished = written.open(QIODevice::ReadOnly) && !written.isSequential() && written.size() > 16 &&
+                   written.seek(written.size() - 16) && written.read(16).contains("%%EOF");
+    }
+    if (!finished && notStarted != nullptr) {
+        *notStarted = true;
+    }
+    return finished;
 }
 
 namespace {
 
-bool ShowPrintDialog(QPrinter &printer, QWidget *parent, bool *selectionOnly)
+bool ShowPrintDialog(QPrinter &printer, QWidget *parent, bool *selectionOnly, const QString &fileSuggestion)
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     // A PDF file beside the printers, and the one choice where no
     // printer is installed.
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    // Only the file field knows a folder; a PDF name set on the printer
+    // would also make the file the chosen destination.
+    auto *file = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+    if (file != nullptr && !fileSuggestion.isEmpty() && printer.outputFileName().isEmpty()) {
+        file->setText(fileSuggestion);
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
@@ -1126,7 +1155,7 @@ bool GridCtrl::PrintWithDialog(const GridPrintHeader &header, int selectionColum
         printer.setDocName(header.documentName);
     }
     bool selectionOnly = false;
-    if (!PrintDialogSlot().Call(printer, this, &selectionOnly)) {
+    if (!PrintDialogSlot().Call(printer, this, &selectionOnly, header.fileSuggestion)) {
         return false;
     }
     bool notStarted = false;

@@ -50,6 +50,8 @@ struct GridPrintHeader
     QString timePicture;
     // The spooler's name of the print job.
     QString documentName;
+    // The PDF file a print to a file suggests; empty: the dialog's own.
+    QString fileSuggestion;
     int headerHeight = 40;
     int footerHeight = 30;
 };
@@ -211,10 +213,12 @@ public:
     // The same for the rows whose cell in `selectionColumn` is selected.
     std::vector<std::vector<int>> PaginateSelectedRows(int pageHeight, int selectionColumn) const;
     // Prints every row (or with selectionColumn >= 0 the selected rows),
-    // scaled to the page width; false when the printer could not start
-    // (then `notStarted` is set) or there is nothing to print.
+    // scaled to the page width, only the pages of the printer's page range
+    // when it has one; false when the printer could not start or its file
+    // could not be written (then `notStarted` is set) or there is nothing
+    // to print.
     bool Print(QPrinter &printer, const GridPrintHeader &header, int selectionColumn = -1, bool *notStarted = nullptr);
-    // Asks for a printer or a PDF file (selection yes, page range no), then
+    // Asks for a printer or a PDF file (selection or a page range), then
     // prints; a choice of the selection prints the rows whose cell in
     // `selectionColumn` is selected. When the chosen printer or file could
     // not start, `failedOn` gets its name.
@@ -223,7 +227,8 @@ public:
     // The print dialog: sets up the printer and tells whether only the
     // selection is to be printed; false when cancelled. An empty hook
     // restores the window. Tests script it.
-    using PrintDialogHook = std::function<bool(QPrinter &printer, QWidget *parent, bool *selectionOnly)>;
+    using PrintDialogHook =
+        std::function<bool(QPrinter &printer, QWidget *parent, bool *selectionOnly, const QString &fileSuggestion)>;
     static void SetPrintDialogHook(PrintDialogHook hook);
     static HookSlot<PrintDialogHook> &PrintDialogSlot();
 

@@ -92,15 +92,26 @@ bool CRightView::OnCmdMsg(int id, bool updateOnly, bool *enabled)
         }
         return true;
     }
+    // A name still in its editor belongs to the project the command works
+    // on: it is taken as leaving the editor would take it (a key like Ctrl+S
+    // leaves the focus where it is).
+    if (id != ID_HELP_CONTENTS && id != ID_HELP_UPDATE_DEVICE && IsEditing()) {
+        m_page->Grid()->EndEditing(true);
+    }
     RunCommand(id);
     return true;
+}
+
+bool CRightView::IsEditing() const
+{
+    return m_page != nullptr && m_page->Grid()->Editor() != nullptr;
 }
 
 bool CRightView::IsEnabled(int id) const
 {
     const bool hasData = m_document != nullptr && m_document->IsNotEmpty();
     switch (id) {
-    case ID_FILE_SAVE_PROJECT: return m_document != nullptr && m_document->IsModified();
+    case ID_FILE_SAVE_PROJECT: return m_document != nullptr && (m_document->IsModified() || IsEditing());
     case ID_FILE_SAVE_PROJECT_AS:
     case ID_FILE_CLOSE_PROJECT:
     case ID_EXPORT_GRAPHIC:

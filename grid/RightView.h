@@ -67,6 +67,8 @@ protected:
 
 private:
     bool IsEnabled(int id) const;
+    // A series name is being typed in the list.
+    bool IsEditing() const;
     void RunCommand(int id);
     void OnHelpContents();
     void OnHelpUpdateDevice();

@@ -22,6 +22,8 @@
 
 #include <QCursor>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPainter>
@@ -669,8 +671,8 @@ bool CTabGrid::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         // The keyboard's ways to the row menu.
-        const bool menuKey = key->key() == Qt::Key_Menu ||
-                             (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier) != 0);
+        const bool menuKey =
+            key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier) != 0);
         if (!editing && menuKey) {
             ShowRowMenuAtFocus();
             return true;
@@ -835,6 +837,10 @@ std::int64_t CTabGrid::OnPrint()
     header.datePicture = GetDateFormatText();
     header.timePicture = GetTimeFormatText();
     header.documentName = LoadResString(IdsKardometerVada);
+    if (m_document != nullptr && !m_document->GetProjectPath().isEmpty()) {
+        const QFileInfo project(m_document->GetProjectPath());
+        header.fileSuggestion = project.absoluteDir().filePath(project.completeBaseName() + QStringLiteral(".pdf"));
+    }
     std::optional<QString> failedOn;
     if (!m_grid->PrintWithDialog(header, 1, &failedOn) && failedOn) {
         const unsigned id = failedOn->isEmpty() ? IdsPrintFailed : IdsPrintFailedOn;

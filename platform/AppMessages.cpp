@@ -2,8 +2,66 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QMetaObject>
 
+#include <memory>
 #include <mutex>
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KV_HAND_OVER_VISIBLE 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) && !defined(KV_HAND_OVER_VISIBLE)
+#define KV_HAND_OVER_VISIBLE 1
+#endif
+
+#ifdef KV_HAND_OVER_VISIBLE
+#include <sanitizer/tsan_interface.h>
+
+namespace {
+
+// Every event for an object of the UI thread passes the application's event
+// filters on its way in: the acquire of each posted message happens there,
+// before any handler reads what the poster wrote.
+class CHandOverFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == AppMessageEvent::EventType()) {
+            __tsan_acquire(event);
+        }
+        return false;
+    }
+};
+
+void InstallHandOverFilter()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    app->installEventFilter(new CHandOverFilter(app));
+}
+
+} // namespace
+
+// Runs as each application object is built, on the UI thread.
+Q_COREAPP_STARTUP_FUNCTION(InstallHandOverFilter)
+#endif
+
+void HandOverRelease([[maybe_unused]] const void *token)
+{
+#ifdef KV_HAND_OVER_VISIBLE
+    __tsan_release(const_cast<void *>(token));
+#endif
+}
+
+void HandOverAcquire([[maybe_unused]] const void *token)
+{
+#ifdef KV_HAND_OVER_VISIBLE
+    __tsan_acquire(const_cast<void *>(token));
+#endif
+}
 
 TVersionMessage PackVersionMessage(std::uint64_t version)
 {
@@ -58,8 +116,26 @@ bool PostAppMessage(QObject *receiver, unsigned id, WParam wParam, LParam lParam
     if (receiver == nullptr) {
         return false;
     }
-    QCoreApplication::postEvent(receiver, new AppMessageEvent(id, wParam, lParam));
+    auto *event = new AppMessageEvent(id, wParam, lParam);
+    HandOverRelease(event);
+    QCoreApplication::postEvent(receiver, event);
     return true;
+}
+
+void PostCall(QObject *context, std::function<void()> call)
+{
+    if (context == nullptr) {
+        return;
+    }
+    auto handOver = std::make_shared<const std::function<void()>>(std::move(call));
+    HandOverRelease(handOver.get());
+    QMetaObject::invokeMethod(
+        context,
+        [handOver] {
+            HandOverAcquire(handOver.get());
+            (*handOver)();
+        },
+        Qt::QueuedConnection);
 }
 
 std::int64_t SendAppMessage(QObject *receiver, unsigned id, WParam wParam, LParam lParam)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QObject;
 
@@ -100,6 +101,21 @@ private:
 
 // Queued to the receiver's thread (safe from any thread); false without a receiver.
 bool PostAppMessage(QObject *receiver, unsigned id, WParam wParam = 0, LParam lParam = 0);
+
+// Runs `call` on the thread of `context` from its event loop (safe from any
+// thread); nothing when the context is gone first. For a worker that hands a
+// result to a window: what it wrote before the post, the call reads.
+void PostCall(QObject *context, std::function<void()> call);
+
+// Qt is not built with ThreadSanitizer, so the locks and waits inside Qt that
+// order a post before its delivery (or a blocking call before its answer)
+// are invisible to it, and the hand-over reads as a race. In a
+// ThreadSanitizer build these say it themselves: Release where one thread
+// hands over what it wrote, Acquire with the same token where the other
+// takes it. PostAppMessage and PostCall do so already; elsewhere they are
+// nothing.
+void HandOverRelease(const void *token);
+void HandOverAcquire(const void *token);
 
 // Delivered at once on the calling thread, which must be the receiver's;
 // returns the result the handler left (0 without a receiver or a handler).

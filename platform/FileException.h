@@ -32,6 +32,7 @@ public:
         InvalidName = 123,
         NegativeSeek = 131,
         SeekOnDevice = 132,
+        NotAFile = 222, // ERROR_BAD_FILE_TYPE: a pipe, socket or device where a file was expected
         FileTooLarge = 223,
         Timeout = 1460,
     };

@@ -7,8 +7,9 @@
 
 HookSlot<HelpPageHook> &HelpPageSlot()
 {
-    static HookSlot<HelpPageHook> slot(
-        [](const QString &file) { return OpenUrlSlot().Call(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath())); });
+    static HookSlot<HelpPageHook> slot([](const QString &file) {
+        return OpenUrlSlot().Call(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    });
     return slot;
 }
 

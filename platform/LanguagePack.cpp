@@ -1,5 +1,7 @@
 #include "platform/LanguagePack.h"
 
+#include "platform/FileHelpers.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,9 +124,10 @@ std::optional<LanguagePack> LanguagePack::Parse(QByteArrayView json, QString *er
 
 std::optional<LanguagePack> LanguagePack::ReadFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Fail(error, QStringLiteral("cannot open language pack \"%1\": %2").arg(path, file.errorString()));
+    QFile file;
+    QString why;
+    if (!OpenRegularFile(file, path, &why)) {
+        Fail(error, QStringLiteral("cannot open language pack \"%1\": %2").arg(path, why));
         return std::nullopt;
     }
     // Read one byte more than allowed so that an oversized file is refused
@@ -134,7 +137,6 @@ std::optional<LanguagePack> LanguagePack::ReadFile(const QString &path, QString 
         Fail(error, QStringLiteral("cannot read language pack \"%1\": %2").arg(path, file.errorString()));
         return std::nullopt;
     }
-    QString why;
     auto pack = Parse(bytes, &why);
     if (!pack) {
         Fail(error, QStringLiteral("%1: %2").arg(path, why));

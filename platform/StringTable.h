@@ -27,6 +27,16 @@ QString LoadResString(unsigned id);
 QString LoadPlatformString(unsigned id);
 bool LoadPlatformString(unsigned id, QString &text);
 
+// Fills a table text that carries C placeholders: each "%s" or "%d" takes
+// the next argument in turn, "%.0s" takes one and shows nothing, and "%%" is
+// a percent sign. The text is read once from the start, so an argument that
+// itself holds "%s" (a path, a system's reason) stays as it is. Missing
+// arguments give empty texts: a translation with more placeholders than
+// arguments cannot read past them.
+QString FormatTableText(const QString &format, const QStringList &args);
+// The same for the text of `id` (LoadResString).
+QString FormatTableText(unsigned id, const QStringList &args);
+
 // "☑" (4090) or "☐" (4089), for check-box cells drawn as text.
 QString CheckMarkText(bool checked);
 

@@ -44,7 +44,9 @@ bool CFileStream::Open(const QString &name, std::uint32_t flags)
     const bool write = flags & OpenWrite;
     const std::uint32_t disposition = flags & DispositionMask;
 
-    int oflags = O_CLOEXEC | O_NOCTTY;
+    // Without O_NONBLOCK a pipe nobody writes to would hold the open for
+    // ever; what is not a regular file is refused below anyway.
+    int oflags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (disposition == OpenAlways) {
         oflags |= O_CREAT;
     } else if (disposition == CreateNew) {
@@ -64,7 +66,7 @@ bool CFileStream::Open(const QString &name, std::uint32_t flags)
         lockable = false;
     }
     if (fd < 0) {
-        Fail(FileException::FromErrno(errno));
+        FailSystem(errno);
     }
     auto failWith = [&](std::uint32_t code) {
         ::close(fd);
@@ -77,16 +79,21 @@ bool CFileStream::Open(const QString &name, std::uint32_t flags)
     if (S_ISDIR(st.st_mode)) {
         failWith(FileException::AccessDenied);
     }
-    const bool regular = S_ISREG(st.st_mode);
-    if (regular && lockable) {
+    // A pipe, socket or device is no disk file: reading one may wait for a
+    // writer or never end (/dev/zero).
+    if (!S_ISREG(st.st_mode)) {
+        failWith(FileException::NotAFile);
+    }
+    if (lockable) {
         if (const std::uint32_t code = detail::LockShareMode(fd, flags)) {
             failWith(code);
         }
     }
-    if (regular && write && disposition == CreateAlways && ::ftruncate(fd, 0) != 0) {
+    if (write && disposition == CreateAlways && ::ftruncate(fd, 0) != 0) {
         failWith(FileException::FromErrno(errno));
     }
-    Attach(fd, regular);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    Attach(fd, true);
     return true;
 }
 
@@ -121,7 +128,7 @@ void CFileStream::Close()
     const int result = ::close(m_fd);
     m_fd = -1;
     if (result != 0 && errno != EINTR) {
-        Fail(FileException::FromErrno(errno));
+        FailSystem(errno);
     }
 }
 
@@ -133,7 +140,7 @@ void CFileStream::Flush()
     }
     // Pipes and terminals have nothing to flush to a disk.
     if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
-        Fail(FileException::FromErrno(errno));
+        FailSystem(errno);
     }
 }
 
@@ -213,7 +220,7 @@ std::uint32_t CFileStream::Read(void *buffer, std::uint32_t count)
             if (errno == EINTR) {
                 continue;
             }
-            Fail(FileException::FromErrno(errno));
+            FailSystem(errno);
         }
         done += static_cast<std::uint32_t>(got);
         // A file gives everything up to its end; other kinds what they have.
@@ -241,7 +248,7 @@ std::uint32_t CFileStream::Write(const void *buffer, std::uint32_t count)
             if (errno == EINTR) {
                 continue;
             }
-            Fail(FileException::FromErrno(errno));
+            FailSystem(errno);
         }
         if (put == 0) {
             break;
@@ -258,7 +265,7 @@ std::uint64_t CFileStream::CurrentOffset()
 {
     const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
     if (at < 0) {
-        Fail(FileException::FromErrno(errno));
+        FailSystem(errno);
     }
     return static_cast<std::uint64_t>(at);
 }
@@ -269,7 +276,7 @@ std::uint32_t CFileStream::GetLength()
     RequireOpen();
     struct stat st;
     if (::fstat(m_fd, &st) != 0) {
-        Fail(FileException::FromErrno(errno));
+        FailSystem(errno);
     }
     if (static_cast<std::uint64_t>(st.st_size) > MaxOffset) {
         Fail(FileException::FileTooLarge);
@@ -299,7 +306,7 @@ std::uint32_t CFileStream::Seek(std::int32_t offset, std::uint32_t origin)
     case SeekEnd: {
         struct stat st;
         if (::fstat(m_fd, &st) != 0) {
-            Fail(FileException::FromErrno(errno));
+            FailSystem(errno);
         }
         base = st.st_size;
         break;
@@ -314,7 +321,7 @@ std::uint32_t CFileStream::Seek(std::int32_t offset, std::uint32_t origin)
         Fail(FileException::FileTooLarge);
     }
     if (::lseek(m_fd, target, SEEK_SET) < 0) {
-        Fail(FileException::FromErrno(errno));
+        FailSystem(errno);
     }
     return static_cast<std::uint32_t>(target);
 }
@@ -324,7 +331,7 @@ std::uint32_t CFileStream::SeekTo(std::uint32_t position)
     ClearError();
     RequireOpen();
     if (::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0) {
-        Fail(FileException::FromErrno(errno));
+        FailSystem(errno);
     }
     return position;
 }
@@ -333,7 +340,7 @@ void CFileStream::Truncate()
 {
     BeginWrite();
     if (::ftruncate(m_fd, static_cast<off_t>(CurrentOffset())) != 0) {
-        Fail(FileException::FromErrno(errno));
+        FailSystem(errno);
     }
 }
 

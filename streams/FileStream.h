@@ -6,7 +6,8 @@ namespace StreamIO {
 
 // A disk file. Constructing one opens the path directly as a file, whatever
 // the name looks like ("IP:host:3728" is then a file name); OpenStream is
-// the way to open a name that may address another transport.
+// the way to open a name that may address another transport. Only regular
+// files open: a folder fails with 5, a pipe or device with 222, at once.
 //
 // Share modes hold between the streams of this program (see ShareMode.h).
 // Sizes and positions are 32-bit: a file or a move beyond 4 GiB fails with

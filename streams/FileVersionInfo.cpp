@@ -1,5 +1,6 @@
 #include "streams/FileVersionInfo.h"
 
+#include "platform/FileHelpers.h"
 #include "streams/BuildVersion.h"
 
 #include <QFile>
@@ -87,8 +88,8 @@ bool CFileVersionInfo::ReadModule(const QString &modulePath)
 bool CFileVersionInfo::ReadFile(const QString &path)
 {
     Reset();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize) {
+    QFile file;
+    if (!OpenRegularFile(file, path) || file.size() > MaxFileSize) {
         return false;
     }
     const QByteArray bytes = file.read(MaxFileSize + 1);

@@ -79,6 +79,13 @@ void CIoStream::Fail(std::uint32_t code)
     throw FileException(code, m_name);
 }
 
+void CIoStream::FailSystem(int err)
+{
+    FileException failure = FileException::FromSystem(err, m_name);
+    m_lastError = failure.code();
+    throw failure;
+}
+
 void CIoStream::BeginOpen(const QString &name, std::uint32_t flags)
 {
     m_name = name;

@@ -101,6 +101,10 @@ protected:
     void ClearError() { m_lastError = 0; }
     // Records the code and throws it with the stream's name.
     [[noreturn]] void Fail(std::uint32_t code);
+    // The same for a failed system call: the errno is kept, so that a report
+    // can give the system's own reason (a full disk, a quota, a read-only
+    // file system), which the Win32 code alone may blur.
+    [[noreturn]] void FailSystem(int err);
     // The bookkeeping every Open starts with.
     void BeginOpen(const QString &name, std::uint32_t flags);
     // Throws 6 when the stream is not open.

@@ -1,6 +1,5 @@
 #include "update/FirmwareUpdateCheck.h"
 
-#include "device/TextFormat.h"
 #include "device/ZvDevice.h"
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
@@ -100,7 +99,7 @@ int CFirmwareUpdateCheck::Run()
             m_counters.Save(m_registryKey);
             // Posted, not waited for: Stop joins this thread on the UI
             // thread when the instrument goes.
-            PostMessageBox(Device::FormatTableText(LoadPlatformString(IdsRepeatedlyItWasNot), {m_identity.name}), {},
+            PostMessageBox(FormatTableText(LoadPlatformString(IdsRepeatedlyItWasNot), {m_identity.name}), {},
                            MB_OK | MB_ICONINFORMATION);
             return ResultReminded;
         }

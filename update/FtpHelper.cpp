@@ -1,6 +1,5 @@
 #include "update/FtpHelper.h"
 
-#include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
@@ -193,11 +192,10 @@ bool CFtpHelper::Connect(const QString &user, const QString &password, const QSt
     case CURLE_OK: m_connected = true; return true;
     case CURLE_QUOTE_ERROR: return Fail(FailPwd, LoadPlatformString(IdsFailedConnectFTPServer));
     case CURLE_REMOTE_ACCESS_DENIED:
-        return Fail(FailFolder, Device::FormatTableText(LoadPlatformString(IdsDirectoryNotFoundFTP), {folder}));
+        return Fail(FailFolder, FormatTableText(LoadPlatformString(IdsDirectoryNotFoundFTP), {folder}));
     default:
-        return Fail(FailConnect,
-                    m_lastError + QLatin1Char(' ') +
-                        Device::FormatTableText(LoadPlatformString(IdsErrorCode), {QString::number(code)}));
+        return Fail(FailConnect, m_lastError + QLatin1Char(' ') +
+                                     FormatTableText(LoadPlatformString(IdsErrorCode), {QString::number(code)}));
     }
 }
 

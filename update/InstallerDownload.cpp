@@ -1,6 +1,5 @@
 #include "update/InstallerDownload.h"
 
-#include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "resources/StringIds.h"
 #include "update/FtpHelper.h"
@@ -23,7 +22,7 @@ CInstallerDownload::NResult CInstallerDownload::Fetch(const QString &name, std::
     m_path.clear();
     m_error.clear();
     if (!IsPlainFileName(name)) {
-        return Fail(Device::FormatTableText(LoadPlatformString(IdsInstallerNameServerNot), {name}));
+        return Fail(FormatTableText(LoadPlatformString(IdsInstallerNameServerNot), {name}));
     }
     if (!m_ftp.IsConnected() && !m_ftp.OpenUpdateFolder()) {
         return Fail(m_ftp.GetMessageText());
@@ -33,8 +32,7 @@ CInstallerDownload::NResult CInstallerDownload::Fetch(const QString &name, std::
     const QString partPath = target + QStringLiteral(".part");
     QFile part(partPath);
     if (!QDir().mkpath(m_folder) || !part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return Fail(
-            Device::FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
+        return Fail(FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
     }
     std::uint64_t written = 0;
     bool writeFailed = false;
@@ -63,8 +61,7 @@ CInstallerDownload::NResult CInstallerDownload::Fetch(const QString &name, std::
     }
     if (writeFailed || !flushed) {
         discard();
-        return Fail(
-            Device::FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
+        return Fail(FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
     }
     // A short or long transfer is as broken as a failed one.
     if (!read || tooLong || written != size) {
@@ -74,8 +71,7 @@ CInstallerDownload::NResult CInstallerDownload::Fetch(const QString &name, std::
     // rename() replaces an older download of the same name in one step.
     if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(target).constData()) != 0) {
         discard();
-        return Fail(
-            Device::FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
+        return Fail(FormatTableText(LoadPlatformString(IdsInstallerCouldNotSaved), {QDir::toNativeSeparators(target)}));
     }
     m_path = target;
     return Done;

@@ -1,6 +1,5 @@
 #include "update/InstallerSearch.h"
 
-#include "device/TextFormat.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
@@ -49,7 +48,7 @@ bool ReadUpdateVersionLimits(CFtpHelper &ftp, const QString &productName, bool s
                 // Posted: the search runs on a thread the wizard may join.
                 PostMessageBox(ftp.LastErrorText().left(255), {}, MB_OK);
             }
-            error = Device::FormatTableText(LoadPlatformString(IdsFailedOpenReadVersion), {fileName});
+            error = FormatTableText(LoadPlatformString(IdsFailedOpenReadVersion), {fileName});
             return false;
         }
         range = ParseVersionRange(bytes);

@@ -1,6 +1,5 @@
 #include "update/VersionOffers.h"
 
-#include "device/TextFormat.h"
 #include "platform/StringTable.h"
 
 namespace {
@@ -50,9 +49,8 @@ std::vector<CVersionOffers::SItem> CVersionOffers::Items() const
     std::vector<SItem> items;
     for (int offer = 0; offer < OfferCount; ++offer) {
         if (!m_offers[offer].IsEmpty()) {
-            items.push_back(
-                {Device::FormatTableText(LoadPlatformString(kItemText[offer]), {m_offers[offer].ToString(3)}),
-                 offer == OfferApplication ? CheckForUpdatesCommand : UpdateDeviceCommand});
+            items.push_back({FormatTableText(LoadPlatformString(kItemText[offer]), {m_offers[offer].ToString(3)}),
+                             offer == OfferApplication ? CheckForUpdatesCommand : UpdateDeviceCommand});
         }
     }
     return items;

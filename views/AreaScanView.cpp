@@ -1,6 +1,7 @@
 #include "views/AreaScanView.h"
 
 #include "platform/StringTable.h"
+#include "platform/VectorState.h"
 #include "platform/draw/Dc.h"
 #include "platform/draw/FontScale.h"
 #include "resources/StringIds.h"
@@ -222,6 +223,7 @@ void CAreaScanView::DrawLegend(Dc *dc)
 
 void CAreaScanView::DrawCells(Dc *dc)
 {
+    CleanVectorState();
     const CKardo6Scheme *scheme = GetColorScheme();
     const TCoverViewSettings settings = m_store->Settings();
     const CCoverClasses classes(settings.lowerLimit, settings.upperLimit, m_store->AutoScaleMax());

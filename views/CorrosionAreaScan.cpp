@@ -2,6 +2,7 @@
 
 #include "data/CorrosionData.h"
 #include "platform/StringTable.h"
+#include "platform/VectorState.h"
 #include "platform/draw/Dc.h"
 #include "platform/draw/FontScale.h"
 #include "platform/draw/DrawLine.h"
@@ -358,6 +359,7 @@ void CorrosionAreaScan::DrawLegend(Dc *dc, const CCorrosionClasses &classes, int
 
 void CorrosionAreaScan::DrawCells(Dc *dc, const CCorrosionClasses &classes, double sx)
 {
+    CleanVectorState();
     m_commentRects.clear();
     m_labels.clear();
     const bool kr3500 = m_store->IsKR3500();

@@ -12,8 +12,6 @@ std::vector<COLORREF> AreaScanClassBrushes;
 std::vector<COLORREF> CrossScanCoverBrushes;
 std::vector<COLORREF> CrossScanDiameterBrushes;
 
-namespace {
-
 void RefreshCoverScanBrushes()
 {
     LineScanCoverBrushes = SchemePalette7Brushes;
@@ -25,16 +23,8 @@ void RefreshCoverScanBrushes()
     CrossScanDiameterBrushes = SchemePalette8Brushes;
 }
 
-const bool registered = [] {
-    AddSchemeBrushRefresh(RefreshCoverScanBrushes);
-    return true;
-}();
-
-} // namespace
-
 void EnsureCoverScanBrushes()
 {
-    (void)registered;
     if (SchemePalette7Brushes.empty() || LineScanSignalBrushes.size() != 512) {
         BuildColorSchemeBrushes();
     }

@@ -15,6 +15,8 @@ extern std::vector<COLORREF> AreaScanClassBrushes;
 extern std::vector<COLORREF> CrossScanCoverBrushes;
 extern std::vector<COLORREF> CrossScanDiameterBrushes;
 
+// Copies the scheme's tables into the tables above.
+void RefreshCoverScanBrushes();
 // Builds the scheme's tables when nothing has built them yet.
 void EnsureCoverScanBrushes();
 // Entry `index` of a table clamped into it; `fallback` for an empty table.

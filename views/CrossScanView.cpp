@@ -1,5 +1,6 @@
 #include "views/CrossScanView.h"
 
+#include "platform/VectorState.h"
 #include "platform/draw/Dc.h"
 #include "platform/draw/FontScale.h"
 #include "platform/draw/QtDc.h"
@@ -442,6 +443,7 @@ CCrossScanView::TBarPictureKey CCrossScanView::BarPictureKey(const Dc &dc, const
 void CCrossScanView::DrawAllBars(Dc *dc, const std::vector<TLinePass> &passes, const TCrossScanExtents &e,
                                  const CRect &device)
 {
+    CleanVectorState();
     // Thousands of bars over hundreds of thousands of readings on every
     // repaint: while nothing they show changed, the picture of them drawn
     // last time is the same.

@@ -1,5 +1,7 @@
 #include "views/Kardo6Scheme.h"
 
+#include "views/CoverScanBrushes.h"
+
 #include <mutex>
 
 namespace {
@@ -67,12 +69,6 @@ DcFont Arial(int pixels, int weight, int escapement = 0)
     return f;
 }
 
-std::vector<std::function<void()>> &Refreshes()
-{
-    static std::vector<std::function<void()>> refreshes;
-    return refreshes;
-}
-
 } // namespace
 
 CKardo6Scheme::CKardo6Scheme()
@@ -131,11 +127,6 @@ std::vector<COLORREF> SchemePalette7Brushes;
 std::vector<COLORREF> SchemePalette8Brushes;
 std::array<std::vector<COLORREF>, 4> SchemeScaleBrushes;
 
-void AddSchemeBrushRefresh(std::function<void()> refresh)
-{
-    Refreshes().push_back(std::move(refresh));
-}
-
 void FreeColorSchemeBrushes()
 {
     SchemeNaBrush = 0;
@@ -154,9 +145,7 @@ void BuildColorSchemeBrushes()
     for (int i = 0; i < 8; ++i) {
         SchemePalette8Brushes.push_back(scheme->GetPalette8Color(i));
     }
-    for (const auto &refresh : Refreshes()) {
-        refresh();
-    }
+    RefreshCoverScanBrushes();
 }
 
 void FreeScaleBrushTables()

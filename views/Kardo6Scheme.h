@@ -4,7 +4,6 @@
 #include "platform/draw/FontScale.h"
 
 #include <array>
-#include <functional>
 #include <vector>
 
 // The colours and fonts every view draws with, in a dark and a light look.
@@ -83,10 +82,8 @@ extern std::vector<COLORREF> SchemePalette7Brushes;
 extern std::vector<COLORREF> SchemePalette8Brushes;
 extern std::array<std::vector<COLORREF>, 4> SchemeScaleBrushes;
 
-// Views that keep copies of the tables register a refresh here; the refreshes
-// run in registration order at the end of BuildColorSchemeBrushes.
-void AddSchemeBrushRefresh(std::function<void()> refresh);
-
+// Ends by refreshing the copies the cover-meter scans keep of the tables
+// (RefreshCoverScanBrushes).
 void BuildColorSchemeBrushes();
 void BuildScaleBrushTables();
 void FreeColorSchemeBrushes();

@@ -1,6 +1,7 @@
 #include "views/LineScanView.h"
 
 #include "platform/StringTable.h"
+#include "platform/VectorState.h"
 #include "platform/draw/Dc.h"
 #include "platform/draw/FontScale.h"
 #include "resources/StringIds.h"
@@ -353,6 +354,7 @@ COLORREF CLineScanView::BarFill(const TCoverReading &r, int diameter, const CCov
 
 void CLineScanView::DrawData(Dc *dc)
 {
+    CleanVectorState();
     const CKardo6Scheme *scheme = GetColorScheme();
     const double scale = CoverScanLayout::ScaleOf(m_store);
     const double fx = m_units.xFactor;

@@ -1,6 +1,7 @@
 #include "views/SignalView.h"
 
 #include "platform/StringTable.h"
+#include "platform/VectorState.h"
 #include "platform/draw/Dc.h"
 #include "platform/draw/FontScale.h"
 #include "resources/StringIds.h"
@@ -323,6 +324,7 @@ void CSignalView::Draw(Dc *dc, int left, int top, int right, int bottom)
 
 void CSignalView::DrawProfile(Dc *dc, std::int32_t first, std::int32_t last, int barDiameter, int ytop, int ybottom)
 {
+    CleanVectorState();
     const CKardo6Scheme *scheme = GetColorScheme();
     const double ps = CoverScanLayout::ScaleOf(m_store);
     const double f = m_xFactor;
@@ -406,6 +408,7 @@ void CSignalView::DrawProfile(Dc *dc, std::int32_t first, std::int32_t last, int
 
 void CSignalView::DrawBars(Dc *dc, std::int32_t first, std::int32_t last, int lowerLimit, int ybottom)
 {
+    CleanVectorState();
     const CKardo6Scheme *scheme = GetColorScheme();
     const double ps = CoverScanLayout::ScaleOf(m_store);
     const double f = m_xFactor;

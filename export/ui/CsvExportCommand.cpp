@@ -39,8 +39,7 @@ void ShowFailure(const QString &path, const FileException &failure, unsigned but
 
 QString Creating(const QString &path)
 {
-    QString text = LoadResString(IdsCreating);
-    return text.replace(QStringLiteral("%s"), path);
+    return FormatTableText(IdsCreating, {path});
 }
 
 // UTF-16LE without a terminating zero, in pieces that each fit a write.
@@ -160,14 +159,12 @@ void CCsvExportCommand::Run(const TCsvExportOptions &options)
         outOfMemory = true; // a text longer than a string can hold
     }
     if (!m_tooLarge.isEmpty()) {
-        QString text = LoadResString(IdsCouldNotExportedIts);
-        ShowExportMessage(text.replace(QStringLiteral("%s"), m_tooLarge.join(QStringLiteral(", "))),
+        ShowExportMessage(FormatTableText(IdsCouldNotExportedIts, {m_tooLarge.join(QStringLiteral(", "))}),
                           MB_OK | MB_ICONWARNING);
     }
     if (outOfMemory) {
         // Stop, open nothing; the files already written stay.
-        QString text = LoadResString(IdsThereNotEnoughMemory);
-        ShowExportMessage(text.replace(QStringLiteral("%s"), m_current), MB_OK | MB_ICONERROR);
+        ShowExportMessage(FormatTableText(IdsThereNotEnoughMemory, {m_current}), MB_OK | MB_ICONERROR);
         return;
     }
     m_source.SetProgress(1000, {});

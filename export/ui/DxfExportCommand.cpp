@@ -10,6 +10,9 @@
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cmath>
 
 namespace {
@@ -69,13 +72,35 @@ int CDxfExportCommand::RunInteractive()
         return 0;
     m_source.OpenDetailRows(taken);
     // A folder for a name: the question starts there with no name filled in.
-    const QString chosen = DocumentUi::SaveFileDialog(ExportStartFolder(), QStringLiteral("DXF Files (*.dxf)|*.dxf||"),
-                                                      QStringLiteral("dxf"));
+    QString chosen;
+    do {
+        chosen = DocumentUi::SaveFileDialog(ExportStartFolder(), QStringLiteral("DXF Files (*.dxf)|*.dxf||"),
+                                            QStringLiteral("dxf"));
+    } while (!chosen.isEmpty() && !MayReplace(chosen, static_cast<int>(taken.size())));
     if (!chosen.isEmpty()) {
         RememberExportFolder(chosen);
         Write(taken, chosen);
     }
     return 0;
+}
+
+bool CDxfExportCommand::MayReplace(const QString &chosenPath, int n)
+{
+    // The save question asked about the chosen path; the drawings are
+    // written under names made from it, which it never saw.
+    const QString base = BaseName(chosenPath);
+    QStringList existing;
+    for (int k = 1; k <= n; ++k) {
+        const QString path = FileName(base, k, n);
+        const QFileInfo file(path);
+        if (path != chosenPath && file.exists() && !file.isDir())
+            existing << QDir::toNativeSeparators(path);
+    }
+    if (existing.isEmpty())
+        return true;
+    const unsigned id = existing.size() == 1 ? IdsFileExistsReplace : IdsFilesExistReplace;
+    const CNormalCursorScope normal;
+    return DocumentUi::Message(id, LoadResString(id).arg(existing.join(u'\n')), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 void CDxfExportCommand::Run(const QString &chosenPath)
@@ -114,8 +139,8 @@ void CDxfExportCommand::Write(const std::vector<int> &taken, const QString &chos
     }
 
     if (!tooLarge.isEmpty()) {
-        QString text = LoadResString(IdsCouldNotExportedItsDrawing);
-        Tell(IdsCouldNotExportedItsDrawing, text.replace(QStringLiteral("%s"), tooLarge.join(QStringLiteral(", "))),
+        Tell(IdsCouldNotExportedItsDrawing,
+             FormatTableText(IdsCouldNotExportedItsDrawing, {tooLarge.join(QStringLiteral(", "))}),
              MB_OK | MB_ICONWARNING);
     }
     if (!m_failed.isEmpty())

@@ -60,6 +60,9 @@ private:
     // command.
     bool TakeSeries(std::vector<int> &taken);
     void Write(const std::vector<int> &taken, const QString &chosenPath);
+    // Whether the drawings of `n` series named after `chosenPath` may be
+    // written: asks before replacing any file but the chosen one.
+    static bool MayReplace(const QString &chosenPath, int n);
 
     IDxfExportSource &m_source;
     QStringList m_written;

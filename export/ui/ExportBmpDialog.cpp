@@ -38,10 +38,16 @@ CExportBmpDialog::TChosenFile ShowFileDialog(QWidget *parent, const QString &def
         suffixes << CExportBmpDialog::SuffixOfType(type).mid(1);
     }
     suffixes << QStringLiteral("png"); // a bare name under "All files" has always been a PNG file
+    const auto typeOfFilter = [](int filter) {
+        return filter >= 0 && filter < static_cast<int>(std::size(OfferedTypes)) ? OfferedTypes[filter] : -1;
+    };
     int filter = -1;
     CExportBmpDialog::TChosenFile chosen;
-    chosen.path = AskTypedSaveFileName(parent, defaultName, filters, suffixes, &filter);
-    chosen.fileType = filter >= 0 && filter < static_cast<int>(std::size(OfferedTypes)) ? OfferedTypes[filter] : -1;
+    chosen.path = AskTypedSaveFileName(
+        parent, defaultName, filters, suffixes, &filter, [&](const QString &answer, int answerFilter) {
+            return CExportBmpDialog::WrittenFile({answer, typeOfFilter(answerFilter)}).path;
+        });
+    chosen.fileType = typeOfFilter(filter);
     return chosen;
 }
 
@@ -71,6 +77,18 @@ int CExportBmpDialog::FileTypeOfName(const QString &path)
         }
     }
     return -1;
+}
+
+CExportBmpDialog::TChosenFile CExportBmpDialog::WrittenFile(const TChosenFile &answer)
+{
+    const int typed = FileTypeOfName(answer.path);
+    if (typed >= 0) {
+        return {answer.path, typed};
+    }
+    if (answer.fileType >= 0) {
+        return {answer.path + SuffixOfType(answer.fileType), answer.fileType};
+    }
+    return {};
 }
 
 QString CExportBmpDialog::SuffixOfType(int type)
@@ -214,16 +232,11 @@ void CExportBmpDialog::Export()
     if (chosen.path.isEmpty()) {
         return;
     }
-    // A typed suffix of a known type wins; else the type chosen in the
-    // question decides, and its suffix is added.
     m_fileName = chosen.path;
-    int type = FileTypeOfName(m_fileName);
-    if (type < 0 && chosen.fileType >= 0) {
-        type = chosen.fileType;
-        m_fileName += SuffixOfType(type);
-    }
-    if (type >= 0) {
-        m_fileType = type;
+    const TChosenFile written = WrittenFile(chosen);
+    if (!written.path.isEmpty()) {
+        m_fileName = written.path;
+        m_fileType = written.fileType;
         accept();
     }
 }

@@ -63,6 +63,10 @@ public:
         QString path;
         int fileType = -1;
     };
+    // The file an answer writes: a typed suffix of a known type wins; else
+    // the type chosen decides and its suffix is added. An empty path when
+    // the answer names no type ("All files" and an unknown suffix).
+    static TChosenFile WrittenFile(const TChosenFile &answer);
     // Asks for the file to write: gets the default name, returns the
     // answer. Tests replace it; an empty function restores the file-save
     // dialog.

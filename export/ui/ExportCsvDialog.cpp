@@ -19,10 +19,17 @@ QString ShowFileDialog(QWidget *parent, const QString &defaultName)
 {
     return AskSaveFileName(parent, defaultName, QStringLiteral("csv"),
                            {LoadResString(IdsCSVCommaSeparatedValues) + QStringLiteral(" (*.csv)"),
-                            LoadResString(IdsAllFiles) + QStringLiteral(" (*)")});
+                            LoadResString(IdsAllFiles) + QStringLiteral(" (*)")},
+                           [](const QString &answer, int) { return CExportCsvDialog::WrittenFile(answer); });
 }
 
 } // namespace
+
+QString CExportCsvDialog::WrittenFile(const QString &answer)
+{
+    const bool csv = answer.size() >= 6 && answer.right(4).compare(QStringLiteral(".csv"), Qt::CaseInsensitive) == 0;
+    return csv ? answer : QString();
+}
 
 HookSlot<CExportCsvDialog::TFileDialogHook> &CExportCsvDialog::FileDialogSlot()
 {
@@ -159,7 +166,7 @@ void CExportCsvDialog::Export()
         return;
     }
     m_fileName = chosen;
-    if (m_fileName.size() >= 6 && m_fileName.right(4).compare(QStringLiteral(".csv"), Qt::CaseInsensitive) == 0) {
+    if (!WrittenFile(chosen).isEmpty()) {
         accept();
     }
 }

@@ -38,6 +38,9 @@ public:
 
     CExportTilePage *Page() const { return m_page; }
 
+    // The file an answer writes: the answer when it ends in ".csv", else
+    // empty (nothing is written).
+    static QString WrittenFile(const QString &answer);
     // Asks for the file to write: gets the default name, returns the chosen
     // path or an empty text after Cancel. Tests replace it; an empty
     // function restores the file-save dialog.

@@ -8,9 +8,7 @@
 
 QString ExportFailureText(const QString &path, const FileException &failure)
 {
-    QString text = LoadResString(IdsFailedExportData);
-    text.replace(QStringLiteral("%s"), path);
-    return text + QStringLiteral("\n\n") + failure.SystemReason();
+    return FormatTableText(IdsFailedExportData, {path}) + QStringLiteral("\n\n") + failure.SystemReason();
 }
 
 int ShowExportFailure(const QString &path, const FileException &failure, unsigned buttons)

@@ -34,8 +34,7 @@ bool PutOnClipboard(const QImage &image)
 
 QString WithPath(int id, const QString &path)
 {
-    QString text = LoadResString(id);
-    return text.replace(QStringLiteral("%s"), path);
+    return FormatTableText(static_cast<unsigned>(id), {path});
 }
 
 void ShowError(int id)

@@ -1,22 +1,74 @@
 #include "export/ui/SaveFileDialog.h"
 
 #include "export/ui/ExportStartFolder.h"
+#include "platform/StringTable.h"
+#include "resources/StringIds.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 
-QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix, const QStringList &filters)
+namespace {
+
+// Qt's own overwrite question names the answer as typed, while the export
+// may add a suffix to it; this one asks about the file that will be written
+// and keeps the dialog open on No.
+class CExportSaveQuestion : public QFileDialog
+{
+public:
+    CExportSaveQuestion(QWidget *parent, const TWrittenFileRule &writtenFile)
+        : QFileDialog(parent), m_writtenFile(writtenFile)
+    {
+        // Only Qt's own dialog comes back here before it closes.
+        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::DontConfirmOverwrite);
+    }
+
+    QString Written() const { return m_written; }
+
+    void accept() override
+    {
+        const QStringList answers = selectedFiles();
+        if (answers.isEmpty() || QFileInfo(answers.front()).isDir()) {
+            QFileDialog::accept(); // opens the folder
+            return;
+        }
+        const QString written =
+            m_writtenFile(answers.front(), static_cast<int>(nameFilters().indexOf(selectedNameFilter())));
+        const QFileInfo target(written);
+        if (!written.isEmpty() && target.exists() && !target.isDir()) {
+            const QString text = LoadResString(IdsFileExistsReplace).arg(QDir::toNativeSeparators(written));
+            if (QMessageBox::warning(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+                QMessageBox::Yes) {
+                return;
+            }
+        }
+        m_written = written.isEmpty() ? answers.front() : written;
+        QFileDialog::accept();
+    }
+
+private:
+    const TWrittenFileRule &m_writtenFile;
+    QString m_written;
+};
+
+} // namespace
+
+QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix, const QStringList &filters,
+                        const TWrittenFileRule &writtenFile)
 {
     QStringList suffixes;
     for (qsizetype i = 0; i < filters.size(); ++i) {
         suffixes << suffix;
     }
-    return AskTypedSaveFileName(parent, defaultName, filters, suffixes, nullptr);
+    return AskTypedSaveFileName(parent, defaultName, filters, suffixes, nullptr, writtenFile);
 }
 
 QString AskTypedSaveFileName(QWidget *parent, const QString &defaultName, const QStringList &filters,
-                             const QStringList &suffixes, int *chosenFilter)
+                             const QStringList &suffixes, int *chosenFilter, const TWrittenFileRule &writtenFile)
 {
-    QFileDialog dialog(parent);
+    CExportSaveQuestion dialog(parent, writtenFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
     const auto suffixOf = [&](const QString &filter) {
@@ -29,12 +81,12 @@ QString AskTypedSaveFileName(QWidget *parent, const QString &defaultName, const 
                      [&](const QString &filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     dialog.setDirectory(ExportStartFolder());
     dialog.selectFile(defaultName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (dialog.exec() != QDialog::Accepted || dialog.Written().isEmpty()) {
         return {};
     }
-    RememberExportFolder(dialog.selectedFiles().front());
+    RememberExportFolder(dialog.Written());
     if (chosenFilter != nullptr) {
         *chosenFilter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
     }
-    return dialog.selectedFiles().front();
+    return dialog.Written();
 }

@@ -3,14 +3,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
-// The export dialogs' "save as" question: the chosen path, or empty when
-// cancelled. It starts in ExportStartFolder() and keeps the chosen folder. `suffix` is added to a name typed without one.
-QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix, const QStringList &filters);
+// The file an export writes for an answer of its save question: (the
+// answer, the index of the filter chosen) -> the path, or empty when the
+// answer names no file the export writes. The question asks about that
+// file, not about the answer, before it closes.
+using TWrittenFileRule = std::function<QString(const QString &answer, int filter)>;
+
+// The export dialogs' "save as" question: the path that will be written, or
+// empty when cancelled. It starts in ExportStartFolder() and keeps the folder
+// of the answer. `suffix` is added to a name typed without one.
+QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix, const QStringList &filters,
+                        const TWrittenFileRule &writtenFile);
 
 // The same with a suffix per filter: a name typed without a suffix gets the
 // one of the filter chosen when the question is answered (empty for none).
 // `chosenFilter` receives the index of that filter.
 QString AskTypedSaveFileName(QWidget *parent, const QString &defaultName, const QStringList &filters,
-                             const QStringList &suffixes, int *chosenFilter);
+                             const QStringList &suffixes, int *chosenFilter, const TWrittenFileRule &writtenFile);

@@ -246,8 +246,8 @@ TEST_F(AutoUpdateTest, WizardFetchesASmallInstallerAndSaysWhenNothingIsNewer)
     PutInstallers({"Setup_V_2_6_0.exe"}, 5000);
     auto update = NewUpdate();
     // Return on "Found a newer version" goes on to the download.
-    EXPECT_TRUE(RunScripted(*update, false,
-                            {{SearchDone, PressReturn}, {DownloadDone, [](CAutoUpdate &u) { u.accept(); }}}));
+    EXPECT_TRUE(
+        RunScripted(*update, false, {{SearchDone, PressReturn}, {DownloadDone, [](CAutoUpdate &u) { u.accept(); }}}));
     EXPECT_EQ(QFileInfo(QDir(downloads).filePath(QStringLiteral("Setup_V_2_6_0.exe"))).size(), 5000);
 
     QFile::remove(QDir(server.root).filePath(kFolder + QStringLiteral("Setup_V_2_6_0.exe")));

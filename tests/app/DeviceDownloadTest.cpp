@@ -2,23 +2,28 @@
 #include "tests/data/ProjectBytes.h"
 #include "tests/device_ui/UiFixture.h"
 
+#include "app/CommandIds.h"
 #include "app/DeviceDownload.h"
+#include "app/MainFrame.h"
 #include "app/ProgressWnd.h"
 #include "data/DeviceDoc.h"
-#include "device/TextFormat.h"
 #include "device/UpfExplorerModel.h"
 #include "device/ZvDevice.h"
 #include "device/ui/UpfExplorer.h"
 #include "platform/Registry.h"
+#include "update/FirmwareUpdateCheck.h"
 #include "platform/StringTable.h"
 #include "streams/IoStream.h"
 #include "streams/StreamTable.h"
 #include "tests/support/MessageBoxRecorder.h"
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -502,6 +507,77 @@ TEST_F(DeviceDownloadTest, AStalledOrTricklingInstrumentIsCancelledWithinASecond
     }
 }
 
+TEST_F(DeviceDownloadTest, TheWindowManagersCloseDuringAStalledListingCancelsAndClosesTheProgram)
+{
+    Card(62, {{QStringLiteral("Bridge.DIR/Alpha_1_1.krd"), CoverFile()}});
+    sim->SetFault(QStringLiteral("DIRS"), InstrumentSim::Fault::Silence, 1);
+    QPointer<CMainFrame> main = new CMainFrame;
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    QElapsedTimer sinceClose;
+    OnFirst(QStringLiteral("DIRS"), [&] {
+        ASSERT_NE(CDeviceDownload::RunningProgress(), nullptr);
+        // Alt+F4 or the title bar's close: the request the window system
+        // hands to the application, not a call of the window's close().
+        QWindowSystemInterface::handleCloseEvent(main->windowHandle());
+        sinceClose.start();
+    });
+    BrowserScript browser([](CUpfExplorer *) {});
+    main->ExecuteCommand(Cmd::DeviceAdd);
+
+    ASSERT_TRUE(sinceClose.isValid());
+    EXPECT_LT(sinceClose.elapsed(), 1000);
+    EXPECT_EQ(browser.shown, 0);
+    ASSERT_FALSE(main.isNull());
+    EXPECT_FALSE(main->isVisible()) << "the window closes once the command has ended";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main.isNull());
+    EXPECT_EQ(CDeviceDownload::RunningProgress(), nullptr);
+    EXPECT_TRUE(BoxTexts().isEmpty());
+    delete main.data();
+}
+
+TEST_F(DeviceDownloadTest, AnInstrumentSilentAfterTheWizardIsCancelledWithinASecondWhileTheWindowPaints)
+{
+    Card(63, {{QStringLiteral("Bridge.DIR/Alpha_1_1.krd"), CoverFile()}});
+    DeviceConnection.Disconnect();
+    SetFirmwareCheckFactory([this](QObject *notifyWindow, const QString &key) {
+        // The instrument falls silent once the wizard has found it: the
+        // check's start asks it first.
+        sim->SetFault(QStringLiteral("@ID@"), InstrumentSim::Fault::Silence, 1);
+        return std::make_unique<CFirmwareUpdateCheck>(notifyWindow, key);
+    });
+    frame.resize(300, 200);
+    frame.show();
+    PaintCounter counter(&frame);
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, &frame, [this] { frame.update(); });
+    repaint.start(20);
+    int paintsAtCommand = -1;
+    int paintsAtCancel = -1;
+    QElapsedTimer sinceCancel;
+    OnFirst(QStringLiteral("@ID@"), [&] {
+        paintsAtCommand = counter.paints;
+        QTimer::singleShot(400, &frame, [&] {
+            CProgressWnd *progress = CDeviceDownload::RunningProgress();
+            ASSERT_NE(progress, nullptr);
+            paintsAtCancel = counter.paints;
+            sinceCancel.start();
+            QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+        });
+    });
+    BrowserScript browser([](CUpfExplorer *) {});
+    CDeviceDoc fresh;
+    EXPECT_FALSE(CDeviceDownload(&frame, &fresh).DownloadFromDevice(QStringLiteral("\\")));
+
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_GE(paintsAtCancel - paintsAtCommand, 5) << "the window did not paint while the instrument waited";
+    EXPECT_EQ(browser.shown, 0);
+    EXPECT_EQ(DeviceConnection.GetDevice(), nullptr) << "a cancelled connection keeps no instrument";
+    EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
 TEST_F(DeviceDownloadTest, CancelledWizardEndsSilentlyAfterTheProjectWasClosed)
 {
     Card(48, {{QStringLiteral("Deck_1_1.krd"), CoverFile()}});
@@ -623,9 +699,8 @@ TEST_F(DeviceDownloadTest, DeleteAllCancelledSaysHowManyEntriesRemain)
     EXPECT_EQ(progressCaption, LoadResString(IdsDeleting));
     EXPECT_EQ(Count(QStringLiteral("DELF")), 1);
     EXPECT_EQ(Log().mid(Log().size() - 2), (QStringList{QStringLiteral("RLGO"), QStringLiteral("C2 F4 11 00")}));
-    EXPECT_EQ(BoxTexts(),
-              (QStringList{LoadResString(IdsConfirmDeleteAll),
-                           Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QStringLiteral("2")})}));
+    EXPECT_EQ(BoxTexts(), (QStringList{LoadResString(IdsConfirmDeleteAll),
+                                       FormatTableText(LoadResString(IdsDeleteCancelled), {QStringLiteral("2")})}));
 }
 
 TEST_F(DeviceDownloadTest, DeleteAllRenewsItsLockWhileItRuns)

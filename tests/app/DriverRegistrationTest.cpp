@@ -1,5 +1,6 @@
 #include "tests/app/AppFixture.h"
 
+#include "device/DeviceTypeTable.h"
 #include "device/PlatformDevice.h"
 #include "drivers/FDLiveDevice.h"
 #include "drivers/GPRSLiveDevice.h"
@@ -26,6 +27,7 @@
 #include "drivers/VevaVarDevice.h"
 
 #include <memory>
+#include <set>
 #include <typeindex>
 #include <typeinfo>
 
@@ -86,7 +88,13 @@ TEST_F(DriverRegistration, TheStartRegistersEveryTypesOwnDriverClass)
         {DevGPRArrayVMLive, typeid(CGPRArrayVMLiveDevice)},
         {DevHumitrack, typeid(CHumitrackDevice)},
     };
-    ASSERT_EQ(std::size(classes), 35u);
+    // The same types here as in the table: a new row needs its class above.
+    std::set<int> listed, inTable;
+    for (const auto &entry : classes)
+        listed.insert(entry.first);
+    for (const SDeviceTypeRow &row : DeviceTypeRows)
+        inTable.insert(row.type);
+    ASSERT_EQ(listed, inTable);
 
     CDeviceLayerApp app;
     CFileVersionInfo exe;

@@ -1,6 +1,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "platform/Registry.h"
+#include "tests/support/UnfedFifo.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -50,6 +51,18 @@ TEST_F(ExecutableTest, AProjectThatCannotBeOpenedEndsWithAFailure)
     QString errors;
     EXPECT_EQ(Run({QStringLiteral("--quit-after-load"), Path(QStringLiteral("gone.zvm"))}, &errors), 1);
     EXPECT_TRUE(errors.contains(QStringLiteral("gone.zvm"))) << errors.toStdString();
+}
+
+TEST_F(ExecutableTest, APipeNamedAsTheProjectEndsAtOnceWithAFailureNamingIt)
+{
+    const QString pipe = Path(QStringLiteral("x.zvm"));
+    const KvTest::CUnfedFifo fifo(pipe);
+    ASSERT_TRUE(fifo.Made());
+    QString errors;
+    EXPECT_EQ(Run({QStringLiteral("--quit-after-load"), pipe}, &errors), 1);
+    EXPECT_TRUE(errors.contains(pipe + QStringLiteral(" is not a regular file, not a project file.")))
+        << errors.toStdString();
+    EXPECT_FALSE(fifo.ReleasedAReader()) << "the program waited for a writer";
 }
 
 } // namespace

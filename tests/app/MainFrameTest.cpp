@@ -26,6 +26,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/data/DocTestSupport.h"
 #include "tests/data/ProjectTestSupport.h"
+#include "tests/support/UnfedFifo.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -37,6 +38,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -647,8 +649,8 @@ TEST(WindowPlacement, AFrameIsMovedIntoTheAvailableArea)
         QRect frame;
         QRect placed;
     };
-    for (const Case &c : {Case{{2, 2, 960, 972}, {2, 30, 960, 972}},         // the defaults under the panel
-                          Case{{100, 100, 800, 600}, {100, 100, 800, 600}},  // inside: kept
+    for (const Case &c : {Case{{2, 2, 960, 972}, {2, 30, 960, 972}},          // the defaults under the panel
+                          Case{{100, 100, 800, 600}, {100, 100, 800, 600}},   // inside: kept
                           Case{{1500, 800, 800, 600}, {1120, 450, 800, 600}}, // over the far edges
                           Case{{-50, -50, 2500, 1500}, {0, 30, 1920, 1020}}}) {
         EXPECT_EQ(CWindowPlacement::FrameInside(c.frame, area), c.placed) << c.frame.x();
@@ -723,6 +725,68 @@ TEST_F(MainFrameTest, OpenCancelledInTheFileDialogKeepsTheProjectAsItWas)
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
     ASSERT_EQ(m_user.openDialogNames.size(), 2u);
     EXPECT_EQ(m_user.openDialogNames.back(), Path(QStringLiteral("*.zvm")));
+}
+
+TEST_F(MainFrameTest, APipeChosenInTheOpenDialogIsRefusedAtOnceAndTheProjectStays)
+{
+    const QString site = Path(QStringLiteral("site.zvm"));
+    WriteProject(site, {QStringLiteral("\\A\\")});
+    CMainFrame *frame = Start(site);
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString pipe = Path(QStringLiteral("pipe.zvm"));
+    const KvTest::CUnfedFifo fifo(pipe);
+    ASSERT_TRUE(fifo.Made());
+
+    m_user.openAnswers = {pipe};
+    QTest::mouseClick(ToolButton(frame, Cmd::OpenProject), Qt::LeftButton);
+    EXPECT_EQ(m_user.messages, std::vector<unsigned>{4478});
+    ASSERT_FALSE(m_user.texts.empty());
+    EXPECT_EQ(m_user.texts.back(), pipe + QStringLiteral(" is not a regular file, not a project file."));
+    EXPECT_EQ(frame->Document().GetProjectPath(), site);
+    EXPECT_EQ(FolderKeys(frame->Document()), QStringList({QStringLiteral("\\A\\")}));
+    EXPECT_FALSE(fifo.ReleasedAReader()) << "the open waited for a writer";
+}
+
+TEST_F(MainFrameTest, CtrlSWhileANameIsTypedSavesTheNewNameAndClosesTheEditor)
+{
+    const QString site = Path(QStringLiteral("site.zvm"));
+    WriteProject(site, {QStringLiteral("\\")}, true);
+    CMainFrame *frame = Start(site);
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    CDeviceDoc &doc = frame->Document();
+    doc.SetCurrentFolder(doc.LookupFolder(QStringLiteral("\\")), QStringLiteral("\\"), true);
+    GridCtrl *grid = static_cast<CRightView *>(frame->RightPane())->Page()->Grid();
+    ASSERT_GE(grid->GetRowCount(), 2);
+
+    // With other changes unsaved, and with the name the only change.
+    for (const bool modified : {true, false}) {
+        SCOPED_TRACE(modified ? "modified project" : "unmodified project");
+        const QString name = modified ? QStringLiteral("North deck") : QStringLiteral("South deck");
+        if (modified) {
+            doc.SetModified();
+        }
+        grid->setFocus();
+        grid->SetFocusCell(1, 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit *editor = grid->Editor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, name);
+        frame->UpdateCommandUI(); // as the idle pass does
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+
+        EXPECT_EQ(grid->Editor(), nullptr);
+        EXPECT_EQ(doc.GetSeriesName(0), name);
+        EXPECT_FALSE(doc.IsModified());
+        CDeviceDoc reopened;
+        ASSERT_TRUE(reopened.OpenProject(site, false));
+        EXPECT_EQ(reopened.LookupFolder(QStringLiteral("\\"))->GetFileName(0), name);
+    }
 }
 
 TEST_F(MainFrameTest, EveryToolbarButtonShowsAPictureAndATipNamingItsCommand)

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 // Counts the paints a widget receives.
@@ -26,28 +28,39 @@ public:
 TEST(ProgressWnd, StepsWithinItsRangeAndOnlyRaisesTheFlagWhenCancelled)
 {
     QWidget frame;
+    QPushButton *beneath = new QPushButton(QStringLiteral("Go"), &frame);
+    int pressed = 0;
+    QObject::connect(beneath, &QPushButton::clicked, [&] { ++pressed; });
     frame.show();
-    CProgressWnd progress(&frame, QStringLiteral("Deleting..."), QStringLiteral("Cancel"));
-    EXPECT_TRUE(progress.isVisible());
-    EXPECT_EQ(progress.windowModality(), Qt::WindowModal);
-    EXPECT_EQ(progress.windowTitle(), QStringLiteral("Deleting..."));
-    EXPECT_EQ(progress.CancelButton()->text(), QStringLiteral("Cancel"));
+    auto progress = std::make_unique<CProgressWnd>(&frame, QStringLiteral("Deleting..."), QStringLiteral("Cancel"));
+    EXPECT_TRUE(progress->isVisible());
+    // The window beneath takes no input while the progress window is up.
+    QTest::mouseClick(beneath, Qt::LeftButton);
+    QTest::keyClick(beneath, Qt::Key_Space);
+    EXPECT_EQ(pressed, 0);
+    progress.reset();
+    QTest::mouseClick(beneath, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1);
 
-    progress.SetRange(0, 2, 1);
-    EXPECT_EQ(progress.StepIt(), 0);
-    EXPECT_EQ(progress.StepIt(), 1);
-    EXPECT_EQ(progress.StepIt(), 2);
-    EXPECT_EQ(progress.GetPos(), 2) << "never beyond the upper end";
+    progress = std::make_unique<CProgressWnd>(&frame, QStringLiteral("Deleting..."), QStringLiteral("Cancel"));
+    EXPECT_EQ(progress->windowTitle(), QStringLiteral("Deleting..."));
+    EXPECT_EQ(progress->CancelButton()->text(), QStringLiteral("Cancel"));
+
+    progress->SetRange(0, 2, 1);
+    EXPECT_EQ(progress->StepIt(), 0);
+    EXPECT_EQ(progress->StepIt(), 1);
+    EXPECT_EQ(progress->StepIt(), 2);
+    EXPECT_EQ(progress->GetPos(), 2) << "never beyond the upper end";
 
     // Escape cancels only while the pump is asked to take it so.
-    EXPECT_TRUE(progress.PeekAndPump(false));
-    QTest::keyClick(&progress, Qt::Key_Escape);
-    EXPECT_TRUE(progress.PeekAndPump(false));
-    EXPECT_TRUE(progress.isVisible());
-    EXPECT_TRUE(progress.PeekAndPump(true));
-    QTest::keyClick(&progress, Qt::Key_Escape);
-    EXPECT_FALSE(progress.PeekAndPump());
-    EXPECT_TRUE(progress.isVisible()) << "the run closes the window, not the key";
+    EXPECT_TRUE(progress->PeekAndPump(false));
+    QTest::keyClick(progress.get(), Qt::Key_Escape);
+    EXPECT_TRUE(progress->PeekAndPump(false));
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->PeekAndPump(true));
+    QTest::keyClick(progress.get(), Qt::Key_Escape);
+    EXPECT_FALSE(progress->PeekAndPump());
+    EXPECT_TRUE(progress->isVisible()) << "the run closes the window, not the key";
 
     CProgressWnd other(&frame, QStringLiteral("Downloading from device ..."), QStringLiteral("Cancel"));
     other.close();

@@ -5,7 +5,9 @@
 #include "tests/data/ProjectBytes.h"
 #include "tests/data/ProjectTestSupport.h"
 #include "tests/streams/StreamFixture.h"
+#include "tests/support/ChildBody.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/UnfedFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +18,11 @@
 
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 using namespace ProjectBytes;
@@ -276,74 +279,69 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
         EXPECT_EQ(FilesBelow(folder), (QStringList{QStringLiteral("in.zvm"), QStringLiteral("kept.zvm")}));
     }
 
-    // A folder that does not exist fails the same way.
+    // A folder that does not exist fails the same way; the path is shown as
+    // it is, whatever it holds.
     user.messages.clear();
-    EXPECT_FALSE(doc.SaveToFile(Path(QStringLiteral("missing/x.zvm"))));
+    const QString missing = Path(QStringLiteral("no%sfolder/x.zvm"));
+    EXPECT_FALSE(doc.SaveToFile(missing));
     EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+    EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2")
+                                     .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
 }
 
-// What a save onto a read-only file system did, told by the child process
-// that mounted one in namespaces of its own.
-struct TReadOnlySave
+// The child's part of a save onto a read-only file system: alone in a user
+// and mount namespace of its own, where one can be mounted without
+// privileges. It opens the project, saves it onto the mounted system, makes
+// that read-only and saves again, and says what happened as one line of JSON.
+// Arguments: the project, the mount point, the target file, a path in a
+// folder that is not there.
+int SaveOntoReadOnly(const QStringList &arguments)
 {
-    QString error; // why the child could not run the case
-    bool saved = true;
-    std::vector<unsigned> ids;
-    QStringList texts;
-    std::vector<unsigned> flags;
-    bool unchanged = false;
-    bool missingMade = true;
-};
-
-TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAndOffersSaveAs)
-{
-    CDeviceDoc doc;
-    ASSERT_TRUE(doc.OpenProject(WriteProject(Mixed()), false));
-    const QString mountPoint = Path(QStringLiteral("ro"));
-    ASSERT_TRUE(QDir().mkpath(mountPoint));
-    const QString target = mountPoint + QStringLiteral("/site.zvm");
-    const QString missing = Path(QStringLiteral("missing/x.zvm"));
-
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Alone in the child: a user and mount namespace of its own, where a
-        // read-only file system can be mounted without privileges.
-        ::close(channel[0]);
-        QJsonObject out;
-        const auto finish = [&] {
-            const QByteArray bytes = QJsonDocument(out).toJson(QJsonDocument::Compact);
-            [[maybe_unused]] const ssize_t n = ::write(channel[1], bytes.constData(), std::size_t(bytes.size()));
-            ::_exit(0);
-        };
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        const auto writeProc = [](const char *file, const QByteArray &text) {
-            QFile f(QString::fromLatin1(file));
-            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-        };
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeProc("/proc/self/setgroups", "deny") ||
-            !writeProc("/proc/self/uid_map", QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1") ||
-            !writeProc("/proc/self/gid_map", QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1") ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0) {
-            out[QStringLiteral("error")] =
-                QStringLiteral("no namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            finish();
+    const QString project = arguments.value(0);
+    const QString mountPoint = arguments.value(1);
+    const QString target = arguments.value(2);
+    const QString missing = arguments.value(3);
+    QJsonObject out;
+    const auto finish = [&] {
+        KvTest::Say(QJsonDocument(out).toJson(QJsonDocument::Compact));
+        return 0;
+    };
+    // Before anything starts a thread: a process of more than one thread
+    // cannot enter a user namespace.
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const auto writeProc = [](const char *file, const QByteArray &text) {
+        QFile f(QString::fromLatin1(file));
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeProc("/proc/self/setgroups", "deny") ||
+        !writeProc("/proc/self/uid_map", QByteArray::number(uid) + " " + QByteArray::number(uid) + " 1") ||
+        !writeProc("/proc/self/gid_map", QByteArray::number(gid) + " " + QByteArray::number(gid) + " 1") ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0) {
+        out[QStringLiteral("error")] =
+            QStringLiteral("no namespace: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return finish();
+    }
+    StreamIO::InitStreamIO();
+    {
+        CScriptedUser user;
+        CDeviceDoc doc;
+        if (!doc.OpenProject(project, false)) {
+            out[QStringLiteral("error")] = QStringLiteral("the project did not open");
+            return finish();
         }
         doc.SetProjectPath(target);
         if (!doc.Save()) {
             out[QStringLiteral("error")] = QStringLiteral("the first save failed");
-            finish();
+            return finish();
         }
         const QByteArray earlier = ReadFile(target);
         if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) !=
             0) {
             out[QStringLiteral("error")] =
                 QStringLiteral("no remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            finish();
+            return finish();
         }
         // Yes to the first offer, which picks a folder that is not there;
         // No to the second.
@@ -364,18 +362,25 @@ TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAnd
         out[QStringLiteral("texts")] = texts;
         out[QStringLiteral("flags")] = flags;
         out[QStringLiteral("unchanged")] = !earlier.isEmpty() && ReadFile(target) == earlier;
-        out[QStringLiteral("missingMade")] = QFileInfo::exists(Path(QStringLiteral("missing")));
-        finish();
+        out[QStringLiteral("missingMade")] = QFileInfo::exists(QFileInfo(missing).path());
     }
-    ::close(channel[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        report.append(buffer, n);
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    StreamIO::ShutdownStreamIO();
+    return finish();
+}
+const KvTest::ChildBody saveOntoReadOnly("SaveOntoReadOnly", &SaveOntoReadOnly);
+
+TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAndOffersSaveAs)
+{
+    const QString project = WriteProject(Mixed());
+    const QString mountPoint = Path(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const QString target = mountPoint + QStringLiteral("/site.zvm");
+    const QString missing = Path(QStringLiteral("missing/x.zvm"));
+
+    KvTest::ChildProcess child;
+    ASSERT_TRUE(KvTest::StartChildBody(child, "SaveOntoReadOnly", {project, mountPoint, target, missing}));
+    const QByteArray report = child.ReadLine(120000);
+    EXPECT_EQ(child.Wait(30000), 0);
     const QJsonObject r = QJsonDocument::fromJson(report).object();
     ASSERT_FALSE(r.isEmpty()) << report.toStdString();
     ASSERT_FALSE(r.contains(QStringLiteral("error"))) << r.value(QStringLiteral("error")).toString().toStdString();
@@ -406,6 +411,119 @@ TEST_F(ProjectFiles, OpeningAFolderNamedLikeAProjectSaysItIsAFolder)
     EXPECT_FALSE(doc.OpenProject(path, false));
     EXPECT_EQ(user.messages, std::vector<unsigned>{4472});
     EXPECT_EQ(user.texts.front(), path + QStringLiteral(" is a folder, not a project file."));
+}
+
+TEST_F(ProjectFiles, APipeADeviceOrALinkLoopIsRefusedAtOnceNamedAndTheProjectStays)
+{
+    CDeviceDoc doc;
+    const QString site = WriteProject(Mixed(), QStringLiteral("site.zvm"));
+    ASSERT_TRUE(doc.OpenProject(site, false));
+    const QString pipe = Path(QStringLiteral("pipe.zvm"));
+    const KvTest::CUnfedFifo fifo(pipe);
+    ASSERT_TRUE(fifo.Made());
+    const QString loop = Path(QStringLiteral("loop.zvm"));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("loop2.zvm")), loop));
+    ASSERT_TRUE(QFile::link(loop, Path(QStringLiteral("loop2.zvm"))));
+
+    const auto notAFile = [](const QString &path) {
+        return path + QStringLiteral(" is not a regular file, not a project file.");
+    };
+    struct TCase
+    {
+        QString path;
+        bool byDialog;
+        unsigned id;
+        QString text;
+    };
+    const std::vector<TCase> cases{
+        {pipe, false, 4478, notAFile(pipe)},
+        {pipe, true, 4478, notAFile(pipe)},
+        {QStringLiteral("/dev/zero"), true, 4478, notAFile(QStringLiteral("/dev/zero"))},
+        {loop, false, 4117, QStringLiteral("File '%1' does not exist.").arg(loop)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + (c.byDialog ? " chosen in the dialog" : " named"));
+        user.messages.clear();
+        user.texts.clear();
+        // Open, then Add.
+        for (const bool add : {false, true}) {
+            if (c.byDialog) {
+                user.openAnswers = {c.path};
+            }
+            EXPECT_FALSE(doc.OpenProject(c.byDialog ? QString() : c.path, add));
+        }
+        EXPECT_EQ(user.messages, (std::vector<unsigned>{c.id, c.id}));
+        ASSERT_FALSE(user.texts.empty());
+        EXPECT_EQ(user.texts.back(), c.text);
+        EXPECT_EQ(doc.GetProjectPath(), site);
+        EXPECT_EQ(doc.GetFolders().size(), 3u);
+        EXPECT_FALSE(doc.IsModified());
+    }
+    EXPECT_FALSE(fifo.ReleasedAReader()) << "an open waited for a writer";
+}
+
+// Files of this process cannot grow past `bytes` while it lives, as on a
+// disk that fills up on the way: a write beyond the limit fails with EFBIG
+// (its signal ignored), through the same system call a full disk fails.
+class CFileSizeLimit
+{
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_previous.rlim_max};
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~CFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    CFileSizeLimit(const CFileSizeLimit &) = delete;
+    CFileSizeLimit &operator=(const CFileSizeLimit &) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+TEST_F(ProjectFiles, ALargeProjectThatFillsTheDiskOnTheWayNamesPathAndReasonAndOffersSaveAs)
+{
+    // Larger than the archive's 4 MiB buffer, whose first flush then falls
+    // inside a series block.
+    const TProjectBytes big = OneFolder(u"\\Site\\", {Record(u"Deck", CorrosionBlock(20, 16000), 2)});
+    const QString bigPath = WriteProject(big, QStringLiteral("big.zvm"));
+    ASSERT_GT(QFileInfo(bigPath).size(), 5 << 20);
+    const QString target = WriteProject(Mixed(), QStringLiteral("site.zvm"));
+    const QByteArray earlier = ReadFile(target);
+
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+        SafeSave::SetUnnamedTemporaryAllowed(unnamed);
+        CDeviceDoc doc;
+        ASSERT_TRUE(doc.OpenProject(bigPath, false));
+        doc.SetProjectPath(target);
+        doc.SetModified();
+        user.messages.clear();
+        user.texts.clear();
+        {
+            const CFileSizeLimit full(1 << 20);
+            ASSERT_TRUE(full.IsSet());
+            EXPECT_FALSE(doc.Save());
+        }
+        EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+        ASSERT_FALSE(user.texts.empty());
+        EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2\n\n"
+                                                    "Do you want to save the project under another name?")
+                                         .arg(target, QString::fromLocal8Bit(std::strerror(EFBIG))));
+        EXPECT_EQ(ReadFile(target), earlier);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(FilesBelow(folder), (QStringList{QStringLiteral("big.zvm"), QStringLiteral("site.zvm")}));
+    }
+    SafeSave::SetUnnamedTemporaryAllowed(true);
 }
 
 TEST_F(ProjectFiles, SaveAsTakesThePathOnlyForProjectFiles)

@@ -1,4 +1,7 @@
 #include "data/WorkerPool.h"
+#include "platform/VectorState.h"
+
+#include "tests/platform/DirtyVectorState.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,25 @@ TEST(WorkerPool, RunsEveryPieceOnceAndIsReadyForTheNextCall)
         for (std::size_t i = 0; i < count; ++i) {
             ASSERT_EQ(runs[i].load(), 1) << count << ' ' << i;
         }
+    }
+}
+
+// The pool's threads start with the state of the thread that first called,
+// and a piece may leave it dirty for the next one on its thread.
+TEST(WorkerPool, EveryPieceStartsWithACleanVectorState)
+{
+    if (VectorUpperInUse() < 0) {
+        GTEST_SKIP() << "this processor cannot report its vector state (xgetbv with ecx = 1)";
+    }
+    std::vector<std::atomic<int>> states(200);
+    DirtyVectorState::UpperHalves();
+    WorkerPool::ForEach(states.size(), [&](std::size_t i) {
+        states[i] = VectorUpperInUse();
+        DirtyVectorState::UpperHalves();
+    });
+    CleanVectorState();
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        ASSERT_EQ(states[i].load(), 0) << i;
     }
 }
 

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <typeinfo>
 #include <vector>
 
@@ -529,7 +532,9 @@ const std::vector<ExpectedRow> &Rows()
 
 TEST(DeviceFactory, IdsWithoutADriverGiveNothing)
 {
-    for (int id : {11, 12, 15, 16, 38, 40, 41, -1}) {
+    std::vector<int> ids(std::begin(TypeIdsWithoutDriver), std::end(TypeIdsWithoutDriver));
+    ids.insert(ids.end(), {DevNone, DevNone + 1, DevTestOnly, -1});
+    for (int id : ids) {
         const auto type = static_cast<NTypes>(id);
         EXPECT_EQ(CreateDevice(type, 0), nullptr) << id;
         EXPECT_TRUE(GetDeviceTypeName(type).isNull()) << id;
@@ -541,7 +546,14 @@ TEST(DeviceFactory, IdsWithoutADriverGiveNothing)
 
 TEST(DeviceFactory, EveryTypeRowBuildsItsDriverWithTheRowsValues)
 {
-    ASSERT_EQ(Rows().size(), 35u);
+    // The same types here as in the table: a new row needs its expected
+    // values written out above.
+    std::set<int> expectedIds, tableIds;
+    for (const ExpectedRow &row : Rows())
+        expectedIds.insert(row.id);
+    for (const SDeviceTypeRow &row : DeviceTypeRows)
+        tableIds.insert(row.type);
+    ASSERT_EQ(expectedIds, tableIds);
     for (const ExpectedRow &row : Rows()) {
         SCOPED_TRACE(row.id);
         const auto type = static_cast<NTypes>(row.id);
@@ -607,36 +619,38 @@ TEST(DeviceFactory, EveryTypeRowBuildsItsDriverWithTheRowsValues)
 
 namespace {
 
-constexpr auto TestType = static_cast<NTypes>(38);
+constexpr NTypes TestType = DevTestOnly;
 
-// A driver that exists only here, for an id the product leaves free.
+// A driver that exists only here, for the id kept for tests.
 class CTestOnlyDevice : public COfflineClassicDevice
 {
 public:
     CTestOnlyDevice() : COfflineClassicDevice(TestType) {}
 };
 
+std::vector<SDeviceTypeRow> TableWithTestType()
+{
+    std::vector<SDeviceTypeRow> rows(DeviceTypeRows.begin(), DeviceTypeRows.end());
+    rows.push_back({.type = TestType,
+                    .typeName = u"Test meter",
+                    .displayName = u"Test meter 1",
+                    .portMask = PortSerial,
+                    .familyCode = 0x7E,
+                    .baudRate = 57600,
+                    .readTimeoutMs = 700,
+                    .writeTimeoutMs = 70,
+                    .standIn = EStandIn::Module,
+                    .serialMask = u"TM01-XXX-XXXX",
+                    .wlanPrefixes = {u"TestNet"},
+                    .classFlag = true});
+    return rows;
+}
+
 } // namespace
 
 TEST(DeviceFactory, ATestOnlyDriverNeedsOnlyARowAndARegistration)
 {
-    std::vector<SDeviceTypeRow> rows(DeviceTypeRows.begin(), DeviceTypeRows.end());
-    rows.push_back({TestType,
-                    u"Test meter",
-                    u"Test meter 1",
-                    1,
-                    0x7E,
-                    57600,
-                    0,
-                    700,
-                    70,
-                    ETransport::None,
-                    EStandIn::Module,
-                    u"TM01-XXX-XXXX",
-                    -1,
-                    -1,
-                    {u"TestNet"},
-                    true});
+    const std::vector<SDeviceTypeRow> rows = TableWithTestType();
     {
         const CScopedTypeRows scope(rows);
         // The row alone: its name, mask and prefixes, and the stand-in it names.
@@ -651,19 +665,46 @@ TEST(DeviceFactory, ATestOnlyDriverNeedsOnlyARowAndARegistration)
         EXPECT_TRUE(standIn->GetClassFlag());
 
         // With its registration, its own class, set up from the row.
-        RegisterDriver<CTestOnlyDevice>(TestType);
-        std::unique_ptr<CZvDevice> device(CreateDevice(TestType));
-        RegisterDeviceConstructor(TestType, nullptr);
-        ASSERT_NE(device, nullptr);
-        EXPECT_EQ(typeid(*device), typeid(CTestOnlyDevice));
-        EXPECT_EQ(device->GetDisplayName(), QStringLiteral("Test meter 1"));
-        EXPECT_EQ(device->GetFamilyCode(), 0x7E);
-        EXPECT_EQ(device->GetPortSettings()->baudRate, 57600u);
-        EXPECT_EQ(device->GetPortSettings()->readTimeout, 700);
+        {
+            const CScopedDriver registered = ScopedDriver<CTestOnlyDevice>(TestType);
+            std::unique_ptr<CZvDevice> device(CreateDevice(TestType));
+            ASSERT_NE(device, nullptr);
+            EXPECT_EQ(typeid(*device), typeid(CTestOnlyDevice));
+            EXPECT_EQ(device->GetDisplayName(), QStringLiteral("Test meter 1"));
+            EXPECT_EQ(device->GetFamilyCode(), 0x7E);
+            EXPECT_EQ(device->GetPortSettings()->baudRate, 57600u);
+            EXPECT_EQ(device->GetPortSettings()->readTimeout, 700);
+        }
+        // The registration gone, the stand-in again.
+        std::unique_ptr<CZvDevice> again(CreateDevice(TestType));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(typeid(*again), typeid(COfflineModuleDevice));
     }
     // The product's table again: the id has no driver.
     EXPECT_EQ(CreateDevice(TestType), nullptr);
     EXPECT_TRUE(GetDeviceTypeName(TestType).isNull());
+}
+
+TEST(DeviceFactory, ADriverWithoutARowIsRefusedNamingItsId)
+{
+    const auto saysWhich = [](const std::function<void()> &action) {
+        try {
+            action();
+        } catch (const std::logic_error &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    for (const NTypes type : {TestType, NTypes(TypeIdsWithoutDriver[0]), DevNone}) {
+        SCOPED_TRACE(type);
+        const QString registered = saysWhich([type] { RegisterDriver<CTestOnlyDevice>(type); });
+        EXPECT_TRUE(registered.contains(QStringLiteral("type %1 has no row").arg(int(type))))
+            << registered.toStdString();
+    }
+    EXPECT_EQ(CreateDevice(TestType), nullptr) << "the refused registration left nothing behind";
+    const QString built = saysWhich([] { CTestOnlyDevice device; });
+    EXPECT_TRUE(built.contains(QStringLiteral("type %1 has no row").arg(int(TestType)))) << built.toStdString();
+    EXPECT_TRUE(built.contains(QStringLiteral("DeviceTypeRows"))) << built.toStdString();
 }
 
 TEST(DeviceFactory, OtherInstrumentsAnswerAsADriverWithoutAnInstrument)

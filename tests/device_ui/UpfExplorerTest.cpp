@@ -88,7 +88,8 @@ TEST_F(UpfExplorerTest, DeleteKeyDeletesTheSelectedFolderDeepestFirstAndKeepsWha
 
 TEST_F(UpfExplorerTest, ASilentDeletionIsCancelledWithinASecondWhileTheBrowserPaints)
 {
-    ConnectTo(KvTest::LoopbackAddress(91), {QStringLiteral("Bridge/Alpha_1_1.krd"), QStringLiteral("Bridge/Beta_1_1.krd")});
+    ConnectTo(KvTest::LoopbackAddress(91),
+              {QStringLiteral("Bridge/Alpha_1_1.krd"), QStringLiteral("Bridge/Beta_1_1.krd")});
     const QString folder = kRoot + QStringLiteral("Bridge\\");
     sim->SetFault(QStringLiteral("DELF"), InstrumentSim::Fault::Silence, 1);
     KvTest::MessageBoxRecorder boxes(IDYES);

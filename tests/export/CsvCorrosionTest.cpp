@@ -131,9 +131,12 @@ TEST(CsvCorrosion, DamagedGridSpacingsAreWrittenAsTheMapUsesThem)
     // What a damaged file may hold, and the spacing the map and the drawing
     // of the series use for it.
     const std::pair<double, double> cases[] = {
-        {std::numeric_limits<double>::quiet_NaN(), 1.0}, {std::numeric_limits<double>::infinity(), 1.0},
-        {-std::numeric_limits<double>::infinity(), 1.0}, {1e300, 65535.0},
-        {70000.0, 65535.0},                              {0.0, 1.0},
+        {std::numeric_limits<double>::quiet_NaN(), 1.0},
+        {std::numeric_limits<double>::infinity(), 1.0},
+        {-std::numeric_limits<double>::infinity(), 1.0},
+        {1e300, 65535.0},
+        {70000.0, 65535.0},
+        {0.0, 1.0},
         {-150.0, 1.0},
     };
     for (const bool metric : {true, false}) {

@@ -241,3 +241,27 @@ TEST(ImageKit, OversizedOrEmptySeriesAllocatesNothing)
     std::vector<std::uint8_t> bytes;
     EXPECT_FALSE(ImageEncoder::Encode(image, ImageEncoder::Png, 90, bytes));
 }
+
+// libpng refuses a side over a million pixels only once the image is built;
+// the size check knows its limit, so a series that wide is refused before
+// anything is allocated.
+TEST(ImageKit, PngSidesStopAtLibpngsLimit)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const std::int64_t side : {CRgbImage::MaxPngSide, CRgbImage::MaxPngSide + 1}) {
+        SCOPED_TRACE(side);
+        const bool fits = side <= CRgbImage::MaxPngSide;
+        EXPECT_EQ(ImageEncoder::Accepts(ImageEncoder::Png, side, 1), fits);
+        EXPECT_EQ(ImageEncoder::Accepts(ImageEncoder::Png, 1, side), fits);
+        CRgbImage image;
+        ASSERT_TRUE(image.Create(side, 1));
+        EXPECT_EQ(ImageEncoder::EncodePng(image, bytes), fits);
+    }
+    auto wide = NewStore();
+    Add(*wide, 0, 0, -200);
+    Add(*wide, 0, 7000000, -200);
+    CRgbImage image;
+    const auto before = CRgbImage::AllocationCount();
+    EXPECT_EQ(CDataOnlyImage::Build(*wide, Scale, ImageEncoder::Png, image), CDataOnlyImage::TooLarge);
+    EXPECT_EQ(CRgbImage::AllocationCount(), before);
+}

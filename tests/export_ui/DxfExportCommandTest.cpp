@@ -9,6 +9,7 @@
 #include "export/ui/SeriesDxf.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
+#include "platform/UiHooks.h"
 #include "resources/StringIds.h"
 #include "tests/support/TestEnv.h"
 
@@ -276,5 +277,58 @@ TEST(DxfExportCommand, DamagedGridSpacingsAreDrawnAsTheMapDrawsThem)
         EXPECT_NEAR(corners[0].toArray()[0].toDouble(), 2 * c.cellMetres, 1e-6);
         EXPECT_NEAR(corners[3].toArray()[0].toDouble(), 3 * c.cellMetres, 1e-6);
         EXPECT_NEAR(corners[3].toArray()[1].toDouble(), c.cellMetres, 1e-6);
+    }
+}
+
+// The save question asked about the typed name; the drawings are written
+// under names made from it, so those that exist are asked about first, and
+// No asks for another name.
+TEST(DxfExportCommand, DrawingsThatWouldReplaceAFileAreAskedAbout)
+{
+    const QString dir = KvTest::NewTempFolder(QStringLiteral("replace"));
+    for (const char *name : {"plan.dxf", "site-2.dxf", "wall-1.dxf", "wall-3.dxf"}) {
+        QFile file(dir + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct
+    {
+        const char *kinds;
+        const char *typed;
+        const char *asked; // empty: no question
+        const char *written;
+    } cases[] = {
+        {"C", "plan.txt", "%1/plan.dxf already exists.\nDo you want to replace it?", "plan.dxf"},
+        {"CC", "site.dxf", "%1/site-2.dxf already exists.\nDo you want to replace it?", "site-1.dxf"},
+        {"CCC", "wall", "These files already exist:\n%1/wall-1.dxf\n%1/wall-3.dxf\nDo you want to replace them?",
+         "wall-1.dxf"},
+        {"C", "plan.dxf", "", "plan.dxf"}, // the save question itself asked
+        {"C", "other.txt", "", "other.dxf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (const int answer : {IDNO, IDYES}) {
+            QStringList asked;
+            int dialogs = 0;
+            DocumentHooks hooks;
+            hooks.message = [&](unsigned, const QString &text, unsigned flags) {
+                EXPECT_EQ(flags & MB_TYPEMASK, unsigned{MB_YESNO});
+                asked << text;
+                return answer;
+            };
+            hooks.saveFileDialog = [&](const QString &, const QString &, const QString &) {
+                // After No the user cancels the second question.
+                return dialogs++ == 0 ? dir + u'/' + QString::fromLatin1(c.typed) : QString();
+            };
+            const auto scripted = DocumentHooksSlot().Override(std::move(hooks));
+            FakeSource source(c.kinds);
+            CDxfExportCommand(source).RunInteractive();
+            const bool question = *c.asked != '\0';
+            EXPECT_EQ(asked, question ? QStringList{QString::fromUtf8(c.asked).arg(dir)} : QStringList());
+            const bool written = !question || answer == IDYES;
+            EXPECT_EQ(dialogs, written ? 1 : 2);
+            ASSERT_EQ(source.built.empty(), !written);
+            if (written)
+                EXPECT_EQ(source.built[0].second, dir + u'/' + QString::fromLatin1(c.written));
+        }
     }
 }

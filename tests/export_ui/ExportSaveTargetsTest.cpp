@@ -14,6 +14,7 @@
 #include "export/ui/SeriesDxf.h"
 #include "streams/FileStream.h"
 #include "tests/export_ui/PlainGrid.h"
+#include "tests/support/ChildBody.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestEnv.h"
 
@@ -23,10 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -52,20 +51,55 @@ mode_t ModeOf(const QString &path)
     return st.st_mode;
 }
 
+// One corrosion series of three readings.
+void FillFolder(CDeviceData &folder)
+{
+    auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
+    series->name = QStringLiteral("Deck");
+    for (int position = 0; position < 3; ++position) {
+        auto reading = std::make_unique<TCorrosionReading>();
+        reading->potential = -300;
+        series->Corrosion()->AddReading(std::move(reading), position, false, 0, 0, true, true);
+    }
+    folder.AppendSeries(std::move(series));
+}
+
+// The child's part of a killed drawing save: exports the series to the
+// drawing named by the first argument, says so once the first bytes reached
+// the temporary file, and waits to be killed. The temporary file gets a
+// name, as on a file system without unnamed files.
+int SaveDrawingAndStall(const QStringList &arguments)
+{
+    class CStalling : public StreamIO::CFileStream
+    {
+    public:
+        explicit CStalling(const QString &name)
+            : CFileStream(name, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew)
+        {
+        }
+        std::uint32_t Write(const void *buffer, std::uint32_t count) override
+        {
+            CFileStream::Write(buffer, count);
+            KvTest::Say("first bytes written");
+            for (;;)
+                ::pause();
+        }
+    };
+    CDeviceData folder;
+    FillFolder(folder);
+    SafeSave::SetStreamOpener([](const QString &name) { return std::make_unique<CStalling>(name); });
+    BuildSeriesDxf(folder, 0, arguments.value(0));
+    return 1;
+}
+const KvTest::ChildBody saveDrawingAndStall("SaveDrawingAndStall", &SaveDrawingAndStall);
+
 class ExportSaveTargets : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         dir = KvTest::NewTempFolder(QStringLiteral("targets"));
-        auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
-        series->name = QStringLiteral("Deck");
-        for (int position = 0; position < 3; ++position) {
-            auto reading = std::make_unique<TCorrosionReading>();
-            reading->potential = -300;
-            series->Corrosion()->AddReading(std::move(reading), position, false, 0, 0, true, true);
-        }
-        folder.AppendSeries(std::move(series));
+        FillFolder(folder);
     }
 
     // The exports, each writing the file at `path` (its name ends in the
@@ -148,45 +182,12 @@ TEST_F(ExportSaveTargets, KilledDrawingSaveLeavesNothingAfterTheNextSave)
 {
     const QString path = dir + QStringLiteral("/map.dxf");
     WriteAll(path, "old drawing");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        // The temporary file gets a name, as on a file system without
-        // unnamed files; its first bytes are written, then the writer dies.
-        class CStalling : public StreamIO::CFileStream
-        {
-        public:
-            CStalling(const QString &name, int signal)
-                : CFileStream(name, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew), m_signal(signal)
-            {
-            }
-            std::uint32_t Write(const void *buffer, std::uint32_t count) override
-            {
-                CFileStream::Write(buffer, count);
-                const char byte = 1;
-                (void)!::write(m_signal, &byte, 1);
-                for (;;)
-                    ::pause();
-            }
-
-        private:
-            int m_signal;
-        };
-        SafeSave::SetStreamOpener([&](const QString &name) { return std::make_unique<CStalling>(name, ready[1]); });
-        BuildSeriesDxf(folder, 0, path);
-        ::_exit(0);
+    {
+        KvTest::ChildProcess child;
+        ASSERT_TRUE(KvTest::StartChildBody(child, "SaveDrawingAndStall", {path}));
+        ASSERT_EQ(child.ReadLine(60000), QByteArray("first bytes written"));
+        child.Kill();
     }
-    ::close(ready[1]);
-    char byte = 0;
-    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(ReadAll(path), QByteArray("old drawing"));
     ASSERT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 2) << "the dead writer's file";
 

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QFile>
 #include <QTest>
 #include <QDir>
 #include <QJsonDocument>
@@ -155,4 +157,119 @@ TEST(GraphicFileTypes, TheRealSaveQuestionAddsTheSuffixOfTheTypePicked)
         EXPECT_EQ(dialog.GetFileName(), dir + u'/' + QString::fromLatin1(c.chosen));
         EXPECT_EQ(dialog.GetFileType(), c.type);
     }
+}
+
+// A name typed with a dot of its own gets the suffix of the type picked, so
+// the question about replacing a file must name that file, and only it.
+TEST(GraphicFileTypes, TheReplaceQuestionNamesTheFileThatWillBeWritten)
+{
+    const CRegistry registry(Key);
+    registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), CExportBmpDialog::TileOneFile);
+    const QString dir = KvTest::NewTempFolder(QStringLiteral("replace"));
+    const auto put = [&](const char *name) {
+        QFile file(dir + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    };
+    put("odd.name.bmp"); // would be replaced
+    put("odd2.name");    // is not written
+    const struct
+    {
+        const char *typed;
+        QMessageBox::StandardButton answer; // NoButton: no question expected
+        bool accepted;
+    } cases[] = {
+        {"odd.name", QMessageBox::No, false},
+        {"odd.name", QMessageBox::Yes, true},
+        {"odd2.name", QMessageBox::NoButton, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        CExportBmpDialog dialog(Key, nullptr, true);
+        dialog.SetFileName(dir + QStringLiteral("/start"));
+        dialog.show();
+        QString asked;
+        QTimer::singleShot(0, [&] {
+            auto *question = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(question, nullptr);
+            auto *types = question->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            auto *name = question->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(types, nullptr);
+            ASSERT_NE(name, nullptr);
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Home);
+            QTest::keyClick(types, Qt::Key_Down); // BMP
+            name->clear();
+            QTest::keyClicks(name, QString::fromLatin1(c.typed));
+            QTimer::singleShot(0, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (box != nullptr) {
+                    asked = box->text();
+                    box->button(c.answer == QMessageBox::NoButton ? QMessageBox::No : c.answer)->click();
+                }
+                // After No the question stays open: the user cancels it.
+                if (auto *still = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                    still->reject();
+            });
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("IDOK")), Qt::LeftButton);
+        if (c.answer == QMessageBox::NoButton) {
+            EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
+        } else {
+            EXPECT_EQ(asked, dir + QStringLiteral("/odd.name.bmp already exists.\nDo you want to replace it?"));
+        }
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(dialog.GetFileName(), dir + u'/' + QString::fromLatin1(c.typed) + QStringLiteral(".bmp"));
+        }
+    }
+}
+
+// Through the whole command: after Yes the file on disk is the new image.
+TEST(GraphicFileTypes, AReplacedFileHoldsTheExport)
+{
+    const CRegistry registry(Key);
+    registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SourceValue), CExportBmpDialog::TileHeadersOnly);
+    registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), CExportBmpDialog::TileOneFile);
+    registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SelectionValue), CExportBmpDialog::TileAll);
+    registry.WriteBool(QString::fromLatin1(CExportBmpDialog::OpenValue), false);
+    const QString dir = KvTest::NewTempFolder(QStringLiteral("replaced"));
+    const QString target = dir + QStringLiteral("/odd.name.bmp");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QTimer::singleShot(0, [&] {
+            auto *question = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(question, nullptr);
+            auto *types = question->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Home);
+            QTest::keyClick(types, Qt::Key_Down); // BMP
+            question->setDirectory(dir);
+            auto *name = question->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("odd.name"));
+            QTimer::singleShot(0, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                asked = true;
+                box->button(QMessageBox::Yes)->click();
+            });
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        dialog->findChild<QPushButton *>(QStringLiteral("IDOK"))->click();
+    });
+    CPlainGrid grid;
+    CGraphicExportCommand command(grid);
+    ASSERT_EQ(command.RunInteractive(nullptr), 0);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("odd.name.bmp")});
+    EXPECT_EQ(ReadWithPillow(target)[QStringLiteral("format")].toString(), QStringLiteral("BMP"));
 }

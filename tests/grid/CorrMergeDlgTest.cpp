@@ -237,10 +237,10 @@ TEST_F(MergeWindow, OpensBesideTheMainWindowWhereNothingIsStored)
         QRect placed;
     };
     for (const Case &c : {Case{{0, 0, 960, 900}, {960, 0, 900, 700}},        // right of it
-                          Case{{1000, 100, 900, 900}, {100, 100, 900, 700}},  // left of it
-                          Case{{2, 2, 1060, 900}, {1062, 2, 858, 700}},       // right of it, narrowed
-                          Case{{600, 2, 1320, 900}, {0, 2, 600, 700}},        // left of it, narrowed
-                          Case{{0, 0, 1920, 1040}, {960, 64, 900, 700}}}) {   // over its lower right
+                          Case{{1000, 100, 900, 900}, {100, 100, 900, 700}}, // left of it
+                          Case{{2, 2, 1060, 900}, {1062, 2, 858, 700}},      // right of it, narrowed
+                          Case{{600, 2, 1320, 900}, {0, 2, 600, 700}},       // left of it, narrowed
+                          Case{{0, 0, 1920, 1040}, {960, 64, 900, 700}}}) {  // over its lower right
         EXPECT_EQ(CCorrMergeDlg::BesideOwner(c.owner, QSize(900, 700), screen), c.placed) << c.owner.x();
     }
 }

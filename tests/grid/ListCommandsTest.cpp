@@ -392,12 +392,13 @@ TEST(ListCommandsTest, PrintingTheSelectionOfOneCollapsedSeriesGivesOnePageWithH
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"list.pdf"_s);
     {
-        const auto toPdf = GridCtrl::PrintDialogSlot().Override([&](QPrinter &printer, QWidget *, bool *selectionOnly) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            *selectionOnly = true;
-            return true;
-        });
+        const auto toPdf = GridCtrl::PrintDialogSlot().Override(
+            [&](QPrinter &printer, QWidget *, bool *selectionOnly, const QString &) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                *selectionOnly = true;
+                return true;
+            });
         SendAppMessage(p.page.get(), UM_PRINT);
     }
 

@@ -472,7 +472,6 @@ TEST(ListInputTest, TheFocusRowIsFramedWhileTheListHasTheKeys)
     EXPECT_TRUE(FocusFramed(grid, 3));
 }
 
-
 // A tip armed by the hover must not open over what the click opens (a
 // dialog): the click ends it before it shows.
 TEST(ListInputTest, AClickEndsTheTipItsHoverArmed)
@@ -517,12 +516,9 @@ TEST(ListInputTest, RowsAndTheSeriesHeaderFollowTheApplicationFont)
                 }
             }
         }
-        return Sizes{p.grid->GetRowHeight(1),
-                     p.grid->GetRowHeight(0),
-                     cell->SharedFonts().large.height,
-                     -p.grid->GetDefaultCell(false, false)->GetFont()->height,
-                     p.grid->GetColumnWidth(1),
-                     cut};
+        return Sizes{p.grid->GetRowHeight(1),          p.grid->GetRowHeight(0),
+                     cell->SharedFonts().large.height, -p.grid->GetDefaultCell(false, false)->GetFont()->height,
+                     p.grid->GetColumnWidth(1),        cut};
     };
     QFont font = original;
     font.setPointSizeF(9);

@@ -23,7 +23,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QMessageBox>
 #include <QProcess>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -45,6 +48,21 @@ QString PdfText(const QString &path)
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
+int PdfPages(const QString &path)
+{
+    QProcess info;
+    info.start(u"pdfinfo"_s, {path});
+    if (!info.waitForFinished(20000)) {
+        return -1;
+    }
+    for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(u"Pages:"_s)) {
+            return line.mid(6).trimmed().toInt();
+        }
+    }
+    return -1;
+}
+
 struct PrintedList
 {
     CDeviceDoc doc;
@@ -52,7 +70,7 @@ struct PrintedList
     std::unique_ptr<ScopedDocumentHooks> hooks;
     std::unique_ptr<CTabGrid> page;
 
-    PrintedList()
+    explicit PrintedList(int seriesCount = 2)
     {
         DocumentHooks h;
         h.message = [this](unsigned id, const QString &text, unsigned) {
@@ -61,8 +79,8 @@ struct PrintedList
         };
         hooks = std::make_unique<ScopedDocumentHooks>(std::move(h));
         std::vector<std::unique_ptr<TMeasSeries>> series;
-        for (const QString &name : {u"North"_s, u"South"_s}) {
-            series.push_back(CoverSeries(name));
+        for (int k = 0; k < seriesCount; ++k) {
+            series.push_back(CoverSeries(k == 0 ? u"North"_s : k == 1 ? u"South"_s : u"Row %1"_s.arg(k)));
         }
         FillDocument(doc, std::move(series));
         page = std::make_unique<CTabGrid>(nullptr, &doc);
@@ -153,11 +171,12 @@ TEST(ListPrint, APrintThatCannotStartIsReportedWithItsFile)
     const QString pdf = NewTempFolder() + u"/no such folder/list.pdf"_s;
     PrintedList list;
     {
-        const auto toPdf = GridCtrl::PrintDialogSlot().Override([&](QPrinter &printer, QWidget *, bool *) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        });
+        const auto toPdf =
+            GridCtrl::PrintDialogSlot().Override([&](QPrinter &printer, QWidget *, bool *, const QString &) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                return true;
+            });
         list.Print();
     }
     ASSERT_EQ(list.messages.size(), 1u);
@@ -167,8 +186,67 @@ TEST(ListPrint, APrintThatCannotStartIsReportedWithItsFile)
     // Cancelled: nothing to report.
     list.messages.clear();
     {
-        const auto cancel = GridCtrl::PrintDialogSlot().Override([](QPrinter &, QWidget *, bool *) { return false; });
+        const auto cancel =
+            GridCtrl::PrintDialogSlot().Override([](QPrinter &, QWidget *, bool *, const QString &) { return false; });
         list.Print();
     }
     EXPECT_TRUE(list.messages.empty());
+}
+
+// The dialog offers a page range and a file named after the project; the
+// PDF holds the pages asked for, and a file that cannot be written is said.
+TEST(ListPrint, ThePageRangeIsPrintedIntoTheSuggestedFileAndAFailedFileIsSaid)
+{
+    const QString folder = NewTempFolder();
+    PrintedList list(150);
+    list.doc.SetProjectPath(folder + u"/Bridge.zvm"_s);
+    const auto printTo = [&](const QString &typed, int from, int to) {
+        QString suggested;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = dynamic_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *printers = dialog->findChild<QComboBox *>(u"printers"_s);
+            QTest::keyClick(printers, Qt::Key_End);
+            auto *file = dialog->findChild<QLineEdit *>(u"filename"_s);
+            suggested = file->text();
+            if (!typed.isEmpty()) {
+                QTest::keyClick(file, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(file, typed);
+            }
+            if (from > 0) {
+                auto *range = dialog->findChild<QRadioButton *>(u"printRange"_s);
+                ASSERT_TRUE(range->isEnabled());
+                range->click();
+                auto *fromBox = dialog->findChild<QSpinBox *>(u"from"_s);
+                auto *toBox = dialog->findChild<QSpinBox *>(u"to"_s);
+                toBox->setValue(to);
+                fromBox->setValue(from);
+            }
+            // The dialog asks before it replaces a file.
+            QTimer::singleShot(0, [] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    box->button(QMessageBox::Yes)->click();
+                }
+            });
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        list.Print();
+        return suggested;
+    };
+    const QString pdf = folder + u"/Bridge.pdf"_s;
+    EXPECT_EQ(printTo({}, 0, 0), pdf);
+    const int all = PdfPages(pdf);
+    ASSERT_GE(all, 3);
+    EXPECT_TRUE(list.messages.empty());
+
+    printTo({}, 2, 2);
+    EXPECT_EQ(PdfPages(pdf), 1);
+    EXPECT_TRUE(PdfText(pdf).contains(u"2 / %1"_s.arg(all)) || PdfText(pdf).contains(u"Page 2"_s))
+        << PdfText(pdf).toStdString();
+    EXPECT_TRUE(list.messages.empty());
+
+    printTo(u"/dev/full"_s, 0, 0);
+    ASSERT_EQ(list.messages.size(), 1u);
+    EXPECT_EQ(list.messages[0].first, 4400u);
+    EXPECT_EQ(list.messages[0].second, u"The list could not be printed to \"/dev/full\"."_s);
 }

@@ -195,3 +195,35 @@ TEST_F(StringTableTest, ReadersKeepWorkingWhileTheLanguageSwitches)
     }
     EXPECT_EQ(odd, 0);
 }
+
+TEST(FormatTableText, FillsEachPlaceholderOnceInOrderWhateverTheArgumentsHold)
+{
+    const struct
+    {
+        const char *format;
+        std::vector<const char *> args;
+        const char *expected;
+    } cases[] = {
+        // An argument holding a placeholder stays as it is: the text is
+        // read once, never the arguments put into it.
+        {"Failed to save the project file %s:\n%s",
+         {"/m/no%sfolder/x.zvm", "No such file"},
+         "Failed to save the project file /m/no%sfolder/x.zvm:\nNo such file"},
+        {"%s and %s", {"%d", "%%"}, "%d and %%"},
+        {"page %d of %d", {"1", "6"}, "page 1 of 6"},
+        {"%.0sSerial: %s", {"hidden", "42"}, "Serial: 42"},
+        {"100%% of %s", {"it"}, "100% of it"},
+        {"%s, %s and %s", {"one"}, "one,  and "},
+        {"no fields", {"spare"}, "no fields"},
+        {"ends in %", {}, "ends in %"},
+    };
+    for (const auto &c : cases) {
+        QStringList args;
+        for (const char *arg : c.args) {
+            args << QString::fromUtf8(arg);
+        }
+        EXPECT_EQ(FormatTableText(QString::fromUtf8(c.format), args), QString::fromUtf8(c.expected)) << c.format;
+    }
+    EXPECT_EQ(FormatTableText(IdsFolderNotProject, {QStringLiteral("/a%s")}),
+              QStringLiteral("/a%s is a folder, not a project file."));
+}

@@ -26,9 +26,9 @@ TEST(FontScale, FollowsThePointsAndTheLogicalDpi)
         double dpi;
         double scale;
     } cases[] = {
-        {9, 96, 1.0},         {14, 96, 14 / 9.0}, {9, 150, 150 / 96.0}, {14, 144, 14 / 9.0 * 1.5},
+        {9, 96, 1.0},  {14, 96, 14 / 9.0}, {9, 150, 150 / 96.0}, {14, 144, 14 / 9.0 * 1.5},
         {9, 0, 1.0}, // an unknown DPI counts as 96
-        {0, 150, 1.0},        {-1, 96, 1.0},
+        {0, 150, 1.0}, {-1, 96, 1.0},
     };
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(FontScaleAt(c.points, c.dpi), c.scale) << c.points << " pt at " << c.dpi;

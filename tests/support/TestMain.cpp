@@ -1,3 +1,4 @@
+#include "tests/support/ChildBody.h"
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,16 @@
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    const bool childBody = KvTest::NamesChildBody(argc, argv);
+    if (childBody) {
+        // Started by a test of this run, whose settings, zone and folder it has.
+#ifdef KV_GUI_TESTS
+        QApplication app(argc, argv);
+#else
+        QCoreApplication app(argc, argv);
+#endif
+        return KvTest::RunChildBody(argc, argv);
+    }
     const QString run = KvTest::RunFolder();
     const QByteArray config = QDir(run).filePath(QStringLiteral("config")).toLocal8Bit();
     QDir().mkpath(QString::fromLocal8Bit(config));

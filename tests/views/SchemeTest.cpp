@@ -1,6 +1,7 @@
 #include "platform/draw/FontMapping.h"
 #include "platform/draw/QtDc.h"
 #include "platform/draw/RecordingDc.h"
+#include "views/CoverScanBrushes.h"
 #include "views/Kardo6Scheme.h"
 #include "views/LegendBox.h"
 
@@ -61,23 +62,19 @@ TEST_F(SchemeTest, LightThenDarkRestoresEveryDarkColour)
 
 TEST_F(SchemeTest, ColourTablesAreRebuiltWholeOnAChangeOfLook)
 {
-    // Registered once for the whole run; counts every rebuild from here on.
-    static int refreshed = 0;
-    static const bool registered = [] {
-        AddSchemeBrushRefresh([] { ++refreshed; });
-        return true;
-    }();
-    EXPECT_TRUE(registered);
-    const int before = refreshed;
     GetColorScheme()->SetDark(true);
     BuildColorSchemeBrushes();
+    const std::vector<COLORREF> darkSignal = LineScanSignalBrushes;
     GetColorScheme()->SetDark(false);
     BuildColorSchemeBrushes();
+    // The scans' copies follow the change of look.
+    EXPECT_EQ(LineScanCoverBrushes, SchemePalette7Brushes);
+    EXPECT_EQ(CrossScanDiameterBrushes, SchemePalette8Brushes);
+    EXPECT_NE(LineScanSignalBrushes, darkSignal);
     EXPECT_EQ(SchemePalette7Brushes.size(), 7u);
     EXPECT_EQ(SchemePalette8Brushes.size(), 8u);
     EXPECT_EQ(SchemePalette7Brushes[6], 0x7D35A1u);
     EXPECT_EQ(SchemeNaBrush, 0xB4B4B4u);
-    EXPECT_EQ(refreshed - before, 2);
     BuildScaleBrushTables();
     BuildScaleBrushTables();
     for (const auto &table : SchemeScaleBrushes) {

@@ -230,8 +230,8 @@ void Session::TextCommand()
 void Session::Answer(const QString &command, const QByteArray &answer, Fault fault)
 {
     // In CR LF mode the instrument echoes the command word and a blank.
-    const QByteArray framed = m_instrument.CrLf() || fault == Fault::CrLf ? command.toLatin1() + ' ' + answer + "\r\n"
-                                                                          : answer + kCr;
+    const QByteArray framed =
+        m_instrument.CrLf() || fault == Fault::CrLf ? command.toLatin1() + ' ' + answer + "\r\n" : answer + kCr;
     if (fault == Fault::Trickle) {
         m_io.Trickle(framed, kTrickleGapMs);
     } else {
