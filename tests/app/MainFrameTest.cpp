@@ -741,7 +741,7 @@ TEST_F(MainFrameTest, APipeChosenInTheOpenDialogIsRefusedAtOnceAndTheProjectStay
 
     m_user.openAnswers = {pipe};
     QTest::mouseClick(ToolButton(frame, Cmd::OpenProject), Qt::LeftButton);
-    EXPECT_EQ(m_user.messages, std::vector<unsigned>{4478});
+    EXPECT_EQ(m_user.messages, std::vector<StringId>{IdsNotFileNotProject});
     ASSERT_FALSE(m_user.texts.empty());
     EXPECT_EQ(m_user.texts.back(), pipe + QStringLiteral(" is not a regular file, not a project file."));
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
