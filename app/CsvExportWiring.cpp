@@ -3,7 +3,6 @@
 #include "app/ExportProgress.h"
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
-#include "export/SeriesCsvText.h"
 #include "export/ui/CsvExportCommand.h"
 #include "export/ui/RowPairCsvSource.h"
 #include "grid/GridCtrl.h"
@@ -30,8 +29,5 @@ std::int64_t ExportCsv(CTabGrid &page)
 
 void InstallCsvExport()
 {
-    CTabGrid::SetCsvTextHook([](const CDeviceData &folder, int index, QString &text, bool detailed, bool raw) {
-        return AppendSeriesCsvText(folder, index, text, detailed, raw) == ESeriesCsvResult::Written;
-    });
     CTabGrid::SetCsvExportHook(ExportCsv);
 }

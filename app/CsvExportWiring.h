@@ -1,5 +1,5 @@
 #pragma once
 
-// Connects the measurement list's CSV command and series text to the CSV
+// Connects the measurement list's CSV command to the CSV
 // export: the list page cannot reach the export itself.
 void InstallCsvExport();

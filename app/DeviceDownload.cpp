@@ -184,6 +184,32 @@ QString InstrumentName(Device::CZvDevice &device)
     return device.GetDisplayName();
 }
 
+// Where a chosen entry goes in the project, and how the progress window and
+// a failure name it.
+struct SEntryNames
+{
+    QString documentPath;
+    QString fileName; // empty for a folder
+    QString displayName;
+    QString listedName;
+};
+
+SEntryNames NamesOfEntry(const QString &entry, const QString &baseFolder, const QString &target)
+{
+    SEntryNames names;
+    names.documentPath = target;
+    names.documentPath += entry.startsWith(baseFolder) ? entry.mid(baseFolder.size()) : entry;
+    QString folder;
+    SplitDevicePath(names.documentPath, &folder, nullptr, nullptr, &names.fileName);
+    QString trimmed = names.fileName;
+    TrimFileNameIndex(trimmed);
+    names.displayName = folder + trimmed;
+    // A failure names the file as listed: the trimmed series name is the
+    // same for a folder's cover and corrosion files.
+    names.listedName = folder + names.fileName;
+    return names;
+}
+
 } // namespace
 
 CDeviceDownload::CDeviceDownload(QWidget *frame, CDeviceDoc *doc) : CDeviceDownload(frame, doc, DeviceConnection) {}
@@ -221,43 +247,15 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
     if (!device) {
         return false;
     }
-    const bool newFirmware = m_connection.IsNewFirmware();
     // The listing's names travel in the listing's text mode: every request
     // about one of them (the browser's deletes, the reads) is sent in that
     // mode, until the command ends.
+    const bool newFirmware = m_connection.IsNewFirmware();
     const CUtf8ModeScope utf8(*device, newFirmware);
     QString sourceText;
     QString listing;
-    {
-        CWaitCursor wait;
-        unsigned failure = 0;
-        {
-            CProgressWnd progress(m_frame, LoadResString(IdsReadingDeviceListing), LoadResString(IdsCancel));
-            CRunningCommand::s_progress = &progress;
-            progress.SetText(QString());
-            progress.SetRange(0, 0);
-            const SDeviceCallCancel cancel = CancelThrough(progress, device);
-            if (!DeviceCall(cancel, [&] { return device->SetRemoteMode(true, LockTimeoutMs); })) {
-                failure = IdsLockFailed;
-            } else {
-                sourceText = InstrumentName(*device);
-                if (!DeviceCall(cancel, [&] { return device->ListDirectory(0, listing); })) {
-                    // An unread listing would look like an empty instrument.
-                    Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
-                    failure = IdsListingFailed;
-                }
-            }
-            if (progress.Cancelled()) {
-                if (failure == 0) {
-                    Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
-                }
-                return false; // the user's own doing: no error to tell
-            }
-        }
-        if (failure != 0) {
-            ShowError(failure);
-            return false;
-        }
+    if (!ReadDeviceListing(device, sourceText, listing)) {
+        return false;
     }
 
     QStringList chosen;
@@ -273,68 +271,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
 
     CWaitCursor wait;
     const QString target = NormalizedFolderPath(targetFolder);
-    QStringList failed;
-    {
-        CProgressWnd progress(m_frame, LoadResString(IdsDownloading), LoadResString(IdsCancel));
-        CRunningCommand::s_progress = &progress;
-        progress.SetText(QString());
-        progress.SetRange(0, int(chosen.size()), 1);
-        const SDeviceCallCancel cancel = CancelThrough(progress, device);
-        for (const QString &entry : chosen) {
-            DeviceCall(cancel, [&] { return m_connection.KeepAlive(); });
-            QString documentPath = target;
-            documentPath += entry.startsWith(baseFolder) ? entry.mid(baseFolder.size()) : entry;
-            QString folder;
-            QString fileName;
-            SplitDevicePath(documentPath, &folder, nullptr, nullptr, &fileName);
-            QString trimmed = fileName;
-            TrimFileNameIndex(trimmed);
-            const QString displayName = folder + trimmed;
-            // A failure names the file as listed: the trimmed series name is
-            // the same for a folder's cover and corrosion files.
-            const QString listedName = folder + fileName;
-
-            progress.SetText(displayName);
-            progress.StepIt();
-            if (!progress.PeekAndPump()) {
-                break;
-            }
-            if (entry.isEmpty()) {
-                continue;
-            }
-            std::unique_ptr<StreamIO::CIoStream> stream;
-            try {
-                stream = StreamIO::OpenStream(kScratchStream, kScratchFlags);
-            } catch (const FileException &) {
-                failed << listedName;
-                continue;
-            }
-            if (fileName.isEmpty()) {
-                // A chosen folder is made in the project even when empty.
-                stream->SeekTo(0);
-                m_doc->AddFile(stream, documentPath, sourceText, false);
-                continue;
-            }
-            StreamIO::CIoStream *scratch = stream.get();
-            const bool read = DeviceCall(cancel, [&] {
-                return newFirmware ? device->RequestFile(entry, scratch) : device->ReadFile(scratch, entry);
-            });
-            if (progress.Cancelled()) {
-                break; // the file cut off is neither added nor a failure
-            }
-            bool added = false;
-            if (read) {
-                stream->SeekTo(0);
-                added = m_doc->AddFile(stream, documentPath, sourceText, false);
-            }
-            if (!added) {
-                failed << listedName;
-            }
-        }
-        Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
-        m_doc->UpdateAllViews(nullptr, -1);
-    }
-
+    const QStringList failed = DownloadChosen(device, newFirmware, chosen, baseFolder, target, sourceText);
     if (!failed.isEmpty()) {
         QString text = LoadResString(IdsDownloadFailed) + u'\n';
         for (const QString &name : failed) {
@@ -343,6 +280,94 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
         Tell(text, MB_OK);
     }
     return true;
+}
+
+bool CDeviceDownload::ReadDeviceListing(Device::CZvDevice *device, QString &sourceText, QString &listing)
+{
+    CWaitCursor wait;
+    unsigned failure = 0;
+    {
+        CProgressWnd progress(m_frame, LoadResString(IdsReadingDeviceListing), LoadResString(IdsCancel));
+        CRunningCommand::s_progress = &progress;
+        progress.SetText(QString());
+        progress.SetRange(0, 0);
+        const SDeviceCallCancel cancel = CancelThrough(progress, device);
+        if (!DeviceCall(cancel, [&] { return device->SetRemoteMode(true, LockTimeoutMs); })) {
+            failure = IdsLockFailed;
+        } else {
+            sourceText = InstrumentName(*device);
+            if (!DeviceCall(cancel, [&] { return device->ListDirectory(0, listing); })) {
+                // An unread listing would look like an empty instrument.
+                Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
+                failure = IdsListingFailed;
+            }
+        }
+        if (progress.Cancelled()) {
+            if (failure == 0) {
+                Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
+            }
+            return false; // the user's own doing: no error to tell
+        }
+    }
+    if (failure != 0) {
+        ShowError(failure);
+        return false;
+    }
+    return true;
+}
+
+QStringList CDeviceDownload::DownloadChosen(Device::CZvDevice *device, bool newFirmware, const QStringList &chosen,
+                                            const QString &baseFolder, const QString &target, const QString &sourceText)
+{
+    QStringList failed;
+    CProgressWnd progress(m_frame, LoadResString(IdsDownloading), LoadResString(IdsCancel));
+    CRunningCommand::s_progress = &progress;
+    progress.SetText(QString());
+    progress.SetRange(0, int(chosen.size()), 1);
+    const SDeviceCallCancel cancel = CancelThrough(progress, device);
+    for (const QString &entry : chosen) {
+        DeviceCall(cancel, [&] { return m_connection.KeepAlive(); });
+        const SEntryNames names = NamesOfEntry(entry, baseFolder, target);
+        progress.SetText(names.displayName);
+        progress.StepIt();
+        if (!progress.PeekAndPump()) {
+            break;
+        }
+        if (entry.isEmpty()) {
+            continue;
+        }
+        std::unique_ptr<StreamIO::CIoStream> stream;
+        try {
+            stream = StreamIO::OpenStream(kScratchStream, kScratchFlags);
+        } catch (const FileException &) {
+            failed << names.listedName;
+            continue;
+        }
+        if (names.fileName.isEmpty()) {
+            // A chosen folder is made in the project even when empty.
+            stream->SeekTo(0);
+            m_doc->AddFile(stream, names.documentPath, sourceText, false);
+            continue;
+        }
+        StreamIO::CIoStream *scratch = stream.get();
+        const bool read = DeviceCall(cancel, [&] {
+            return newFirmware ? device->RequestFile(entry, scratch) : device->ReadFile(scratch, entry);
+        });
+        if (progress.Cancelled()) {
+            break; // the file cut off is neither added nor a failure
+        }
+        bool added = false;
+        if (read) {
+            stream->SeekTo(0);
+            added = m_doc->AddFile(stream, names.documentPath, sourceText, false);
+        }
+        if (!added) {
+            failed << names.listedName;
+        }
+    }
+    Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
+    m_doc->UpdateAllViews(nullptr, -1);
+    return failed;
 }
 
 void CDeviceDownload::DeleteAllOnDevice()
@@ -391,7 +416,8 @@ void CDeviceDownload::DeleteAllOnDevice()
         sinceRenewal.start();
         // The listing and the paths sent back must be in one text mode: the
         // mode the download lists in.
-        const CUtf8ModeScope utf8(*device, m_connection.IsNewFirmware());
+        const bool newFirmware = m_connection.IsNewFirmware();
+        const CUtf8ModeScope utf8(*device, newFirmware);
         QString listing;
         listed = DeviceCall(cancel, [&] { return device->ListDirectory(0, listing); });
         if (listed) {

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+namespace Device {
+class CZvDevice;
+}
 
 class CDeviceConnection;
 class CDeviceDoc;
@@ -49,6 +54,14 @@ public:
     static CProgressWnd *RunningProgress();
 
 private:
+    // The steps of DownloadFromDevice. Locks the instrument and reads its
+    // listing and name; false when that failed (told) or was cancelled.
+    bool ReadDeviceListing(Device::CZvDevice *device, QString &sourceText, QString &listing);
+    // Reads and adds the chosen entries, then releases the instrument; the
+    // listed names of the files that could not be read or added.
+    QStringList DownloadChosen(Device::CZvDevice *device, bool newFirmware, const QStringList &chosen,
+                               const QString &baseFolder, const QString &target, const QString &sourceText);
+
     QWidget *m_frame;
     CDeviceDoc *m_doc;
     CDeviceConnection &m_connection;

@@ -296,6 +296,12 @@ private:
     // Positions of the bars of a line as the evaluation found them, sorted
     // (a position may have stopped being a bar since).
     using TPositions = std::vector<std::int32_t>;
+    struct TEvaluationPass;
+    void EvaluateCoversOfLine(TEvaluationPass &pass, TReadingMap &map, int line, int spacing, int lineDiameter,
+                              TLineSummary &summary);
+    void FindBarsOfLine(TEvaluationPass &pass, std::span<TReadingEntry> entries, int line, int spacing);
+    void EvaluateSnapshotsOfLine(const TEvaluationPass &pass, TSnapshotMap &snaps, int spacing, int lineDiameter);
+    bool SnapBarsOfLines(TEvaluationPass &pass);
     bool SnapLine(int line, CCoverCalculator &calc, const TPositions &previousBars, TPositions &bars, bool &snapped);
     TReadingMap::iterator DetectBarOnInsert(TReadingMap &map, TReadingMap::iterator node, int spacing);
     void SmoothReading(TReadingMap &map, std::int32_t centre, int line, int spacing, int extra, CCoverCalculator &calc);

@@ -356,12 +356,31 @@ void CCovermeterData::Recalculate(bool secondPass, CCoverMemo *memo)
     }
 }
 
+// What the lines of one evaluation pass share.
+struct CCovermeterData::TEvaluationPass
+{
+    CCoverCalculator &calc;
+    CCoverMemo *const memo;
+    const int extra;
+    const bool secondPass;
+    const bool snapping;
+    bool again = false;
+    // Carried from reading to reading and on into the next line: a reading
+    // without signal gives the bar scan its signal when the cover computed
+    // last was a value.
+    std::uint16_t lastComputed = 0;
+    // The values the bar scan reads, one per reading of the line in turn.
+    std::vector<double> values;
+    // The bars of each line in position order, gathered by the walk so that
+    // the snapping need not walk every line again.
+    std::array<TPositions, CoverLineCount> bars;
+};
+
 bool CCovermeterData::RecalculatePass(bool secondPass, CCoverMemo *memo)
 {
     // The pass rewrites every reading, the summaries and settings in place:
     // no reader may walk a line meanwhile.
     CExclusiveLockGuard lock(m_lock);
-    bool again = false;
     m_live.largestSnapshotCover = 0;
     const int extra = m_settings.probeClass == 2 && m_live.probeBit1 ? ExtraClass2 : 0;
     if (m_settings.calibrationOn) {
@@ -373,159 +392,195 @@ bool CCovermeterData::RecalculatePass(bool secondPass, CCoverMemo *memo)
     if (memo != nullptr) {
         memo->BeginPass(calc.Formula(), extra);
     }
-    std::uint16_t lastComputed = 0;
-    // The values the bar scan reads, one per reading of the line in turn.
-    std::vector<double> values;
-    const bool snapping = m_settings.alignRebars;
-    // The bars of each line in position order, gathered by the walk so that
-    // the snapping need not walk every line again.
-    std::array<TPositions, CoverLineCount> bars;
+    TEvaluationPass pass{calc, memo, extra, secondPass, m_settings.alignRebars};
 
     for (int l = 0; l < CoverLineCount; ++l) {
         const int spacing = AxisSpacing(l);
-        const int axisDiameter = AxisDiameter(l);
-        std::uint8_t largest = 0;
-        std::uint8_t smallest = 255;
-        float largestSignal = 0.0f;
-        bool haveBar = false;
-        std::int32_t lastBar = 0;
-        const int lineDiameter = m_settings.calibrationOn ? m_settings.estimatedDiameter : axisDiameter;
-
+        const int lineDiameter = m_settings.calibrationOn ? m_settings.estimatedDiameter : AxisDiameter(l);
+        TLineSummary found; // what a line without readings reports
         if (TReadingMap *map = Line(l)) {
             // The covers first, then the bars: the scan of a window reads and
             // marks only readings already evaluated, and the evaluation of a
             // reading reads nothing the scan marks, so the two walks give what
             // one interleaved walk gives.
-            const std::span<TReadingEntry> entries = map->Entries();
-            values.resize(entries.size());
-            if (memo != nullptr) {
-                memo->BeginLine(l, spacing, entries.size());
-            }
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                TCoverReading &r = entries[i].second;
-                if (r.marks & MarkLinked) {
-                    if (!secondPass && (r.marks & MarkOwnDiameter)) {
-                        again = true;
-                        const std::int64_t source = static_cast<std::int64_t>(entries[i].first) +
-                                                    ((r.marks & MarkLinkBefore) ? -static_cast<int>(r.link) : r.link);
-                        if (InPositionRange(source)) {
-                            if (auto s = map->find(static_cast<std::int32_t>(source)); s != map->end()) {
-                                s->second.marks |= MarkOwnDiameter;
-                                s->second.ownDiameter = r.ownDiameter;
-                            }
-                        }
-                        r.marks &= static_cast<std::uint8_t>(~MarkOwnDiameter);
-                    }
-                    r.marks &= static_cast<std::uint8_t>(~(MarkLinked | MarkMasked));
-                }
-                // A peak's link tells where it was found in this pass; an
-                // earlier evaluation's value would say nothing.
-                r.link = LinkNone;
-                r.barState = BarStateNone;
-                const float m = r.MeanSignal();
-                if (m <= NoSignal) {
-                    r.cover = CoverNoValue;
-                } else {
-                    r.extraOffset = 0;
-                    const int diameter = (r.marks & MarkOwnDiameter) ? r.ownDiameter : lineDiameter;
-                    const auto compute = [&] {
-                        return ToCover(calc.ComputeCover(r.flags, diameter, spacing, r.flags & ProbeFlagBit1, m, true,
-                                                         false, true, extra));
-                    };
-                    r.cover =
-                        memo != nullptr ? memo->Cover(entries[i].first, m, r.flags, diameter, compute) : compute();
-                    lastComputed = r.cover;
-                    if (IsCoverValue(r.cover)) {
-                        const auto mm = static_cast<std::uint8_t>(std::min(CoverToMm(r.cover), 255));
-                        largest = std::max(largest, mm);
-                        smallest = std::min(smallest, mm);
-                    }
-                    largestSignal = std::max(largestSignal, m);
-                }
-                values[i] = IsCoverValue(lastComputed) ? m : 0.0f;
-            }
-            if (memo != nullptr) {
-                memo->EndLine();
-            }
-
-            CBarWindowFilter filter;
-            for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
-                filter.Push(values.data(), i);
-                if (!filter.MayHoldBar(values.data(), i)) {
-                    continue;
-                }
-                TReadingEntry *const oldest = &entries[static_cast<std::size_t>(i - (BarWindow - 1))];
-                const int peak =
-                    ScanRiseAndFall(&values[static_cast<std::size_t>(i - (BarWindow - 1))], BarWindow, [&](int index) {
-                        const TCoverReading &p = oldest[index].second;
-                        return !(p.MeanSignal() < FamilyMinSignal(FamilyOfCode(p.flags & 0xFFu)));
-                    });
-                if (peak < 0) {
-                    continue;
-                }
-                const std::int32_t peakPosition = oldest[peak].first;
-                TCoverReading &p = oldest[peak].second;
-                p.barState = BarStatePeak;
-                m_live.lastBarCover = p.cover;
-                if (IsCoverValue(p.cover)) {
-                    m_live.largestCover =
-                        std::max<std::uint8_t>(m_live.largestCover, std::min(CoverToMm(p.cover), 255));
-                }
-                p.link = static_cast<std::uint8_t>(std::min<int>(p.link, BarWindow - 1 - peak));
-                if (!haveBar || peakPosition != lastBar) {
-                    if (haveBar && spacing != 0) {
-                        const double mm = (static_cast<double>(peakPosition) - lastBar) * m_scale.Scale();
-                        if (std::abs(static_cast<int>(static_cast<std::int64_t>(mm) % 256) - spacing) > 20) {
-                            m_live.spacingDeviation = true;
-                        }
-                    }
-                    haveBar = true;
-                    lastBar = peakPosition;
-                    if (snapping) {
-                        bars[l].push_back(lastBar);
-                    }
-                }
-            }
+            EvaluateCoversOfLine(pass, *map, l, spacing, lineDiameter, found);
+            FindBarsOfLine(pass, map->Entries(), l, spacing);
         }
         TLineSummary &summary = m_summaries[l];
-        summary.largestCover = largest;
-        summary.smallestCover = smallest;
-        summary.largestSignal = largestSignal;
+        summary.largestCover = found.largestCover;
+        summary.smallestCover = found.smallestCover;
+        summary.largestSignal = found.largestSignal;
 
         if (TSnapshotMap *snaps = m_snapshots[l].get()) {
-            const int diameter = lineDiameter;
-            double lastSnapshot = -1.0;
-            for (auto &[position, record] : *snaps) {
-                const float m = record.MeanSignal();
-                if (m <= NoSignal) {
-                    // No signal gives no cover, as for a reading.
-                    record.cover = CoverNoValue;
-                } else {
-                    lastSnapshot = calc.ComputeCover(record.probeCode, diameter, spacing,
-                                                     record.probeCode & ProbeFlagBit1, m, true, false, true, extra);
-                    const int mm = static_cast<int>(lastSnapshot / 10.0 + 0.5);
-                    record.cover = static_cast<std::uint16_t>(std::clamp(mm * 10, 0, 0xFFFF));
-                    if (IsCoverValue(record.cover)) {
-                        m_live.largestSnapshotCover =
-                            std::max<std::uint8_t>(m_live.largestSnapshotCover, static_cast<std::uint8_t>(mm));
+            EvaluateSnapshotsOfLine(pass, *snaps, spacing, lineDiameter);
+        }
+    }
+
+    if (pass.snapping) {
+        pass.again = SnapBarsOfLines(pass) || pass.again;
+    }
+    Touch();
+    return pass.again;
+}
+
+// Computes the cover of every reading of the line and gathers the line's
+// extremes into summary; leaves pass.values for the bar scan.
+void CCovermeterData::EvaluateCoversOfLine(TEvaluationPass &pass, TReadingMap &map, int line, int spacing,
+                                           int lineDiameter, TLineSummary &summary)
+{
+    CCoverCalculator &calc = pass.calc;
+    CCoverMemo *const memo = pass.memo;
+    const int extra = pass.extra;
+    const bool secondPass = pass.secondPass;
+    std::uint16_t lastComputed = pass.lastComputed;
+    std::vector<double> &values = pass.values;
+    std::uint8_t largest = 0;
+    std::uint8_t smallest = 255;
+    float largestSignal = 0.0f;
+    bool again = false;
+
+    const std::span<TReadingEntry> entries = map.Entries();
+    values.resize(entries.size());
+    if (memo != nullptr) {
+        memo->BeginLine(line, spacing, entries.size());
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        TCoverReading &r = entries[i].second;
+        if (r.marks & MarkLinked) {
+            if (!secondPass && (r.marks & MarkOwnDiameter)) {
+                again = true;
+                const std::int64_t source = static_cast<std::int64_t>(entries[i].first) +
+                                            ((r.marks & MarkLinkBefore) ? -static_cast<int>(r.link) : r.link);
+                if (InPositionRange(source)) {
+                    if (auto s = map.find(static_cast<std::int32_t>(source)); s != map.end()) {
+                        s->second.marks |= MarkOwnDiameter;
+                        s->second.ownDiameter = r.ownDiameter;
                     }
                 }
-                const std::uint16_t shown = lastSnapshot < 0.0 ? CoverNoValue : ToCover(lastSnapshot);
-                m_live.averagedCover = shown;
-                m_live.lastSnapshotCover = shown;
+                r.marks &= static_cast<std::uint8_t>(~MarkOwnDiameter);
+            }
+            r.marks &= static_cast<std::uint8_t>(~(MarkLinked | MarkMasked));
+        }
+        // A peak's link tells where it was found in this pass; an
+        // earlier evaluation's value would say nothing.
+        r.link = LinkNone;
+        r.barState = BarStateNone;
+        const float m = r.MeanSignal();
+        if (m <= NoSignal) {
+            r.cover = CoverNoValue;
+        } else {
+            r.extraOffset = 0;
+            const int diameter = (r.marks & MarkOwnDiameter) ? r.ownDiameter : lineDiameter;
+            const auto compute = [&] {
+                return ToCover(calc.ComputeCover(r.flags, diameter, spacing, r.flags & ProbeFlagBit1, m, true, false,
+                                                 true, extra));
+            };
+            r.cover = memo != nullptr ? memo->Cover(entries[i].first, m, r.flags, diameter, compute) : compute();
+            lastComputed = r.cover;
+            if (IsCoverValue(r.cover)) {
+                const auto mm = static_cast<std::uint8_t>(std::min(CoverToMm(r.cover), 255));
+                largest = std::max(largest, mm);
+                smallest = std::min(smallest, mm);
+            }
+            largestSignal = std::max(largestSignal, m);
+        }
+        values[i] = IsCoverValue(lastComputed) ? m : 0.0f;
+    }
+    if (memo != nullptr) {
+        memo->EndLine();
+    }
+    pass.lastComputed = lastComputed;
+    pass.again = pass.again || again;
+    summary.largestCover = largest;
+    summary.smallestCover = smallest;
+    summary.largestSignal = largestSignal;
+}
+
+// Marks the peaks the covers of the line show as bars, and notes in the live
+// state the last bar's cover, the largest and a spacing off the axis's.
+void CCovermeterData::FindBarsOfLine(TEvaluationPass &pass, std::span<TReadingEntry> entries, int line, int spacing)
+{
+    const std::vector<double> &values = pass.values;
+    bool haveBar = false;
+    std::int32_t lastBar = 0;
+    CBarWindowFilter filter;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        filter.Push(values.data(), i);
+        if (!filter.MayHoldBar(values.data(), i)) {
+            continue;
+        }
+        TReadingEntry *const oldest = &entries[static_cast<std::size_t>(i - (BarWindow - 1))];
+        const int peak =
+            ScanRiseAndFall(&values[static_cast<std::size_t>(i - (BarWindow - 1))], BarWindow, [&](int index) {
+                const TCoverReading &p = oldest[index].second;
+                return !(p.MeanSignal() < FamilyMinSignal(FamilyOfCode(p.flags & 0xFFu)));
+            });
+        if (peak < 0) {
+            continue;
+        }
+        const std::int32_t peakPosition = oldest[peak].first;
+        TCoverReading &p = oldest[peak].second;
+        p.barState = BarStatePeak;
+        m_live.lastBarCover = p.cover;
+        if (IsCoverValue(p.cover)) {
+            m_live.largestCover = std::max<std::uint8_t>(m_live.largestCover, std::min(CoverToMm(p.cover), 255));
+        }
+        p.link = static_cast<std::uint8_t>(std::min<int>(p.link, BarWindow - 1 - peak));
+        if (!haveBar || peakPosition != lastBar) {
+            if (haveBar && spacing != 0) {
+                const double mm = (static_cast<double>(peakPosition) - lastBar) * m_scale.Scale();
+                if (std::abs(static_cast<int>(static_cast<std::int64_t>(mm) % 256) - spacing) > 20) {
+                    m_live.spacingDeviation = true;
+                }
+            }
+            haveBar = true;
+            lastBar = peakPosition;
+            if (pass.snapping) {
+                pass.bars[static_cast<std::size_t>(line)].push_back(lastBar);
             }
         }
     }
+}
 
-    if (snapping) {
-        for (TPositions &line : bars) {
-            SortUnique(line);
+// Gives every snapshot record of the line its cover, and the live state the
+// last and the largest.
+void CCovermeterData::EvaluateSnapshotsOfLine(const TEvaluationPass &pass, TSnapshotMap &snaps, int spacing,
+                                              int lineDiameter)
+{
+    const int diameter = lineDiameter;
+    double lastSnapshot = -1.0;
+    for (auto &[position, record] : snaps) {
+        const float m = record.MeanSignal();
+        if (m <= NoSignal) {
+            // No signal gives no cover, as for a reading.
+            record.cover = CoverNoValue;
+        } else {
+            lastSnapshot = pass.calc.ComputeCover(record.probeCode, diameter, spacing, record.probeCode & ProbeFlagBit1,
+                                                  m, true, false, true, pass.extra);
+            const int mm = static_cast<int>(lastSnapshot / 10.0 + 0.5);
+            record.cover = static_cast<std::uint16_t>(std::clamp(mm * 10, 0, 0xFFFF));
+            if (IsCoverValue(record.cover)) {
+                m_live.largestSnapshotCover =
+                    std::max<std::uint8_t>(m_live.largestSnapshotCover, static_cast<std::uint8_t>(mm));
+            }
         }
-        for (int l = 1; l < CoverLineCount; ++l) {
-            again = SnapLine(l, calc, bars[l - 1], bars[l], m_lastEvaluationSnapped) || again;
-        }
+        const std::uint16_t shown = lastSnapshot < 0.0 ? CoverNoValue : ToCover(lastSnapshot);
+        m_live.averagedCover = shown;
+        m_live.lastSnapshotCover = shown;
     }
-    Touch();
+}
+
+// Snaps the bars of each line onto those of the line before; true when a
+// further pass is needed.
+bool CCovermeterData::SnapBarsOfLines(TEvaluationPass &pass)
+{
+    for (TPositions &line : pass.bars) {
+        SortUnique(line);
+    }
+    bool again = false;
+    for (int l = 1; l < CoverLineCount; ++l) {
+        again = SnapLine(l, pass.calc, pass.bars[l - 1], pass.bars[l], m_lastEvaluationSnapped) || again;
+    }
     return again;
 }
 

@@ -12,6 +12,7 @@
 #include "streams/IoStream.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace Device {
 
@@ -19,6 +20,18 @@ namespace {
 
 const QString kCoverValue = QStringLiteral("bOpenCoverFiles");
 const QString kCorrosionValue = QStringLiteral("bOpenCorrosionFiles");
+// A cut-off that falls between two transfers of a request finds nothing to
+// end; it is repeated this often until the request has returned.
+constexpr auto kCutOffRepeat = std::chrono::milliseconds(20);
+
+// Ends the request waiting on the instrument at once; the connection is
+// made anew by the next one.
+void CutOff(CZvDevice *device)
+{
+    if (StreamIO::CIoStream *stream = device ? device->GetStream() : nullptr) {
+        stream->CancelIo();
+    }
+}
 
 } // namespace
 
@@ -29,10 +42,13 @@ CUpfExplorerModel::CUpfExplorerModel(const QString &listing, const QString &regi
     : QAbstractListModel(parent), m_connection(connection), m_listing(listing), m_registryKey(registryKey)
 {
     // A failed renewal is not reported: the next one, or the download, will tell.
-    QObject::connect(&m_keepAlive, &QTimer::timeout, this, [this] { m_connection.KeepAlive(); });
+    QObject::connect(&m_keepAlive, &QTimer::timeout, this, [this] { Renew(); });
 }
 
-CUpfExplorerModel::~CUpfExplorerModel() = default;
+CUpfExplorerModel::~CUpfExplorerModel()
+{
+    StopKeepAlive();
+}
 
 void CUpfExplorerModel::Open(int keepAliveMs)
 {
@@ -49,6 +65,28 @@ void CUpfExplorerModel::Open(int keepAliveMs)
 void CUpfExplorerModel::StopKeepAlive()
 {
     m_keepAlive.stop();
+    EndRenewal();
+}
+
+void CUpfExplorerModel::Renew()
+{
+    // One still waiting on a silent instrument is not joined by another.
+    if (m_renewal.valid() && m_renewal.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return;
+    }
+    // A failure (or a throw) is dropped with the result.
+    m_renewal = std::async(std::launch::async, [&connection = m_connection] { return connection.KeepAlive(); });
+}
+
+void CUpfExplorerModel::EndRenewal()
+{
+    if (!m_renewal.valid()) {
+        return;
+    }
+    do {
+        CutOff(m_connection.GetDevice());
+    } while (m_renewal.wait_for(kCutOffRepeat) != std::future_status::ready);
+    m_renewal = {};
 }
 
 void CUpfExplorerModel::LoadFilters()
@@ -262,18 +300,14 @@ void CUpfExplorerModel::DeleteSelection(const std::vector<int> &rows, IDeletePro
         ShowMessageBox(LoadResString(IdsDeleteError), {}, MB_OK | MB_ICONERROR);
         return;
     }
-    const auto cutOff = [device] {
-        if (StreamIO::CIoStream *stream = device->GetStream()) {
-            stream->CancelIo();
-        }
-    };
+    const auto cutOff = [device] { CutOff(device); };
     const auto call = [&](const std::function<bool()> &request) {
         return progress ? progress->Call(request, cutOff) : request();
     };
     const auto cancelled = [progress] { return progress && progress->Cancelled(); };
     // The renewal must not reach the instrument while a request waits for it.
     const bool renewing = m_keepAlive.isActive();
-    m_keepAlive.stop();
+    StopKeepAlive();
     if (progress) {
         progress->Begin(LoadResString(IdsDeleting), LoadResString(IdsCancel), marked);
     }

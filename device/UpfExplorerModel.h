@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <future>
 #include <vector>
 
 class CDeviceConnection;
@@ -40,6 +41,9 @@ public:
 // navigation, the selection for download, deleting on the instrument, the
 // two filters' settings and the keep-alive of the instrument's lock. The
 // dialog shows it in a list view; rows carry their text and image number.
+// A renewal waits on a thread of its own, so that a silent instrument does
+// not hold the window; whatever else calls the instrument cuts it off and
+// waits for its end first, since the driver serves one call at a time.
 class CUpfExplorerModel : public QAbstractListModel
 {
 public:
@@ -61,6 +65,7 @@ public:
     void Open(int keepAliveMs = KeepAliveIntervalMs);
     // The dialog closes (Download or Cancel): stores the filters.
     void SaveFilters() const;
+    // Stops renewing; a renewal still waiting is cut off and has ended on return.
     void StopKeepAlive();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -112,6 +117,8 @@ private:
         QString text;
     };
 
+    void Renew();
+    void EndRenewal();
     void LoadFilters();
     void Refill();
     QString RelativePath(const TDevFile &entry) const;
@@ -128,6 +135,7 @@ private:
     bool m_showCover = false;
     bool m_showCorrosion = false;
     QTimer m_keepAlive;
+    std::future<bool> m_renewal;
 };
 
 } // namespace Device

@@ -544,99 +544,16 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
     CBaseView *view = entry != nullptr ? entry->view : nullptr;
     TMeasSeries *series = Series();
     const bool corrosion = series != nullptr && series->IsCorrosion();
-    CDeviceData *folder = Folder();
     if (view != nullptr) {
         view->ClearBalloons();
     }
     const int top = y + m_margin;
-    int cx = x + m_margin;
     int reserve = 0;
-
     if (view != nullptr && view->IsZoomable() && m_zoomX && m_zoomY) {
-        dc->SelectFont(m_fonts.bold);
-        // The offsets grow with the boxes and the reset button.
-        const int zxTop = top + ScaledPixels(4);
-        const int zyTop = top + ScaledPixels(24);
-        const QSize zx = m_zoomX->Draw(dc, 0, 0, true);
-        const int zxLeft = width - zx.width() - m_margin - ScaledPixels(22);
-        m_zoomX->Draw(dc, zxLeft, zxTop, false);
-        const QSize zy = m_zoomY->Draw(dc, 0, 0, true);
-        const int yx = width - Rnd(zy.width() / 2.0) - Rnd(m_margin / 2.0);
-        m_zoomY->Draw(dc, yx, zyTop, false);
-        reserve = zy.width() + Rnd(m_margin / 4.0);
-        const bool zoomed =
-            folder != nullptr && (folder->GetZoomX(m_seriesIndex) > 1 || folder->GetZoomY(m_seriesIndex) > 1);
-        const QImage &reset = SeriesCellBitmap(zoomed ? 5018 : 5019);
-        const int resetLeft = yx - reset.width() / 2 - 1;
-        const int resetTop = top + ScaledPixels(2);
-        dc->DrawImage(resetLeft, resetTop, reset);
-        const CRect resetRect(resetLeft, resetTop, resetLeft + reset.width(), resetTop + reset.height());
-        if (zoomed) {
-            m_hotSpots.Add(resetRect, 0, 0, 47, nullptr, true);
-        }
-        // The reset button first: it lies inside the Y boxes' column.
-        AddTip(*this, resetRect, IdsTipResetZoom);
-        AddTip(*this, CRect(zxLeft, zxTop, zxLeft + zx.width(), zxTop + zx.height()), IdsTipZoomX);
-        const int zyLeft = yx - Rnd(zy.width() / 2.0);
-        AddTip(*this, CRect(zyLeft, zyTop, zyLeft + zy.width(), zyTop + zy.height()), IdsTipZoomY);
+        reserve = PaintOverviewZoom(dc, top, width);
     }
-
     if (entry != nullptr) {
-        cx = HeaderItem(dc, cx, top, LoadResString(IdsView), entry->title, 2);
-        auto button = [&](unsigned id, int bx, int code, unsigned tip) {
-            const QImage &image = SeriesCellBitmap(id);
-            dc->DrawImage(bx, top, image);
-            const CRect area(bx, top, bx + image.width(), top + image.height());
-            m_hotSpots.Add(area, 0, 0, code, nullptr, true);
-            AddTip(*this, area, tip);
-        };
-        if (corrosion && entry->showMergeStep) {
-            cx += 30;
-            button(5021, cx, 45, IdsTipMerge);
-        }
-        if (corrosion && entry->showMergedBuffer) {
-            cx += 30;
-            button(series->mergedDocument != 0 ? 5033 : 5035, cx, 46,
-                   series->mergedDocument != 0 ? IdsTipUndoMerge : IdsTipRedoMerge);
-        }
-        if (corrosion && entry->hasRangeToggle) {
-            button(SeriesCellRangeBitmap, width - SeriesCellBitmap(SeriesCellRangeBitmap).width() - reserve - m_margin,
-                   48, IdsTipRange);
-        }
-        const CCovermeterData *cover = series != nullptr ? series->Cover() : nullptr;
-        std::int16_t lines = 0;
-        if (series != nullptr) {
-            series->GetLineStats(&lines, nullptr);
-        }
-        const bool scanShown = !corrosion && entry->showScanDirection && lines > 0 && cover != nullptr;
-        if (scanShown) {
-            cx += 30;
-            m_scanAxis = cover->GetCurrentLine() >= 62 ? 1 : 0;
-            cx = HeaderItem(dc, cx, top, LoadResString(IdsScan),
-                            m_scanAxis == 1 ? QStringLiteral("Y") : QStringLiteral("X"), 4);
-        }
-        if (!corrosion && entry->showLine && lines > 0 && cover != nullptr) {
-            cx += scanShown ? 5 : 30;
-            int line = cover->GetCurrentLine() + 1;
-            if (scanShown && m_scanAxis == 1) {
-                line -= 62;
-            }
-            cx = HeaderItem(dc, cx, top, LoadResString(IdsLine), QString::number(line), 3);
-        }
-        if (!corrosion && entry->showDisplayMeasurement && view != nullptr) {
-            cx += 30;
-            cx = HeaderItem(dc, cx, top, LoadResString(IdsDisplayMeasurement), DisplayModeName(view->GetDisplayMode()),
-                            5);
-        }
-        if (!corrosion && entry->showCurve && view != nullptr && m_views.Factory() != nullptr) {
-            cx += 30;
-            const int curve = m_views.Factory()->GetCurveMode(*view);
-            const QString link = curve == 1   ? LoadResString(IdsCover)
-                                 : curve == 2 ? LoadResString(IdsSignalStrength)
-                                 : curve == 0 ? LoadResString(IdsNone)
-                                              : QStringLiteral("---");
-            cx = HeaderItem(dc, cx, top, LoadResString(IdsCurve), link, 6);
-        }
+        PaintOverviewHeader(dc, x + m_margin, top, width - reserve - m_margin, *entry, view, series);
     }
     dc->SelectFont(m_fonts.large);
     const int viewTop = top + dc->GetTextExtent(QStringLiteral("XX")).height() + 5;
@@ -646,38 +563,150 @@ QSize CGridCellSeries::PaintOverview(Dc *dc, int x, int y, int width, bool measu
         RefreshStatistics();
     }
     if (view != nullptr) {
-        const int viewRight = width - reserve - m_margin;
-        view->Draw(dc, x + m_margin, viewTop, viewRight, bottom);
-        m_hotSpots.Add(CRect(x + m_margin, bottom - 4, viewRight, bottom + 4), 0, 0, 33, nullptr, true);
-        CRect plot;
-        view->GetPlotRect(&plot);
-        if (!plot.IsRectEmpty()) {
-            switch (entry->kind) {
-            case SeriesViewKind::Signal: m_hotSpots.Add(plot, 0, 0, 37, nullptr, true); break;
-            case SeriesViewKind::Line: m_hotSpots.Add(plot, 0, 0, 36, nullptr, true); break;
-            case SeriesViewKind::Cross: m_hotSpots.Add(plot, 0, 0, 35, nullptr, true); break;
-            case SeriesViewKind::Area:
-                m_hotSpots.Add(plot, 0, 0, 34, nullptr, true);
-                m_hotSpots.Add(plot, 10, 0, 34, nullptr, true);
-                break;
-            case SeriesViewKind::PotentialMap: m_hotSpots.Add(plot, 0, 0, 38, nullptr, true); break;
-            case SeriesViewKind::ChippingMap: m_hotSpots.Add(plot, 0, 0, 39, nullptr, true); break;
-            default: break;
-            }
-        }
-        if (!corrosion && entry->showDisplayMeasurement && view->GetDisplayMode() == 2) {
-            PaintSignalControls(dc, view);
-        }
-        if (entry->kind == SeriesViewKind::Signal) {
-            const auto &balloons = view->Balloons();
-            for (std::size_t i = 0; i < balloons.size(); ++i) {
-                SetHotRect(&balloons[i].marker, balloons[i].title, balloons[i].text);
-                m_hotSpots.Add(balloons[i].marker, 10, static_cast<int>(i), 9, nullptr, true);
-            }
-        }
+        PaintOverviewView(dc, x + m_margin, viewTop, width - reserve - m_margin, bottom, *entry, *view, corrosion);
     }
     dc->SetTextColor(previous);
     return QSize(width, bottom);
+}
+
+// The zoom boxes and their reset button at the right of the overview; returns
+// the width they keep from the view.
+int CGridCellSeries::PaintOverviewZoom(Dc *dc, int top, int width)
+{
+    dc->SelectFont(m_fonts.bold);
+    // The offsets grow with the boxes and the reset button.
+    const int zxTop = top + ScaledPixels(4);
+    const int zyTop = top + ScaledPixels(24);
+    const QSize zx = m_zoomX->Draw(dc, 0, 0, true);
+    const int zxLeft = width - zx.width() - m_margin - ScaledPixels(22);
+    m_zoomX->Draw(dc, zxLeft, zxTop, false);
+    const QSize zy = m_zoomY->Draw(dc, 0, 0, true);
+    const int yx = width - Rnd(zy.width() / 2.0) - Rnd(m_margin / 2.0);
+    m_zoomY->Draw(dc, yx, zyTop, false);
+    CDeviceData *folder = Folder();
+    const bool zoomed =
+        folder != nullptr && (folder->GetZoomX(m_seriesIndex) > 1 || folder->GetZoomY(m_seriesIndex) > 1);
+    const QImage &reset = SeriesCellBitmap(zoomed ? 5018 : 5019);
+    const int resetLeft = yx - reset.width() / 2 - 1;
+    const int resetTop = top + ScaledPixels(2);
+    dc->DrawImage(resetLeft, resetTop, reset);
+    const CRect resetRect(resetLeft, resetTop, resetLeft + reset.width(), resetTop + reset.height());
+    if (zoomed) {
+        m_hotSpots.Add(resetRect, 0, 0, 47, nullptr, true);
+    }
+    // The reset button first: it lies inside the Y boxes' column.
+    AddTip(*this, resetRect, IdsTipResetZoom);
+    AddTip(*this, CRect(zxLeft, zxTop, zxLeft + zx.width(), zxTop + zx.height()), IdsTipZoomX);
+    const int zyLeft = yx - Rnd(zy.width() / 2.0);
+    AddTip(*this, CRect(zyLeft, zyTop, zyLeft + zy.width(), zyTop + zy.height()), IdsTipZoomY);
+    return zy.width() + Rnd(m_margin / 4.0);
+}
+
+// The header row above the view from cx on: the view's name, then a
+// corrosion series' merge and range buttons (the range one right-aligned
+// to `right`) or a cover series' items.
+void CGridCellSeries::PaintOverviewHeader(Dc *dc, int cx, int top, int right, const CViewInfo &entry, CBaseView *view,
+                                          TMeasSeries *series)
+{
+    cx = HeaderItem(dc, cx, top, LoadResString(IdsView), entry.title, 2);
+    if (series == nullptr || !series->IsCorrosion()) {
+        PaintCoverHeaderItems(dc, cx, top, entry, view, series);
+        return;
+    }
+    auto button = [&](unsigned id, int bx, int code, unsigned tip) {
+        const QImage &image = SeriesCellBitmap(id);
+        dc->DrawImage(bx, top, image);
+        const CRect area(bx, top, bx + image.width(), top + image.height());
+        m_hotSpots.Add(area, 0, 0, code, nullptr, true);
+        AddTip(*this, area, tip);
+    };
+    if (entry.showMergeStep) {
+        cx += 30;
+        button(5021, cx, 45, IdsTipMerge);
+    }
+    if (entry.showMergedBuffer) {
+        cx += 30;
+        button(series->mergedDocument != 0 ? 5033 : 5035, cx, 46,
+               series->mergedDocument != 0 ? IdsTipUndoMerge : IdsTipRedoMerge);
+    }
+    if (entry.hasRangeToggle) {
+        button(SeriesCellRangeBitmap, right - SeriesCellBitmap(SeriesCellRangeBitmap).width(), 48, IdsTipRange);
+    }
+}
+
+// The cover series' header items: scan direction, line, display mode and
+// curve, each as the view asks.
+void CGridCellSeries::PaintCoverHeaderItems(Dc *dc, int cx, int top, const CViewInfo &entry, CBaseView *view,
+                                            const TMeasSeries *series)
+{
+    const CCovermeterData *cover = series != nullptr ? series->Cover() : nullptr;
+    std::int16_t lines = 0;
+    if (series != nullptr) {
+        series->GetLineStats(&lines, nullptr);
+    }
+    const bool scanShown = entry.showScanDirection && lines > 0 && cover != nullptr;
+    if (scanShown) {
+        cx += 30;
+        m_scanAxis = cover->GetCurrentLine() >= 62 ? 1 : 0;
+        cx = HeaderItem(dc, cx, top, LoadResString(IdsScan),
+                        m_scanAxis == 1 ? QStringLiteral("Y") : QStringLiteral("X"), 4);
+    }
+    if (entry.showLine && lines > 0 && cover != nullptr) {
+        cx += scanShown ? 5 : 30;
+        int line = cover->GetCurrentLine() + 1;
+        if (scanShown && m_scanAxis == 1) {
+            line -= 62;
+        }
+        cx = HeaderItem(dc, cx, top, LoadResString(IdsLine), QString::number(line), 3);
+    }
+    if (entry.showDisplayMeasurement && view != nullptr) {
+        cx += 30;
+        cx = HeaderItem(dc, cx, top, LoadResString(IdsDisplayMeasurement), DisplayModeName(view->GetDisplayMode()), 5);
+    }
+    if (entry.showCurve && view != nullptr && m_views.Factory() != nullptr) {
+        cx += 30;
+        const int curve = m_views.Factory()->GetCurveMode(*view);
+        const QString link = curve == 1   ? LoadResString(IdsCover)
+                             : curve == 2 ? LoadResString(IdsSignalStrength)
+                             : curve == 0 ? LoadResString(IdsNone)
+                                          : QStringLiteral("---");
+        HeaderItem(dc, cx, top, LoadResString(IdsCurve), link, 6);
+    }
+}
+
+// The view itself between left and right, with the splitter below it and the
+// hot spots of its plot, signal controls and balloons.
+void CGridCellSeries::PaintOverviewView(Dc *dc, int left, int top, int right, int bottom, const CViewInfo &entry,
+                                        CBaseView &view, bool corrosion)
+{
+    view.Draw(dc, left, top, right, bottom);
+    m_hotSpots.Add(CRect(left, bottom - 4, right, bottom + 4), 0, 0, 33, nullptr, true);
+    CRect plot;
+    view.GetPlotRect(&plot);
+    if (!plot.IsRectEmpty()) {
+        switch (entry.kind) {
+        case SeriesViewKind::Signal: m_hotSpots.Add(plot, 0, 0, 37, nullptr, true); break;
+        case SeriesViewKind::Line: m_hotSpots.Add(plot, 0, 0, 36, nullptr, true); break;
+        case SeriesViewKind::Cross: m_hotSpots.Add(plot, 0, 0, 35, nullptr, true); break;
+        case SeriesViewKind::Area:
+            m_hotSpots.Add(plot, 0, 0, 34, nullptr, true);
+            m_hotSpots.Add(plot, 10, 0, 34, nullptr, true);
+            break;
+        case SeriesViewKind::PotentialMap: m_hotSpots.Add(plot, 0, 0, 38, nullptr, true); break;
+        case SeriesViewKind::ChippingMap: m_hotSpots.Add(plot, 0, 0, 39, nullptr, true); break;
+        default: break;
+        }
+    }
+    if (!corrosion && entry.showDisplayMeasurement && view.GetDisplayMode() == 2) {
+        PaintSignalControls(dc, &view);
+    }
+    if (entry.kind == SeriesViewKind::Signal) {
+        const auto &balloons = view.Balloons();
+        for (std::size_t i = 0; i < balloons.size(); ++i) {
+            SetHotRect(&balloons[i].marker, balloons[i].title, balloons[i].text);
+            m_hotSpots.Add(balloons[i].marker, 10, static_cast<int>(i), 9, nullptr, true);
+        }
+    }
 }
 
 void CGridCellSeries::RefreshStatistics()

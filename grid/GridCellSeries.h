@@ -249,6 +249,14 @@ private:
     int HeaderItem(Dc *dc, int x, int top, const QString &label, const QString &link, int code);
     void RefreshStatistics();
     void PaintSignalControls(Dc *dc, CBaseView *view);
+    // The parts of the overview, in the order PaintOverview draws them.
+    int PaintOverviewZoom(Dc *dc, int top, int width);
+    void PaintOverviewHeader(Dc *dc, int cx, int top, int right, const CViewInfo &entry, CBaseView *view,
+                             TMeasSeries *series);
+    void PaintCoverHeaderItems(Dc *dc, int cx, int top, const CViewInfo &entry, CBaseView *view,
+                               const TMeasSeries *series);
+    void PaintOverviewView(Dc *dc, int left, int top, int right, int bottom, const CViewInfo &entry, CBaseView &view,
+                           bool corrosion);
     void StartFlingTimer();
     // The revision of the series' store: advanced by every change of it.
     std::uint64_t SeriesRevision() const;

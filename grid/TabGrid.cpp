@@ -983,27 +983,6 @@ void CTabGrid::SetCsvExportHook(TCsvExportHook hook)
     CsvExportSlot().Set(std::move(hook));
 }
 
-HookSlot<CTabGrid::TCsvTextHook> &CTabGrid::CsvTextSlot()
-{
-    static HookSlot<TCsvTextHook> slot([](const CDeviceData &, int, QString &, bool, bool) { return false; });
-    return slot;
-}
-
-void CTabGrid::SetCsvTextHook(TCsvTextHook hook)
-{
-    CsvTextSlot().Set(std::move(hook));
-}
-
-int CTabGrid::GetSeriesCsvText(int index, QString &text, bool detailed, bool raw)
-{
-    const CDeviceData *folder = m_document != nullptr ? m_document->GetCurrentFolder() : nullptr;
-    if (folder == nullptr || index < 0 || index >= folder->GetSeriesCount() ||
-        !CsvTextSlot().Call(*folder, index, text, detailed, raw)) {
-        return 0;
-    }
-    return static_cast<int>(text.size());
-}
-
 HookSlot<CTabGrid::TDxfExportHook> &CTabGrid::DxfExportSlot()
 {
     static HookSlot<TDxfExportHook> slot([](CTabGrid &) -> std::int64_t { return 1; });

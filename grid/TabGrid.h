@@ -12,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-class CDeviceData;
 class CDeviceDoc;
 class CGridCellSeries;
 class CLocalTimeStampFormat;
@@ -75,13 +74,8 @@ public:
     std::int64_t OnExportCsv();
     std::int64_t OnExportDxf();
 
-    // Appends the CSV text of series `index` of the current folder; the
-    // whole length of the text, or 0 (text unchanged) when the index names
-    // no series or the series cannot be written.
-    int GetSeriesCsvText(int index, QString &text, bool detailed, bool raw);
-
     // The CSV export lives above the list, which only hands it on; the
-    // application installs both hooks. The export gets the page and returns
+    // application installs the hook. The export gets the page and returns
     // the message's result (1 when its options were cancelled); without it
     // the command does nothing and returns 1.
     using TCsvExportHook = std::function<std::int64_t(CTabGrid &page)>;
@@ -90,12 +84,6 @@ public:
     // The graphics export, installed the same way.
     static void SetGraphicExportHook(TCsvExportHook hook);
     static HookSlot<TCsvExportHook> &GraphicExportSlot();
-    // (folder, series index, text, detailed, raw): appends the series' text,
-    // false when it wrote none.
-    using TCsvTextHook =
-        std::function<bool(const CDeviceData &folder, int index, QString &text, bool detailed, bool raw)>;
-    static void SetCsvTextHook(TCsvTextHook hook);
-    static HookSlot<TCsvTextHook> &CsvTextSlot();
     // The DXF export likewise: it gets the page and returns the message's
     // result; without it the command does nothing and returns 1.
     using TDxfExportHook = std::function<std::int64_t(CTabGrid &page)>;

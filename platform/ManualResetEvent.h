@@ -4,7 +4,8 @@
 #include <mutex>
 
 // An event that stays set until it is reset: every waiter is released while
-// it is set. The worker threads signal idle, job and quit with it.
+// it is set. The program's threads wait on conditions of their own; the
+// tests use this to hold a worker until they let it go.
 class ManualResetEvent
 {
 public:

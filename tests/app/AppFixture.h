@@ -55,7 +55,6 @@ struct KeptApplicationHooks
     HookSlot<ProjectFolderHook>::Scoped projectFolder = ProjectFolderSlot().Keep();
     HookSlot<DocumentHooks>::Scoped document = DocumentHooksSlot().Keep();
     HookSlot<DeviceWizardFactory>::Scoped deviceWizard = DeviceWizardSlot().Keep();
-    HookSlot<CTabGrid::TCsvTextHook>::Scoped csvText = CTabGrid::CsvTextSlot().Keep();
     HookSlot<CTabGrid::TCsvExportHook>::Scoped csvExport = CTabGrid::CsvExportSlot().Keep();
     HookSlot<CTabGrid::TDxfExportHook>::Scoped dxfExport = CTabGrid::DxfExportSlot().Keep();
     HookSlot<CTabGrid::TCsvExportHook>::Scoped graphicExport = CTabGrid::GraphicExportSlot().Keep();

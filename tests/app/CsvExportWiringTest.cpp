@@ -40,7 +40,6 @@ protected:
     }
 
     const HookSlot<CTabGrid::TCsvExportHook>::Scoped m_keptExport = CTabGrid::CsvExportSlot().Keep();
-    const HookSlot<CTabGrid::TCsvTextHook>::Scoped m_keptText = CTabGrid::CsvTextSlot().Keep();
     const HookSlot<CExportCsvDialog::TFileDialogHook>::Scoped m_keptDialog = CExportCsvDialog::FileDialogSlot().Keep();
     CDeviceDoc doc;
     std::unique_ptr<CTabGrid> page;
@@ -57,17 +56,6 @@ void PressWhenModal(const char *button)
 }
 
 } // namespace
-
-TEST_F(CsvExportWiring, SeriesTextFromThePage)
-{
-    QString text = QStringLiteral("before");
-    EXPECT_EQ(page->GetSeriesCsvText(5, text, false, false), 0);
-    EXPECT_EQ(text, QStringLiteral("before"));
-    const int length = page->GetSeriesCsvText(1, text, false, false);
-    EXPECT_EQ(length, static_cast<int>(text.size()));
-    EXPECT_EQ(text, QStringLiteral("before") + Text(1));
-    EXPECT_TRUE(text.contains(QStringLiteral("File Name\t\\Site\\Wall")));
-}
 
 TEST_F(CsvExportWiring, ExportCommandOfThePageWritesTheChosenFile)
 {

@@ -499,7 +499,7 @@ TEST_F(DeviceDownloadTest, AStalledOrTricklingInstrumentIsCancelledWithinASecond
         }
         if (QLatin1String(c.command) == u"DELF") {
             // Three entries: the two files and their folder.
-            expected << Device::FormatTableText(LoadResString(IdsDeleteCancelled), {QStringLiteral("3")});
+            expected << FormatTableText(LoadResString(IdsDeleteCancelled), {QStringLiteral("3")});
         }
         EXPECT_EQ(texts, expected);
         EXPECT_EQ(CDeviceDownload::RunningProgress(), nullptr);

@@ -27,6 +27,27 @@ namespace {
 
 const QString kRoot = QStringLiteral("\\SD Card\\0D020100\\measurements\\");
 
+// Paints of the browser, asked for all the time as a busy screen would.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget &window)
+    {
+        window.installEventFilter(this);
+        QObject::connect(&m_repaint, &QTimer::timeout, &window, [&window] { window.update(); });
+        m_repaint.start(20);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+
+private:
+    QTimer m_repaint;
+};
+
 class UpfExplorerTest : public UpfExplorerOnInstrument
 {
 protected:
@@ -99,20 +120,7 @@ TEST_F(UpfExplorerTest, ASilentDeletionIsCancelledWithinASecondWhileTheBrowserPa
     dialog.List()->setFocus();
     SelectRow(dialog, 0);
 
-    // Paints of the browser, asked for all the time as a busy screen would.
-    struct PaintCounter : QObject
-    {
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-        int paints = 0;
-    } counter;
-    dialog.installEventFilter(&counter);
-    QTimer repaint;
-    QObject::connect(&repaint, &QTimer::timeout, &dialog, [&dialog] { dialog.update(); });
-    repaint.start(20);
+    PaintCounter counter(dialog);
     int paintsAtDelete = -1;
     int paintsAtCancel = -1;
     QElapsedTimer sinceCancel;
@@ -165,6 +173,80 @@ TEST_F(UpfExplorerTest, KeepAliveRenewsTheLockOnlyWhileOpen)
     EXPECT_GE(renewals, 2);
     QTest::qWait(200);
     EXPECT_EQ(Renewals(), renewals);
+}
+
+TEST_F(UpfExplorerTest, ASilentRenewalLeavesTheBrowserPaintingAndEndsWithinASecondOfClosing)
+{
+    ConnectTo(KvTest::LoopbackAddress(92), {QStringLiteral("Deck_1_1.krd")});
+    sim->SetFault(QStringLiteral("F4.10"), InstrumentSim::Fault::Silence);
+    CUpfExplorer dialog(nullptr, listing, key);
+    dialog.SetKeepAliveInterval(50);
+    int paints = -1;
+    qint64 waited = -1;
+    QElapsedTimer sinceClose;
+    RunWhenShown<CUpfExplorer>([&](CUpfExplorer *shown) {
+        PaintCounter counter(*shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Renewals() >= 1; }, 5000));
+        // The instrument stays silent for seconds; the user looks on, then closes.
+        const int before = counter.paints;
+        QElapsedTimer looking;
+        looking.start();
+        QTest::qWait(600);
+        waited = looking.elapsed();
+        paints = counter.paints - before;
+        sinceClose.start();
+        QTest::mouseClick(shown->CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.DoModal(), 2);
+    const qint64 closing = sinceClose.elapsed();
+    EXPECT_LT(waited, 1000) << "a renewal held the window";
+    EXPECT_GE(paints, 10) << "the browser did not paint while the instrument was silent";
+    EXPECT_LT(closing, 1000);
+    EXPECT_EQ(Renewals(), 1) << "a renewal still waiting is joined by no other";
+}
+
+TEST_F(UpfExplorerTest, ADeleteCutsOffASilentRenewalAndRunsAlone)
+{
+    ConnectTo(KvTest::LoopbackAddress(93), {QStringLiteral("Deck_1_1.krd")});
+    sim->SetFault(QStringLiteral("F4.10"), InstrumentSim::Fault::Silence, 1);
+    KvTest::MessageBoxRecorder boxes(IDYES);
+    CUpfExplorer dialog(nullptr, listing, key);
+    dialog.SetKeepAliveInterval(50);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.CoverCheck()->click();
+    ASSERT_EQ(RowTexts(dialog), QStringList{QStringLiteral("Deck")});
+
+    // When the silent renewal reached the instrument and when the delete's
+    // login did, on the simulator's thread.
+    QElapsedTimer clock;
+    clock.start();
+    auto renewalAtMs = std::make_shared<std::atomic<qint64>>(-1);
+    auto loginAtMs = std::make_shared<std::atomic<qint64>>(-1);
+    sim->SetLogSink([clock, renewalAtMs, loginAtMs](const InstrumentSim::LogEntry &entry) {
+        qint64 none = -1;
+        if (entry.command == u"F4.10") {
+            renewalAtMs->compare_exchange_strong(none, clock.elapsed());
+        } else if (entry.command == u"RLGI") {
+            loginAtMs->compare_exchange_strong(none, clock.elapsed());
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Renewals() >= 1; }, 5000));
+    dialog.List()->setFocus();
+    SelectRow(dialog, 0);
+    QTest::keyClick(dialog.List(), Qt::Key_Delete);
+    sim->SetLogSink({});
+
+    ASSERT_GE(renewalAtMs->load(), 0);
+    ASSERT_GE(loginAtMs->load(), 0);
+    EXPECT_LT(loginAtMs->load() - renewalAtMs->load(), 1000) << "the delete waited for the silent renewal";
+    EXPECT_EQ(DeleteLog().mid(0, 5),
+              (QStringList{QStringLiteral("F4.10"), QStringLiteral("RLGI"), QStringLiteral("F4.10"),
+                           QStringLiteral("DELF ") + kRoot + QStringLiteral("Deck_1_1.krd"), QStringLiteral("RLGO")}));
+    EXPECT_TRUE(RowTexts(dialog).isEmpty());
+    // The lock is renewed again afterwards, over a new connection.
+    const int renewals = Renewals();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Renewals() > renewals; }, 5000));
 }
 
 TEST_F(UpfExplorerTest, NavigatesFoldersAndHandsBackTheChosenFiles)

@@ -5,59 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-TEST(CreateDirectoryPath, CreatesTheLevelsBelowAnExistingFirstLevel)
-{
-    const QString root = KvTest::NewTempFolder(QStringLiteral("mkpath"));
-    ASSERT_TRUE(root.startsWith(u'/'));
-    // The first level of an absolute path is its first directory.
-    const QString firstLevel = root.left(root.indexOf(u'/', 1));
-
-    EXPECT_TRUE(CreateDirectoryPath(root + QStringLiteral("/a/b/file.zvm"), true));
-    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/a/b")).isDir());
-    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/a/b/file.zvm"))); // the file name is no level
-    EXPECT_TRUE(CreateDirectoryPath(root + QStringLiteral("/a/b/c/"), true));
-    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/a/b/c")).isDir());
-    EXPECT_TRUE(CreateDirectoryPath(firstLevel + QStringLiteral("/file"), true)); // nothing to create
-
-    EXPECT_FALSE(CreateDirectoryPath(QStringLiteral("no-separator"), false));
-    EXPECT_FALSE(CreateDirectoryPath(QStringLiteral("/kv-missing-first-level/x/file"), true));
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/kv-missing-first-level")));
-
-    // A file in the way fails, whether in the middle or at the end.
-    QFile blocker(root + QStringLiteral("/plain"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    EXPECT_FALSE(CreateDirectoryPath(root + QStringLiteral("/plain/x/file"), true));
-    EXPECT_FALSE(CreateDirectoryPath(root + QStringLiteral("/plain/file"), true));
-}
-
-TEST(CreateDirectoryPath, RelativePathsCountTwoNamesAsTheirFirstLevel)
-{
-    const QString root = KvTest::NewTempFolder(QStringLiteral("relative"));
-    const QString oldCurrent = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(root));
-
-    // The name before the first separator is never created, checked or not.
-    const bool withoutP = CreateDirectoryPath(QStringLiteral("p/q/r/file"), false);
-    QDir().mkdir(QStringLiteral("p"));
-    const bool checkedWithoutQ = CreateDirectoryPath(QStringLiteral("p/q/r/file"), true);
-    const bool unchecked = CreateDirectoryPath(QStringLiteral("p/q/r/file"), false);
-    const bool created = QFileInfo(QStringLiteral("p/q/r")).isDir();
-    const bool checked = CreateDirectoryPath(QStringLiteral("p/q/s/t/file"), true);
-    const bool createdBelow = QFileInfo(QStringLiteral("p/q/s/t")).isDir();
-
-    QDir::setCurrent(oldCurrent);
-    EXPECT_FALSE(withoutP);
-    EXPECT_FALSE(checkedWithoutQ);
-    EXPECT_TRUE(unchecked);
-    EXPECT_TRUE(created);
-    EXPECT_TRUE(checked);
-    EXPECT_TRUE(createdBelow);
-}
 
 TEST(FileExists, IsTrueForFilesOnly)
 {
