@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Text(unsigned id)
+QString Text(StringId id)
 {
     return LoadPlatformString(id);
 }
@@ -54,8 +54,8 @@ CAppSettings::CAppSettings(QWidget *parent) : QDialog(parent)
     m_date = new QComboBox(m_formatGroup);
     m_time = new QComboBox(m_formatGroup);
     for (int i = 0; i < PictureCount; ++i) {
-        m_date->addItem(Text(FirstDatePictureId + static_cast<unsigned>(i)));
-        m_time->addItem(Text(FirstTimePictureId + static_cast<unsigned>(i)));
+        m_date->addItem(Text(DatePictureIds[static_cast<std::size_t>(i)]));
+        m_time->addItem(Text(TimePictureIds[static_cast<std::size_t>(i)]));
     }
     m_date->setCurrentIndex(DatePictureIndex(DateTimeFormat));
     m_time->setCurrentIndex(TimePictureIndex(DateTimeFormat));
@@ -95,9 +95,8 @@ void CAppSettings::ShowSample()
     const int date = std::max(m_date->currentIndex(), 0);
     const int time = std::max(m_time->currentIndex(), 0);
     m_formatGroup->setTitle(Text(IdsSampleCaption) + QStringLiteral("  ") +
-                            FormatDatePicture(now.date(), Text(FirstDatePictureId + static_cast<unsigned>(date))) +
-                            u' ' +
-                            FormatTimePicture(now.time(), Text(FirstTimePictureId + static_cast<unsigned>(time))));
+                            FormatDatePicture(now.date(), Text(DatePictureIds[static_cast<std::size_t>(date)])) + u' ' +
+                            FormatTimePicture(now.time(), Text(TimePictureIds[static_cast<std::size_t>(time)])));
 }
 
 void CAppSettings::OnReset()

@@ -104,7 +104,7 @@ private:
     bool m_first;
 };
 
-void ShowError(unsigned id)
+void ShowError(StringId id)
 {
     Tell(LoadResString(id), MB_OK | MB_ICONERROR);
 }
@@ -285,7 +285,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
 bool CDeviceDownload::ReadDeviceListing(Device::CZvDevice *device, QString &sourceText, QString &listing)
 {
     CWaitCursor wait;
-    unsigned failure = 0;
+    StringId failure{};
     {
         CProgressWnd progress(m_frame, LoadResString(IdsReadingDeviceListing), LoadResString(IdsCancel));
         CRunningCommand::s_progress = &progress;
@@ -303,13 +303,13 @@ bool CDeviceDownload::ReadDeviceListing(Device::CZvDevice *device, QString &sour
             }
         }
         if (progress.Cancelled()) {
-            if (failure == 0) {
+            if (failure == StringId{}) {
                 Release(progress, device, [&] { return device->SetRemoteMode(false, 0); });
             }
             return false; // the user's own doing: no error to tell
         }
     }
-    if (failure != 0) {
+    if (failure != StringId{}) {
         ShowError(failure);
         return false;
     }

@@ -306,7 +306,7 @@ void CLocalTree::keyPressEvent(QKeyEvent *e)
 void CLocalTree::FillContextMenu(QMenu &menu, QTreeWidgetItem *item)
 {
     using TreeIcons::EMenuIcon;
-    const auto add = [&](unsigned textId, EMenuIcon icon, unsigned message) {
+    const auto add = [&](StringId textId, EMenuIcon icon, unsigned message) {
         QAction *action = menu.addAction(TreeIcons::Menu(icon), LoadResString(textId));
         connect(action, &QAction::triggered, this, [this, message] { PostAppMessage(this, message); });
         return action;

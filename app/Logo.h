@@ -2,15 +2,17 @@
 
 #include <QToolButton>
 
+#include "resources/StringIds.h"
+
 class QToolBar;
 
 // The maker's logo at the right end of the toolbar's row. Pointing at it
 // shows a hand, the prompt in the status bar and a tooltip (both from
-// string 208); it steps aside once the toolbar's buttons reach it.
+// string IdsGoToMakerSite); it steps aside once the toolbar's buttons reach it.
 class CLogo : public QToolButton
 {
 public:
-    static constexpr unsigned TextId = 208;
+    static constexpr StringId TextId = IdsGoToMakerSite;
 
     // A child of `frame`, kept beside `toolBar`.
     CLogo(QWidget *frame, QToolBar *toolBar);

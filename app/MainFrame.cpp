@@ -2,7 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/AutoUpdate.h"
-#include "app/CommandIds.h"
+#include "grid/CommandIds.h"
 #include "app/DeviceDownload.h"
 #include "app/ProgressWnd.h"
 #include "app/LeftView.h"
@@ -248,7 +248,7 @@ QWidget *CMainFrame::CreateRightPane(QWidget *parent)
     return pane;
 }
 
-QAction *CMainFrame::AddAction(int id, unsigned labelId)
+QAction *CMainFrame::AddAction(int id, StringId labelId)
 {
     auto *action = new QAction(this);
     action->setData(QVariant::fromValue(labelId));
@@ -294,19 +294,18 @@ void CMainFrame::CreateActions()
 
 void CMainFrame::CreateMenus()
 {
-    // The action of `id` labelled `labelId` (2024 has two labels).
-    auto item = [this](int id, unsigned labelId) {
+    // The action of `id` labelled `labelId` (Cmd::DeviceDownload has two labels).
+    auto item = [this](int id, StringId labelId) {
         const auto [first, last] = m_actions.equal_range(id);
         for (auto it = first; it != last; ++it) {
-            if (it->second->data().toUInt() == labelId) {
+            if (it->second->data().value<StringId>() == labelId) {
                 return it->second;
             }
         }
         return first->second;
     };
-    auto menu = [this](QMenu *parent, unsigned titleId) {
+    auto menu = [this](QMenu *parent, StringId titleId) {
         QMenu *m = parent != nullptr ? parent->addMenu(QString()) : menuBar()->addMenu(QString());
-        m->setProperty("titleId", titleId);
         m_menus.emplace(titleId, m);
         connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
         return m;
@@ -399,9 +398,9 @@ void CMainFrame::ApplyTexts()
     for (const auto &[id, action] : m_actions) {
         // Language packs may still write a key after a TAB; the menu shows
         // the action's real shortcut there.
-        action->setText(LoadResString(action->data().toUInt()).section(u'\t', 0, 0));
+        action->setText(LoadResString(action->data().value<StringId>()).section(u'\t', 0, 0));
         QString prompt;
-        if (LoadPlatformString(static_cast<unsigned>(id), prompt)) {
+        if (LoadPlatformString(Cmd::Prompt(id), prompt)) {
             const qsizetype newline = prompt.indexOf(u'\n');
             action->setStatusTip(newline < 0 ? prompt : prompt.left(newline));
             action->setToolTip(newline < 0 ? prompt : prompt.mid(newline + 1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DeviceDoc.h"
+#include "resources/StringIds.h"
 #include "update/VersionOffers.h"
 
 #include <QMainWindow>
@@ -109,7 +110,7 @@ private:
     void CreateMenus();
     void CreateToolBar();
     void ApplyTexts();
-    QAction *AddAction(int id, unsigned labelId);
+    QAction *AddAction(int id, StringId labelId);
     // Right pane first, then the frame's own commands.
     bool RouteCommand(int id, bool updateOnly, bool *enabled);
     bool OnOwnCommand(int id, bool updateOnly);
@@ -131,7 +132,7 @@ private:
     CommandHandler m_rightPaneCommands;
     CToolBarExt *m_toolBar = nullptr;
     std::multimap<int, QAction *> m_actions;
-    std::map<unsigned, QMenu *> m_menus;
+    std::map<StringId, QMenu *> m_menus;
     QMenu *m_openMenu = nullptr;
     QAction *m_recentPlaceholder = nullptr;
     std::vector<QAction *> m_recentActions;

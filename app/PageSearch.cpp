@@ -20,7 +20,7 @@ QLabel *CentredLabel(QWidget *parent)
 }
 
 // Table texts carry CR LF; a label wants plain line feeds.
-QString Fill(unsigned id, const QStringList &args)
+QString Fill(StringId id, const QStringList &args)
 {
     return FormatTableText(LoadPlatformString(id), args).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
@@ -46,7 +46,7 @@ CPageSearch::CPageSearch(CAutoUpdate *sheet) : QWizardPage(sheet), m_sheet(sheet
 void CPageSearch::initializePage()
 {
     m_done = false;
-    m_title->setText(Fill(22020, {m_sheet->Environment().productName}));
+    m_title->setText(Fill(IdsSearchingUpdate, {m_sheet->Environment().productName}));
     m_title->show();
     m_status->setText(LoadPlatformString(IdsConnecting));
     m_status->show();
@@ -90,7 +90,7 @@ void CPageSearch::ShowResult()
     const QString product = m_sheet->Environment().productName;
     const CVersion running = m_sheet->Environment().runningVersion;
     const bool required = m_sheet->RequiredUpdate();
-    const QString broken = Fill(22004, {product, product});
+    const QString broken = Fill(IdsItNotPossibleRun, {product, product});
     switch (result.outcome) {
     case SSearchResult::ConnectFailed:
     case SSearchResult::ListFailed: ShowFinal(result.error, required ? broken : QString()); return;
@@ -105,13 +105,13 @@ void CPageSearch::ShowResult()
     QString text;
     if (!choice.name.isEmpty()) {
         const QString found = choice.version.ToString(3);
-        text = aboveMax   ? Fill(22027, {product, found, product})
-               : belowMin ? Fill(22026, {product, found, product})
-                          : Fill(22009, {product, found, running.ToString(3)});
+        text = aboveMax   ? Fill(IdsRunPreviousVersionV, {product, found, product})
+               : belowMin ? Fill(IdsRunLeastVersionVMust, {product, found, product})
+                          : Fill(IdsFoundNewerVersionServer, {product, found, running.ToString(3)});
     } else {
-        text = aboveMax   ? Fill(22033, {product, result.range.maximum.ToString(3), product})
-               : belowMin ? Fill(22025, {product, result.range.minimum.ToString(3), product})
-                          : Fill(22007, {product});
+        text = aboveMax   ? Fill(IdsRunPreviousVersionVMust, {product, result.range.maximum.ToString(3), product})
+               : belowMin ? Fill(IdsRunLeastVersionV, {product, result.range.minimum.ToString(3), product})
+                          : Fill(IdsThereNoUpdateAvailable, {product});
     }
     ShowFinal(QString(), text);
 }

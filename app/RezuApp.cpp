@@ -2,7 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppHooks.h"
-#include "app/CommandIds.h"
+#include "grid/CommandIds.h"
 #include "app/MainFrame.h"
 #include "data/HeapRelease.h"
 #include "device/DeviceThread.h"

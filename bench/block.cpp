@@ -177,7 +177,7 @@ const QString &ProjectPath()
     static QTemporaryDir dir;
     static const QString path = [] {
         DocumentHooks quiet;
-        quiet.message = [](unsigned, const QString &, unsigned) { return 1; };
+        quiet.message = [](StringId, const QString &, unsigned) { return 1; };
         SetDocumentHooks(std::move(quiet));
         const auto bytes = FieldLike::Project(100);
         const QString p = dir.path() + QStringLiteral("/field-100.zvm");

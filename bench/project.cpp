@@ -92,7 +92,7 @@ struct TProjectFiles
     {
         StreamIO::InitStreamIO();
         DocumentHooks quiet;
-        quiet.message = [](unsigned, const QString &, unsigned) { return 1; };
+        quiet.message = [](StringId, const QString &, unsigned) { return 1; };
         SetDocumentHooks(std::move(quiet));
     }
 

@@ -25,7 +25,7 @@ QString CombinedOrDash(const QString &value, const QString &unit)
 
 QString MeasuringRangeName(int range)
 {
-    static constexpr unsigned names[] = {IdsRangeStandard, IdsRangeLarge, IdsRangeSpot, IdsRangeAuto};
+    static constexpr StringId names[] = {IdsRangeStandard, IdsRangeLarge, IdsRangeSpot, IdsRangeAuto};
     return range >= 0 && range <= 3 ? LoadResString(names[range]) : Dash();
 }
 

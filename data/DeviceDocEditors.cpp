@@ -22,7 +22,7 @@ namespace {
 // the store and is read back from it.
 struct TEditor
 {
-    unsigned captionId = 0;
+    StringId captionId{};
     QString unit;
     unsigned message = 0;
     double current = 0.0;
@@ -116,7 +116,7 @@ bool CDeviceDoc::EditCoarseGridFactor(QObject *owner, int i)
     }
     const CCorrosionSettings settings(store, 0);
     TEditor editor;
-    editor.captionId = 5008;
+    editor.captionId = IdsCoarseGridFactor;
     editor.unit = QStringLiteral("x");
     editor.message = UM_COARSE_GRID;
     editor.current = settings.GetCoarseGridFactor();
@@ -137,14 +137,14 @@ bool CDeviceDoc::EditPotentialThreshold(QObject *owner, int i, bool highest)
     const double lowest = settings.GetMinThreshold();
     const double high = settings.GetMaxThreshold();
     if (highest) {
-        editor.captionId = 5011;
+        editor.captionId = IdsPotentialMaxThresholdHighest;
         editor.message = UM_POTENTIAL_MAX;
         editor.current = settings.GetMaxThreshold(nullptr, &editor.unit);
         editor.minimum = lowest + 1;
         editor.maximum = 1000;
         BindParam(editor, *store, &TCorrosionParams::highestThreshold);
     } else {
-        editor.captionId = 5012;
+        editor.captionId = IdsPotentialMinThresholdLowest;
         editor.message = UM_POTENTIAL_MIN;
         editor.current = settings.GetMinThreshold(nullptr, &editor.unit);
         editor.minimum = -1000;
@@ -166,14 +166,14 @@ bool CDeviceDoc::EditCorrosionLimit(QObject *owner, int i, int which)
     TEditor editor;
     editor.step = r;
     if (which == 2) {
-        editor.captionId = 5016;
+        editor.captionId = IdsMinimumPassiveLimit;
         editor.message = UM_MIN_PASSIVE_LIMIT;
         editor.current = settings.GetMinPassiveLimit(nullptr, &editor.unit);
         editor.minimum = settings.GetMaxActiveLimit() + r;
         editor.maximum = 1000;
         BindParam(editor, *store, &TCorrosionParams::minPassiveLimit);
     } else {
-        editor.captionId = 5015;
+        editor.captionId = IdsMaximumActiveLimit;
         editor.message = UM_MAX_ACTIVE_LIMIT;
         editor.current = settings.GetMaxActiveLimit(nullptr, &editor.unit);
         editor.minimum = -1000;
@@ -194,7 +194,7 @@ bool CDeviceDoc::EditDistributionResolution(QObject *owner, int i)
     }
     const CCorrosionSettings settings(store, 0);
     TEditor editor;
-    editor.captionId = 5014;
+    editor.captionId = IdsDistributionResolution;
     editor.message = UM_DIST_RESOLUTION;
     editor.current = settings.GetDistributionResolution(nullptr, &editor.unit);
     editor.minimum = 1;

@@ -70,7 +70,7 @@ bool WriteFile(int folderFd, const TPlannedFile &file, bool *linkInTheWay)
         linkInTheWay);
 }
 
-unsigned ReasonText(NRefusal reason)
+StringId ReasonText(NRefusal reason)
 {
     switch (reason) {
     case NRefusal::NameTooLong: return IdsNameTooLong;

@@ -29,16 +29,16 @@ namespace {
 bool IsProjectPathUsable(const QString &file)
 {
     const QFileInfo info(file);
-    unsigned id = 0;
+    StringId id{};
     if (!FileExists(file)) {
         id = info.isDir() ? IdsFolderNotProject : IdsFileMissing;
     } else if (!info.isFile()) {
         id = IdsNotFileNotProject;
     }
-    if (id != 0) {
+    if (id != StringId{}) {
         DocumentUi::Message(id, FormatTableText(id, {file}), MB_OK | MB_ICONERROR);
     }
-    return id == 0;
+    return id == StringId{};
 }
 
 // The folders of a stream, read in full before any reaches the document.

@@ -25,7 +25,7 @@ DocumentHooks GetDocumentHooks()
 // Each helper calls a copy of its hook, so that a hook may install others.
 namespace DocumentUi {
 
-int Message(unsigned stringId, const QString &text, unsigned flags)
+int Message(StringId stringId, const QString &text, unsigned flags)
 {
     const auto hook = GetDocumentHooks().message;
     return hook ? hook(stringId, text, flags) : ShowMessageBox(text, {}, flags);
@@ -41,7 +41,7 @@ int ChoiceMenu(QObject *owner, const std::vector<std::pair<int, QString>> &items
     return hooks.popupMenu ? hooks.popupMenu(owner, items, x, y, centred) : 0;
 }
 
-void Error(unsigned stringId)
+void Error(StringId stringId)
 {
     Message(stringId, LoadResString(stringId), MB_OK | MB_ICONERROR);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HookSlot.h"
+#include "resources/StringIds.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,9 +25,9 @@ struct DocumentHooks
     // One message box: the string id it was built from (so a script can
     // tell them apart), its text and MessageBoxFlags; returns a
     // MessageBoxResult. Default: ShowMessageBox (platform/UiHooks.h).
-    // Used for the question 59399 (Yes/No/Cancel) and the error messages
-    // 4012, 4013, 4014, 4117 and 59396.
-    std::function<int(unsigned stringId, const QString &text, unsigned flags)> message;
+    // Used for the question IdsWouldYouLikeSave (Yes/No/Cancel) and the
+    // error messages.
+    std::function<int(StringId stringId, const QString &text, unsigned flags)> message;
 
     // File dialogs: (suggested file name, filter, default extension) -> the
     // chosen path, or an empty text when cancelled. Default: cancelled. A
@@ -93,9 +94,9 @@ HookSlot<DocumentHooks> &DocumentHooksSlot();
 
 // Helpers that apply the defaults of empty hooks.
 namespace DocumentUi {
-int Message(unsigned stringId, const QString &text, unsigned flags);
+int Message(StringId stringId, const QString &text, unsigned flags);
 // The string `stringId` shown with the error icon.
-void Error(unsigned stringId);
+void Error(StringId stringId);
 QString OpenFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension);
 QString SaveFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension);
 void AddRecentFile(const QString &path);

@@ -15,7 +15,7 @@ const CVersion kLastOldFirmware = CVersion::FromParts(2, 2, 0, 0);
 HookSlot<DeviceWizardFactory> &DeviceWizardSlot()
 {
     static auto *slot = new HookSlot<DeviceWizardFactory>(
-        [](unsigned, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
+        [](StringId, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
     return *slot;
 }
 

@@ -2,6 +2,7 @@
 
 #include "device/DeviceTypes.h"
 #include "platform/HookSlot.h"
+#include "resources/StringIds.h"
 
 #include <QString>
 
@@ -37,7 +38,7 @@ public:
 
 // (caption string id, mode, login requirements) -> a wizard, or null.
 using DeviceWizardFactory =
-    std::function<std::unique_ptr<IDeviceWizard>(unsigned captionId, int mode, std::uint16_t loginRequirements)>;
+    std::function<std::unique_ptr<IDeviceWizard>(StringId captionId, int mode, std::uint16_t loginRequirements)>;
 // Installs the factory; an empty function removes it (no wizard: Connect
 // finds nothing).
 void SetDeviceWizardFactory(DeviceWizardFactory factory);
@@ -69,7 +70,7 @@ public:
     // under a progress window, since a silent instrument holds each a while.
     using IntroductionRunner = std::function<bool(const std::function<void()> &introduce)>;
 
-    static constexpr unsigned WizardCaptionId = 270;
+    static constexpr StringId WizardCaptionId = IdsSelectConnectDevice;
     static constexpr int WizardMode = 2;
     static constexpr int LockTimeoutMs = 60000;
 

@@ -13,7 +13,7 @@ namespace {
 struct SAnnouncement
 {
     std::uint16_t flag;
-    unsigned text;
+    StringId text;
 };
 
 // The requirements a message can ask the user to fulfil, in asking order.

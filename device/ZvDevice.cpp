@@ -46,7 +46,7 @@ void CZvDevice::GetUpdateErrorText(QString &out, int code) const
     case ErrLowBattery: out = LoadResString(IdsLowBattery); return;
     default: break;
     }
-    unsigned id = IdsUpdateError;
+    StringId id = IdsUpdateError;
     switch (code) {
     case ErrTransfer: id = IdsUpload; break;
     case ErrProgram: id = IdsProgram; break;

@@ -20,7 +20,7 @@ void BuiltVersion(QString &name, QString &version)
     version = QString::fromLatin1(BuildVersion::VersionText);
 }
 
-void AppendRow(QString &out, unsigned labelId, const QString &value)
+void AppendRow(QString &out, StringId labelId, const QString &value)
 {
     out += LoadResString(labelId);
     out += u'\t';
@@ -92,25 +92,25 @@ void CCsvExportBase::WriteHeader(QString &out, const CDeviceData &folder, int in
 
     out += deviceInformation;
     out += u"\r\n";
-    AppendRow(out, 4067, Outside(folder.GetProductName(index)));
-    AppendRow(out, 59451, Outside(folder.GetSerialNumber(index)));
-    AppendRow(out, 4036, Outside(folder.GetSoftwareVersion(index)));
-    AppendRow(out, 4038, Outside(folder.GetOsVersion(index)));
-    AppendRow(out, 4037, Outside(folder.GetHardwareRevision(index)));
-    AppendRow(out, 4034, Outside(folder.GetProbeType(index)));
-    AppendRow(out, 4035, Outside(folder.GetProbeSerialNumber(index)));
+    AppendRow(out, IdsProductName, Outside(folder.GetProductName(index)));
+    AppendRow(out, IdsSerialNumber, Outside(folder.GetSerialNumber(index)));
+    AppendRow(out, IdsSoftwareVersion, Outside(folder.GetSoftwareVersion(index)));
+    AppendRow(out, IdsOSVersion, Outside(folder.GetOsVersion(index)));
+    AppendRow(out, IdsHardwareRevision, Outside(folder.GetHardwareRevision(index)));
+    AppendRow(out, IdsProbeType, Outside(folder.GetProbeType(index)));
+    AppendRow(out, IdsProbeSerialNumber, Outside(folder.GetProbeSerialNumber(index)));
     out += u"\r\n";
 
     out += fileData;
     out += u"\r\n";
-    AppendRow(out, 4039, FormulaSafe(OutsideText(folder.GetPath()) + OutsideText(folder.GetFileName(index))));
+    AppendRow(out, IdsFileName, FormulaSafe(OutsideText(folder.GetPath()) + OutsideText(folder.GetFileName(index))));
     out += LoadResString(IdsDateTime);
     out += u'\t';
     AppendDateTime(out, folder.GetTime(index));
     out += u"\r\n";
     // A lone CR is left by the escaping; it would still break the row.
-    AppendRow(out, 59420, FormulaSafe(OutsideText(EscapeText(folder.GetComment(index), true))));
+    AppendRow(out, IdsComment, FormulaSafe(OutsideText(EscapeText(folder.GetComment(index), true))));
     const int mode = m_series != nullptr ? m_series->GetMeasurementMode() : -1;
-    AppendRow(out, 2090, CDeviceData::GetModeText(mode));
-    AppendRow(out, 4069, GetUnitText(m_series != nullptr ? m_series->GetUnit() : 4));
+    AppendRow(out, IdsMeasurementMode, CDeviceData::GetModeText(mode));
+    AppendRow(out, IdsUnit, GetUnitText(m_series != nullptr ? m_series->GetUnit() : 4));
 }

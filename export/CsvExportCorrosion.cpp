@@ -89,7 +89,7 @@ void WalkLine(const CCorrosionData &store, int l, std::int64_t first, std::int64
     store.Unlock();
 }
 
-CColData Row(unsigned labelId, const QString &value, const QString &unit = {})
+CColData Row(StringId labelId, const QString &value, const QString &unit = {})
 {
     return {LoadResString(labelId), value, unit};
 }
@@ -182,9 +182,10 @@ void CCsvExportCorrosion::WriteData(QString &out)
 
     // 2. Statistics.
     out += statisticalData + QStringLiteral(" (") + mV + QStringLiteral(")\r\n");
-    const std::pair<unsigned, const QString *> statRows[] = {
-        {59405, &stats.count},     {59411, &stats.median},   {59407, &stats.mean},
-        {59410, &stats.deviation}, {59569, &stats.smallest}, {59570, &stats.largest},
+    const std::pair<StringId, const QString *> statRows[] = {
+        {IdsNoReadings, &stats.count}, {IdsMedian, &stats.median},
+        {IdsMean, &stats.mean},        {IdsStandardDeviation, &stats.deviation},
+        {IdsLowest, &stats.smallest},  {IdsHighest, &stats.largest},
     };
     for (const auto &[id, value] : statRows) {
         out += LoadResString(id) + u'\t' + *value + QStringLiteral("\r\n");

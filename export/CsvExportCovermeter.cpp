@@ -35,19 +35,19 @@ CColData Row(const QString &label, const QString &value, const QString &unit = {
     return {label, value, unit};
 }
 
-CColData Row(unsigned labelId, const QString &value, const QString &unit = {})
+CColData Row(StringId labelId, const QString &value, const QString &unit = {})
 {
     return Row(LoadResString(labelId), value, unit);
 }
 
 // A value with its unit, or "-" alone (a unit after it would read as a
 // value).
-CColData ValueRow(unsigned labelId, const QString &value, const QString &unit)
+CColData ValueRow(StringId labelId, const QString &value, const QString &unit)
 {
     return value == Dash() ? Row(labelId, value) : Row(labelId, value, unit);
 }
 
-QString Suffix(unsigned scanId)
+QString Suffix(StringId scanId)
 {
     return u' ' + LoadResString(scanId);
 }
@@ -127,7 +127,7 @@ void CCsvExportCovermeter::WriteSettings(QString &out, const CCoverSettings &set
     AppendColData(rows, diameterY);
 
     settings.IsRebarCorrectionOn(&text);
-    AppendColData(rows, Row(neighbourAvailable ? 51u : 4097u, text));
+    AppendColData(rows, Row(neighbourAvailable ? IdsArtificialIntelligenceNeighboringRebar : IdsRebarCorrection, text));
     const auto spacingRow = [&](int axis, bool shown) {
         const QString label =
             spacingLabel + (axis == 0 ? QStringLiteral(" a1") + suffixX : QStringLiteral(" a2") + suffixY);
@@ -142,7 +142,7 @@ void CCsvExportCovermeter::WriteSettings(QString &out, const CCoverSettings &set
 
     const bool calibrationOn = neighbourAvailable && settings.IsCoverCalibrationOn(&text);
     AppendColData(rows, Row(IdsCoverCalibration, neighbourAvailable ? text : Dash()));
-    const auto calibrationRow = [&](unsigned id, int (CCoverSettings::*get)(QString *, QString *) const) {
+    const auto calibrationRow = [&](StringId id, int (CCoverSettings::*get)(QString *, QString *) const) {
         if (!calibrationOn) {
             return Row(id, Dash());
         }
@@ -205,10 +205,10 @@ void CCsvExportCovermeter::WriteStatistics(QString &out, const QString &coverUni
     AppendLine(out, {QStringLiteral("\t"), LoadResString(IdsSnapshotsCaption), QStringLiteral("\t"), overRebars,
                      two ? u'\t' + overRebars : QString()});
     using TField = QString CCorrosionStatText::*;
-    const std::pair<unsigned, TField> standardRows[] = {
-        {59405, &CCorrosionStatText::count},    {59411, &CCorrosionStatText::median},
-        {59407, &CCorrosionStatText::mean},     {59410, &CCorrosionStatText::deviation},
-        {59569, &CCorrosionStatText::smallest}, {59570, &CCorrosionStatText::largest},
+    const std::pair<StringId, TField> standardRows[] = {
+        {IdsNoReadings, &CCorrosionStatText::count}, {IdsMedian, &CCorrosionStatText::median},
+        {IdsMean, &CCorrosionStatText::mean},        {IdsStandardDeviation, &CCorrosionStatText::deviation},
+        {IdsLowest, &CCorrosionStatText::smallest},  {IdsHighest, &CCorrosionStatText::largest},
     };
     for (const auto &[id, field] : standardRows) {
         AppendLine(out, {LoadResString(id), QStringLiteral("\t"), m_snapshotStats.*field, QStringLiteral("\t"),

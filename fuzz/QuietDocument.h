@@ -8,6 +8,6 @@
 inline void StartQuietDocument(DocumentHooks hooks = {})
 {
     StreamIO::InitStreamIO();
-    hooks.message = [](unsigned, const QString &, unsigned) { return 1; };
+    hooks.message = [](StringId, const QString &, unsigned) { return 1; };
     SetDocumentHooks(std::move(hooks));
 }

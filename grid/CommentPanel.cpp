@@ -124,10 +124,13 @@ QSize CDeviceInfoPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int, 
         return QSize(0, 0);
     }
     const int i = cell.SeriesIndex();
-    const std::pair<unsigned, QString> rows[] = {
-        {59451, folder->GetSerialNumber(i)},   {4037, folder->GetHardwareRevision(i)},
-        {4036, folder->GetSoftwareVersion(i)}, {4038, folder->GetOsVersion(i)},
-        {4034, folder->GetProbeType(i)},       {4035, folder->GetProbeSerialNumber(i)},
+    const std::pair<StringId, QString> rows[] = {
+        {IdsSerialNumber, folder->GetSerialNumber(i)},
+        {IdsHardwareRevision, folder->GetHardwareRevision(i)},
+        {IdsSoftwareVersion, folder->GetSoftwareVersion(i)},
+        {IdsOSVersion, folder->GetOsVersion(i)},
+        {IdsProbeType, folder->GetProbeType(i)},
+        {IdsProbeSerialNumber, folder->GetProbeSerialNumber(i)},
     };
     QString body;
     for (const auto &[id, value] : rows) {

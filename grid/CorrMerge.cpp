@@ -318,14 +318,14 @@ TStepResult ApplyStep(CCorrosionData &merged, CCorrosionData &source, const TSte
 {
     const TCheck check =
         CheckInput(merged, source, input.unitSystem, input.x, input.y, input.rotation, input.firstStep);
-    if (check.message != 0) {
+    if (check.message != StringId{}) {
         return {EStepOutcome::Refused, check.message};
     }
     EOverlapPolicy policy = EOverlapPolicy::Overwrite;
     if (!input.firstStep && HasOverlap(merged, source, check.transform)) {
         const int answer = askOverlap ? askOverlap() : 2;
         if (answer != 0 && answer != 1) {
-            return {EStepOutcome::Returned, 0};
+            return {EStepOutcome::Returned, {}};
         }
         policy = static_cast<EOverlapPolicy>(answer);
     }
@@ -333,7 +333,7 @@ TStepResult ApplyStep(CCorrosionData &merged, CCorrosionData &source, const TSte
         PrepareFirstStep(merged, input.rotation);
     }
     BuildMergedGrid(merged, source, check.transform, input.firstStep, policy);
-    return {EStepOutcome::Built, 0};
+    return {EStepOutcome::Built, {}};
 }
 
 } // namespace CorrMerge

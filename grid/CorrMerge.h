@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "resources/StringIds.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -77,7 +79,7 @@ void BuildMergedGrid(CCorrosionData &merged, CCorrosionData &source, const TTran
 
 struct TCheck
 {
-    unsigned message = 0; // 0 when the input is accepted
+    StringId message{}; // none when the input is accepted
     TTransform transform;
 };
 // The dialog's checks in their order: numbers, compatible data, grid
@@ -98,7 +100,7 @@ enum class EStepOutcome { Built, Refused, Returned };
 struct TStepResult
 {
     EStepOutcome outcome = EStepOutcome::Built;
-    unsigned message = 0; // what refused the input
+    StringId message{}; // what refused the input
 };
 // What OK in the settings dialog does: the checks, then (later steps) the
 // question about overlapping readings, answered by askOverlap with 0 keep,

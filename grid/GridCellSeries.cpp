@@ -35,9 +35,23 @@ int Rnd(double v)
 
 constexpr COLORREF kFrameColour = 0xB4B4B4;
 
-void AddTip(CGridCell &cell, const CRect &area, unsigned titleId)
+// A hot spot's tooltip: its title and the text under it.
+struct Tip
 {
-    cell.SetHotRect(&area, LoadResString(titleId), LoadResString(titleId + 1));
+    StringId title;
+    StringId text;
+};
+constexpr Tip kTipResetZoom{IdsTipResetZoom, IdsShowsWholeMeasurementAgain};
+constexpr Tip kTipRange{IdsTipRange, IdsShowsEitherRangeReadings};
+constexpr Tip kTipMerge{IdsTipMerge, IdsPlacesMeasurementBesideMerged};
+constexpr Tip kTipUndoMerge{IdsTipUndoMerge, IdsShowsMergedDataAs};
+constexpr Tip kTipRedoMerge{IdsTipRedoMerge, IdsShowsMergedDataWith};
+constexpr Tip kTipZoomX{IdsTipZoomX, IdsZoomFactorAlongLines};
+constexpr Tip kTipZoomY{IdsTipZoomY, IdsZoomFactorValuesClick};
+
+void AddTip(CGridCell &cell, const CRect &area, Tip tip)
+{
+    cell.SetHotRect(&area, LoadResString(tip.title), LoadResString(tip.text));
 }
 
 } // namespace
@@ -595,10 +609,10 @@ int CGridCellSeries::PaintOverviewZoom(Dc *dc, int top, int width)
         m_hotSpots.Add(resetRect, 0, 0, 47, nullptr, true);
     }
     // The reset button first: it lies inside the Y boxes' column.
-    AddTip(*this, resetRect, IdsTipResetZoom);
-    AddTip(*this, CRect(zxLeft, zxTop, zxLeft + zx.width(), zxTop + zx.height()), IdsTipZoomX);
+    AddTip(*this, resetRect, kTipResetZoom);
+    AddTip(*this, CRect(zxLeft, zxTop, zxLeft + zx.width(), zxTop + zx.height()), kTipZoomX);
     const int zyLeft = yx - Rnd(zy.width() / 2.0);
-    AddTip(*this, CRect(zyLeft, zyTop, zyLeft + zy.width(), zyTop + zy.height()), IdsTipZoomY);
+    AddTip(*this, CRect(zyLeft, zyTop, zyLeft + zy.width(), zyTop + zy.height()), kTipZoomY);
     return zy.width() + Rnd(m_margin / 4.0);
 }
 
@@ -613,7 +627,7 @@ void CGridCellSeries::PaintOverviewHeader(Dc *dc, int cx, int top, int right, co
         PaintCoverHeaderItems(dc, cx, top, entry, view, series);
         return;
     }
-    auto button = [&](unsigned id, int bx, int code, unsigned tip) {
+    auto button = [&](unsigned id, int bx, int code, Tip tip) {
         const QImage &image = SeriesCellBitmap(id);
         dc->DrawImage(bx, top, image);
         const CRect area(bx, top, bx + image.width(), top + image.height());
@@ -622,15 +636,15 @@ void CGridCellSeries::PaintOverviewHeader(Dc *dc, int cx, int top, int right, co
     };
     if (entry.showMergeStep) {
         cx += 30;
-        button(5021, cx, 45, IdsTipMerge);
+        button(5021, cx, 45, kTipMerge);
     }
     if (entry.showMergedBuffer) {
         cx += 30;
         button(series->mergedDocument != 0 ? 5033 : 5035, cx, 46,
-               series->mergedDocument != 0 ? IdsTipUndoMerge : IdsTipRedoMerge);
+               series->mergedDocument != 0 ? kTipUndoMerge : kTipRedoMerge);
     }
     if (entry.hasRangeToggle) {
-        button(SeriesCellRangeBitmap, right - SeriesCellBitmap(SeriesCellRangeBitmap).width(), 48, IdsTipRange);
+        button(SeriesCellRangeBitmap, right - SeriesCellBitmap(SeriesCellRangeBitmap).width(), 48, kTipRange);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "grid/SeriesViewList.h"
 #include "platform/HookSlot.h"
 #include "platform/draw/SensitiveArea.h"
+#include "resources/StringIds.h"
 
 #include <QImage>
 #include <QTimer>
@@ -221,10 +222,10 @@ private:
     // text and unit; the chosen raw value, or nothing when cancelled.
     // Reads the settings, lets `flip` write the store, and commits.
     void ToggleStore(const std::function<void(CCovermeterData &, const CCoverSettings &)> &flip);
-    void EditStoreValue(int mode, unsigned captionId,
+    void EditStoreValue(int mode, StringId captionId,
                         const std::function<void(const CCoverSettings &, QString *, QString *)> &read,
                         const std::function<void(CCovermeterData &, int)> &write);
-    std::optional<int> AskValue(int mode, unsigned captionId, const QString &value, const QString &unit, bool range);
+    std::optional<int> AskValue(int mode, StringId captionId, const QString &value, const QString &unit, bool range);
     TMeasSeries *Series() const;
     // A menu below the header item between left and right; `current`, when
     // not 0, is the id of the choice in force, shown marked.

@@ -47,7 +47,7 @@ void CGridCellSeries::CommitSetting()
     SetSettingsChanged();
 }
 
-std::optional<int> CGridCellSeries::AskValue(int mode, unsigned captionId, const QString &value, const QString &unit,
+std::optional<int> CGridCellSeries::AskValue(int mode, StringId captionId, const QString &value, const QString &unit,
                                              bool range)
 {
     const auto create = GetDocumentHooks().createChangeValueDlg;
@@ -88,7 +88,7 @@ void CGridCellSeries::EditRebarDiameter(int axis, bool calibration)
     if (calibration) {
         settings.GetDiameterSetting(&value, &unit);
     }
-    const auto chosen = AskValue(0, calibration ? 49 : 4086, value, unit, false);
+    const auto chosen = AskValue(0, calibration ? IdsRebarDiameterSetting : IdsRebarDiameter, value, unit, false);
     if (!chosen) {
         return;
     }
@@ -118,7 +118,8 @@ void CGridCellSeries::EditCalibrationCover(bool measured)
     } else {
         settings.GetReferenceCover(&value, &unit);
     }
-    const auto chosen = AskValue(CChangeValueDlg::ModeCorrosionValue, measured ? 48 : 50, value, unit, true);
+    const auto chosen = AskValue(CChangeValueDlg::ModeCorrosionValue, measured ? IdsMeasuredCover : IdsReferenceCover,
+                                 value, unit, true);
     if (!chosen) {
         return;
     }
@@ -134,7 +135,7 @@ void CGridCellSeries::EditCalibrationCover(bool measured)
     CommitSetting();
 }
 
-void CGridCellSeries::EditStoreValue(int mode, unsigned captionId,
+void CGridCellSeries::EditStoreValue(int mode, StringId captionId,
                                      const std::function<void(const CCoverSettings &, QString *, QString *)> &read,
                                      const std::function<void(CCovermeterData &, int)> &write)
 {
@@ -154,28 +155,28 @@ void CGridCellSeries::EditStoreValue(int mode, unsigned captionId,
 void CGridCellSeries::EditRebarSpacing(int axis)
 {
     EditStoreValue(
-        2, 2038, [axis](const CCoverSettings &s, QString *v, QString *u) { s.GetRebarSpacing(axis, v, u); },
+        2, IdsRebarSpacing, [axis](const CCoverSettings &s, QString *v, QString *u) { s.GetRebarSpacing(axis, v, u); },
         [axis](CCovermeterData &store, int raw) { store.SetSpacing(axis + 1, static_cast<std::uint16_t>(raw), true); });
 }
 
 void CGridCellSeries::EditMinCoverValue()
 {
     EditStoreValue(
-        3, 4098, [](const CCoverSettings &s, QString *v, QString *u) { s.GetMinCoverValue(v, u); },
+        3, IdsMinimumCoverValue, [](const CCoverSettings &s, QString *v, QString *u) { s.GetMinCoverValue(v, u); },
         [](CCovermeterData &store, int raw) { store.SetLowerLimit(static_cast<std::uint8_t>(raw), true); });
 }
 
 void CGridCellSeries::EditMaxCoverValue()
 {
     EditStoreValue(
-        4, 4116, [](const CCoverSettings &s, QString *v, QString *u) { s.GetMaxCoverValue(v, u); },
+        4, IdsMaximumCoverValue, [](const CCoverSettings &s, QString *v, QString *u) { s.GetMaxCoverValue(v, u); },
         [](CCovermeterData &store, int raw) { store.SetUpperLimit(static_cast<std::uint8_t>(raw), true); });
 }
 
 void CGridCellSeries::EditCoverOffsetValue()
 {
     EditStoreValue(
-        5, 4099, [](const CCoverSettings &s, QString *v, QString *u) { s.GetCoverOffsetValue(v, u); },
+        5, IdsCoverOffsetValue, [](const CCoverSettings &s, QString *v, QString *u) { s.GetCoverOffsetValue(v, u); },
         [](CCovermeterData &store, int raw) { store.SetCoverOffset(static_cast<std::uint8_t>(raw), true); });
 }
 

@@ -4,6 +4,7 @@
 #include "data/CorrosionParams.h"
 #include "data/DeviceDoc.h"
 #include "data/MeasSeries.h"
+#include "grid/CommandIds.h"
 #include "grid/GridCtrl.h"
 #include "grid/LiveCorrosionValue.h"
 #include "grid/TabGrid.h"
@@ -69,21 +70,21 @@ void CRightView::UpdateTitle()
 bool CRightView::OnCmdMsg(int id, bool updateOnly, bool *enabled)
 {
     switch (id) {
-    case ID_FILE_OPEN_PROJECT:
-    case ID_FILE_ADD_PROJECT:
-    case ID_FILE_CLOSE_PROJECT:
-    case ID_FILE_SAVE_PROJECT:
-    case ID_FILE_SAVE_PROJECT_AS:
-    case ID_EXPORT_GRAPHIC:
-    case ID_EXPORT_CSV:
-    case ID_EXPORT_DXF:
-    case ID_EDIT_PASTE:
-    case ID_EDIT_COPY:
-    case ID_EDIT_SELECT_ALL:
-    case ID_EDIT_DELETE:
-    case ID_FILE_PRINT:
-    case ID_HELP_CONTENTS:
-    case ID_HELP_UPDATE_DEVICE: break;
+    case Cmd::OpenProject:
+    case Cmd::AddProject:
+    case Cmd::CloseProject:
+    case Cmd::SaveProject:
+    case Cmd::SaveProjectAs:
+    case Cmd::ExportGraphic:
+    case Cmd::ExportCsv:
+    case Cmd::ExportDxf:
+    case Cmd::Paste:
+    case Cmd::Copy:
+    case Cmd::SelectAll:
+    case Cmd::Delete:
+    case Cmd::Print:
+    case Cmd::HelpManual:
+    case Cmd::HelpUpdateDevice: break;
     default: return false;
     }
     if (updateOnly) {
@@ -95,7 +96,7 @@ bool CRightView::OnCmdMsg(int id, bool updateOnly, bool *enabled)
     // A name still in its editor belongs to the project the command works
     // on: it is taken as leaving the editor would take it (a key like Ctrl+S
     // leaves the focus where it is).
-    if (id != ID_HELP_CONTENTS && id != ID_HELP_UPDATE_DEVICE && IsEditing()) {
+    if (id != Cmd::HelpManual && id != Cmd::HelpUpdateDevice && IsEditing()) {
         m_page->Grid()->EndEditing(true);
     }
     RunCommand(id);
@@ -111,17 +112,17 @@ bool CRightView::IsEnabled(int id) const
 {
     const bool hasData = m_document != nullptr && m_document->IsNotEmpty();
     switch (id) {
-    case ID_FILE_SAVE_PROJECT: return m_document != nullptr && (m_document->IsModified() || IsEditing());
-    case ID_FILE_SAVE_PROJECT_AS:
-    case ID_FILE_CLOSE_PROJECT:
-    case ID_EXPORT_GRAPHIC:
-    case ID_EXPORT_CSV:
-    case ID_EDIT_COPY:
-    case ID_EDIT_DELETE:
-    case ID_EDIT_SELECT_ALL: return hasData;
-    case ID_EXPORT_DXF: return hasData && m_document->HasCorrosionSeries();
-    case ID_EDIT_PASTE: return m_document != nullptr && m_document->CanPaste();
-    case ID_FILE_PRINT: return hasData && m_sheet != nullptr && m_sheet->IsActivePage(m_page);
+    case Cmd::SaveProject: return m_document != nullptr && (m_document->IsModified() || IsEditing());
+    case Cmd::SaveProjectAs:
+    case Cmd::CloseProject:
+    case Cmd::ExportGraphic:
+    case Cmd::ExportCsv:
+    case Cmd::Copy:
+    case Cmd::Delete:
+    case Cmd::SelectAll: return hasData;
+    case Cmd::ExportDxf: return hasData && m_document->HasCorrosionSeries();
+    case Cmd::Paste: return m_document != nullptr && m_document->CanPaste();
+    case Cmd::Print: return hasData && m_sheet != nullptr && m_sheet->IsActivePage(m_page);
     default:
         // Open, add and the two help commands.
         return true;
@@ -130,11 +131,11 @@ bool CRightView::IsEnabled(int id) const
 
 void CRightView::RunCommand(int id)
 {
-    if (id == ID_HELP_CONTENTS) {
+    if (id == Cmd::HelpManual) {
         OnHelpContents();
         return;
     }
-    if (id == ID_HELP_UPDATE_DEVICE) {
+    if (id == Cmd::HelpUpdateDevice) {
         OnHelpUpdateDevice();
         return;
     }
@@ -144,20 +145,20 @@ void CRightView::RunCommand(int id)
     // The document reports its own failures; the caption follows whatever
     // the result.
     switch (id) {
-    case ID_FILE_OPEN_PROJECT:
+    case Cmd::OpenProject:
         m_document->OpenProject(QString(), false);
         UpdateTitle();
         return;
-    case ID_FILE_ADD_PROJECT: m_document->OpenProject(QString(), true); return;
-    case ID_FILE_CLOSE_PROJECT:
+    case Cmd::AddProject: m_document->OpenProject(QString(), true); return;
+    case Cmd::CloseProject:
         m_document->CloseProject();
         UpdateTitle();
         return;
-    case ID_FILE_SAVE_PROJECT:
+    case Cmd::SaveProject:
         m_document->Save();
         UpdateTitle();
         return;
-    case ID_FILE_SAVE_PROJECT_AS:
+    case Cmd::SaveProjectAs:
         m_document->SaveAs();
         UpdateTitle();
         return;
@@ -165,14 +166,14 @@ void CRightView::RunCommand(int id)
     }
     unsigned message = 0;
     switch (id) {
-    case ID_EXPORT_GRAPHIC: message = UM_EXPORT_GRAPHIC; break;
-    case ID_EXPORT_CSV: message = UM_EXPORT_CSV; break;
-    case ID_EXPORT_DXF: message = UM_EXPORT_DXF; break;
-    case ID_EDIT_PASTE: message = UM_PASTE; break;
-    case ID_EDIT_COPY: message = UM_COPY; break;
-    case ID_EDIT_SELECT_ALL: message = UM_SELECT_ALL; break;
-    case ID_EDIT_DELETE: message = UM_DELETE; break;
-    case ID_FILE_PRINT: message = UM_PRINT; break;
+    case Cmd::ExportGraphic: message = UM_EXPORT_GRAPHIC; break;
+    case Cmd::ExportCsv: message = UM_EXPORT_CSV; break;
+    case Cmd::ExportDxf: message = UM_EXPORT_DXF; break;
+    case Cmd::Paste: message = UM_PASTE; break;
+    case Cmd::Copy: message = UM_COPY; break;
+    case Cmd::SelectAll: message = UM_SELECT_ALL; break;
+    case Cmd::Delete: message = UM_DELETE; break;
+    case Cmd::Print: message = UM_PRINT; break;
     default: return;
     }
     if (m_sheet != nullptr) {

@@ -17,25 +17,6 @@ class CTabSheet;
 class CRightView : public QWidget
 {
 public:
-    // Command ids the pane handles (menu and toolbar).
-    enum Command : int {
-        ID_FILE_OPEN_PROJECT = 2084,
-        ID_FILE_ADD_PROJECT = 2082,
-        ID_FILE_CLOSE_PROJECT = 2089,
-        ID_FILE_SAVE_PROJECT = 2087,
-        ID_FILE_SAVE_PROJECT_AS = 2088,
-        ID_EXPORT_GRAPHIC = 2076,
-        ID_EXPORT_CSV = 2075,
-        ID_EXPORT_DXF = 2099,
-        ID_EDIT_PASTE = 2077,
-        ID_EDIT_COPY = 106,
-        ID_EDIT_SELECT_ALL = 2027,
-        ID_EDIT_DELETE = 2023,
-        ID_FILE_PRINT = 103,
-        ID_HELP_CONTENTS = 57670,
-        ID_HELP_UPDATE_DEVICE = 105,
-    };
-
     explicit CRightView(QWidget *parent = nullptr);
     ~CRightView() override;
 
@@ -47,8 +28,8 @@ public:
     CTabSheet *Sheet() const { return m_sheet; }
     CTabGrid *Page() const { return m_page; }
 
-    // The main window offers every command here first. Returns false when
-    // `id` is no command of the pane. Otherwise, with updateOnly, stores
+    // The main window offers every command (grid/CommandIds.h) here first.
+    // Returns false when `id` is no command of the pane. Otherwise, with updateOnly, stores
     // whether the command is enabled in *enabled (when given) and does
     // nothing else; without, runs the command.
     bool OnCmdMsg(int id, bool updateOnly, bool *enabled = nullptr);

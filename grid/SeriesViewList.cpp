@@ -128,7 +128,7 @@ void CSeriesViewList::Fill(int mode, bool corrosion, bool hosted)
 {
     using K = SeriesViewKind;
     m_entries.clear();
-    auto add = [this](K kind, unsigned titleId) -> CViewInfo & {
+    auto add = [this](K kind, StringId titleId) -> CViewInfo & {
         CViewInfo info;
         info.kind = kind;
         info.view = View(kind);
@@ -138,45 +138,45 @@ void CSeriesViewList::Fill(int mode, bool corrosion, bool hosted)
     };
     switch (mode) {
     case 0:
-        add(K::Snapshot, 4052);
-        add(K::SnapshotStatistics, 4053);
+        add(K::Snapshot, IdsSnapshot);
+        add(K::SnapshotStatistics, IdsStatistics);
         break;
     case 1:
-        add(K::Signal, 4054).showCurve = true;
-        add(K::Statistics, 4053);
-        add(K::Snapshot, 4052);
+        add(K::Signal, IdsSingleLine).showCurve = true;
+        add(K::Statistics, IdsStatistics);
+        add(K::Snapshot, IdsSnapshot);
         break;
     case 2: {
-        add(K::Line, 4055).showDisplayMeasurement = true;
-        CViewInfo &signal = add(K::Signal, 4054);
+        add(K::Line, IdsMultiLine).showDisplayMeasurement = true;
+        CViewInfo &signal = add(K::Signal, IdsSingleLine);
         signal.showLine = true;
         signal.showCurve = true;
-        add(K::Statistics, 4053);
-        add(K::Snapshot, 4052);
+        add(K::Statistics, IdsStatistics);
+        add(K::Snapshot, IdsSnapshot);
         break;
     }
     case 3:
-        add(K::Area, 4056);
-        add(K::Line, 4055).showDisplayMeasurement = true;
-        add(K::Statistics, 4053);
-        add(K::Snapshot, 4052);
+        add(K::Area, IdsAreaScan);
+        add(K::Line, IdsMultiLine).showDisplayMeasurement = true;
+        add(K::Statistics, IdsStatistics);
+        add(K::Snapshot, IdsSnapshot);
         break;
     case 4: {
-        add(K::Cross, 4113).showDisplayMeasurement = true;
-        CViewInfo &signal = add(K::Signal, 4054);
+        add(K::Cross, IdsCrossLine).showDisplayMeasurement = true;
+        CViewInfo &signal = add(K::Signal, IdsSingleLine);
         signal.showLine = true;
         signal.showScanDirection = true;
         signal.showCurve = true;
-        add(K::Statistics, 4053).showScanDirection = true;
-        add(K::Snapshot, 4052);
+        add(K::Statistics, IdsStatistics).showScanDirection = true;
+        add(K::Snapshot, IdsSnapshot);
         break;
     }
     case 5:
-        add(K::PotentialMap, 17);
-        add(K::ChippingMap, 31);
-        add(K::AstmChippingMap, 43);
-        add(K::Distribution, 32).hasRangeToggle = true;
-        add(K::Cumulative, 33).hasRangeToggle = true;
+        add(K::PotentialMap, IdsCorrosionScan);
+        add(K::ChippingMap, IdsChippingGraph);
+        add(K::AstmChippingMap, IdsChippingGraphASTM);
+        add(K::Distribution, IdsDistribution).hasRangeToggle = true;
+        add(K::Cumulative, IdsCumulativeDistribution).hasRangeToggle = true;
         if (corrosion) {
             for (CViewInfo &entry : m_entries) {
                 entry.showMergeStep = !hosted;

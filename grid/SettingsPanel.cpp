@@ -16,7 +16,7 @@ namespace {
 
 const QString kIndent = QStringLiteral("  ");
 
-QString Suffix(unsigned id)
+QString Suffix(StringId id)
 {
     return QStringLiteral(" %1").arg(LoadResString(id));
 }
@@ -53,19 +53,19 @@ std::vector<CColDataWRezu> CSettingsPanel::CoverMeterRows(const TMeasSeries &ser
     s.GetMeasuringRange(&text);
     add(LoadResString(IdsMeasuringRange), text, QString(), 0);
     s.GetRebarDiameter(0, &value, &unit);
-    add(LoadResString(IdsRebarDiameter) + QStringLiteral(" Ø1") + Suffix(4094), value, unit, 10);
+    add(LoadResString(IdsRebarDiameter) + QStringLiteral(" Ø1") + Suffix(IdsScanX), value, unit, 10);
     if (secondAxis) {
         s.GetRebarDiameter(1, &value, &unit);
-        add(LoadResString(IdsRebarDiameter) + QStringLiteral(" Ø2") + Suffix(4095), value, unit, 11);
+        add(LoadResString(IdsRebarDiameter) + QStringLiteral(" Ø2") + Suffix(IdsScanY), value, unit, 11);
     }
     add(LoadResString(available ? IdsArtificialIntelligenceNeighboringRebar : IdsRebarCorrection),
         check(&CCoverSettings::IsRebarCorrectionOn, s), QString(), 12);
     if (correctionOn) {
         s.GetRebarSpacing(0, &value, &unit);
-        add(kIndent + LoadResString(IdsRebarSpacing) + QStringLiteral(" a1") + Suffix(4094), value, unit, 17);
+        add(kIndent + LoadResString(IdsRebarSpacing) + QStringLiteral(" a1") + Suffix(IdsScanX), value, unit, 17);
         if (secondAxis) {
             s.GetRebarSpacing(1, &value, &unit);
-            add(kIndent + LoadResString(IdsRebarSpacing) + QStringLiteral(" a2") + Suffix(4095), value, unit, 18);
+            add(kIndent + LoadResString(IdsRebarSpacing) + QStringLiteral(" a2") + Suffix(IdsScanY), value, unit, 18);
         }
     }
     if (available) {
@@ -115,39 +115,39 @@ std::vector<CColDataWRezu> CSettingsPanel::CorrosionRows(const TMeasSeries &seri
     s.Update();
     QString value;
     QString unit;
-    auto add = [&rows](unsigned id, QString value, QString unit, int code) {
+    auto add = [&rows](StringId id, QString value, QString unit, int code) {
         rows.push_back(CColDataWRezu{LoadResString(id), std::move(value), std::move(unit), code});
     };
     s.GetProbeType(&value);
-    add(5000, value, QString(), 0);
+    add(IdsProbeTypeLabel, value, QString(), 0);
     s.GetGridSpacing(0, &value, &unit);
-    add(5001, value, unit, 0);
+    add(IdsGridSpacing, value, unit, 0);
     s.GetGridSpacing(1, &value, &unit);
-    add(5002, value, unit, 0);
+    add(IdsGridYSpacing, value, unit, 0);
     s.GetEnableGridLimits(&value);
-    add(5003, value, QString(), 0);
+    add(IdsEnableGridLimits, value, QString(), 0);
     s.GetGridLimit(0, &value, &unit);
-    add(5004, value, unit, 0);
+    add(IdsGridLimit, value, unit, 0);
     s.GetGridLimit(1, &value, &unit);
-    add(5005, value, unit, 0);
-    add(5010, s.GetOrientationText(), QString(), 0);
+    add(IdsGridLimitY, value, unit, 0);
+    add(IdsMeasurementOrientation, s.GetOrientationText(), QString(), 0);
     s.GetCoarseGridFactor(&value);
-    add(5008, value, QString(), 0);
+    add(IdsCoarseGridFactor, value, QString(), 0);
     s.GetAutoSave(&value);
-    add(5009, value, QString(), 0);
+    add(IdsAutoSave, value, QString(), 0);
     s.GetMaxThreshold(&value, &unit);
-    add(5011, value, unit, 41);
+    add(IdsPotentialMaxThresholdHighest, value, unit, 41);
     s.GetMinThreshold(&value, &unit);
-    add(5012, value, unit, 42);
+    add(IdsPotentialMinThresholdLowest, value, unit, 42);
     s.GetPalette(&value);
-    add(5013, value, QString(), 50);
+    add(IdsPotentialRangePalette, value, QString(), 50);
     s.GetDistributionResolution(&value, &unit);
-    add(5014, value, unit, 0);
+    add(IdsDistributionResolution, value, unit, 0);
     s.GetMinPassiveLimit(&value, &unit);
-    add(5016, value, unit, 43);
+    add(IdsMinimumPassiveLimit, value, unit, 43);
     s.GetMaxActiveLimit(&value, &unit);
-    add(5015, value, unit, 44);
-    add(5018, s.GetHalfCellText(), QString(), 0);
+    add(IdsMaximumActiveLimit, value, unit, 44);
+    add(IdsHalfCellSolution, s.GetHalfCellText(), QString(), 0);
     return rows;
 }
 

@@ -132,7 +132,10 @@ QSize CStatisticsPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int, 
     const bool coverLink = m_kind == Kind::Statistics && !corrosion && !snapshot;
 
     // Title line.
-    const unsigned titleId = m_kind == Kind::Spacing ? 4119 : corrosion ? 59404 : snapshot ? 4058 : 4057;
+    const StringId titleId = m_kind == Kind::Spacing ? IdsStatisticsRebarSpacing
+                             : corrosion             ? IdsStatisticsCaption
+                             : snapshot              ? IdsStatisticsSnapshots
+                                                     : IdsStatisticsCovers;
     const QString title = LoadResString(titleId) + QLatin1Char(' ');
     dc->SelectFont(fonts.bold);
     if (!measureOnly) {
@@ -158,7 +161,8 @@ QSize CStatisticsPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int, 
     dc->SetTextColor(defaultColor);
 
     // Labels.
-    static constexpr std::array<unsigned, 7> kLabels = {4096, 59405, 59411, 59407, 59410, 59569, 59570};
+    static constexpr std::array<StringId, 7> kLabels = {IdsScanDirection,     IdsNoReadings, IdsMedian, IdsMean,
+                                                        IdsStandardDeviation, IdsLowest,     IdsHighest};
     const bool hasUnit = !m_table[0].unit.isEmpty() || !m_table[1].unit.isEmpty();
     int rowY = firstRow;
     int labelWidth = 0;

@@ -39,7 +39,8 @@
 namespace {
 
 constexpr std::array<int, CTabGrid::ColumnCount> kDefaultWidths{31, 180, 120, 120, 80, 80, 80, 80, 90};
-constexpr std::array<unsigned, CTabGrid::ColumnCount> kHeaderStrings{0, 1601, 1602, 1603, 4064, 4065, 4066, 4062, 4069};
+constexpr std::array<StringId, CTabGrid::ColumnCount> kHeaderStrings{
+    StringId{}, IdsName, IdsDateTime, IdsMode, IdsRebars, IdsLines, IdsDistance, IdsSnapshotsCaption, IdsUnit};
 constexpr int kHeaderHeight = 26;
 constexpr unsigned kRightAlign = 0x2; // DT_RIGHT
 constexpr int kDeleteKey = Qt::Key_Delete;
@@ -209,8 +210,8 @@ void CTabGrid::RebuildGrid(bool resetWidths)
     m_grid->SetRowHeight(0, ScaledPixels(kHeaderHeight));
     m_grid->SetSortColumn(-1);
     for (int c = 0; c < ColumnCount; ++c) {
-        const unsigned id = kHeaderStrings[static_cast<std::size_t>(c)];
-        const QString text = id != 0 ? LoadResString(id) : QString();
+        const StringId id = kHeaderStrings[static_cast<std::size_t>(c)];
+        const QString text = id != StringId{} ? LoadResString(id) : QString();
         m_grid->SetItemText(0, c, text);
         m_grid->SetItemTipText(0, c, text + u'\t');
         m_grid->SetColumnWidth(c, widths[static_cast<std::size_t>(c)]);
@@ -843,7 +844,7 @@ std::int64_t CTabGrid::OnPrint()
     }
     std::optional<QString> failedOn;
     if (!m_grid->PrintWithDialog(header, 1, &failedOn) && failedOn) {
-        const unsigned id = failedOn->isEmpty() ? IdsPrintFailed : IdsPrintFailedOn;
+        const StringId id = failedOn->isEmpty() ? IdsPrintFailed : IdsPrintFailedOn;
         const QString text = failedOn->isEmpty() ? LoadResString(id) : LoadResString(id).arg(*failedOn);
         DocumentUi::Message(id, text, MB_OK | MB_ICONERROR);
     }

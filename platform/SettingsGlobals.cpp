@@ -15,23 +15,23 @@ QString DateFormatText;
 QString TimeFormatText;
 } // namespace
 
-QString GetDateFormatText(int *idOut)
+QString GetDateFormatText(StringId *idOut)
 {
-    const int id = static_cast<int>(FirstDatePictureId) + DatePictureIndex(DateTimeFormat);
+    const StringId id = DatePictureIds[static_cast<std::size_t>(DatePictureIndex(DateTimeFormat))];
     if (idOut != nullptr) {
         *idOut = id;
     }
-    DateFormatText = LoadResString(static_cast<unsigned>(id));
+    DateFormatText = LoadResString(id);
     return DateFormatText;
 }
 
-QString GetTimeFormatText(int *idOut)
+QString GetTimeFormatText(StringId *idOut)
 {
-    const int id = static_cast<int>(FirstTimePictureId) + TimePictureIndex(DateTimeFormat);
+    const StringId id = TimePictureIds[static_cast<std::size_t>(TimePictureIndex(DateTimeFormat))];
     if (idOut != nullptr) {
         *idOut = id;
     }
-    TimeFormatText = LoadResString(static_cast<unsigned>(id));
+    TimeFormatText = LoadResString(id);
     return TimeFormatText;
 }
 

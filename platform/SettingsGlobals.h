@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include "resources/StringIds.h"
+
+#include <array>
 #include <cstdint>
 
 // The user settings the whole application reads, kept process-wide. The
@@ -22,10 +25,12 @@ extern std::uint8_t DebugInfoFlag;
 // The project folder that receives merged corrosion series.
 extern const QString MergedDataFolderName;
 
-// The four date pictures (strings 1802..1805) and time pictures (1806..1809).
-constexpr unsigned FirstDatePictureId = 1802;
-constexpr unsigned FirstTimePictureId = 1806;
+// The four date pictures and time pictures, in the order of their DTFormat index.
 constexpr int PictureCount = 4;
+inline constexpr std::array<StringId, PictureCount> DatePictureIds = {IdsDateMonthDayYearSlash, IdsDateDayMonthYearDash,
+                                                                      IdsDateDayMonthYearSlash, IdsDateDayMonthYearDot};
+inline constexpr std::array<StringId, PictureCount> TimePictureIds = {IdsTime12HourAmPm, IdsTime12HourShortAmPm,
+                                                                      IdsTime24Hour, IdsTime24HourPadded};
 
 // The picture index of a DTFormat field: 0..3, anything else counts as 0.
 constexpr int PictureIndex(std::uint32_t field)
@@ -43,8 +48,8 @@ constexpr int TimePictureIndex(std::uint32_t format)
 
 // The date / time picture chosen by DateTimeFormat; the string id goes to
 // `idOut` when given.
-QString GetDateFormatText(int *idOut = nullptr);
-QString GetTimeFormatText(int *idOut = nullptr);
+QString GetDateFormatText(StringId *idOut = nullptr);
+QString GetTimeFormatText(StringId *idOut = nullptr);
 
 // A local date and time as the user chose to see it: date, one space, time.
 QString FormatDateAndTime(const QDateTime &local);

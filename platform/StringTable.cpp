@@ -123,17 +123,17 @@ void ParseStringTable(QByteArrayView utf8, StringTableMap &table, QStringList *p
     }
 }
 
-QString LoadResString(unsigned id)
+QString LoadResString(StringId id)
 {
     std::shared_ptr<const LanguagePack> keep;
-    const QString *text = FindText(id, keep);
+    const QString *text = FindText(ToNumber(id), keep);
     return text ? *text : QStringLiteral("???");
 }
 
-bool LoadPlatformString(unsigned id, QString &text)
+bool LoadPlatformString(StringId id, QString &text)
 {
     std::shared_ptr<const LanguagePack> keep;
-    const QString *found = FindText(id, keep);
+    const QString *found = FindText(ToNumber(id), keep);
     if (!found) {
         return false;
     }
@@ -141,7 +141,7 @@ bool LoadPlatformString(unsigned id, QString &text)
     return true;
 }
 
-QString LoadPlatformString(unsigned id)
+QString LoadPlatformString(StringId id)
 {
     QString text;
     LoadPlatformString(id, text);
@@ -238,7 +238,7 @@ QString FormatTableText(const QString &format, const QStringList &args)
     return out;
 }
 
-QString FormatTableText(unsigned id, const QStringList &args)
+QString FormatTableText(StringId id, const QStringList &args)
 {
     return FormatTableText(LoadResString(id), args);
 }

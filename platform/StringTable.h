@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "resources/StringIds.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -15,19 +17,21 @@ class LanguagePack;
 // Every user text comes from a string table by id. The active table is the
 // built-in English one, or the language pack the user chose; there is no
 // fallback from a pack to English, so a text a pack lacks is visible as such.
-// All functions here may be called from any thread.
+// Look-ups take a StringId, a name from resources/StringIds.h; tables and
+// packs are keyed by its number (ToNumber). All functions here may be called
+// from any thread.
 
 using StringTableMap = QHash<std::uint16_t, QString>;
 
 // The text of `id` from the active table; "???" when the table lacks it or
 // holds a zero-length entry.
-QString LoadResString(unsigned id);
+QString LoadResString(StringId id);
 
 // The platform's way of loading a text: a missing (or zero-length) entry
 // gives no text instead of "???". The bool form leaves `text` as it was and
 // returns false then.
-QString LoadPlatformString(unsigned id);
-bool LoadPlatformString(unsigned id, QString &text);
+QString LoadPlatformString(StringId id);
+bool LoadPlatformString(StringId id, QString &text);
 
 // Fills a table text that carries C placeholders: each "%s" or "%d" takes
 // the next argument in turn, "%.0s" takes one and shows nothing, and "%%" is
@@ -37,9 +41,9 @@ bool LoadPlatformString(unsigned id, QString &text);
 // arguments cannot read past them.
 QString FormatTableText(const QString &format, const QStringList &args);
 // The same for the text of `id` (LoadResString).
-QString FormatTableText(unsigned id, const QStringList &args);
+QString FormatTableText(StringId id, const QStringList &args);
 
-// "☑" (4090) or "☐" (4089), for check-box cells drawn as text.
+// "☑" (IdsCheckBoxChecked) or "☐" (IdsCheckBoxUnchecked), for check-box cells drawn as text.
 QString CheckMarkText(bool checked);
 
 // Makes the language pack at `path` the active table when its product

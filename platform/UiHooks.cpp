@@ -77,17 +77,17 @@ int ReportError(int kind, const QString &message, const char *sourceFile, int so
 {
     struct Style
     {
-        unsigned captionId;
+        StringId captionId;
         unsigned flags;
         bool askForLog;
     };
     // An unknown kind is captioned as an error but, like a fatal one, offers
     // only OK.
-    const Style style = kind == ErrorKindInformation ? Style{28503, MB_ICONINFORMATION | MB_OKCANCEL, false}
-                        : kind == ErrorKindWarning   ? Style{28502, MB_ICONWARNING | MB_OKCANCEL, false}
-                        : kind == ErrorKindError     ? Style{28501, MB_ICONERROR | MB_OKCANCEL, true}
-                        : kind == ErrorKindFatal     ? Style{28500, MB_ICONERROR | MB_OK, true}
-                                                     : Style{28501, MB_ICONERROR | MB_OK, false};
+    const Style style = kind == ErrorKindInformation ? Style{IdsInformation, MB_ICONINFORMATION | MB_OKCANCEL, false}
+                        : kind == ErrorKindWarning   ? Style{IdsWarning, MB_ICONWARNING | MB_OKCANCEL, false}
+                        : kind == ErrorKindError     ? Style{IdsErrorCaption, MB_ICONERROR | MB_OKCANCEL, true}
+                        : kind == ErrorKindFatal     ? Style{IdsFatalError, MB_ICONERROR | MB_OK, true}
+                                                     : Style{IdsErrorCaption, MB_ICONERROR | MB_OK, false};
     ErrorBoxRequest request;
     request.kind = kind;
     request.text = style.askForLog ? message + LoadResString(IdsSendLogFileRequest) : message;

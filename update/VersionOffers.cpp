@@ -5,8 +5,9 @@
 namespace {
 
 // Texts of the items, in menu order.
-constexpr unsigned kItemText[CVersionOffers::OfferCount] = {296, 298, 4016};
-constexpr unsigned kMenuTitle = 297;
+constexpr StringId kItemText[CVersionOffers::OfferCount] = {
+    IdsUpdateKardometerVadaVersion, IdsUpdateApplicationDeviceVersion, IdsUpdateOSDeviceVersion};
+constexpr StringId kMenuTitle = IdsNewVersionAvailable;
 
 } // namespace
 

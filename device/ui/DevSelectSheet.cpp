@@ -14,10 +14,10 @@
 #include <QApplication>
 #include <QShortcut>
 
-CDevSelectSheet::CDevSelectSheet(unsigned captionId, QWidget *parent, int mode, std::uint16_t loginRequirements)
+CDevSelectSheet::CDevSelectSheet(StringId captionId, QWidget *parent, int mode, std::uint16_t loginRequirements)
     : QWizard(parent), m_mode(ConnWizard::NormalizedMode(mode)), m_loginRequirements(loginRequirements)
 {
-    m_caption = captionId == 0 ? QString() : LoadResString(captionId);
+    m_caption = captionId == StringId{} ? QString() : LoadResString(captionId);
     setWindowTitle(m_caption);
     setWizardStyle(QWizard::ClassicStyle);
     setOptions(QWizard::NoBackButtonOnStartPage);
@@ -43,8 +43,8 @@ CDevSelectSheet::CDevSelectSheet(unsigned captionId, QWidget *parent, int mode, 
     const struct
     {
         QWizard::WizardButton button;
-        unsigned text;
-        unsigned tip;
+        StringId text;
+        StringId tip;
     } buttons[] = {
         {QWizard::NextButton, IdsWizardNext, IdsTipNext},
         {QWizard::CancelButton, IdsWizardCancel, IdsTipCancel},
@@ -168,7 +168,7 @@ void CDevSelectSheet::OpenHelp()
 
 void InstallDeviceWizard(std::function<QWidget *()> owner)
 {
-    SetDeviceWizardFactory([owner = std::move(owner)](unsigned captionId, int mode, std::uint16_t loginRequirements) {
+    SetDeviceWizardFactory([owner = std::move(owner)](StringId captionId, int mode, std::uint16_t loginRequirements) {
         return std::make_unique<CDevSelectSheet>(captionId, owner ? owner() : nullptr, mode, loginRequirements);
     });
 }

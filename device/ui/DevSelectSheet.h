@@ -38,7 +38,7 @@ public:
         PageFound = ConnWizard::PageFound,
     };
 
-    CDevSelectSheet(unsigned captionId, QWidget *parent, int mode, std::uint16_t loginRequirements);
+    CDevSelectSheet(StringId captionId, QWidget *parent, int mode, std::uint16_t loginRequirements);
     ~CDevSelectSheet() override;
 
     bool LoadSettings(const QString &key) override;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "resources/StringIds.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -14,7 +16,7 @@ namespace ConnWizard {
 struct SInterfaceEntry
 {
     int value = 0;
-    unsigned textId = 0;
+    StringId textId{};
 
     bool operator==(const SInterfaceEntry &) const = default;
 };

@@ -17,13 +17,13 @@
 
 namespace {
 
-void Tell(unsigned id, const QString &text, unsigned flags)
+void Tell(StringId id, const QString &text, unsigned flags)
 {
     const CNormalCursorScope normal;
     DocumentUi::Message(id, text, flags);
 }
 
-void Tell(unsigned id)
+void Tell(StringId id)
 {
     Tell(id, LoadResString(id), MB_OK);
 }
@@ -54,7 +54,7 @@ bool CDxfExportCommand::TakeSeries(std::vector<int> &taken)
             ++others;
     }
     if (others > 0) {
-        Tell(taken.empty() ? 57 : 56);
+        Tell(taken.empty() ? IdsNonCorrosionDataSelected : IdsNonCorrosionDataAmong);
         if (taken.empty())
             return false;
     }
@@ -98,7 +98,7 @@ bool CDxfExportCommand::MayReplace(const QString &chosenPath, int n)
     }
     if (existing.isEmpty())
         return true;
-    const unsigned id = existing.size() == 1 ? IdsFileExistsReplace : IdsFilesExistReplace;
+    const StringId id = existing.size() == 1 ? IdsFileExistsReplace : IdsFilesExistReplace;
     const CNormalCursorScope normal;
     return DocumentUi::Message(id, LoadResString(id).arg(existing.join(u'\n')), MB_YESNO | MB_ICONWARNING) == IDYES;
 }

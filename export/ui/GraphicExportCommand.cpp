@@ -32,12 +32,12 @@ bool PutOnClipboard(const QImage &image)
     return true;
 }
 
-QString WithPath(int id, const QString &path)
+QString WithPath(StringId id, const QString &path)
 {
-    return FormatTableText(static_cast<unsigned>(id), {path});
+    return FormatTableText(id, {path});
 }
 
-void ShowError(int id)
+void ShowError(StringId id)
 {
     ShowExportMessage(LoadResString(id), MB_OK | MB_ICONERROR);
 }

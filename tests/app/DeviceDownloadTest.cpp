@@ -2,7 +2,7 @@
 #include "tests/data/ProjectBytes.h"
 #include "tests/device_ui/UiFixture.h"
 
-#include "app/CommandIds.h"
+#include "grid/CommandIds.h"
 #include "app/DeviceDownload.h"
 #include "app/MainFrame.h"
 #include "app/ProgressWnd.h"
@@ -592,7 +592,7 @@ TEST_F(DeviceDownloadTest, CancelledWizardEndsSilentlyAfterTheProjectWasClosed)
     DeviceConnection.Disconnect();
     sim->ClearLog();
     const auto noWizard =
-        DeviceWizardSlot().Override([](unsigned, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
+        DeviceWizardSlot().Override([](StringId, int, std::uint16_t) { return std::unique_ptr<IDeviceWizard>(); });
     std::unique_ptr<StreamIO::CIoStream> none;
     ASSERT_TRUE(doc.AddFile(none, QStringLiteral("\\Old\\"), {}, false));
 

@@ -25,9 +25,9 @@ TEST(DxfExportWiring, ExportCommandOfThePageWritesTheCorrosionSeriesAndOpensItsR
     InstallDxfExport();
 
     const QString path = KvTest::NewTempFolder(QStringLiteral("wiring")) + QStringLiteral("/Wall.dxf");
-    std::vector<unsigned> shown;
+    std::vector<StringId> shown;
     DocumentHooks hooks;
-    hooks.message = [&](unsigned id, const QString &, unsigned) {
+    hooks.message = [&](StringId id, const QString &, unsigned) {
         shown.push_back(id);
         return 1;
     };
@@ -36,7 +36,7 @@ TEST(DxfExportWiring, ExportCommandOfThePageWritesTheCorrosionSeriesAndOpensItsR
 
     page.Grid()->SelectAllCells();
     EXPECT_EQ(page.OnExportDxf(), 0);
-    EXPECT_EQ(shown, std::vector<unsigned>{56});
+    EXPECT_EQ(shown, std::vector<StringId>{IdsNonCorrosionDataAmong});
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(doc.GetCurrentFolder()->IsExpanded(1));
     EXPECT_FALSE(doc.GetCurrentFolder()->IsExpanded(0));

@@ -191,7 +191,7 @@ TEST_F(LocalTree, PastingACopiedFolderRenamesItWhereverItsNameIsTaken)
     const QStringList before = Keys();
     Command(UM_PASTE, u"\\A\\B\\"_s);
     Command(UM_PASTE, u"\\A\\"_s);
-    EXPECT_EQ(user.messages, (std::vector<unsigned>{4091, 4091}));
+    EXPECT_EQ(user.messages, (std::vector<StringId>{IdsPasteIntoItself, IdsPasteIntoItself}));
     EXPECT_EQ(Keys(), before);
 
     // Where another folder of that name is: a renamed copy, in the project
@@ -228,7 +228,7 @@ TEST_F(LocalTree, PastingACutFolderMovesItUnlessItsNameIsThere)
     Command(UM_PASTE, u"\\A\\"_s);       // its own parent
     Command(UM_PASTE, u"\\X\\"_s);       // \X\B\ is there: the document refuses
     Command(UM_PASTE, u"\\A\\B\\C\\"_s); // below itself
-    EXPECT_EQ(user.messages, (std::vector<unsigned>{4092, 4092, 4091}));
+    EXPECT_EQ(user.messages, (std::vector<StringId>{IdsNameExists, IdsNameExists, IdsPasteIntoItself}));
     EXPECT_EQ(Keys(), before);
     EXPECT_FALSE(tree->IsCut(Item(u"\\A\\B\\"_s)));
 
@@ -274,7 +274,7 @@ TEST_F(LocalTree, DeletingAsksAndSelectsTheItemAbove)
     user.answer = IDNO;
     Command(UM_DELETE, u"\\C\\"_s);
     Command(UM_DELETE, u"\\"_s);
-    EXPECT_EQ(user.messages, std::vector<unsigned>{59455});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsAskDelete});
     EXPECT_EQ(Keys().size(), 4);
 
     user.answer = IDYES;
@@ -318,7 +318,7 @@ TEST_F(LocalTree, KeysActOnlyWhileNoLabelIsEdited)
     user.answer = IDNO;
     QTest::keyClick(tree, Qt::Key_Delete);
     QApplication::processEvents();
-    EXPECT_EQ(user.messages, std::vector<unsigned>{59455});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsAskDelete});
 }
 
 TEST_F(LocalTree, ContextMenuOffersFolderCommandsAndPasteOnlyWithSomethingToPaste)

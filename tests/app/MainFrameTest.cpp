@@ -2,7 +2,6 @@
 #include "tests/update/FtpServer.h"
 
 #include "app/AppHooks.h"
-#include "app/CommandIds.h"
 #include "app/HelpViewer.h"
 #include "app/LeftView.h"
 #include "app/LocalTree.h"
@@ -10,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/UpgradeTool.h"
 #include "app/WindowPlacement.h"
+#include "grid/CommandIds.h"
 #include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "grid/CorrMerge.h"
@@ -226,7 +226,7 @@ TEST_F(MainFrameTest, AMissingProjectOnTheCommandLineLeavesAnEmptyProject)
 {
     CMainFrame *frame = Start(Path(QStringLiteral("gone.zvm")));
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(m_user.messages, std::vector<unsigned>({4117}));
+    EXPECT_EQ(m_user.messages, std::vector<StringId>({IdsFileMissing}));
     EXPECT_FALSE(frame->Document().HasFolders());
     EXPECT_EQ(ShownTitle(frame), QStringLiteral("Kardometer Vada"));
 }
@@ -306,7 +306,7 @@ TEST_F(MainFrameTest, TheDownloadCommandClosesTheProjectFirst)
     m_user.answer = IDCANCEL;
     frame->ExecuteCommand(Cmd::DeviceDownload);
     // Cancelling the question to save ends the command before the instrument is asked.
-    EXPECT_EQ(m_user.messages, std::vector<unsigned>({59399}));
+    EXPECT_EQ(m_user.messages, std::vector<StringId>({IdsWouldYouLikeSave}));
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
 }
 
@@ -355,7 +355,7 @@ TEST_F(MainFrameTest, CancellingTheSaveQuestionKeepsTheWindowOpen)
     QApplication::sendEvent(frame, &close);
     EXPECT_FALSE(close.isAccepted());
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
-    EXPECT_EQ(m_user.messages, std::vector<unsigned>({59399}));
+    EXPECT_EQ(m_user.messages, std::vector<StringId>({IdsWouldYouLikeSave}));
     // The window's place was stored before the question.
     std::uint32_t left = 0;
     EXPECT_TRUE(CRegistry(CRezuApp::SettingsKey()).ReadDword(QStringLiteral("MainFrmLeft"), left));
@@ -431,7 +431,7 @@ TEST_F(MainFrameTest, CheckingForUpdatesAsksToSaveFirstAndStopsOnCancel)
     m_user.answer = IDCANCEL;
     frame->ExecuteCommand(Cmd::CheckForUpdates);
     // No wizard came up (it would wait for the user here).
-    EXPECT_EQ(m_user.messages, std::vector<unsigned>({59399}));
+    EXPECT_EQ(m_user.messages, std::vector<StringId>({IdsWouldYouLikeSave}));
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
 }
 
@@ -741,7 +741,7 @@ TEST_F(MainFrameTest, APipeChosenInTheOpenDialogIsRefusedAtOnceAndTheProjectStay
 
     m_user.openAnswers = {pipe};
     QTest::mouseClick(ToolButton(frame, Cmd::OpenProject), Qt::LeftButton);
-    EXPECT_EQ(m_user.messages, std::vector<unsigned>{4478});
+    EXPECT_EQ(m_user.messages, std::vector<StringId>{IdsNotFileNotProject});
     ASSERT_FALSE(m_user.texts.empty());
     EXPECT_EQ(m_user.texts.back(), pipe + QStringLiteral(" is not a regular file, not a project file."));
     EXPECT_EQ(frame->Document().GetProjectPath(), site);
@@ -986,7 +986,7 @@ TEST_F(MainFrameTest, IdlePassesAskOnlyWhetherTheClipboardOffersSeries)
         ++questions;
         return ask(type);
     };
-    hooks.message = [](unsigned, const QString &, unsigned) { return IDOK; };
+    hooks.message = [](StringId, const QString &, unsigned) { return IDOK; };
     SetDocumentHooks(std::move(hooks));
 
     // One series of another instance, followed by 20 MiB.

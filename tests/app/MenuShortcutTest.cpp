@@ -2,7 +2,7 @@
 
 #include "tests/app/AppFixture.h"
 
-#include "app/CommandIds.h"
+#include "grid/CommandIds.h"
 #include "app/MainFrame.h"
 #include "grid/GridCtrl.h"
 #include "tests/support/MessageBoxRecorder.h"

@@ -1,7 +1,7 @@
 #include "resources/StringIds.h"
 #include "tests/app/AppFixture.h"
 
-#include "app/CommandIds.h"
+#include "grid/CommandIds.h"
 #include "app/MainFrame.h"
 #include "data/DocumentHooks.h"
 #include "platform/Registry.h"
@@ -87,20 +87,20 @@ TEST_F(RezuAppTest, DateTimeFormatChoosesThePictures)
     {
         std::uint32_t format;
         const char *date;
-        int dateId;
+        StringId dateId;
         const char *time;
-        int timeId;
+        StringId timeId;
     };
     const Case cases[] = {
-        {0x0203, "dd/MM/yyyy", 1804, "HH:mm", 1809},
-        {0x0507, "MM/dd/yyyy", 1802, "h:mm tt", 1806},
-        {0x0101, "dd-MM-yyyy", 1803, "h:mmt", 1807},
-        {0x0302, "dd.MM.yyyy", 1805, "H:mm", 1808},
+        {0x0203, "dd/MM/yyyy", IdsDateDayMonthYearSlash, "HH:mm", IdsTime24HourPadded},
+        {0x0507, "MM/dd/yyyy", IdsDateMonthDayYearSlash, "h:mm tt", IdsTime12HourAmPm},
+        {0x0101, "dd-MM-yyyy", IdsDateDayMonthYearDash, "h:mmt", IdsTime12HourShortAmPm},
+        {0x0302, "dd.MM.yyyy", IdsDateDayMonthYearDot, "H:mm", IdsTime24Hour},
     };
     for (const Case &c : cases) {
         DateTimeFormat = c.format;
-        int dateId = 0;
-        int timeId = 0;
+        StringId dateId{};
+        StringId timeId{};
         EXPECT_EQ(GetDateFormatText(&dateId), QString::fromLatin1(c.date)) << c.format;
         EXPECT_EQ(GetTimeFormatText(&timeId), QString::fromLatin1(c.time)) << c.format;
         EXPECT_EQ(dateId, c.dateId);
@@ -202,7 +202,7 @@ TEST_F(RezuAppTest, ARecentEntryGoesOnlyWhenItsFileCannotBeRead)
     frame->Document().SetModified();
     user.messages.clear();
     app->OnFileMru(Cmd::FirstRecentFile + 1); // missing
-    EXPECT_EQ(user.messages, std::vector<unsigned>({4117}));
+    EXPECT_EQ(user.messages, std::vector<StringId>({IdsFileMissing}));
     EXPECT_EQ(frame->Document().GetProjectPath(), kept);
     EXPECT_TRUE(frame->Document().IsModified());
     EXPECT_EQ(app->RecentFiles().Entries(), QStringList({kept}));

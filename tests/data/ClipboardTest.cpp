@@ -159,7 +159,7 @@ TEST_F(Clipboard, LengthWordIsCheckedAgainstTheData)
         EXPECT_EQ(doc.Paste(), c.pastes);
         EXPECT_EQ(doc.GetSeriesCount(), c.pastes ? 3 : 1);
         EXPECT_EQ(doc.IsModified(), c.pastes);
-        EXPECT_EQ(user.messages, c.pastes ? std::vector<unsigned>{} : std::vector<unsigned>{59396});
+        EXPECT_EQ(user.messages, c.pastes ? std::vector<StringId>{} : std::vector<StringId>{IdsNotAProject});
     }
 
     // An empty length word pastes nothing; an empty clipboard offers and
@@ -188,13 +188,13 @@ TEST_F(Clipboard, DamagedStreamPastesNothing)
     {
         const char *what;
         QByteArray stream;
-        unsigned message;
+        StringId message;
     };
     const std::vector<TCase> cases = {
-        {"refused second record", damaged, 4013},
-        {"cut inside the first record", damaged.left(200), 4013},
-        {"cut in the header", damaged.left(20), 59396},
-        {"not a project stream", QByteArray(64, 'x'), 59396},
+        {"refused second record", damaged, IdsFailedOpenProjectFile},
+        {"cut inside the first record", damaged.left(200), IdsFailedOpenProjectFile},
+        {"cut in the header", damaged.left(20), IdsNotAProject},
+        {"not a project stream", QByteArray(64, 'x'), IdsNotAProject},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +205,7 @@ TEST_F(Clipboard, DamagedStreamPastesNothing)
         EXPECT_FALSE(doc.Paste());
         EXPECT_EQ(Names(doc), QStringList{u"Z"_qs});
         EXPECT_FALSE(doc.IsModified());
-        EXPECT_EQ(user.messages, std::vector<unsigned>{c.message});
+        EXPECT_EQ(user.messages, std::vector<StringId>{c.message});
     }
 }
 

@@ -208,7 +208,7 @@ TEST_F(InstrumentFiles, UnsafePathRefusesTheWholeExport)
         doc.LookupFolder(c.key)->SetName(0, c.name);
 
         EXPECT_FALSE(doc.ExportDeviceFiles(target));
-        EXPECT_EQ(user.messages, std::vector<unsigned>{4125});
+        EXPECT_EQ(user.messages, std::vector<StringId>{IdsExportRefused});
         EXPECT_EQ(FilesBelow(root), QStringList{});
     }
 
@@ -299,7 +299,7 @@ TEST_F(InstrumentFiles, RefusedExportsMakeNothingAndNameTheCulprit)
         EXPECT_FALSE(doc.ExportDeviceFiles(target));
         EXPECT_EQ(FilesBelow(root), before);
         EXPECT_EQ(ReadFile(outside + u"/victim"_qs), "keep");
-        ASSERT_EQ(user.messages, std::vector<unsigned>{4125});
+        ASSERT_EQ(user.messages, std::vector<StringId>{IdsExportRefused});
         EXPECT_EQ(user.texts[0], u"The instrument files were not saved. "_qs + c.culprit + u": "_qs + c.reason + u'.');
     }
 }
@@ -313,7 +313,7 @@ TEST_F(InstrumentFiles, WriteFailureIsReported)
             temp, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew, 100);
     });
     EXPECT_FALSE(doc.ExportDeviceFiles(target));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4014});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsFailedSaveProjectFile});
     EXPECT_EQ(FilesBelow(target), QStringList{});
 }
 

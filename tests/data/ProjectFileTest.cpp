@@ -1,4 +1,5 @@
 #include "data/DeviceDoc.h"
+#include "data/DocumentHooks.h"
 #include "data/ProjectFile.h"
 #include "data/SafeSave.h"
 
@@ -29,6 +30,16 @@ using namespace ProjectBytes;
 using namespace ProjectTest;
 
 namespace {
+
+// The message wrappers take a text's name; a number does not compile.
+template <typename T>
+constexpr bool ShowsText = requires(T id)
+{
+    DocumentUi::Error(id);
+    DocumentUi::Message(id, QString(), 0u);
+};
+static_assert(ShowsText<StringId>);
+static_assert(!ShowsText<int> && !ShowsText<unsigned>);
 
 class ProjectFiles : public StreamLayerTest
 {
@@ -149,7 +160,7 @@ TEST_F(ProjectFiles, NewerVersionIsRefusedAndLeavesTheDocumentEmpty)
     p.version = 6;
     CDeviceDoc doc;
     EXPECT_FALSE(doc.OpenProject(WriteProject(p), false));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4012});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsNewerVersion});
     EXPECT_FALSE(doc.HasFolders());
     EXPECT_FALSE(doc.IsModified());
     EXPECT_TRUE(doc.GetProjectPath().isEmpty());
@@ -168,7 +179,7 @@ TEST_F(ProjectFiles, DamagedFileChangesNothing)
     {
         const char *what;
         std::function<QByteArray()> bytes;
-        unsigned message;
+        StringId message;
     };
     const std::vector<TCase> cases = {
         {"refused block in the second folder",
@@ -179,36 +190,36 @@ TEST_F(ProjectFiles, DamagedFileChangesNothing)
              p.folders[1].series.push_back(Record(u"Bad", bad.Build(), 2));
              return ToQt(p.Build());
          },
-         4013},
+         IdsFailedOpenProjectFile},
         {"series of an unknown kind",
          [] {
              TProjectBytes p = Mixed();
              p.folders[0].series[1].kind = 3;
              return ToQt(p.Build());
          },
-         4013},
+         IdsFailedOpenProjectFile},
         {"series count beyond the records",
          [] {
              TProjectBytes p = Mixed();
              p.folders[2].count = 2;
              return ToQt(p.Build());
          },
-         4013},
+         IdsFailedOpenProjectFile},
         {"truncated in a folder key",
          [] {
              const QByteArray all = ToQt(Mixed().Build());
              const QByteArray key = ToQt(BlockBytes::CByteWriter().Str(u"\\Site\\Empty\\").bytes);
              return all.left(all.indexOf(key) + 5);
          },
-         59396},
+         IdsNotAProject},
         {"wrong magic",
          [] {
              TProjectBytes p = Mixed();
              p.magic = u"Zevrak KR-Vada project filE";
              return ToQt(p.Build());
          },
-         59396},
-        {"empty file", [] { return QByteArray(); }, 59396},
+         IdsNotAProject},
+        {"empty file", [] { return QByteArray(); }, IdsNotAProject},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +233,7 @@ TEST_F(ProjectFiles, DamagedFileChangesNothing)
         const QString path = Path(QStringLiteral("damaged.zvm"));
         WriteFile(path, c.bytes());
         EXPECT_FALSE(doc.OpenProject(path, true));
-        EXPECT_EQ(user.messages, std::vector<unsigned>{c.message});
+        EXPECT_EQ(user.messages, std::vector<StringId>{c.message});
         EXPECT_EQ(FactsOf(doc), facts);
         EXPECT_FALSE(doc.IsModified());
         EXPECT_EQ(doc.GetProjectPath(), Path(QStringLiteral("before.zvm")));
@@ -271,7 +282,7 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
                 temp, StreamIO::OpenRead | StreamIO::OpenWrite | StreamIO::CreateNew, 1000);
         });
         EXPECT_FALSE(doc.SaveToFile(path));
-        EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+        EXPECT_EQ(user.messages, std::vector<StringId>{IdsSaveFailedWhy});
         EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2")
                                          .arg(path, QString::fromLocal8Bit(std::strerror(EIO))));
         EXPECT_EQ(ReadFile(path), earlier);
@@ -284,7 +295,7 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheEarlierFileAndSaysSo)
     user.messages.clear();
     const QString missing = Path(QStringLiteral("no%sfolder/x.zvm"));
     EXPECT_FALSE(doc.SaveToFile(missing));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsSaveFailedWhy});
     EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2")
                                      .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT))));
 }
@@ -348,8 +359,8 @@ int SaveOntoReadOnly(const QStringList &arguments)
         QJsonArray ids, texts, flags;
         int offers = 0;
         DocumentHooks hooks = GetDocumentHooks();
-        hooks.message = [&](unsigned id, const QString &text, unsigned f) {
-            ids.append(int(id));
+        hooks.message = [&](StringId id, const QString &text, unsigned f) {
+            ids.append(ToNumber(id));
             texts.append(text);
             flags.append(int(f));
             return (f & MB_TYPEMASK) == MB_YESNO && offers++ == 0 ? IDYES : IDNO;
@@ -388,7 +399,8 @@ TEST_F(ProjectFiles, SavingOntoAReadOnlyFileSystemOrIntoAMissingFolderSaysWhyAnd
     EXPECT_FALSE(r.value(QStringLiteral("saved")).toBool());
     const QJsonArray texts = r.value(QStringLiteral("texts")).toArray();
     const QJsonArray flags = r.value(QStringLiteral("flags")).toArray();
-    ASSERT_EQ(r.value(QStringLiteral("ids")).toArray(), (QJsonArray{4470, 4470}));
+    ASSERT_EQ(r.value(QStringLiteral("ids")).toArray(),
+              (QJsonArray{ToNumber(IdsSaveFailedWhy), ToNumber(IdsSaveFailedWhy)}));
     const QString offer = QStringLiteral("\n\nDo you want to save the project under another name?");
     EXPECT_EQ(texts[0].toString(), QStringLiteral("Failed to save the project file %1:\n%2")
                                            .arg(target, QString::fromLocal8Bit(std::strerror(EROFS))) +
@@ -409,7 +421,7 @@ TEST_F(ProjectFiles, OpeningAFolderNamedLikeAProjectSaysItIsAFolder)
     ASSERT_TRUE(QDir().mkpath(path));
     CDeviceDoc doc;
     EXPECT_FALSE(doc.OpenProject(path, false));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4472});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsFolderNotProject});
     EXPECT_EQ(user.texts.front(), path + QStringLiteral(" is a folder, not a project file."));
 }
 
@@ -432,14 +444,14 @@ TEST_F(ProjectFiles, APipeADeviceOrALinkLoopIsRefusedAtOnceNamedAndTheProjectSta
     {
         QString path;
         bool byDialog;
-        unsigned id;
+        StringId id;
         QString text;
     };
     const std::vector<TCase> cases{
-        {pipe, false, 4478, notAFile(pipe)},
-        {pipe, true, 4478, notAFile(pipe)},
-        {QStringLiteral("/dev/zero"), true, 4478, notAFile(QStringLiteral("/dev/zero"))},
-        {loop, false, 4117, QStringLiteral("File '%1' does not exist.").arg(loop)},
+        {pipe, false, IdsNotFileNotProject, notAFile(pipe)},
+        {pipe, true, IdsNotFileNotProject, notAFile(pipe)},
+        {QStringLiteral("/dev/zero"), true, IdsNotFileNotProject, notAFile(QStringLiteral("/dev/zero"))},
+        {loop, false, IdsFileMissing, QStringLiteral("File '%1' does not exist.").arg(loop)},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.path.toStdString() + (c.byDialog ? " chosen in the dialog" : " named"));
@@ -452,7 +464,7 @@ TEST_F(ProjectFiles, APipeADeviceOrALinkLoopIsRefusedAtOnceNamedAndTheProjectSta
             }
             EXPECT_FALSE(doc.OpenProject(c.byDialog ? QString() : c.path, add));
         }
-        EXPECT_EQ(user.messages, (std::vector<unsigned>{c.id, c.id}));
+        EXPECT_EQ(user.messages, (std::vector<StringId>{c.id, c.id}));
         ASSERT_FALSE(user.texts.empty());
         EXPECT_EQ(user.texts.back(), c.text);
         EXPECT_EQ(doc.GetProjectPath(), site);
@@ -514,7 +526,7 @@ TEST_F(ProjectFiles, ALargeProjectThatFillsTheDiskOnTheWayNamesPathAndReasonAndO
             ASSERT_TRUE(full.IsSet());
             EXPECT_FALSE(doc.Save());
         }
-        EXPECT_EQ(user.messages, std::vector<unsigned>{4470});
+        EXPECT_EQ(user.messages, std::vector<StringId>{IdsSaveFailedWhy});
         ASSERT_FALSE(user.texts.empty());
         EXPECT_EQ(user.texts.back(), QStringLiteral("Failed to save the project file %1:\n%2\n\n"
                                                     "Do you want to save the project under another name?")
@@ -557,7 +569,7 @@ TEST_F(ProjectFiles, OpeningAMissingFileNamesIt)
     CDeviceDoc doc;
     const QString path = Path(QStringLiteral("nowhere.zvm"));
     EXPECT_FALSE(doc.OpenProject(path, false));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4117});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsFileMissing});
     EXPECT_EQ(user.texts.front(), QStringLiteral("File '%1' does not exist.").arg(path));
 
     // Without a path the dialog chooses; cancelling it opens nothing.
@@ -586,7 +598,7 @@ TEST_F(ProjectFiles, OpeningAsksForTheFileBeforeClosingTheProject)
 
     // A missing file named by the recent list keeps the project too.
     EXPECT_FALSE(doc.OpenProject(Path(QStringLiteral("gone.zvm")), false));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{4117});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsFileMissing});
     EXPECT_EQ(doc.GetProjectPath(), site);
     EXPECT_TRUE(doc.IsModified());
 
@@ -596,7 +608,7 @@ TEST_F(ProjectFiles, OpeningAsksForTheFileBeforeClosingTheProject)
     user.answer = IDCANCEL;
     user.openAnswers = {other};
     EXPECT_FALSE(doc.OpenProject({}, false));
-    EXPECT_EQ(user.messages, std::vector<unsigned>{59399});
+    EXPECT_EQ(user.messages, std::vector<StringId>{IdsWouldYouLikeSave});
     EXPECT_EQ(user.openDialogAfterMessages.back(), 0u);
     EXPECT_EQ(doc.GetProjectPath(), site);
 

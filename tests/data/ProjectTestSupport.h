@@ -69,7 +69,7 @@ public:
     CScriptedUser(const CScriptedUser &) = delete;
     CScriptedUser &operator=(const CScriptedUser &) = delete;
 
-    std::vector<unsigned> messages;
+    std::vector<StringId> messages;
     std::vector<QString> texts;
     int answer = IDNO; // to 59399
     std::deque<QString> openAnswers;
@@ -94,7 +94,7 @@ private:
     DocumentHooks Script()
     {
         DocumentHooks hooks;
-        hooks.message = [this](unsigned id, const QString &text, unsigned flags) {
+        hooks.message = [this](StringId id, const QString &text, unsigned flags) {
             messages.push_back(id);
             texts.push_back(text);
             return (flags & MB_TYPEMASK) == MB_YESNOCANCEL ? answer : IDOK;

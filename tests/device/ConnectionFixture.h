@@ -99,7 +99,7 @@ protected:
     void UseInstrumentAt(const QString &address, const InstrumentSim::Config &config = {})
     {
         StartInstrument(address, config);
-        SetDeviceWizardFactory([this, address](unsigned, int, std::uint16_t) {
+        SetDeviceWizardFactory([this, address](StringId, int, std::uint16_t) {
             return std::make_unique<SearchingWizard>(address, wizardLog);
         });
         SetFirmwareCheckFactory(

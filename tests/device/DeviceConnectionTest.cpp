@@ -89,8 +89,8 @@ TEST_F(DeviceConnectionTest, AFailedVerificationDropsTheInstrumentButKeepsTheFir
 TEST_F(DeviceConnectionTest, ACancelledWizardLeavesNoInstrumentAndStillStoresItsSettings)
 {
     // Nothing listens at the address: the search ends empty and the wizard cancels.
-    SetDeviceWizardFactory([this](unsigned caption, int mode, std::uint16_t requirements) {
-        EXPECT_EQ(caption, 270u);
+    SetDeviceWizardFactory([this](StringId caption, int mode, std::uint16_t requirements) {
+        EXPECT_EQ(caption, IdsSelectConnectDevice);
         EXPECT_EQ(mode, 2);
         EXPECT_EQ(requirements, 0);
         return std::make_unique<SearchingWizard>(KvTest::LoopbackAddress(64), wizardLog);

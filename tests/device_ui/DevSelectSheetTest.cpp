@@ -155,7 +155,7 @@ TEST_F(WizardTest, EthernetSearchListsTheInstrumentAndFinishConnects)
 
 TEST_F(WizardTest, InterfacePageOffersTheDriversInterfacesAndStoresTheChoice)
 {
-    CDevSelectSheet sheet(270, nullptr, 2, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
     sheet.Settings().deviceType = DevPlatform;
     sheet.Settings().interfaceKind = PortSerial; // not offered by this driver
     sheet.Settings().comPort = 9999;
@@ -190,7 +190,7 @@ TEST_F(WizardTest, WlanWithoutAnInstrumentNetworkGoesBack)
     FakeWlan wlan;
     wlan.AddAdapter(QStringLiteral("wlan0"));
     wlan.AddNetwork(QStringLiteral("wlan0"), "Office");
-    CDevSelectSheet sheet(270, nullptr, 2, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
     sheet.SetDeviceType(DevUsMc); // a WLAN instrument of the device library
     sheet.show();
     ChooseWlan(&sheet);
@@ -210,7 +210,7 @@ TEST_F(WizardTest, TheOnlyInstrumentNetworkIsJoinedAndBackLeavesIt)
     wlan.AddAdapter(QStringLiteral("wlan0"));
     wlan.AddNetwork(QStringLiteral("wlan0"), "Office");
     wlan.AddNetwork(QStringLiteral("wlan0"), "ZevrakGPR-1234");
-    CDevSelectSheet sheet(270, nullptr, 2, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
     sheet.SetDeviceType(DevGPRLive);
     sheet.show();
     ChooseWlan(&sheet);
@@ -239,7 +239,7 @@ TEST_F(WizardTest, NothingFoundAsksToRetryAndSearchesAgain)
         questions.push_back(text);
         return questions.size() == 1 ? IDRETRY : IDCANCEL;
     });
-    CDevSelectSheet sheet(270, nullptr, 2, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
     sheet.SetDeviceType(DevPlatform);
     sheet.show();
     ChooseEthernet(&sheet, address);
@@ -264,7 +264,7 @@ TEST_F(WizardTest, AnInstrumentThatStopsAnsweringIsNotListed)
     sim->SetFault(QStringLiteral("ID"), InstrumentSim::Fault::Silence);
     ScaleTimeouts(0.25);
     KvTest::MessageBoxRecorder boxes(IDCANCEL);
-    CDevSelectSheet sheet(270, nullptr, 2, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
     sheet.SetDeviceType(DevPlatform);
     sheet.show();
     QStringList statuses;
@@ -293,7 +293,7 @@ TEST_F(WizardTest, CancelDuringAStalledSearchAbortsItPromptly)
     int result = 0;
     qint64 cancelMs = -1;
     {
-        CDevSelectSheet sheet(270, nullptr, 2, 0);
+        CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
         sheet.SetDeviceType(DevPlatform);
         RunWhenShown<CDevSelectSheet>([&](CDevSelectSheet *dialog) {
             ChooseEthernet(dialog, address);
@@ -320,7 +320,7 @@ TEST_F(WizardTest, CancelDuringAStalledSearchAbortsItPromptly)
     // The next wizard starts with the abort flag lowered.
     AbortDeviceThread(0);
     ASSERT_TRUE(IsDeviceThreadAborted());
-    CDevSelectSheet next(270, nullptr, 2, 0);
+    CDevSelectSheet next(IdsSelectConnectDevice, nullptr, 2, 0);
     EXPECT_FALSE(IsDeviceThreadAborted());
 }
 
@@ -328,7 +328,7 @@ TEST_F(WizardTest, AWorkerThatDiesDuringTheSearchIsReportedOnThePage)
 {
     KvTest::MessageBoxRecorder boxes;
     SetJobRunner(JobSearch, [](const SJobEntry &) { throw std::runtime_error("worker dies"); });
-    CDevSelectSheet sheet(270, nullptr, 2, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
     sheet.SetDeviceType(DevPlatform);
     sheet.show();
     ChooseEthernet(&sheet, KvTest::LoopbackAddress(84));
@@ -352,7 +352,7 @@ TEST_F(WizardTest, LoginRequirementsShowTheRemoteLoginDialogBeforeHandingOver)
     StartInstrument(address, config);
     KvTest::MessageBoxRecorder boxes(IDRETRY);
 
-    CDevSelectSheet sheet(270, nullptr, 2, TDeviceLogin::FlagHasPassword);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, TDeviceLogin::FlagHasPassword);
     sheet.SetDeviceType(DevPlatform);
     sheet.show();
     ChooseEthernet(&sheet, address);
@@ -394,7 +394,7 @@ TEST_F(WizardTest, HelpOpensTheLocalPageOrSaysItCannot)
     });
     KvTest::MessageBoxRecorder boxes;
 
-    CDevSelectSheet sheet(270, nullptr, 2, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
     sheet.SetDeviceType(DevPlatform);
     sheet.show();
     sheet.PortPage()->HelpButton()->click();
@@ -419,7 +419,7 @@ TEST_F(WizardTest, FirstRunShowsAnEmptyAddressThatTakesTypingAtOnce)
 {
     for (const QString &stored : {QString(), QStringLiteral("0.0.0.0")}) {
         SCOPED_TRACE(stored.toStdString());
-        CDevSelectSheet sheet(270, nullptr, 2, 0);
+        CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
         sheet.SetDeviceType(DevPlatform);
         sheet.Settings().interfaceKind = PortEthernet;
         sheet.Settings().ipAddress = stored;

@@ -61,7 +61,7 @@ TEST_P(DialogLayoutTest, ResultPageShowsAllTenInformationLinesWithTheListFocused
     const ScopedFont font(GetParam());
     const QString address = KvTest::LoopbackAddress(GetParam() < 10 ? 101 : 102);
     StartInstrument(address);
-    CDevSelectSheet sheet(270, nullptr, 2, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
     sheet.SetDeviceType(DevPlatform);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
@@ -134,7 +134,7 @@ TEST_P(DialogLayoutTest, BrowserFollowsTheFontAndRefusesToShrinkBelowItsContent)
 TEST_P(DialogLayoutTest, OpeningChoicesWrapInsteadOfWideningTheWizard)
 {
     const ScopedFont font(GetParam());
-    CDevSelectSheet sheet(270, nullptr, 0, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 0, 0);
     sheet.show();
     ASSERT_EQ(sheet.currentPage(), sheet.WelcomePage());
     // The width the longest description would need on one line.

@@ -59,7 +59,7 @@ protected:
 TEST_F(HelpPagesTest, EveryWizardPageOpensItsOwnPageOfTheHelpFolder)
 {
     KvTest::MessageBoxRecorder boxes(IDCANCEL);
-    CDevSelectSheet sheet(270, nullptr, 0, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 0, 0);
     sheet.Settings().deviceType = DevPlatform;
     sheet.Settings().interfaceKind = PortEthernet;
     sheet.Settings().ipAddress = KvTest::LoopbackAddress(105); // nothing listens

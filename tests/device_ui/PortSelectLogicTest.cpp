@@ -8,10 +8,10 @@ using namespace Device;
 
 TEST(PortSelectLogic, InterfacesComeInTheListOrderWhateverTheMask)
 {
-    const std::vector<SInterfaceEntry> usbEthernet{{PortUsb, 21041}, {PortEthernet, 21042}};
+    const std::vector<SInterfaceEntry> usbEthernet{{PortUsb, IdsPortUsb}, {PortEthernet, IdsPortEthernet}};
     EXPECT_EQ(InterfaceEntries(PortEthernet | PortUsb), usbEthernet);
     const std::vector<SInterfaceEntry> all{
-        {PortUsb, 21041}, {PortEthernet, 21042}, {PortSerial, 21040}, {PortWlan, 21029}};
+        {PortUsb, IdsPortUsb}, {PortEthernet, IdsPortEthernet}, {PortSerial, IdsPortSerial}, {PortWlan, IdsWlan}};
     EXPECT_EQ(InterfaceEntries(0xF), all);
     EXPECT_TRUE(InterfaceEntries(0).empty());
 

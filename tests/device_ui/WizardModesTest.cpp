@@ -52,7 +52,7 @@ protected:
 
 TEST_F(WizardModesTest, ModeZeroWalksWelcomeTypeInterfaceAndBack)
 {
-    CDevSelectSheet sheet(270, nullptr, 0, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 0, 0);
     sheet.Settings().deviceType = DevPlatform;
     sheet.SetCaptionSuffix(QStringLiteral(" - 1.0"));
     sheet.show();
@@ -102,7 +102,7 @@ TEST_F(WizardModesTest, ExpressOrCustomChoiceGoesIntoTheStoredSettings)
     const QString key = QStringLiteral("Software\\Zevrak\\KvTest\\WizardModes");
     for (const bool storedExpress : {true, false}) {
         SCOPED_TRACE(storedExpress);
-        CDevSelectSheet sheet(0, nullptr, 0, 0);
+        CDevSelectSheet sheet(StringId{}, nullptr, 0, 0);
         sheet.SetExpress(storedExpress);
         sheet.SetExpressChoiceDisabled(!storedExpress);
         sheet.SetCustomChoiceDisabled(storedExpress);
@@ -127,7 +127,7 @@ TEST_F(WizardModesTest, ExpressOrCustomChoiceGoesIntoTheStoredSettings)
 
 TEST_F(WizardModesTest, ModeOneStartsOnTheTypePageWithTheAllowedTypes)
 {
-    CDevSelectSheet sheet(270, nullptr, 1, 0);
+    CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 1, 0);
     sheet.SetAllowedDeviceTypes({DevUsMc, NTypes(11), DevPlatform});
     sheet.Settings().deviceType = DevHarvolt3Se; // not allowed
     sheet.show();
@@ -158,7 +158,7 @@ TEST_F(WizardModesTest, ExpressGoesOnFromTheResultPageOnlyWhenFurtherPagesFollow
     };
     for (const Case c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true}}) {
         SCOPED_TRACE(testing::Message() << c.express << ' ' << c.extraPage);
-        CDevSelectSheet sheet(270, nullptr, 2, 0);
+        CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
         sheet.SetDeviceType(DevPlatform);
         sheet.SetExpress(c.express);
         if (c.extraPage) {

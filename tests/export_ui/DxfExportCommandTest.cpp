@@ -29,7 +29,7 @@ namespace {
 
 struct Shown
 {
-    unsigned id;
+    StringId id;
     QString text;
 };
 
@@ -46,7 +46,7 @@ private:
     DocumentHooks Script(QString chosen)
     {
         DocumentHooks hooks;
-        hooks.message = [this](unsigned id, const QString &text, unsigned) {
+        hooks.message = [this](StringId id, const QString &text, unsigned) {
             shown.push_back({id, text});
             return 1;
         };
@@ -88,9 +88,9 @@ private:
     std::string m_kinds;
 };
 
-std::vector<unsigned> Ids(const ScriptedUi &ui)
+std::vector<StringId> Ids(const ScriptedUi &ui)
 {
-    std::vector<unsigned> ids;
+    std::vector<StringId> ids;
     for (const Shown &s : ui.shown)
         ids.push_back(s.id);
     return ids;
@@ -103,13 +103,13 @@ TEST(DxfExportCommand, SelectionDecidesWhatIsWrittenAndWhatIsSaid)
     const struct
     {
         const char *kinds;
-        std::vector<unsigned> ids;
+        std::vector<StringId> ids;
         std::vector<int> built;
     } cases[] = {
-        {"cVVc", {57}, {}},
-        {"cVCvC", {56}, {2, 4}},
-        {"cvc", {54}, {}},
-        {"", {54}, {}},
+        {"cVVc", {IdsNonCorrosionDataSelected}, {}},
+        {"cVCvC", {IdsNonCorrosionDataAmong}, {2, 4}},
+        {"cvc", {IdsNoDataSelected}, {}},
+        {"", {IdsNoDataSelected}, {}},
     };
     for (const auto &c : cases) {
         ScriptedUi ui(QStringLiteral("/d/site.dxf"));
@@ -167,7 +167,7 @@ TEST(DxfExportCommand, DrawingsNotWrittenAreNamedInOneMessage)
     command.Run(QStringLiteral("/d/b.dxf"));
     EXPECT_EQ(command.Written(), QStringList{QStringLiteral("/d/b-2.dxf")});
     ASSERT_EQ(ui.shown.size(), 1u);
-    EXPECT_EQ(ui.shown[0].id, 30327u);
+    EXPECT_EQ(ui.shown[0].id, IdsFailedExportData);
     // Each path with the system's own reason, not one that merely shares
     // its code (a read-only file system is no missing permission).
     const QString reason = QStringLiteral("This file might have already been opened.\n\nRead-only file system");
@@ -201,7 +201,7 @@ TEST(DxfExportCommand, SeriesDrawingShowsTheMapColoursAndIsReadByEzdxf)
     CRowPairDxfSource source(folder, 5, [](int row, int column) { return column == 1 && row >= 1; });
     CDxfExportCommand command(source);
     command.Run(dir + QStringLiteral("/map.dxf"));
-    ASSERT_EQ(Ids(ui), std::vector<unsigned>{56});
+    ASSERT_EQ(Ids(ui), std::vector<StringId>{IdsNonCorrosionDataAmong});
     EXPECT_EQ(command.Written(), QStringList{dir + QStringLiteral("/map.dxf")});
 
     QProcess reader;
@@ -224,7 +224,7 @@ TEST(DxfExportCommand, SeriesDrawingShowsTheMapColoursAndIsReadByEzdxf)
     ScriptedUi failing;
     CDxfExportCommand again(source);
     again.Run(dir + QStringLiteral("/missing/map.dxf"));
-    ASSERT_EQ(Ids(failing), (std::vector<unsigned>{56, 30327}));
+    ASSERT_EQ(Ids(failing), (std::vector<StringId>{IdsNonCorrosionDataAmong, IdsFailedExportData}));
     EXPECT_EQ(failing.shown[1].text, QStringLiteral("Failed to export data to %1.\nThis file might have already been "
                                                     "opened.\n\nNo such file or directory")
                                          .arg(dir + QStringLiteral("/missing/map.dxf")));
@@ -310,7 +310,7 @@ TEST(DxfExportCommand, DrawingsThatWouldReplaceAFileAreAskedAbout)
             QStringList asked;
             int dialogs = 0;
             DocumentHooks hooks;
-            hooks.message = [&](unsigned, const QString &text, unsigned flags) {
+            hooks.message = [&](StringId, const QString &text, unsigned flags) {
                 EXPECT_EQ(flags & MB_TYPEMASK, unsigned{MB_YESNO});
                 asked << text;
                 return answer;

@@ -32,13 +32,13 @@ struct MergeController : ::testing::Test
     bool failInsert = false;
     int selected = 0;
     std::vector<bool> previews;
-    std::vector<unsigned> messages;
+    std::vector<StringId> messages;
     const HookSlot<DocumentHooks>::Scoped m_keptHooks = DocumentHooksSlot().Keep();
 
     void SetUp() override
     {
         DocumentHooks hooks;
-        hooks.message = [this](unsigned id, const QString &, unsigned) { return messages.push_back(id), 1; };
+        hooks.message = [this](StringId id, const QString &, unsigned) { return messages.push_back(id), 1; };
         SetDocumentHooks(hooks);
         std::vector<std::unique_ptr<TMeasSeries>> series;
         series.push_back(KvTest::MergeSeries(u"North"_s, 3, 4));
@@ -91,7 +91,7 @@ TEST_F(MergeController, StepsUndoAndAFailedThenGoodSave)
     failInsert = true;
     window->OnSave();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(messages, std::vector<unsigned>{4301});
+    EXPECT_EQ(messages, std::vector<StringId>{IdsMergedDataCouldNot});
     EXPECT_EQ(merge->Session().StepCount(), 2);
     EXPECT_EQ(ShownCount(), 20);
     EXPECT_EQ(selected, 0);

@@ -24,14 +24,14 @@ struct MergeProject : ::testing::Test
 {
     CDeviceDoc project;
     CCorrMergeSession session;
-    std::vector<unsigned> messages;
+    std::vector<StringId> messages;
     int clipboardCalls = 0;
     const HookSlot<DocumentHooks>::Scoped m_keptHooks = DocumentHooksSlot().Keep();
 
     void SetUp() override
     {
         DocumentHooks hooks;
-        hooks.message = [this](unsigned id, const QString &, unsigned) {
+        hooks.message = [this](StringId id, const QString &, unsigned) {
             messages.push_back(id);
             return 1;
         };
@@ -170,7 +170,7 @@ TEST_F(MergeProject, FailedSaveKeepsTheResultAndSaysSo)
     for (const TMergeSaveHooks &hooks : {failing, noFolder}) {
         messages.clear();
         EXPECT_FALSE(session.Save(project, hooks));
-        EXPECT_EQ(messages, std::vector<unsigned>{4301});
+        EXPECT_EQ(messages, std::vector<StringId>{IdsMergedDataCouldNot});
         EXPECT_EQ(session.StepCount(), 2);
         EXPECT_EQ(CurrentCount(), 12);
         EXPECT_EQ(session.BufferB().GetSeriesCount(), 1);

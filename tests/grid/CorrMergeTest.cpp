@@ -45,12 +45,12 @@ TEST(CorrMergeCheck, OffsetsAreMetresOrFeetOnTheMergedGrid)
     struct Case
     {
         QString x, y;
-        unsigned message;
+        StringId message;
         int ox, oy;
     };
     const Case cases[] = {
-        {u"0.45"_s, u"0.30"_s, 0, 3, 2},
-        {u"-0.30"_s, u"0.0"_s, 0, -2, 0},
+        {u"0.45"_s, u"0.30"_s, {}, 3, 2},
+        {u"-0.30"_s, u"0.0"_s, {}, -2, 0},
         {u"0.46"_s, u"0.30"_s, IdsOffGrid, 0, 0},
         {u"abc"_s, u"0"_s, IdsNotNumbers, 0, 0},
         {u"1e400"_s, u"0"_s, IdsNotNumbers, 0, 0},
@@ -64,7 +64,7 @@ TEST(CorrMergeCheck, OffsetsAreMetresOrFeetOnTheMergedGrid)
         SCOPED_TRACE((c.x + u' ' + c.y).toStdString());
         const TCheck check = step.Check(c.x, c.y);
         EXPECT_EQ(check.message, c.message);
-        if (c.message == 0) {
+        if (c.message == StringId{}) {
             EXPECT_EQ(check.transform.ox, c.ox);
             EXPECT_EQ(check.transform.oy, c.oy);
         }
@@ -77,7 +77,7 @@ TEST(CorrMergeCheck, ImperialOffsetsAreFeet)
     KvTest::SetSpacing(*step.merged, 152.4, 152.4);
     KvTest::SetSpacing(*step.source, 152.4, 152.4);
     const TCheck check = step.Check(u"1.5"_s, u"-0.5"_s, 0, 2);
-    EXPECT_EQ(check.message, 0U);
+    EXPECT_EQ(check.message, StringId{});
     EXPECT_EQ(check.transform.ox, 3);
     EXPECT_EQ(check.transform.oy, -1);
     EXPECT_EQ(step.Check(u"1.5"_s, u"0.3"_s, 0, 2).message, IdsOffGrid);
@@ -101,8 +101,8 @@ TEST(CorrMergeCheck, SpacingsMustAgreeAfterTurningAndConventionsMatch)
     auto source = MergeStore(150.0, 200.0);
     Put(*merged, 0, 0, -1);
     Put(*source, 0, 0, -1);
-    EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 90, false).message, 0U);
-    EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 270, false).message, 0U);
+    EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 90, false).message, StringId{});
+    EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 270, false).message, StringId{});
     EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 0, false).message, IdsSpacingDiffers);
     EXPECT_EQ(CheckInput(*merged, *source, 0, u"0"_s, u"0"_s, 180, false).message, IdsSpacingDiffers);
 
@@ -273,7 +273,7 @@ TEST(CorrMergeRange, ResultOutsideTheGridIsRefusedBeforeAnythingChanges)
     }
     // The source's last reading at position 100000 of line 9999 still fits.
     LaterStep fits;
-    EXPECT_EQ(fits.Check(u"14999.55"_s, u"1499.85"_s).message, 0U);
+    EXPECT_EQ(fits.Check(u"14999.55"_s, u"1499.85"_s).message, StringId{});
 }
 
 TEST(CorrMergeRange, FirstStepTurnedBeyondTheLastLineIsRefused)

@@ -142,7 +142,7 @@ TEST_F(DemoViewsTest, TheDeckPartsMerge)
     const double width = 16 * settings.GetGridSpacing(0) / 1000.0;
     using namespace CorrMerge;
     const TStepResult result = ApplyStep(*west, *east, {QString::number(width), QStringLiteral("0"), 0, 0, false}, {});
-    ASSERT_EQ(result.outcome, EStepOutcome::Built) << result.message;
+    ASSERT_EQ(result.outcome, EStepOutcome::Built) << ToNumber(result.message);
     // Side by side: every reading of both parts is kept, none overlaps.
     EXPECT_GE(west->GetReadingCount(all), before);
 }
@@ -183,14 +183,14 @@ TEST_F(DemoViewsTest, PictureButtonsNameTheirCommandsInTips)
     }
     ASSERT_GE(floor, 0);
     ASSERT_GE(parking, 0);
-    const auto title = [](unsigned id) { return LoadResString(id); };
+    const auto title = [](StringId id) { return LoadResString(id); };
 
     root->SetZoomX(floor, 2);
     CGridCellSeries cover;
     cover.SetSeries(&doc, floor);
     Render(cover, 1000);
     const std::set<QString> coverTips = TipTitles(cover, 1000);
-    for (const unsigned id : {4441u, 4451u, 4453u}) {
+    for (const StringId id : {IdsTipResetZoom, IdsTipZoomX, IdsTipZoomY}) {
         EXPECT_EQ(coverTips.count(title(id)), 1u) << title(id).toStdString();
     }
 
@@ -200,7 +200,7 @@ TEST_F(DemoViewsTest, PictureButtonsNameTheirCommandsInTips)
     Render(corrosion, 1000);
     ASSERT_TRUE(corrosion.CurrentEntry() != nullptr && corrosion.CurrentEntry()->hasRangeToggle);
     const std::set<QString> corrosionTips = TipTitles(corrosion, 1000);
-    for (const unsigned id : {4443u, 4445u}) {
+    for (const StringId id : {IdsTipRange, IdsTipMerge}) {
         EXPECT_EQ(corrosionTips.count(title(id)), 1u) << title(id).toStdString();
     }
 }

@@ -44,7 +44,7 @@ struct Page
     int menuAnswer = 0;
     std::vector<std::uint64_t> timeDialogs;
     std::optional<std::int64_t> timeAnswer;
-    std::vector<unsigned> questions;
+    std::vector<StringId> questions;
     int questionAnswer = IDYES;
     std::unique_ptr<ScopedDocumentHooks> hooks;
 
@@ -71,7 +71,7 @@ struct Page
             timeDialogs.push_back(stamp);
             return timeAnswer;
         };
-        h.message = [this](unsigned id, const QString &, unsigned) {
+        h.message = [this](StringId id, const QString &, unsigned) {
             questions.push_back(id);
             return questionAnswer;
         };
@@ -191,7 +191,7 @@ TEST(ListCommandsTest, DeleteAsksAndRebindsTheRemainingCellsKeepingThemOpen)
         p.Send(UM_DELETE);
         EXPECT_EQ(p.doc.GetSeriesCount(), 3) << answer;
     }
-    EXPECT_EQ(p.questions, (std::vector<unsigned>{59455, 59455}));
+    EXPECT_EQ(p.questions, (std::vector<StringId>{IdsAskDelete, IdsAskDelete}));
 
     p.questionAnswer = IDYES;
     p.Send(UM_DELETE);

@@ -34,13 +34,13 @@ struct Page
     CDeviceDoc doc;
     std::unique_ptr<CTabGrid> page;
     GridCtrl *grid = nullptr;
-    std::vector<unsigned> messages;
+    std::vector<StringId> messages;
     std::unique_ptr<ScopedDocumentHooks> hooks;
 
     explicit Page(int count, QSize size = QSize(900, 500))
     {
         DocumentHooks h;
-        h.message = [this](unsigned id, const QString &, unsigned) {
+        h.message = [this](StringId id, const QString &, unsigned) {
             messages.push_back(id);
             return IDYES;
         };
@@ -319,7 +319,7 @@ TEST(ListInputTest, ANameThatCannotBeAFileNameIsRefusedWithAMessage)
         EXPECT_EQ(p.doc.GetSeriesName(1), u"s1"_s);
         EXPECT_EQ(p.grid->GetItemText(3, 1), u"s1"_s);
         EXPECT_FALSE(p.doc.IsModified());
-        EXPECT_EQ(p.messages, std::vector<unsigned>{4420});
+        EXPECT_EQ(p.messages, std::vector<StringId>{IdsMeasurementsNameCannotEmpty});
     }
     // Blanks around a name go.
     Page p(1);

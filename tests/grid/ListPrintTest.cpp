@@ -66,14 +66,14 @@ int PdfPages(const QString &path)
 struct PrintedList
 {
     CDeviceDoc doc;
-    std::vector<std::pair<unsigned, QString>> messages;
+    std::vector<std::pair<StringId, QString>> messages;
     std::unique_ptr<ScopedDocumentHooks> hooks;
     std::unique_ptr<CTabGrid> page;
 
     explicit PrintedList(int seriesCount = 2)
     {
         DocumentHooks h;
-        h.message = [this](unsigned id, const QString &text, unsigned) {
+        h.message = [this](StringId id, const QString &text, unsigned) {
             messages.emplace_back(id, text);
             return IDOK;
         };
@@ -181,7 +181,7 @@ TEST(ListPrint, APrintThatCannotStartIsReportedWithItsFile)
         list.Print();
     }
     ASSERT_EQ(list.messages.size(), 1u);
-    EXPECT_EQ(list.messages[0].first, 4400u);
+    EXPECT_EQ(list.messages[0].first, IdsPrintFailedOn);
     EXPECT_EQ(list.messages[0].second, u"The list could not be printed to \""_s + pdf + u"\"."_s);
 
     // Cancelled: nothing to report.
@@ -248,6 +248,6 @@ TEST(ListPrint, ThePageRangeIsPrintedIntoTheSuggestedFileAndAFailedFileIsSaid)
 
     printTo(u"/dev/full"_s, 0, 0);
     ASSERT_EQ(list.messages.size(), 1u);
-    EXPECT_EQ(list.messages[0].first, 4400u);
+    EXPECT_EQ(list.messages[0].first, IdsPrintFailedOn);
     EXPECT_EQ(list.messages[0].second, u"The list could not be printed to \"/dev/full\"."_s);
 }

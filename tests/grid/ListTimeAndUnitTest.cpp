@@ -56,7 +56,7 @@ struct ShownList
 {
     CDeviceDoc doc;
     QByteArray clipboard;
-    std::vector<std::pair<unsigned, QString>> messages;
+    std::vector<std::pair<StringId, QString>> messages;
     std::unique_ptr<ScopedDocumentHooks> hooks;
     std::unique_ptr<CTabGrid> page;
     GridCtrl *grid = nullptr;
@@ -71,7 +71,7 @@ struct ShownList
         h.clipboardData = [this](const QString &) -> std::optional<QByteArray> {
             return clipboard.isEmpty() ? std::nullopt : std::optional<QByteArray>(clipboard);
         };
-        h.message = [this](unsigned id, const QString &text, unsigned) {
+        h.message = [this](StringId id, const QString &text, unsigned) {
             messages.emplace_back(id, text);
             return IDOK;
         };
@@ -229,7 +229,7 @@ TEST(ListTimeShift, AShiftOutOfRangeIsRefusedNamingTheSeries)
         list.Click(1, 2, Qt::RightButton);
         if (c.refused != nullptr) {
             ASSERT_EQ(list.messages.size(), 1u);
-            EXPECT_EQ(list.messages[0].first, 4401u);
+            EXPECT_EQ(list.messages[0].first, IdsShiftOutOfRange);
             EXPECT_TRUE(list.messages[0].second.contains(u"\""_s + QString::fromUtf16(c.refused) + u"\""_s))
                 << list.messages[0].second.toStdString();
             EXPECT_EQ(list.doc.GetSeriesTime(0), early);

@@ -1,6 +1,8 @@
 #include "ListFixture.h"
 
 #include "grid/RightView.h"
+
+#include "grid/CommandIds.h"
 #include "grid/TabGrid.h"
 #include "grid/TabSheet.h"
 #include "platform/SettingsGlobals.h"
@@ -59,7 +61,7 @@ TEST(RightViewTest, CaptionFollowsTheProjectAndTheSheetNamesItsTab)
 
     // Closing rebuilds the caption at once.
     p.doc.ClearModified();
-    ASSERT_TRUE(p.view.OnCmdMsg(CRightView::ID_FILE_CLOSE_PROJECT, false));
+    ASSERT_TRUE(p.view.OnCmdMsg(Cmd::CloseProject, false));
     EXPECT_EQ(p.view.windowTitle(), u"Kardometer Vada"_s);
 }
 
@@ -202,8 +204,8 @@ TEST(RightViewTest, HelpCommandsOpenTheFilesBesideTheProgramOrInstalled)
     CRightView view;
 
     // Nothing there: both say so and name the file where it belongs.
-    ASSERT_TRUE(view.OnCmdMsg(CRightView::ID_HELP_CONTENTS, false));
-    ASSERT_TRUE(view.OnCmdMsg(CRightView::ID_HELP_UPDATE_DEVICE, false));
+    ASSERT_TRUE(view.OnCmdMsg(Cmd::HelpManual, false));
+    ASSERT_TRUE(view.OnCmdMsg(Cmd::HelpUpdateDevice, false));
     EXPECT_TRUE(opened.urls.empty());
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_TRUE(boxes.Boxes()[0].text.contains(bin + u"/help/manual.html"_s)) << boxes.Boxes()[0].text.toStdString();
@@ -219,8 +221,8 @@ TEST(RightViewTest, HelpCommandsOpenTheFilesBesideTheProgramOrInstalled)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     QFile::setPermissions(upgrade, QFile::permissions(upgrade) | QFileDevice::ExeOwner);
-    ASSERT_TRUE(view.OnCmdMsg(CRightView::ID_HELP_CONTENTS, false));
-    ASSERT_TRUE(view.OnCmdMsg(CRightView::ID_HELP_UPDATE_DEVICE, false));
+    ASSERT_TRUE(view.OnCmdMsg(Cmd::HelpManual, false));
+    ASSERT_TRUE(view.OnCmdMsg(Cmd::HelpUpdateDevice, false));
     ASSERT_EQ(opened.urls.size(), 2u);
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(manual));
     EXPECT_EQ(opened.urls[1], QUrl::fromLocalFile(upgrade));
@@ -228,10 +230,10 @@ TEST(RightViewTest, HelpCommandsOpenTheFilesBesideTheProgramOrInstalled)
 
     // The desktop refusing: each reports the file it could not open.
     opened.accept = false;
-    view.OnCmdMsg(CRightView::ID_HELP_CONTENTS, false);
+    view.OnCmdMsg(Cmd::HelpManual, false);
     ASSERT_EQ(boxes.Boxes().size(), 3u);
     EXPECT_TRUE(boxes.Boxes()[2].text.contains(manual));
-    view.OnCmdMsg(CRightView::ID_HELP_UPDATE_DEVICE, false);
+    view.OnCmdMsg(Cmd::HelpUpdateDevice, false);
     ASSERT_EQ(boxes.Boxes().size(), 4u);
     EXPECT_TRUE(boxes.Boxes()[3].text.contains(upgrade));
 }

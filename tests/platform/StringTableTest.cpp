@@ -8,12 +8,28 @@
 #include <QFile>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 extern const char kvEnglishStringTable[];
 
 namespace {
+
+// A number cannot stand for a text: the look-ups take only a name.
+template <typename T>
+constexpr bool LooksUp = requires(T id, QString &text)
+{
+    LoadResString(id);
+    LoadPlatformString(id);
+    LoadPlatformString(id, text);
+};
+static_assert(LooksUp<StringId>);
+static_assert(!LooksUp<int> && !LooksUp<unsigned> && !LooksUp<std::uint16_t>);
+static_assert(!std::is_convertible_v<int, StringId> && !std::is_convertible_v<unsigned, StringId>);
+static_assert(ToNumber(IdsRegistryWriteError) == 1000 && StringIdFromNumber(1000) == IdsRegistryWriteError);
+static_assert(StringIdFromNumber(65536 + 1000) == StringId{}, "a number beyond 16 bits must not wrap onto a text");
 
 QString WritePack(const QByteArray &json, const QString &language = QStringLiteral("Deutsch"))
 {
@@ -53,9 +69,11 @@ TEST_F(StringTableTest, BuiltInTableIsWellFormedAndServesItsTexts)
     EXPECT_TRUE(LoadResString(IdsSendLogFileRequest).startsWith(u"\r\n\r\nPlease send the log file"));
 
     // Missing ids: "???" from our loader, nothing from the platform's.
-    for (unsigned id : {1u, 65535u, 65536u, 0xFFFFFFFFu}) {
-        EXPECT_EQ(LoadResString(id), QStringLiteral("???")) << id;
-        EXPECT_TRUE(LoadPlatformString(id).isEmpty()) << id;
+    // A number beyond the table's keys is no text at all, not another one.
+    for (unsigned number : {0u, 1u, 65535u, 65536u, 65536u + 1000u, 0xFFFFFFFFu}) {
+        const StringId id = StringIdFromNumber(number);
+        EXPECT_EQ(LoadResString(id), QStringLiteral("???")) << number;
+        EXPECT_TRUE(LoadPlatformString(id).isEmpty()) << number;
         QString kept = QStringLiteral("kept");
         EXPECT_FALSE(LoadPlatformString(id, kept));
         EXPECT_EQ(kept, QStringLiteral("kept"));
@@ -95,7 +113,7 @@ TEST_F(StringTableTest, TableTextUnescapesAndReportsBadLines)
 TEST_F(StringTableTest, PackOfSameMajorMinorReplacesTextsWithoutFallback)
 {
     // A text only the pack has, by a number the English table lacks.
-    constexpr unsigned packOnlyId = 7;
+    constexpr StringId packOnlyId = StringIdFromNumber(7);
     const QString path =
         WritePack(PackJson("2.3.0.5", R"({"1000": "Der Registry-Eintrag konnte nicht geschrieben werden.",
                                                          "4090": "", "7": "sieben"})"));
