@@ -10,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace Utility {
 
@@ -61,10 +62,13 @@ bool ParseHex32(const QByteArray &text, std::uint32_t &out)
 
 } // namespace
 
-void SetNetworkRoot(const QString &root)
+CScopedRestore UseNetworkRootForTesting(const QString &root)
 {
     std::lock_guard lock(g_rootMutex);
-    g_root = root;
+    return CScopedRestore([previous = std::exchange(g_root, root)] {
+        std::lock_guard restoring(g_rootMutex);
+        g_root = previous;
+    });
 }
 
 std::vector<SAdapter> ReadAdapters(const QString &root)

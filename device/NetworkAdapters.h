@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedRestore.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -46,7 +48,8 @@ QString ParseDefaultRoute(const QByteArray &routeTable);
 // table cannot be read.
 int GetDefaultRouteInterface();
 
-// Where the system's /proc and /sys are read from ("" for the real ones).
-void SetNetworkRoot(const QString &root);
+// Reads the system's /proc and /sys below `root` until the returned object
+// goes, then from where they were read before (for tests).
+CScopedRestore UseNetworkRootForTesting(const QString &root);
 
 } // namespace Utility

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedRestore.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -68,9 +70,10 @@ public:
     enum RequestResult { ReqOk = 0, ReqBadArgs = 1, ReqCommError = 6, ReqTooLong = 12, ReqChecksum = 13 };
 
     // --- test support ------------------------------------------------------
-    // Scales every protocol time-out and wait (1.0 = as specified). Only for
+    // Scales every protocol time-out and wait (1.0 = as specified) until the
+    // returned object goes, then the previous scale holds again. Only for
     // tests whose faults would otherwise wait for minutes.
-    static void SetTimeoutScaleForTesting(double factor);
+    static CScopedRestore ScaleTimeoutsForTesting(double factor);
     static double TimeoutScale();
     // A time-out as the stream receives it: -1 stays -1, others are scaled,
     // never below 1 ms.

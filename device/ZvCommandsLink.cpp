@@ -28,9 +28,10 @@ CZvCommands::CZvCommands(StreamIO::CIoStream *stream) : m_stream(stream) {}
 
 CZvCommands::~CZvCommands() = default;
 
-void CZvCommands::SetTimeoutScaleForTesting(double factor)
+CScopedRestore CZvCommands::ScaleTimeoutsForTesting(double factor)
 {
-    g_timeoutScale.store(factor > 0 ? factor : 1.0);
+    const double previous = g_timeoutScale.exchange(factor > 0 ? factor : 1.0);
+    return CScopedRestore([previous] { g_timeoutScale.store(previous); });
 }
 
 double CZvCommands::TimeoutScale()

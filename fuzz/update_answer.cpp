@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     // Announced switch and programming times reach hours; a run must not.
-    CZvCommands::SetTimeoutScaleForTesting(1e-6);
+    static const CScopedRestore shortTimeouts = CZvCommands::ScaleTimeoutsForTesting(1e-6);
     const std::uint8_t control = data[0];
     FuzzLink link(data + 1, size - 1);
     CZvCommands commands(&link);

@@ -190,6 +190,18 @@ void UseBuiltInStrings()
     // `old` is released here, outside the lock.
 }
 
+CScopedRestore KeepActiveStrings()
+{
+    return CScopedRestore([kept = ActiveLanguagePack()] {
+        std::shared_ptr<const LanguagePack> replaced = kept;
+        {
+            std::lock_guard lock(activeMutex);
+            activePack.swap(replaced);
+        }
+        // The replaced pack is released outside the lock.
+    });
+}
+
 std::shared_ptr<const LanguagePack> ActiveLanguagePack()
 {
     std::lock_guard lock(activeMutex);

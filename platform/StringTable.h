@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedRestore.h"
+
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
@@ -52,6 +54,11 @@ bool LoadLanguagePack(const QString &path, std::uint16_t exeMajor, std::uint16_t
 
 // Makes the built-in English table active again.
 void UseBuiltInStrings();
+
+// Changes nothing now, but makes the table active now (a pack or the built-in
+// one) active again when the returned object goes: for a test that loads a
+// pack.
+CScopedRestore KeepActiveStrings();
 
 // The active language pack, or null while the built-in table is active.
 std::shared_ptr<const LanguagePack> ActiveLanguagePack();

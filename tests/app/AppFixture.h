@@ -126,11 +126,7 @@ protected:
         CRegistry(UpdateSettingsKey()).WriteString(QStringLiteral("Host"), QString());
         UseBuiltInStrings();
     }
-    void TearDown() override
-    {
-        UseBuiltInStrings();
-        qputenv("XDG_CONFIG_HOME", m_previousConfig);
-    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", m_previousConfig); }
 
     QString Path(const QString &name) const { return QDir(m_folder).filePath(name); }
 
@@ -141,6 +137,7 @@ protected:
 
 private:
     QByteArray m_previousConfig;
+    const CScopedRestore m_keptStrings = KeepActiveStrings();
 };
 
 } // namespace AppTest

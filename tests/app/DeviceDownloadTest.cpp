@@ -556,7 +556,14 @@ TEST_F(DeviceDownloadTest, AnInstrumentSilentAfterTheWizardIsCancelledWithinASec
     int paintsAtCommand = -1;
     int paintsAtCancel = -1;
     QElapsedTimer sinceCancel;
-    OnFirst(QStringLiteral("@ID@"), [&] {
+    // Counted from the moment the wait has its progress window: the wizard's
+    // own exchange before it, slow on a busy machine, is not this wait.
+    QTimer waitShown;
+    QObject::connect(&waitShown, &QTimer::timeout, &frame, [&] {
+        if (CDeviceDownload::RunningProgress() == nullptr) {
+            return;
+        }
+        waitShown.stop();
         paintsAtCommand = counter.paints;
         QTimer::singleShot(400, &frame, [&] {
             CProgressWnd *progress = CDeviceDownload::RunningProgress();
@@ -566,6 +573,7 @@ TEST_F(DeviceDownloadTest, AnInstrumentSilentAfterTheWizardIsCancelledWithinASec
             QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
         });
     });
+    OnFirst(QStringLiteral("@ID@"), [&] { waitShown.start(5); });
     BrowserScript browser([](CUpfExplorer *) {});
     CDeviceDoc fresh;
     EXPECT_FALSE(CDeviceDownload(&frame, &fresh).DownloadFromDevice(QStringLiteral("\\")));

@@ -29,7 +29,7 @@ protected:
     {
         StartInstrument(address);
         sim->SetFault(QStringLiteral("@ID@"), InstrumentSim::Fault::Silence);
-        CZvCommands::SetTimeoutScaleForTesting(10.0);
+        ScaleTimeouts(10.0);
         const SSearchParams params = EthernetSearch(address);
         ASSERT_TRUE(StartDeviceSearch(&recorder, &params));
         ASSERT_TRUE(WaitUntil([&] { return !sim->Commands(QStringLiteral("@ID@")).empty(); }));
@@ -38,7 +38,7 @@ protected:
     void ExpectASearchStillWorks(const QString &address)
     {
         sim->ClearFaults();
-        CZvCommands::SetTimeoutScaleForTesting(1.0);
+        timeoutScale.reset();
         SearchRecorder recorder;
         const SSearchParams params = EthernetSearch(address);
         ASSERT_TRUE(StartDeviceSearch(&recorder, &params));
@@ -206,7 +206,7 @@ TEST_F(DeviceThread, AnAbortedJobThatNamesAnInstrumentRecoversItsConnection)
     // A job naming the found instrument waits behind a search that hangs.
     SearchRecorder stalled;
     sim->SetFault(QStringLiteral("@ID@"), InstrumentSim::Fault::Silence);
-    CZvCommands::SetTimeoutScaleForTesting(10.0);
+    ScaleTimeouts(10.0);
     ASSERT_TRUE(StartDeviceSearch(&stalled, &params));
     ASSERT_TRUE(WaitUntil([&] { return sim->Commands(QStringLiteral("@ID@")).size() == 2; }));
     SearchRecorder updater;
@@ -232,7 +232,7 @@ TEST_F(DeviceThread, AnAbortedJobThatNamesAnInstrumentRecoversItsConnection)
 
     // The instrument goes on answering the driver on the same connection.
     sim->ClearFaults();
-    CZvCommands::SetTimeoutScaleForTesting(1.0);
+    timeoutScale.reset();
     TDeviceIdent ident;
     ASSERT_TRUE(device->Identify(ident));
     EXPECT_EQ(ident.serialNumber, QStringLiteral("SN-R"));

@@ -41,7 +41,7 @@ TEST(NetworkUtils, TheDefaultRouteWithTheSmallestMetricWins)
     const QString root = KvTest::NewTempFolder(QStringLiteral("net"));
     WriteFile(root + QStringLiteral("/sys/class/net/eth0/ifindex"), "2\n");
     WriteFile(root + QStringLiteral("/sys/class/net/wlan0/ifindex"), "3\n");
-    SetNetworkRoot(root);
+    const auto readsRoot = UseNetworkRootForTesting(root);
     struct Case
     {
         QByteArray table;
@@ -58,7 +58,6 @@ TEST(NetworkUtils, TheDefaultRouteWithTheSmallestMetricWins)
         WriteFile(root + QStringLiteral("/proc/net/route"), c.table);
         EXPECT_EQ(GetDefaultRouteInterface(), c.index) << c.table.toStdString();
     }
-    SetNetworkRoot(QString());
 }
 
 TEST(NetworkUtils, AdaptersAreFoundByTypeStateAndIndex)

@@ -85,7 +85,7 @@ TEST_F(PlatformDeviceSim, IdentifyTurnsACrLfInstrumentToCrOnly)
     EXPECT_TRUE(driver->GetInfoText().endsWith(QLatin1String("Signature:\t0D020100")));
 
     sim->SetFault(QStringLiteral("@ID@"), Fault::Silence);
-    CZvCommands::SetTimeoutScaleForTesting(0.02);
+    ScaleTimeouts(0.02);
     EXPECT_FALSE(driver->Identify(ident));
 }
 
@@ -219,7 +219,7 @@ TEST_F(PlatformDeviceSim, UpdateStepsTransferInChunksProgramAndRestart)
 // unanswered, ends the step with the mode-change failure.
 TEST_F(PlatformDeviceSim, EnterModeFailsWithTheModeChangeCodeWhenTheSwitchFails)
 {
-    CZvCommands::SetTimeoutScaleForTesting(0.05);
+    ScaleTimeouts(0.05);
     const struct
     {
         const char *command;

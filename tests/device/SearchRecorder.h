@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -138,8 +139,17 @@ protected:
         }
         Device::StopDeviceThread();
         EXPECT_TRUE(Device::WaitForStaleDeviceThreads(10000));
-        Device::CZvCommands::SetTimeoutScaleForTesting(1.0);
+        timeoutScale.reset(); // once no thread waits with it
         Device::ClearDeviceThreadAbort();
+    }
+
+    // Scales the protocol time-outs until the next call or the end of the
+    // test.
+    void ScaleTimeouts(double factor)
+    {
+        // Undone first, or the new one would put this one back when it goes.
+        timeoutScale.reset();
+        timeoutScale.emplace(Device::CZvCommands::ScaleTimeoutsForTesting(factor));
     }
 
     void StartInstrument(const QString &address, const InstrumentSim::Config &config = {})
@@ -149,4 +159,5 @@ protected:
     }
 
     std::unique_ptr<InstrumentSim::Simulator> sim;
+    std::optional<CScopedRestore> timeoutScale;
 };

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 // The simulated instrument on this binary's own loopback address, with a
@@ -34,10 +35,15 @@ protected:
         ASSERT_TRUE(sim->Start(QLatin1String(Address), 0)) << sim->ErrorString().toStdString();
     }
 
-    void TearDown() override
+    void TearDown() override { sim->Stop(); }
+
+    // Scales the protocol time-outs until the next call or the end of the
+    // test.
+    void ScaleTimeouts(double factor)
     {
-        Device::CZvCommands::SetTimeoutScaleForTesting(1.0);
-        sim->Stop();
+        // Undone first, or the new one would put this one back when it goes.
+        timeoutScale.reset();
+        timeoutScale.emplace(Device::CZvCommands::ScaleTimeoutsForTesting(factor));
     }
 
     QString StreamName() const { return QStringLiteral("IP:%1:%2").arg(QLatin1String(Address)).arg(sim->Port()); }
@@ -67,6 +73,7 @@ protected:
     QString root;
     InstrumentSim::Config config;
     std::unique_ptr<InstrumentSim::Simulator> sim;
+    std::optional<CScopedRestore> timeoutScale;
 };
 
 // Bytes that do not repeat within a few megabytes.

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
+
 using namespace Device;
 using Utility::TWlanIntfArray;
 
@@ -29,7 +31,7 @@ protected:
     void SetUp() override
     {
         root = KvTest::NewTempFolder(QStringLiteral("net"));
-        Utility::SetNetworkRoot(root);
+        readsRoot.emplace(Utility::UseNetworkRootForTesting(root));
         hooks.setBusy = [this](bool on) { busy << (on ? QStringLiteral("busy") : QStringLiteral("idle")); };
         hooks.selectNetwork = [this](const TWlanIntfArray &adapters) -> std::optional<QString> {
             offered = WlanChoices(adapters);
@@ -39,7 +41,6 @@ protected:
             return offered.front().ssid;
         };
     }
-    void TearDown() override { Utility::SetNetworkRoot(QString()); }
 
     // The default route runs over an operational WiFi adapter. The loopback
     // interface plays it: it is the one name with addresses on every system.
@@ -57,6 +58,7 @@ protected:
     bool Join() { return CWlanJoin::JoinDeviceWlan(kType, hooks, joined); }
 
     QString root;
+    std::optional<CScopedRestore> readsRoot;
     FakeWlan wlan;
     CWlanJoin::SHooks hooks;
     QStringList busy;

@@ -183,7 +183,7 @@ TEST(ZvCommandsBinary, BinaryRequestReportsStatusOverflowAndChecksum)
 TEST(ZvCommandsBinary, ResyncSucceedsWhenF0ComesWithinThreeBytesOfAnyTry)
 {
     const QByteArray frame = Raw({0xC8, 0xF6, 0x00, 0x05, 0x55, 0x5A, 0xAA, 0xAF, 0xFF, 0xF0});
-    CZvCommands::SetTimeoutScaleForTesting(0.01);
+    const auto shortTimeouts = CZvCommands::ScaleTimeoutsForTesting(0.01);
     struct Case
     {
         std::vector<QByteArray> replies;
@@ -205,7 +205,6 @@ TEST(ZvCommandsBinary, ResyncSucceedsWhenF0ComesWithinThreeBytesOfAnyTry)
         EXPECT_EQ(commands.Resync(), c.ok);
         EXPECT_EQ(stream.written.size(), frame.size() * c.frames);
     }
-    CZvCommands::SetTimeoutScaleForTesting(1.0);
 }
 
 TEST(ZvCommandsBinary, ChunkAskedForAgainIsSentTwiceInTheSameAttempt)

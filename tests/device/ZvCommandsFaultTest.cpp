@@ -125,7 +125,7 @@ TEST_F(ZvCommandsFaults, EveryInjectedFaultEndsInFailure)
         sim->ClearFaults();
         sim->SetFault(QLatin1String(c.command), c.fault);
         {
-            CZvCommands::SetTimeoutScaleForTesting(0.02);
+            const auto shortTimeouts = CZvCommands::ScaleTimeoutsForTesting(0.02);
             auto link = OpenLink();
             CZvCommands commands(link.get());
             commands.SetLineEndMode(false, false);
@@ -134,7 +134,6 @@ TEST_F(ZvCommandsFaults, EveryInjectedFaultEndsInFailure)
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         }
         sim->ClearFaults();
-        CZvCommands::SetTimeoutScaleForTesting(1.0);
         auto link = OpenLink();
         CZvCommands commands(link.get());
         commands.SetLineEndMode(false, false);
@@ -161,7 +160,7 @@ TEST_F(ZvCommandsFaults, BodyCutOffMidwayFailsWithinOneTransferTimeout)
     constexpr std::uint32_t size = 600'000;
     PutFile(QStringLiteral("a.krd"), PatternBytes(size));
     sim->SetFault(QStringLiteral("LOAD"), Fault::Reset, 1);
-    CZvCommands::SetTimeoutScaleForTesting(0.04);
+    ScaleTimeouts(0.04);
     auto link = OpenLink();
     CZvCommands commands(link.get());
     commands.SetLineEndMode(false, false);

@@ -330,7 +330,7 @@ TEST_F(ZvCommandsSim, ATricklingListingEndsAtALimitSizedFromItsHeader)
     }
     // 1.2 s to gather, then 0.1 ms a unit: far less than the trickle's 20 ms a
     // byte, though every byte comes well within the read time-out.
-    CZvCommands::SetTimeoutScaleForTesting(0.01);
+    ScaleTimeouts(0.01);
     QString listing;
     ASSERT_TRUE(commands->ListDirectory(0, listing));
     const qsizetype bytes = listing.size();

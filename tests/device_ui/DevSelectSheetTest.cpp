@@ -185,7 +185,8 @@ TEST_F(WizardTest, InterfacePageOffersTheDriversInterfacesAndStoresTheChoice)
 TEST_F(WizardTest, WlanWithoutAnInstrumentNetworkGoesBack)
 {
     KvTest::MessageBoxRecorder boxes;
-    Utility::SetNetworkRoot(KvTest::NewTempFolder(QStringLiteral("net"))); // no default route
+    const auto readsRoot =
+        Utility::UseNetworkRootForTesting(KvTest::NewTempFolder(QStringLiteral("net"))); // no default route
     FakeWlan wlan;
     wlan.AddAdapter(QStringLiteral("wlan0"));
     wlan.AddNetwork(QStringLiteral("wlan0"), "Office");
@@ -199,13 +200,12 @@ TEST_F(WizardTest, WlanWithoutAnInstrumentNetworkGoesBack)
     EXPECT_FALSE(sheet.FoundPage()->IsSearching());
     EXPECT_FALSE(sheet.FoundPage()->IsWlanJoined());
     sheet.reject();
-    Utility::SetNetworkRoot(QString());
 }
 
 TEST_F(WizardTest, TheOnlyInstrumentNetworkIsJoinedAndBackLeavesIt)
 {
     KvTest::MessageBoxRecorder boxes(IDCANCEL);
-    Utility::SetNetworkRoot(KvTest::NewTempFolder(QStringLiteral("net")));
+    const auto readsRoot = Utility::UseNetworkRootForTesting(KvTest::NewTempFolder(QStringLiteral("net")));
     FakeWlan wlan;
     wlan.AddAdapter(QStringLiteral("wlan0"));
     wlan.AddNetwork(QStringLiteral("wlan0"), "Office");
@@ -227,7 +227,6 @@ TEST_F(WizardTest, TheOnlyInstrumentNetworkIsJoinedAndBackLeavesIt)
     EXPECT_TRUE(wlan.calls.contains(QStringLiteral("disconnect wlan0")));
     EXPECT_FALSE(sheet.FoundPage()->IsWlanJoined());
     sheet.reject();
-    Utility::SetNetworkRoot(QString());
 }
 
 TEST_F(WizardTest, NothingFoundAsksToRetryAndSearchesAgain)
@@ -263,7 +262,7 @@ TEST_F(WizardTest, AnInstrumentThatStopsAnsweringIsNotListed)
     const QString address = KvTest::LoopbackAddress(89);
     StartInstrument(address);
     sim->SetFault(QStringLiteral("ID"), InstrumentSim::Fault::Silence);
-    CZvCommands::SetTimeoutScaleForTesting(0.25);
+    ScaleTimeouts(0.25);
     KvTest::MessageBoxRecorder boxes(IDCANCEL);
     CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);
     sheet.SetDeviceType(DevPlatform);
@@ -274,7 +273,6 @@ TEST_F(WizardTest, AnInstrumentThatStopsAnsweringIsNotListed)
     ChooseEthernet(&sheet, address);
     const bool ended =
         QTest::qWaitFor([&] { return statuses.contains(LoadResString(IdsNoDeviceStatus)); }, kSearchWaitMs);
-    CZvCommands::SetTimeoutScaleForTesting(1.0);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const QString &status) {
         return status.endsWith(QStringLiteral("RV10-0042bad connection!"));
@@ -291,7 +289,7 @@ TEST_F(WizardTest, CancelDuringAStalledSearchAbortsItPromptly)
     StartInstrument(address);
     sim->SetFault(QStringLiteral("@ID@"), InstrumentSim::Fault::Silence);
     sim->SetFault(QStringLiteral("ID"), InstrumentSim::Fault::Silence);
-    CZvCommands::SetTimeoutScaleForTesting(20.0); // the identity query waits long enough to be cancelled
+    ScaleTimeouts(20.0); // the identity query waits long enough to be cancelled
     int result = 0;
     qint64 cancelMs = -1;
     {
@@ -313,7 +311,7 @@ TEST_F(WizardTest, CancelDuringAStalledSearchAbortsItPromptly)
         result = sheet.DoModal();
         EXPECT_FALSE(sheet.IsBusy());
     }
-    CZvCommands::SetTimeoutScaleForTesting(1.0);
+    timeoutScale.reset();
     EXPECT_EQ(result, 2);
     EXPECT_GE(cancelMs, 0);
     EXPECT_LT(cancelMs, qint64(CDevFoundPage::CancelWaitMs));

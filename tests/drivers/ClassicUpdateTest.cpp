@@ -40,12 +40,13 @@ protected:
     {
         auto &device = Attach<Driver>(type, scale);
         peer.Always("@ID@", KvTest::ScriptedPeer::Reply(answer));
-        // The answer must not miss a shortened time-out on a busy machine;
-        // only the steps under test run with it.
-        Device::CZvCommands::SetTimeoutScaleForTesting(1.0);
-        TDeviceIdent ident;
-        EXPECT_TRUE(device.Identify(ident));
-        Device::CZvCommands::SetTimeoutScaleForTesting(scale);
+        {
+            // The answer must not miss a shortened time-out on a busy
+            // machine; only the steps under test run with it.
+            const auto asSpecified = Device::CZvCommands::ScaleTimeoutsForTesting(1.0);
+            TDeviceIdent ident;
+            EXPECT_TRUE(device.Identify(ident));
+        }
         peer.ClearLog();
         stream->ClearLog();
         return device;

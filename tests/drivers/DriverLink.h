@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // What the update steps report: the status texts, the progress stages and
 // the job's result.
@@ -52,10 +53,14 @@ protected:
         ASSERT_TRUE(peer.IsOpen());
     }
 
-    void TearDown() override
+    void TearDown() override { driver.reset(); }
+
+    // Scales the stream time-outs until the next call or the end of the test.
+    void ScaleTimeouts(double factor)
     {
-        driver.reset();
-        Device::CZvCommands::SetTimeoutScaleForTesting(1.0);
+        // Undone first, or the new one would put this one back when it goes.
+        timeoutScale.reset();
+        timeoutScale.emplace(Device::CZvCommands::ScaleTimeoutsForTesting(factor));
     }
 
     // Builds the driver of `type` by the factory, opens the port with its
@@ -63,7 +68,7 @@ protected:
     template <class Driver = Device::CBleModuleDevice>
     Driver &Attach(Device::NTypes type, double scale = 0.25)
     {
-        Device::CZvCommands::SetTimeoutScaleForTesting(scale);
+        ScaleTimeouts(scale);
         driver.reset(Device::CreateDevice(type));
         auto serial = std::make_unique<StreamIO::CRs232Stream>();
         EXPECT_TRUE(serial->OpenPort(Port, StreamIO::OpenRead | StreamIO::OpenWrite, driver->GetPortSettings()));
@@ -102,6 +107,7 @@ protected:
         Answer("RMHWVe", "A1");
     }
 
+    std::optional<CScopedRestore> timeoutScale; // outlives the driver
     KvTest::PtyPeer peer{Port};
     KvTest::VirtualClock clock;
     std::unique_ptr<Device::CZvDevice> driver;

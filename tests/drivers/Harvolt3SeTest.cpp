@@ -55,7 +55,6 @@ protected:
     void SetUp() override
     {
         RegisterClassicDrivers();
-        CZvCommands::SetTimeoutScaleForTesting(0.05);
         peer.Always("EC?", KvTest::ScriptedPeer::Reply("0"));
         peer.Always("PNAM?", KvTest::ScriptedPeer::Reply("DATA"));
         driver.reset(CreateDevice(DevHarvolt3Se));
@@ -65,11 +64,7 @@ protected:
         ASSERT_TRUE(device->Attach(ip.release(), PortEthernet));
     }
 
-    void TearDown() override
-    {
-        driver.reset();
-        CZvCommands::SetTimeoutScaleForTesting(1.0);
-    }
+    void TearDown() override { driver.reset(); }
 
     // The three switches answer as set; the clearing frames too.
     void AnswerSwitches()
@@ -85,6 +80,7 @@ protected:
         return {SwitchFrame(0x09, false), SwitchFrame(0xF0, false), SwitchFrame(0xF4, false)};
     }
 
+    const CScopedRestore timeoutScale = CZvCommands::ScaleTimeoutsForTesting(0.05);
     KvTest::TcpPeer peer;
     KvTest::VirtualClock clock;
     std::unique_ptr<CZvDevice> driver;

@@ -21,16 +21,8 @@ namespace {
 class LiveLink : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        RegisterLiveDrivers();
-        CZvCommands::SetTimeoutScaleForTesting(0.25);
-    }
-    void TearDown() override
-    {
-        driver.reset();
-        CZvCommands::SetTimeoutScaleForTesting(1.0);
-    }
+    void SetUp() override { RegisterLiveDrivers(); }
+    void TearDown() override { driver.reset(); }
 
     template <class Driver>
     Driver &Attach(NTypes type, const QByteArray &answer, NPorts port = PortWlan)
@@ -44,6 +36,7 @@ protected:
         return *typed;
     }
 
+    const CScopedRestore timeoutScale = CZvCommands::ScaleTimeoutsForTesting(0.25);
     KvTest::TcpPeer peer;
     std::unique_ptr<CZvDevice> driver;
 };

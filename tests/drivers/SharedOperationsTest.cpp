@@ -115,7 +115,7 @@ TEST_F(SharedOperations, PlatformWriteProgramsOnlyBlocksWithTheProgramBit)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.kind));
-        CZvCommands::SetTimeoutScaleForTesting(0.25);
+        const auto shortTimeouts = CZvCommands::ScaleTimeoutsForTesting(0.25);
         auto device = std::make_unique<CPlatformDevice>();
         auto serial = std::make_unique<StreamIO::CRs232Stream>();
         ASSERT_TRUE(serial->OpenPort(Port, StreamIO::OpenRead | StreamIO::OpenWrite, device->GetPortSettings()));

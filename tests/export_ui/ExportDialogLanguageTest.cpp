@@ -23,6 +23,7 @@ TEST(ExportDialogLanguage, ButtonsAndOpenBoxesComeFromThePack)
                                "30103": "CSV-Dateien danach öffnen", "30341": "Grafikdateien danach öffnen"}})");
     file.close();
     QString error;
+    const auto keptStrings = KeepActiveStrings();
     ASSERT_TRUE(LoadLanguagePack(path, 2, 3, &error)) << error.toStdString();
 
     const QString key = QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings");
@@ -37,5 +38,4 @@ TEST(ExportDialogLanguage, ButtonsAndOpenBoxesComeFromThePack)
                   QStringLiteral("Abbrechen"));
         EXPECT_EQ(dialogs[i]->findChild<QCheckBox *>(QStringLiteral("30103"))->text(), QString::fromUtf8(openBoxes[i]));
     }
-    UseBuiltInStrings();
 }

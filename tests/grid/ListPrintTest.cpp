@@ -117,7 +117,8 @@ struct FormatLikePack
         QString error;
         EXPECT_TRUE(LoadLanguagePack(path, BuildVersion::Major, BuildVersion::Minor, &error)) << error.toStdString();
     }
-    ~FormatLikePack() { UseBuiltInStrings(); }
+
+    const CScopedRestore keptStrings = KeepActiveStrings();
 };
 
 } // namespace

@@ -51,7 +51,7 @@ QByteArray PackJson(const char *productVersion, const char *strings)
 class StringTableTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { UseBuiltInStrings(); }
+    const CScopedRestore keptStrings = KeepActiveStrings();
 };
 
 } // namespace
