@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto merged = Store(mergedX, mergedY, firstStep ? (flags & 4) != 0 : (flags & 8) != 0, mergedReadings);
 
     const CorrMerge::TCheck check = CorrMerge::CheckInput(*merged, *source, unitSystem, x, y, rotation, firstStep);
-    if (check.message != 0) {
+    if (check.message != StringId{}) {
         return 0;
     }
     const CorrMerge::TTransform &t = check.transform;
