@@ -16,6 +16,7 @@
 #include "streams/IoStream.h"
 #include "streams/StreamTable.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PaintCounter.h"
 
 #include <qpa/qwindowsysteminterface.h>
 
@@ -420,19 +421,6 @@ TEST_F(DeviceDownloadTest, CancelCutsAStalledReadOffAtOnce)
     EXPECT_TRUE(BoxTexts().isEmpty()) << "a cancelled file is no failure";
 }
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int paints = 0;
-};
-
 TEST_F(DeviceDownloadTest, AStalledOrTricklingInstrumentIsCancelledWithinASecondWhileTheWindowPaints)
 {
     using InstrumentSim::Fault;
@@ -459,7 +447,7 @@ TEST_F(DeviceDownloadTest, AStalledOrTricklingInstrumentIsCancelledWithinASecond
         sim->SetFault(QString::fromLatin1(c.command), c.fault, 1);
         KvTest::MessageBoxRecorder recorded(IDYES);
         CDeviceDoc fresh;
-        PaintCounter counter(&frame);
+        KvTest::PaintCounter counter(&frame);
         QTimer repaint;
         QObject::connect(&repaint, &QTimer::timeout, &frame, [this] { frame.update(); });
         repaint.start(20);
@@ -549,7 +537,7 @@ TEST_F(DeviceDownloadTest, AnInstrumentSilentAfterTheWizardIsCancelledWithinASec
     });
     frame.resize(300, 200);
     frame.show();
-    PaintCounter counter(&frame);
+    KvTest::PaintCounter counter(&frame);
     QTimer repaint;
     QObject::connect(&repaint, &QTimer::timeout, &frame, [this] { frame.update(); });
     repaint.start(20);

@@ -1,5 +1,6 @@
 #include "app/ProgressDlg.h"
 #include "app/ProgressWnd.h"
+#include "tests/support/PaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,6 @@
 #include <memory>
 
 namespace {
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int paints = 0;
-};
 
 TEST(ProgressWnd, StepsWithinItsRangeAndOnlyRaisesTheFlagWhenCancelled)
 {
@@ -82,8 +70,8 @@ TEST(ProgressDlg, SetsItsScaleFirstAndRepaintsOnlyWhatChanged)
     EXPECT_FALSE(dialog.isModal());
     EXPECT_EQ(dialog.TextLabel()->text(), QStringLiteral("Please wait while downloading..."));
 
-    PaintCounter bar(dialog.Bar());
-    PaintCounter text(dialog.TextLabel());
+    KvTest::PaintCounter bar(dialog.Bar());
+    KvTest::PaintCounter text(dialog.TextLabel());
     std::vector<int> values;
     QObject::connect(dialog.Bar(), &QProgressBar::valueChanged, [&](int value) { values.push_back(value); });
 

@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "platform/StringTable.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PaintCounter.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -26,27 +27,6 @@ using namespace Device;
 namespace {
 
 const QString kRoot = QStringLiteral("\\SD Card\\0D020100\\measurements\\");
-
-// Paints of the browser, asked for all the time as a busy screen would.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget &window)
-    {
-        window.installEventFilter(this);
-        QObject::connect(&m_repaint, &QTimer::timeout, &window, [&window] { window.update(); });
-        m_repaint.start(20);
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int paints = 0;
-
-private:
-    QTimer m_repaint;
-};
 
 class UpfExplorerTest : public UpfExplorerOnInstrument
 {
@@ -120,7 +100,7 @@ TEST_F(UpfExplorerTest, ASilentDeletionIsCancelledWithinASecondWhileTheBrowserPa
     dialog.List()->setFocus();
     SelectRow(dialog, 0);
 
-    PaintCounter counter(dialog);
+    KvTest::PaintCounter counter(&dialog, 20);
     int paintsAtDelete = -1;
     int paintsAtCancel = -1;
     QElapsedTimer sinceCancel;
@@ -185,7 +165,7 @@ TEST_F(UpfExplorerTest, ASilentRenewalLeavesTheBrowserPaintingAndEndsWithinASeco
     qint64 waited = -1;
     QElapsedTimer sinceClose;
     RunWhenShown<CUpfExplorer>([&](CUpfExplorer *shown) {
-        PaintCounter counter(*shown);
+        KvTest::PaintCounter counter(shown, 20);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Renewals() >= 1; }, 5000));
         // The instrument stays silent for seconds; the user looks on, then closes.
         const int before = counter.paints;
