@@ -89,12 +89,9 @@ TEST(DxfExportWiring, TheOnlyReplaceQuestionNamesTheDrawingsWritten)
         CSaveQuestionUser user(dir, QString::fromLatin1(c.typed), QMessageBox::Yes);
         EXPECT_EQ(page.OnExportDxf(), 0);
         ASSERT_TRUE(user.typed);
-        if (*c.asked == '\0') {
-            EXPECT_EQ(user.asked, QStringList());
-        } else {
-            EXPECT_EQ(user.asked, QStringList{dir + u'/' + QString::fromLatin1(c.asked) +
-                                              QStringLiteral(" already exists.\nDo you want to replace it?")});
-        }
+        const QString question =
+            dir + u'/' + QString::fromLatin1(c.asked) + QStringLiteral(" already exists.\nDo you want to replace it?");
+        EXPECT_EQ(user.asked.join(u'|').toStdString(), *c.asked == '\0' ? std::string() : question.toStdString());
         for (int k = 1; k <= c.series; ++k) {
             const QString base = dir + u'/' + QString::fromLatin1(c.typed).section(u'.', 0, 0);
             QFile drawing(c.series == 1 ? base + QStringLiteral(".dxf") : base + QStringLiteral("-%1.dxf").arg(k));

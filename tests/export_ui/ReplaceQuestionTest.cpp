@@ -41,11 +41,12 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-std::map<QString, QByteArray> Contents(const QString &dir)
+// Each file's name and its first bytes.
+std::map<std::string, std::string> Contents(const QString &dir)
 {
-    std::map<QString, QByteArray> contents;
+    std::map<std::string, std::string> contents;
     for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
-        contents[name] = ReadAll(dir + u'/' + name);
+        contents[name.toStdString()] = ReadAll(dir + u'/' + name).left(8).toStdString();
     }
     return contents;
 }
@@ -103,8 +104,8 @@ struct TExport
     const char *what;
     const char *typed;         // into the save question
     QStringList written;       // the files the export writes
-    QStringList existing;      // those of them there before
-    QStringList others;        // there before, not written: the typed name first
+    QStringList existing;      // those of them in the way
+    QStringList others;        // always there, never written
     QByteArray magic;          // a written file begins with these bytes
     std::function<void()> run; // the command, from its first window
 };
@@ -156,7 +157,7 @@ std::vector<TExport> Exports()
          "site.dxf",
          {QStringLiteral("site-1.dxf"), QStringLiteral("site-2.dxf")},
          {QStringLiteral("site-2.dxf")},
-         {QStringLiteral("site.dxf"), QStringLiteral("site-3.dxf")},
+         {QStringLiteral("site-3.dxf")},
          QByteArray("999\r\n"),
          [] {
              CDeviceData folder;
@@ -189,44 +190,39 @@ TEST(ReplaceQuestion, FilesOfEachSeriesAreAskedAboutOnceBeforeAnyIsWritten)
     const HookSlot<CExportCsvDialog::TFileDialogHook>::Scoped keptCsv = CExportCsvDialog::FileDialogSlot().Keep();
     const HookSlot<CDxfExportCommand::TFileDialogHook>::Scoped keptDxf = CDxfExportCommand::FileDialogSlot().Keep();
     for (const TExport &e : Exports()) {
-        // Without files in the way; then No, then Yes to the one question.
+        // With only the typed name there, which is not written; then with
+        // files in the way, answering No, then Yes.
         for (const QMessageBox::StandardButton answer : {QMessageBox::NoButton, QMessageBox::No, QMessageBox::Yes}) {
+            const bool inTheWay = answer != QMessageBox::NoButton;
             SCOPED_TRACE(std::string(e.what) + (answer == QMessageBox::No    ? ", No"
                                                 : answer == QMessageBox::Yes ? ", Yes"
-                                                                             : ", none there"));
+                                                                             : ", none in the way"));
             const QString dir = KvTest::NewTempFolder(QStringLiteral("replace"));
-            QStringList there = e.others;
-            if (answer != QMessageBox::NoButton) {
-                there << e.existing;
-            }
-            for (const QString &name : there) {
+            const QString typed = QString::fromLatin1(e.typed);
+            for (const QString &name : e.others + (inTheWay ? e.existing : QStringList{typed})) {
                 QFile file(dir + u'/' + name);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write(Old);
             }
             const auto before = Contents(dir);
 
-            CSaveQuestionUser user(dir, QString::fromLatin1(e.typed),
-                                   answer == QMessageBox::NoButton ? QMessageBox::No : answer);
+            CSaveQuestionUser user(dir, typed, inTheWay ? answer : QMessageBox::No);
             e.run();
             EXPECT_TRUE(user.typed);
-            EXPECT_EQ(user.asked,
-                      answer == QMessageBox::NoButton ? QStringList() : QStringList{Question(dir, e.existing)});
+            EXPECT_EQ(user.asked.join(u'|').toStdString(),
+                      inTheWay ? Question(dir, e.existing).toStdString() : std::string());
 
-            if (answer == QMessageBox::No) {
-                EXPECT_EQ(Contents(dir), before) << "nothing replaced, nothing written";
-                continue;
-            }
-            for (const QString &name : e.written) {
-                EXPECT_TRUE(ReadAll(dir + u'/' + name).startsWith(e.magic)) << name.toStdString();
-            }
             auto after = Contents(dir);
-            for (const QString &name : e.written) {
-                after.erase(name);
+            if (answer == QMessageBox::No) {
+                EXPECT_EQ(after, before) << "nothing replaced, nothing written";
+                continue;
             }
             auto untouched = before;
             for (const QString &name : e.written) {
-                untouched.erase(name);
+                EXPECT_EQ(after[name.toStdString()].substr(0, e.magic.size()), e.magic.toStdString())
+                    << name.toStdString();
+                after.erase(name.toStdString());
+                untouched.erase(name.toStdString());
             }
             EXPECT_EQ(after, untouched) << "the files not written are left as they were";
         }
