@@ -127,7 +127,7 @@ std::vector<TExport> Exports()
          "Data.csv",
          {QStringLiteral("Data1.csv"), QStringLiteral("Data2.csv"), QStringLiteral("Data3.csv")},
          {QStringLiteral("Data1.csv"), QStringLiteral("Data3.csv")},
-         {QStringLiteral("Data.csv")},
+         {},
          QByteArray("\xFF\xFE", 2),
          [] {
              WriteOptions({{CExportCsvDialog::TargetValue, CExportCsvDialog::TileSeparateFiles},
@@ -142,7 +142,7 @@ std::vector<TExport> Exports()
          "Plan.png",
          {QStringLiteral("Plan1.png"), QStringLiteral("Plan2.png"), QStringLiteral("Plan3.png")},
          {QStringLiteral("Plan2.png")},
-         {QStringLiteral("Plan.png")},
+         {},
          QByteArray("\x89PNG"),
          graphic(CExportBmpDialog::TileHeadersOnly, [] { return std::make_unique<CPlainGrid>(3); })},
         // Only two of the three series have an image.
@@ -150,7 +150,7 @@ std::vector<TExport> Exports()
          "Plan.png",
          {QStringLiteral("Plan1.png"), QStringLiteral("Plan2.png")},
          {QStringLiteral("Plan1.png"), QStringLiteral("Plan2.png")},
-         {QStringLiteral("Plan.png"), QStringLiteral("Plan3.png")},
+         {QStringLiteral("Plan3.png")},
          QByteArray("\x89PNG"),
          graphic(CExportBmpDialog::TileDataOnly, [] { return std::make_unique<CCorrosionGrid>(); })},
         {"drawings",
