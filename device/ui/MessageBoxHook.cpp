@@ -81,18 +81,20 @@ int ShowQtMessageBox(QWidget *parent, const QString &text, const QString &captio
 
 void InstallMessageBoxHook(std::function<QWidget *()> owner)
 {
-    SetMessageBoxHook([owner](const QString &text, const QString &caption, unsigned flags) {
-        const auto show = [&] { return ShowQtMessageBox(owner ? owner() : nullptr, text, caption, flags); };
+    SetMessageBoxHook([owner](const MessageBoxRequest &request) {
+        const auto show = [&] {
+            return ShowQtMessageBox(owner ? owner() : nullptr, request.text, request.caption, request.flags);
+        };
         QCoreApplication *app = QCoreApplication::instance();
         if (qobject_cast<QApplication *>(app) == nullptr) {
-            return CautiousAnswer(ButtonsOf(flags)); // no windows to show it in
+            return CautiousAnswer(ButtonsOf(request.flags)); // no windows to show it in
         }
         if (QThread::currentThread() == app->thread()) {
             return show();
         }
         // The worker waits for the user's answer, as it would for a box of
         // its own.
-        int answer = CautiousAnswer(ButtonsOf(flags));
+        int answer = CautiousAnswer(ButtonsOf(request.flags));
         QMetaObject::invokeMethod(
             app, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
         return answer;

@@ -48,9 +48,9 @@ protected:
             else
                 QApplication::restoreOverrideCursor();
         });
-        SetMessageBoxHook([this](const QString &text, const QString &, unsigned flags) {
-            seen << QStringLiteral("box %1: ").arg(text.left(20)) + QString::fromLatin1(Cursor());
-            return (flags & 0xF) == MB_ABORTRETRYIGNORE ? IDIGNORE : IDOK;
+        SetMessageBoxHook([this](const MessageBoxRequest &box) {
+            seen << QStringLiteral("box %1: ").arg(box.text.left(20)) + QString::fromLatin1(Cursor());
+            return (box.flags & 0xF) == MB_ABORTRETRYIGNORE ? IDIGNORE : IDOK;
         });
         auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
         series->name = QStringLiteral("Deck");
