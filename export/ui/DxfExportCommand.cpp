@@ -20,7 +20,7 @@ namespace {
 void Tell(StringId id, const QString &text, unsigned flags)
 {
     const CNormalCursorScope normal;
-    DocumentUi::Message(id, text, flags);
+    ShowMessageBox(id, text, flags);
 }
 
 void Tell(StringId id)
@@ -100,7 +100,7 @@ bool CDxfExportCommand::MayReplace(const QString &chosenPath, int n)
         return true;
     const StringId id = existing.size() == 1 ? IdsFileExistsReplace : IdsFilesExistReplace;
     const CNormalCursorScope normal;
-    return DocumentUi::Message(id, LoadResString(id).arg(existing.join(u'\n')), MB_YESNO | MB_ICONWARNING) == IDYES;
+    return ShowMessageBox(id, LoadResString(id).arg(existing.join(u'\n')), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 void CDxfExportCommand::Run(const QString &chosenPath)

@@ -3,6 +3,21 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A box built from a string takes the string's name; a number does not
+// compile.
+template <typename T>
+constexpr bool ShowsText = requires(T id)
+{
+    ShowMessageBox(id);
+    ShowMessageBox(id, QString(), 0u);
+};
+static_assert(ShowsText<StringId>);
+static_assert(!ShowsText<int> && !ShowsText<unsigned>);
+
+} // namespace
+
 TEST(ReportError, CaptionButtonsAndTextFollowTheKind)
 {
     const QString appendix = QStringLiteral("\r\n\r\nPlease send the log file to Zevrak SA and describe the error.\r\n"
