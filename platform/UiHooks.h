@@ -52,7 +52,8 @@ struct MessageBoxRequest
     unsigned flags = MB_OK;
 };
 
-// (box) -> one of MessageBoxResult.
+// (box) -> one of MessageBoxResult. The application's box has the normal
+// pointer over it even while a wait cursor is up.
 using MessageBoxHook = std::function<int(const MessageBoxRequest &box)>;
 
 // Installs `hook`; an empty function restores the default (stderr), which

@@ -55,6 +55,31 @@ int CautiousAnswer(const std::vector<SButton> &buttons)
     return IDOK;
 }
 
+// The normal pointer over a box shown while a wait cursor is up (work that
+// stops to ask or to tell): the user has to see where to click. A box shown
+// without one keeps the pointers its own parts ask for.
+class CNormalPointerOverBox
+{
+public:
+    CNormalPointerOverBox() : m_busy(QApplication::overrideCursor() != nullptr)
+    {
+        if (m_busy) {
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+        }
+    }
+    ~CNormalPointerOverBox()
+    {
+        if (m_busy) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    CNormalPointerOverBox(const CNormalPointerOverBox &) = delete;
+    CNormalPointerOverBox &operator=(const CNormalPointerOverBox &) = delete;
+
+private:
+    const bool m_busy;
+};
+
 } // namespace
 
 int ShowQtMessageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags)
@@ -70,6 +95,7 @@ int ShowQtMessageBox(QWidget *parent, const QString &text, const QString &captio
     }
     box.setStandardButtons(set);
     box.setDefaultButton(buttons.front().qt);
+    const CNormalPointerOverBox pointer;
     const int answer = box.exec();
     for (const SButton &button : buttons) {
         if (answer == button.qt) {
