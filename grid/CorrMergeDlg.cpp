@@ -2,7 +2,6 @@
 
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
-#include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "grid/CorrMerge.h"
 #include "grid/GridCellSeries.h"
@@ -238,8 +237,7 @@ void CCorrMergeDlg::OnSave()
         const QString name = m_name->text().trimmed();
         if (name != Current()->GetSeriesName(0)) {
             if (!CTabGrid::IsValidSeriesName(name)) {
-                DocumentUi::Message(IdsMeasurementsNameCannotEmpty, LoadResString(IdsMeasurementsNameCannotEmpty),
-                                    MB_OK | MB_ICONWARNING);
+                ShowMessageBox(IdsMeasurementsNameCannotEmpty, MB_OK | MB_ICONWARNING);
                 m_name->setText(Current()->GetSeriesName(0));
                 return;
             }

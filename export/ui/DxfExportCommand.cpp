@@ -1,7 +1,6 @@
 #include "export/ui/DxfExportCommand.h"
 
 #include "data/DocumentHooks.h"
-#include "export/ui/ExportCursor.h"
 #include "export/ui/ExportFailure.h"
 #include "export/ui/ExportStartFolder.h"
 #include "export/ui/SeriesDxf.h"
@@ -19,8 +18,7 @@ namespace {
 
 void Tell(StringId id, const QString &text, unsigned flags)
 {
-    const CNormalCursorScope normal;
-    DocumentUi::Message(id, text, flags);
+    ShowMessageBox(id, text, flags);
 }
 
 void Tell(StringId id)
@@ -99,8 +97,7 @@ bool CDxfExportCommand::MayReplace(const QString &chosenPath, int n)
     if (existing.isEmpty())
         return true;
     const StringId id = existing.size() == 1 ? IdsFileExistsReplace : IdsFilesExistReplace;
-    const CNormalCursorScope normal;
-    return DocumentUi::Message(id, LoadResString(id).arg(existing.join(u'\n')), MB_YESNO | MB_ICONWARNING) == IDYES;
+    return ShowMessageBox(id, LoadResString(id).arg(existing.join(u'\n')), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 void CDxfExportCommand::Run(const QString &chosenPath)
@@ -117,7 +114,7 @@ void CDxfExportCommand::Write(const std::vector<int> &taken, const QString &chos
     QStringList failures;
     QStringList tooLarge;
     {
-        const CExportBusyCursor busy;
+        const CWaitCursorScope busy;
         const QString base = BaseName(chosenPath);
         const int n = static_cast<int>(taken.size());
         m_source.SetProgress(0, LoadResString(IdsPleaseWaitWhilePreparing));

@@ -3,6 +3,7 @@
 #include "grid/GridCellDetailGripper.h"
 #include "grid/GridCtrl.h"
 #include "grid/TabGrid.h"
+#include "platform/UiHooks.h"
 #include "tests/grid/ListFixture.h"
 #include "tests/support/TestEnv.h"
 
@@ -26,11 +27,11 @@ TEST(DxfExportWiring, ExportCommandOfThePageWritesTheCorrosionSeriesAndOpensItsR
 
     const QString path = KvTest::NewTempFolder(QStringLiteral("wiring")) + QStringLiteral("/Wall.dxf");
     std::vector<StringId> shown;
-    DocumentHooks hooks;
-    hooks.message = [&](StringId id, const QString &, unsigned) {
-        shown.push_back(id);
+    const auto boxes = MessageBoxSlot().Override([&](const MessageBoxRequest &box) {
+        shown.push_back(box.stringId);
         return 1;
-    };
+    });
+    DocumentHooks hooks;
     hooks.saveFileDialog = [&](const QString &, const QString &, const QString &) { return path; };
     const auto scripted = DocumentHooksSlot().Override(std::move(hooks));
 

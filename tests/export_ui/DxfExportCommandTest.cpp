@@ -37,7 +37,14 @@ struct Shown
 class ScriptedUi
 {
 public:
-    explicit ScriptedUi(QString chosen = {}) : m_installed(DocumentHooksSlot().Override(Script(std::move(chosen)))) {}
+    explicit ScriptedUi(QString chosen = {})
+        : m_installed(DocumentHooksSlot().Override(Script(std::move(chosen)))),
+          m_boxes(MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
+              shown.push_back({box.stringId, box.text});
+              return 1;
+          }))
+    {
+    }
 
     std::vector<Shown> shown;
     QStringList dialogs;
@@ -46,10 +53,6 @@ private:
     DocumentHooks Script(QString chosen)
     {
         DocumentHooks hooks;
-        hooks.message = [this](StringId id, const QString &text, unsigned) {
-            shown.push_back({id, text});
-            return 1;
-        };
         hooks.saveFileDialog = [this, chosen](const QString &, const QString &filter, const QString &extension) {
             dialogs << filter + QStringLiteral(" ") + extension;
             return chosen;
@@ -58,6 +61,7 @@ private:
     }
 
     HookSlot<DocumentHooks>::Scoped m_installed;
+    HookSlot<MessageBoxHook>::Scoped m_boxes;
 };
 
 // Series in list order: 'c' corrosion, 'v' cover; upper case when selected.
@@ -309,12 +313,12 @@ TEST(DxfExportCommand, DrawingsThatWouldReplaceAFileAreAskedAbout)
         for (const int answer : {IDNO, IDYES}) {
             QStringList asked;
             int dialogs = 0;
-            DocumentHooks hooks;
-            hooks.message = [&](StringId, const QString &text, unsigned flags) {
-                EXPECT_EQ(flags & MB_TYPEMASK, unsigned{MB_YESNO});
-                asked << text;
+            const auto boxes = MessageBoxSlot().Override([&](const MessageBoxRequest &box) {
+                EXPECT_EQ(box.flags & MB_TYPEMASK, unsigned{MB_YESNO});
+                asked << box.text;
                 return answer;
-            };
+            });
+            DocumentHooks hooks;
             hooks.saveFileDialog = [&](const QString &, const QString &, const QString &) {
                 // After No the user cancels the second question.
                 return dialogs++ == 0 ? dir + u'/' + QString::fromLatin1(c.typed) : QString();
