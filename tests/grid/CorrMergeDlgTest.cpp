@@ -7,6 +7,7 @@
 #include "data/CorrosionParams.h"
 #include "data/DeviceData.h"
 #include "grid/GridCellSeries.h"
+#include "views/Zoom.h"
 #include "platform/StringTable.h"
 
 #include "ListFixture.h"
@@ -16,9 +17,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QHelpEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -26,6 +29,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -366,4 +372,157 @@ TEST_F(MergeWindow, EachStepShowsTheMergedSeriesAtZoomOne)
     window.repaint();
     EXPECT_EQ(folder->GetZoomX(0), 1);
     EXPECT_EQ(folder->GetZoomY(0), 1);
+}
+
+namespace {
+
+// Where the window shows the control of hot-spot `code`; (-1, -1) when it
+// shows none.
+QPoint HotSpotAt(const CCorrMergeDlg &window, int code)
+{
+    // The picture buttons stand in the header above the view.
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < window.width(); ++x) {
+            int found = 0;
+            CRect area;
+            if (window.Cell()->HotSpots().HitTest(x, y, nullptr, &found, nullptr, &area) && found == code) {
+                return QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2 + CCorrMergeDlg::BandHeight);
+            }
+        }
+    }
+    return {-1, -1};
+}
+
+// The middle of the zoom boxes of `zoom` as the window shows them.
+QPoint ZoomAt(const CCorrMergeDlg &window, const CZoom *zoom)
+{
+    QRect boxes;
+    for (int y = 0; zoom != nullptr && y < 200; ++y) {
+        for (int x = 0; x < window.width(); ++x) {
+            if (zoom->HitTest(x, y)) {
+                boxes |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return boxes.isNull() ? QPoint(-1, -1) : boxes.center() + QPoint(0, CCorrMergeDlg::BandHeight);
+}
+
+// What Qt does when the mouse rests at `at`: the tooltip event goes to the
+// widget under the mouse.
+void RestMouse(QWidget &window, QPoint at)
+{
+    QTest::mouseMove(&window, at);
+    const QPoint global = window.mapToGlobal(at);
+    QWidget *under = QApplication::widgetAt(global);
+    ASSERT_TRUE(under == &window || window.isAncestorOf(under)) << at.x() << "," << at.y();
+    QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(global), global);
+    QApplication::sendEvent(under, &help);
+}
+
+} // namespace
+
+// Every picture button of the merged series names what it does in a tip,
+// the list's tip; the tip goes when the mouse leaves the button or the
+// window, and at a click.
+TEST_F(MergeWindow, PictureButtonsShowTheirTipsWhereTheMouseRests)
+{
+    // Series as the instrument records them: their views have the buttons.
+    for (int i = 0; i < 2; ++i) {
+        project.GetSeries(i)->Corrosion()->SetMeasurementMode(5);
+    }
+    ASSERT_TRUE(Step(0, {}, {}));
+    ASSERT_TRUE(Step(1, u"0"_s, u"0.45"_s));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget elsewhere;
+    elsewhere.setGeometry(screen.left(), screen.bottom() - 60, 60, 60);
+    elsewhere.show();
+    CCorrMergeDlg window(session.CurrentPointer(), nullptr);
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
+    window.setGeometry(screen.left(), screen.top(), std::min(screen.width(), 760), std::min(screen.height() - 80, 640));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    struct Case
+    {
+        const char *name;
+        bool undone; // the series before the last step is shown
+        int view;
+        int zoom;
+        std::function<QPoint()> where;
+        StringId title;
+        StringId text;
+    };
+    const auto spot = [&](int code) { return [&window, code] { return HotSpotAt(window, code); }; };
+    const Case cases[] = {
+        {"undo", false, 0, 1, spot(46), IdsTipUndoMerge, IdsShowsMergedDataAs},
+        {"redo", true, 0, 1, spot(46), IdsTipRedoMerge, IdsShowsMergedDataWith},
+        {"zoom x", false, 0, 1, [&] { return ZoomAt(window, window.Cell()->ZoomX()); }, IdsTipZoomX,
+         IdsZoomFactorAlongLines},
+        {"zoom y", false, 0, 1, [&] { return ZoomAt(window, window.Cell()->ZoomY()); }, IdsTipZoomY,
+         IdsZoomFactorValuesClick},
+        {"zoom reset", false, 0, 2, spot(47), IdsTipResetZoom, IdsShowsWholeMeasurementAgain},
+        {"range", false, 3, 1, spot(48), IdsTipRange, IdsShowsEitherRangeReadings},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Undo and redo step between the two buffers of the last step.
+        const int marker = session.Current().GetSeries(0)->mergedDocument;
+        if ((marker == 0) != c.undone) {
+            ASSERT_TRUE(session.Switch(marker));
+        }
+        CDeviceData *folder = session.Current().GetCurrentFolder();
+        folder->SetCurrentView(0, c.view);
+        folder->SetZoomX(0, c.zoom);
+        window.repaint();
+        const QPoint at = c.where();
+        ASSERT_NE(at, QPoint(-1, -1));
+        ASSERT_TRUE(QRect(QPoint(), window.size()).contains(at));
+
+        QToolTip::hideText();
+        RestMouse(window, at);
+        ASSERT_TRUE(QToolTip::isVisible());
+        EXPECT_TRUE(QToolTip::text().contains(LoadResString(c.title).toHtmlEscaped()))
+            << QToolTip::text().toStdString();
+        EXPECT_TRUE(QToolTip::text().contains(LoadResString(c.text).toHtmlEscaped())) << QToolTip::text().toStdString();
+        if (qEnvironmentVariableIsSet("KV_VIEW_PNG") && c.view == 0 && c.zoom == 1) {
+            // The window with its tip, as the screen shows them.
+            QWidget *tip = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                tip = top->inherits("QTipLabel") && top->isVisible() ? top : tip;
+            }
+            ASSERT_NE(tip, nullptr);
+            const QRect tipArea(window.mapFromGlobal(tip->pos()), tip->size());
+            const QRect all = QRect(QPoint(), window.size()) | tipArea;
+            QImage shot(all.size(), QImage::Format_RGB32);
+            shot.fill(Qt::darkGray);
+            QPainter painter(&shot);
+            painter.drawPixmap(-all.topLeft(), window.grab());
+            painter.drawPixmap(tipArea.topLeft() - all.topLeft(), tip->grab());
+            painter.end();
+            shot.save(qEnvironmentVariable("KV_VIEW_PNG") + u"/merge-tip-%1.png"_s.arg(QLatin1String(c.name)));
+        }
+
+        // A move off the button, within the plot, ends the tip.
+        RestMouse(window, QPoint(at.x(), window.Cell()->ViewBottom() + CCorrMergeDlg::BandHeight - 40));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    }
+
+    // Leaving the window ends the tip; so does a click, and the tip stays
+    // away over whatever the click brought.
+    session.Current().GetCurrentFolder()->SetCurrentView(0, 0);
+    window.repaint();
+    const QPoint undo = HotSpotAt(window, 46);
+    RestMouse(window, undo);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTest::mouseMove(&elsewhere, QPoint(30, 30));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+
+    const QPoint zoomX = ZoomAt(window, window.Cell()->ZoomX());
+    RestMouse(window, zoomX);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, zoomX);
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_FALSE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1500));
+    QToolTip::hideText();
 }
