@@ -60,15 +60,6 @@ Result OnUiThread(const std::function<Result()> &call)
     return result;
 }
 
-unsigned IconOfKind(int kind)
-{
-    switch (kind) {
-    case ErrorKindInformation: return MB_ICONINFORMATION;
-    case ErrorKindWarning: return MB_ICONWARNING;
-    default: return MB_ICONERROR;
-    }
-}
-
 } // namespace
 
 QString OpenDialogStart(const QString &fileName, const QStringList &recentFiles)
@@ -183,11 +174,6 @@ QString QtFileFilter(const QString &windowsFilter)
 void InstallApplicationHooks()
 {
     InstallMessageBoxHook(MainWindow);
-    SetErrorBoxHook([](const ErrorBoxRequest &request) {
-        const unsigned flags =
-            (request.flags & MB_ICONMASK) != 0 ? request.flags : request.flags | IconOfKind(request.kind);
-        return ShowMessageBox(request.text, request.caption, flags);
-    });
     SetWaitCursorHook([](bool on) {
         OnUiThread<int>([on] {
             if (on) {

@@ -33,38 +33,16 @@ const QString kScratchStream = QStringLiteral("RAM:temp.usd");
 constexpr std::uint32_t kScratchFlags = 0x0033; // read and write, created or emptied
 
 // The command's wait cursor; shown only while the command itself works,
-// not over the wizard, the browser or a message.
+// not over the wizard or the browser (the message box shows the normal
+// pointer by itself).
 class CWaitCursor
 {
 public:
-    CWaitCursor()
-    {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        ++s_depth;
-    }
-    ~CWaitCursor()
-    {
-        --s_depth;
-        QGuiApplication::restoreOverrideCursor();
-    }
+    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
     CWaitCursor(const CWaitCursor &) = delete;
     CWaitCursor &operator=(const CWaitCursor &) = delete;
-
-    static inline int s_depth = 0;
 };
-
-// A message box with the normal cursor over it.
-int Tell(const QString &text, unsigned flags)
-{
-    for (int i = 0; i < CWaitCursor::s_depth; ++i) {
-        QGuiApplication::restoreOverrideCursor();
-    }
-    const int answer = ShowMessageBox(text, {}, flags);
-    for (int i = 0; i < CWaitCursor::s_depth; ++i) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    return answer;
-}
 
 // Sets the driver's text mode for one scope and switches it off after.
 class CUtf8ModeScope
@@ -106,7 +84,7 @@ private:
 
 void ShowError(StringId id)
 {
-    Tell(LoadResString(id), MB_OK | MB_ICONERROR);
+    ShowMessageBox(id, MB_OK | MB_ICONERROR);
 }
 
 // The progress window's Cancel (its button, Escape, its close, the main
@@ -277,7 +255,7 @@ bool CDeviceDownload::DownloadFromDevice(const QString &targetFolder)
         for (const QString &name : failed) {
             text += name + u'\n';
         }
-        Tell(text, MB_OK);
+        ShowMessageBox(IdsDownloadFailed, text, MB_OK);
     }
     return true;
 }
@@ -462,10 +440,12 @@ void CDeviceDownload::DeleteAllOnDevice()
     }
     if (cancelled) {
         const int remaining = int(entries.size()) - deleted;
-        Tell(FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}), MB_OK | MB_ICONWARNING);
+        ShowMessageBox(IdsDeleteCancelled,
+                       FormatTableText(LoadResString(IdsDeleteCancelled), {QString::number(remaining)}),
+                       MB_OK | MB_ICONWARNING);
     } else if (failed) {
         ShowError(IdsDeleteAllFailed);
     } else {
-        Tell(LoadResString(IdsDeleteAllDone), MB_OK | MB_ICONINFORMATION);
+        ShowMessageBox(IdsDeleteAllDone, MB_OK | MB_ICONINFORMATION);
     }
 }

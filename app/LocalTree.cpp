@@ -2,7 +2,6 @@
 
 #include "app/TreeIcons.h"
 #include "data/DeviceDoc.h"
-#include "data/DocumentHooks.h"
 #include "platform/AppMessages.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
@@ -436,7 +435,7 @@ void CLocalTree::PasteFolder(QTreeWidgetItem *target)
     ClearCutMarks();
     if (QTreeWidgetItem *source = Item(m_copySource); source != nullptr) {
         if (IsAncestor(source, target)) {
-            DocumentUi::Error(IdsPasteIntoItself);
+            ShowMessageBox(IdsPasteIntoItself, MB_OK | MB_ICONERROR);
             return;
         }
         CopyBranch(source, target, nullptr);
@@ -448,7 +447,7 @@ void CLocalTree::PasteFolder(QTreeWidgetItem *target)
         return;
     }
     if (IsAncestor(source, target)) {
-        DocumentUi::Error(IdsPasteIntoItself);
+        ShowMessageBox(IdsPasteIntoItself, MB_OK | MB_ICONERROR);
         return;
     }
     const QString from = GetFolderPath(source);
@@ -458,7 +457,7 @@ void CLocalTree::PasteFolder(QTreeWidgetItem *target)
     // A move the document refuses (a folder of that name is there) says so
     // rather than leaving the user to wonder.
     if (to.compare(from, Qt::CaseInsensitive) == 0 || !m_doc->MoveFolder(from, to)) {
-        DocumentUi::Error(IdsNameExists);
+        ShowMessageBox(IdsNameExists, MB_OK | MB_ICONERROR);
         return;
     }
     const QPersistentModelIndex moved = m_cutSource;
@@ -515,7 +514,7 @@ void CLocalTree::OnDelete()
     if (item == nullptr || item == GetRootItem() || m_doc == nullptr) {
         return;
     }
-    if (DocumentUi::Message(IdsAskDelete, LoadResString(IdsAskDelete), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) {
+    if (ShowMessageBox(IdsAskDelete, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) {
         return;
     }
     const QPersistentModelIndex doomed = Ref(item);

@@ -110,10 +110,10 @@ bool CRezuApp::InitInstance(const QString &project)
     try {
         StartDeviceLayer();
     } catch (const std::exception &e) {
-        ReportError(ErrorKindFatal, StartFailureText(QString::fromLocal8Bit(e.what())), __FILE__, __LINE__);
+        ReportError(ErrorKindFatal, StartFailureText(QString::fromLocal8Bit(e.what())));
         return false;
     } catch (...) {
-        ReportError(ErrorKindFatal, StartFailureText(QStringLiteral("unknown")), __FILE__, __LINE__);
+        ReportError(ErrorKindFatal, StartFailureText(QStringLiteral("unknown")));
         return false;
     }
 

@@ -21,8 +21,8 @@
 #include "HeapPolicyMain.h"
 #include "data/CovermeterData.h"
 #include "data/DeviceDoc.h"
-#include "data/DocumentHooks.h"
 #include "data/HeapRelease.h"
+#include "platform/UiHooks.h"
 #include "streams/RamStream.h"
 #include "streams/StreamTable.h"
 #include "streams/ZVArchive.h"
@@ -176,9 +176,7 @@ const QString &ProjectPath()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
-        DocumentHooks quiet;
-        quiet.message = [](StringId, const QString &, unsigned) { return 1; };
-        SetDocumentHooks(std::move(quiet));
+        SetMessageBoxHook([](const MessageBoxRequest &) { return 1; });
         const auto bytes = FieldLike::Project(100);
         const QString p = dir.path() + QStringLiteral("/field-100.zvm");
         QFile file(p);

@@ -25,9 +25,9 @@
 #include "HeapPolicyMain.h"
 #include "data/CorrosionData.h"
 #include "data/DeviceDoc.h"
-#include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "data/HeapRelease.h"
+#include "platform/UiHooks.h"
 #include "streams/StreamTable.h"
 #include "tests/data/FieldLikeBytes.h"
 #include "tests/data/FieldLikeCorrosion.h"
@@ -91,9 +91,7 @@ struct TProjectFiles
     TProjectFiles()
     {
         StreamIO::InitStreamIO();
-        DocumentHooks quiet;
-        quiet.message = [](StringId, const QString &, unsigned) { return 1; };
-        SetDocumentHooks(std::move(quiet));
+        SetMessageBoxHook([](const MessageBoxRequest &) { return 1; });
     }
 
     const QString &PathFor(int seriesCount, bool field, bool corrosionOnly = false)

@@ -4,6 +4,7 @@
 #include "data/ByteArrayStream.h"
 #include "data/ClipboardFormat.h"
 #include "data/DocumentHooks.h"
+#include "platform/UiHooks.h"
 #include "streams/ZVArchive.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ bool CDeviceDoc::Paste()
     // word beyond the data, or a stream that does not read, pastes nothing.
     const auto stream = ClipboardFormat::Unwrap(*entry);
     if (!stream) {
-        DocumentUi::Error(IdsNotAProject);
+        ShowMessageBox(IdsNotAProject, MB_OK | MB_ICONERROR);
         return false;
     }
     const std::uint8_t sortMode = m_currentFolder != nullptr ? m_currentFolder->GetSortMode() : 0;
@@ -54,7 +55,7 @@ bool CDeviceDoc::Paste()
         CZVArchive archive(std::make_unique<CByteArrayStream>(*stream), CZVArchive::Load);
         loaded = LoadProject(archive, m_currentFolder);
     } catch (...) {
-        DocumentUi::Error(IdsNotAProject);
+        ShowMessageBox(IdsNotAProject, MB_OK | MB_ICONERROR);
         return false;
     }
     if (!loaded) {

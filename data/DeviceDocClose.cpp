@@ -1,9 +1,7 @@
 #include "data/DeviceDoc.h"
 #include "resources/StringIds.h"
 
-#include "data/DocumentHooks.h"
 #include "data/HeapRelease.h"
-#include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 
 // Apart from the rest of the document because it saves, which lives with
@@ -11,8 +9,7 @@
 bool CDeviceDoc::CloseProject(bool giveBackMemory)
 {
     if (m_modified && HasFolders()) {
-        const int answer = DocumentUi::Message(IdsWouldYouLikeSave, LoadResString(IdsWouldYouLikeSave),
-                                               MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer = ShowMessageBox(IdsWouldYouLikeSave, MB_YESNOCANCEL | MB_ICONQUESTION);
         // Anything but Yes or No (a box closed some other way) keeps the project.
         if (answer != IDYES && answer != IDNO) {
             return false;

@@ -1,7 +1,6 @@
 #include "data/DeviceDoc.h"
 #include "resources/StringIds.h"
 
-#include "data/DocumentHooks.h"
 #include "data/ExportFolders.h"
 #include "data/InstrumentFiles.h"
 #include "data/SafeSave.h"
@@ -84,9 +83,9 @@ StringId ReasonText(NRefusal reason)
 
 void ShowRefusal(const TRefusal &refusal)
 {
-    DocumentUi::Message(IdsExportRefused,
-                        FormatTableText(IdsExportRefused, {refusal.culprit, LoadResString(ReasonText(refusal.reason))}),
-                        MB_OK | MB_ICONERROR);
+    ShowMessageBox(IdsExportRefused,
+                   FormatTableText(IdsExportRefused, {refusal.culprit, LoadResString(ReasonText(refusal.reason))}),
+                   MB_OK | MB_ICONERROR);
 }
 
 NRefusal RefusalOf(CExportFolders::NState state)
@@ -225,7 +224,7 @@ bool CDeviceDoc::ExportDeviceFiles(const QString &targetFolder)
     if (refusal.reason != NRefusal::None) {
         ShowRefusal(refusal);
     } else if (!ok) {
-        DocumentUi::Error(IdsFailedSaveProjectFile);
+        ShowMessageBox(IdsFailedSaveProjectFile, MB_OK | MB_ICONERROR);
     }
     return ok;
 }

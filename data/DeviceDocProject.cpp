@@ -36,7 +36,7 @@ bool IsProjectPathUsable(const QString &file)
         id = IdsNotFileNotProject;
     }
     if (id != StringId{}) {
-        DocumentUi::Message(id, FormatTableText(id, {file}), MB_OK | MB_ICONERROR);
+        ShowMessageBox(id, FormatTableText(id, {file}), MB_OK | MB_ICONERROR);
     }
     return id == StringId{};
 }
@@ -66,7 +66,7 @@ bool CDeviceDoc::WriteProject(CZVArchive &archive, const CDeviceData::TSelection
         ok = false;
     }
     if (!ok) {
-        DocumentUi::Error(IdsFailedSaveProjectFile);
+        ShowMessageBox(IdsFailedSaveProjectFile, MB_OK | MB_ICONERROR);
     }
     return ok;
 }
@@ -110,7 +110,7 @@ bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
     }
     const auto version = archive.Read<std::uint16_t>();
     if (version > CurrentFileVersion) {
-        DocumentUi::Error(IdsNewerVersion);
+        ShowMessageBox(IdsNewerVersion, MB_OK | MB_ICONERROR);
         return false;
     }
     QString writerText;
@@ -132,8 +132,8 @@ bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
         auto folder = std::make_unique<CDeviceData>();
         folder->SetPath(key);
         if (!folder->Serialize(archive, version)) {
-            DocumentUi::Message(IdsFailedOpenProjectFile, LoadResString(IdsFailedOpenProjectFile) + u'\n' + key,
-                                MB_OK | MB_ICONERROR);
+            ShowMessageBox(IdsFailedOpenProjectFile, LoadResString(IdsFailedOpenProjectFile) + u'\n' + key,
+                           MB_OK | MB_ICONERROR);
             return false;
         }
         read.emplace_back(std::move(key), std::move(folder));
@@ -197,14 +197,13 @@ bool CDeviceDoc::OpenProject(const QString &path, bool add)
     } catch (const FileException &e) {
         // Replaced by a pipe or a device since the check above.
         if (e.code() == FileException::NotAFile) {
-            DocumentUi::Message(IdsNotFileNotProject, FormatTableText(IdsNotFileNotProject, {file}),
-                                MB_OK | MB_ICONERROR);
+            ShowMessageBox(IdsNotFileNotProject, FormatTableText(IdsNotFileNotProject, {file}), MB_OK | MB_ICONERROR);
         } else {
-            DocumentUi::Error(IdsNotAProject);
+            ShowMessageBox(IdsNotAProject, MB_OK | MB_ICONERROR);
         }
         return false;
     } catch (...) {
-        DocumentUi::Error(IdsNotAProject);
+        ShowMessageBox(IdsNotAProject, MB_OK | MB_ICONERROR);
         return false;
     }
     if (!loaded) {
@@ -245,17 +244,17 @@ bool CDeviceDoc::WriteProjectFile(const QString &path, bool offerSaveAs, bool &s
         return true;
     }
     if (refused) {
-        DocumentUi::Error(IdsFailedSaveProjectFile);
+        ShowMessageBox(IdsFailedSaveProjectFile, MB_OK | MB_ICONERROR);
         return false;
     }
     // The path and the system's own reason: what the user can act on.
     const QString text = FormatTableText(IdsSaveFailedWhy, {path, failure.SystemReason()});
     if (!offerSaveAs) {
-        DocumentUi::Message(IdsSaveFailedWhy, text, MB_OK | MB_ICONERROR);
+        ShowMessageBox(IdsSaveFailedWhy, text, MB_OK | MB_ICONERROR);
         return false;
     }
-    saveAs = DocumentUi::Message(IdsSaveFailedWhy, text + QStringLiteral("\n\n") + LoadResString(IdsOfferSaveAs),
-                                 MB_YESNO | MB_ICONERROR) == IDYES;
+    saveAs = ShowMessageBox(IdsSaveFailedWhy, text + QStringLiteral("\n\n") + LoadResString(IdsOfferSaveAs),
+                            MB_YESNO | MB_ICONERROR) == IDYES;
     return false;
 }
 

@@ -1,8 +1,6 @@
 #include "data/DocumentHooks.h"
 
 #include "data/ChangeValueDlg.h"
-#include "platform/StringTable.h"
-#include "platform/UiHooks.h"
 
 HookSlot<DocumentHooks> &DocumentHooksSlot()
 {
@@ -25,12 +23,6 @@ DocumentHooks GetDocumentHooks()
 // Each helper calls a copy of its hook, so that a hook may install others.
 namespace DocumentUi {
 
-int Message(StringId stringId, const QString &text, unsigned flags)
-{
-    const auto hook = GetDocumentHooks().message;
-    return hook ? hook(stringId, text, flags) : ShowMessageBox(text, {}, flags);
-}
-
 int ChoiceMenu(QObject *owner, const std::vector<std::pair<int, QString>> &items, int x, int y, bool centred,
                int currentId)
 {
@@ -39,11 +31,6 @@ int ChoiceMenu(QObject *owner, const std::vector<std::pair<int, QString>> &items
         return hooks.choiceMenu(owner, items, x, y, centred, currentId);
     }
     return hooks.popupMenu ? hooks.popupMenu(owner, items, x, y, centred) : 0;
-}
-
-void Error(StringId stringId)
-{
-    Message(stringId, LoadResString(stringId), MB_OK | MB_ICONERROR);
 }
 
 QString OpenFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension)

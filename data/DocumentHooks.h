@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/HookSlot.h"
-#include "resources/StringIds.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,19 +15,13 @@
 class QObject;
 class CChangeValueDlg;
 
-// Everything the project document shows or asks of the user, and what it
-// hands to the windows above it. The application installs the real ones at
+// Everything the project document shows or asks of the user but its message
+// boxes (ShowMessageBox, platform/UiHooks.h), and what it hands to the
+// windows above it. The application installs the real ones at
 // start-up; tests install scripts. An empty hook has the quiet default named
 // with it. UI thread only.
 struct DocumentHooks
 {
-    // One message box: the string id it was built from (so a script can
-    // tell them apart), its text and MessageBoxFlags; returns a
-    // MessageBoxResult. Default: ShowMessageBox (platform/UiHooks.h).
-    // Used for the question IdsWouldYouLikeSave (Yes/No/Cancel) and the
-    // error messages.
-    std::function<int(StringId stringId, const QString &text, unsigned flags)> message;
-
     // File dialogs: (suggested file name, filter, default extension) -> the
     // chosen path, or an empty text when cancelled. Default: cancelled. A
     // save question given an existing folder for a name starts there with
@@ -94,9 +87,6 @@ HookSlot<DocumentHooks> &DocumentHooksSlot();
 
 // Helpers that apply the defaults of empty hooks.
 namespace DocumentUi {
-int Message(StringId stringId, const QString &text, unsigned flags);
-// The string `stringId` shown with the error icon.
-void Error(StringId stringId);
 QString OpenFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension);
 QString SaveFileDialog(const QString &fileName, const QString &filter, const QString &defaultExtension);
 void AddRecentFile(const QString &path);

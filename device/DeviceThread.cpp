@@ -248,8 +248,7 @@ void RunWorker(Worker &worker)
                 RunJob(entry, worker);
             } catch (...) {
                 SetJobStream(nullptr);
-                ReportError(ErrorKindFatal, QStringLiteral("Unhandled exception in Device Thread."), "DeviceThread",
-                            __LINE__);
+                ReportError(ErrorKindFatal, QStringLiteral("Unhandled exception in Device Thread."));
                 return;
             }
             {

@@ -2,7 +2,6 @@
 
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
-#include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "grid/CorrMerge.h"
 #include "grid/GridCellSeries.h"
@@ -29,6 +28,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QToolTip>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -96,6 +96,7 @@ CCorrMergeDlg::CCorrMergeDlg(CDeviceDoc *const *current, QObject *owner, QWidget
         return screen != nullptr ? screen->size() : QSize(1024, 768);
     };
     m_placement = std::make_unique<CWindowPos>(QStringLiteral("CorrMergeDlg"), hooks);
+    UpdateMinimumWidth();
     m_besideOwner = !m_placement->Load(SettingsKey);
     const WindowRect &rect = m_placement->Rect();
     if (m_besideOwner) {
@@ -106,15 +107,16 @@ CCorrMergeDlg::CCorrMergeDlg(CDeviceDoc *const *current, QObject *owner, QWidget
     SavePlacement();
 }
 
-QRect CCorrMergeDlg::BesideOwner(const QRect &owner, QSize frame, const QRect &area)
+QRect CCorrMergeDlg::BesideOwner(const QRect &owner, QSize frame, const QRect &area, int minimumWidth)
 {
-    frame = frame.boundedTo(area.size());
+    frame = frame.expandedTo(QSize(minimumWidth, 0)).boundedTo(area.size());
     const int top = std::clamp(owner.top(), area.top(), area.top() + area.height() - frame.height());
     // A side with most of the width asked for takes the window narrowed to
-    // it: the defaults of both windows are half the screen each.
+    // it: the defaults of both windows are half the screen each. Narrower
+    // than the minimum, the preview's right side would be out of reach.
     const int right = area.right() - owner.right();
     const int left = owner.left() - area.left();
-    if (std::max(right, left) >= frame.width() * 2 / 3) {
+    if (std::max(right, left) >= std::max(frame.width() * 2 / 3, minimumWidth)) {
         const int width = std::min(frame.width(), std::max(right, left));
         const int x = right >= std::min(left, frame.width()) ? owner.right() + 1 : owner.left() - width;
         return {QPoint(x, top), QSize(width, frame.height())};
@@ -136,10 +138,30 @@ void CCorrMergeDlg::PlaceBesideOwner()
     // Our own frame is not known before the first show: the owner's is
     // what the window manager gives this one too.
     const QSize margins = owner->frameGeometry().size() - owner->size();
-    const QRect frame = BesideOwner(owner->frameGeometry(), size() + margins, owner->screen()->availableGeometry());
+    const QRect frame = BesideOwner(owner->frameGeometry(), size() + margins, owner->screen()->availableGeometry(),
+                                    minimumWidth() + margins.width());
     resize(frame.size() - margins);
     // Before the window exists a move places its frame.
     move(frame.topLeft());
+}
+
+void CCorrMergeDlg::UpdateMinimumWidth()
+{
+    // Narrower than its cell draws, the preview would cut off the zoom
+    // boxes, the range switch and the panels on its right, with no way to
+    // scroll to them. A screen narrower still wins: Save and Cancel stand at
+    // the window's right edge and must stay on it.
+    int minimum = CGridCellSeries::MinimumWidth();
+    if (const QScreen *shown = screen()) {
+        // Before the first show our frame is not known: the owner's is what
+        // the window manager gives this one too.
+        int frame = frameGeometry().width() - width();
+        if (const QWidget *owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr) {
+            frame = std::max(frame, owner->frameGeometry().width() - owner->width());
+        }
+        minimum = std::min(minimum, shown->availableGeometry().width() - frame);
+    }
+    setMinimumWidth(minimum);
 }
 
 CCorrMergeDlg::~CCorrMergeDlg()
@@ -238,8 +260,7 @@ void CCorrMergeDlg::OnSave()
         const QString name = m_name->text().trimmed();
         if (name != Current()->GetSeriesName(0)) {
             if (!CTabGrid::IsValidSeriesName(name)) {
-                DocumentUi::Message(IdsMeasurementsNameCannotEmpty, LoadResString(IdsMeasurementsNameCannotEmpty),
-                                    MB_OK | MB_ICONWARNING);
+                ShowMessageBox(IdsMeasurementsNameCannotEmpty, MB_OK | MB_ICONWARNING);
                 m_name->setText(Current()->GetSeriesName(0));
                 return;
             }
@@ -299,6 +320,17 @@ bool CCorrMergeDlg::eventFilter(QObject *watched, QEvent *event)
 
 bool CCorrMergeDlg::event(QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange: UpdateMinimumWidth(); break;
+    case QEvent::Show:
+        if (!m_watchesScreen && windowHandle() != nullptr) {
+            m_watchesScreen = true;
+            connect(windowHandle(), &QWindow::screenChanged, this, &CCorrMergeDlg::UpdateMinimumWidth);
+        }
+        break;
+    default: break;
+    }
     if (event->type() == QEvent::ToolTip) {
         if (!ShowTip(*static_cast<QHelpEvent *>(event))) {
             event->ignore();

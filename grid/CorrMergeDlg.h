@@ -37,11 +37,13 @@ public:
     // cell.
     bool CopyPreviewBitmap(QImage *bitmap) const;
     void SavePlacement();
-    // Where a window whose frame is `frame` large opens beside its owner's
-    // frame `owner` in the available area `area`: right of it, else left of
-    // it (narrowed to the room when that is most of its width), else
-    // overlapping only the owner's lower right.
-    static QRect BesideOwner(const QRect &owner, QSize frame, const QRect &area);
+    // Where a window whose frame is `frame` large, and at least
+    // `minimumWidth` wide, opens beside its owner's frame `owner` in the
+    // available area `area`: right of it, else left of it (narrowed to the
+    // room when that is most of its width and holds the minimum), else
+    // overlapping only the owner's lower right. It never exceeds the area,
+    // not even for the minimum.
+    static QRect BesideOwner(const QRect &owner, QSize frame, const QRect &area, int minimumWidth);
     void OnSave();
     void OnCancel();
 
@@ -76,6 +78,8 @@ private:
     // The first opening without a stored placement: beside the owner,
     // whose list it would otherwise cover.
     void PlaceBesideOwner();
+    // The preview's width as the minimum, at the font of the moment.
+    void UpdateMinimumWidth();
     // The cell may be running the click that led here: it is replaced at
     // the next paint, never under its own feet.
     void RenewCell()
@@ -99,5 +103,6 @@ private:
     const void *m_cellSeries = nullptr; // the series the cell last drew
     bool m_renewCell = false;
     bool m_besideOwner = false;
+    bool m_watchesScreen = false;
     QImage m_frame; // the cell's last picture
 };

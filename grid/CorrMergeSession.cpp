@@ -2,9 +2,9 @@
 
 #include "data/DeviceData.h"
 #include "data/DeviceDoc.h"
-#include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "grid/SeriesTransport.h"
+#include "platform/UiHooks.h"
 #include "resources/StringIds.h"
 
 namespace {
@@ -96,7 +96,7 @@ bool CCorrMergeSession::Save(CDeviceDoc &project, const TMergeSaveHooks &hooks)
 {
     TMeasSeries *series = m_current->GetSeries(0);
     if (series == nullptr) {
-        DocumentUi::Error(IdsMergedDataCouldNot);
+        ShowMessageBox(IdsMergedDataCouldNot, MB_OK | MB_ICONERROR);
         return false;
     }
     series->flag1 = true;
@@ -115,7 +115,7 @@ bool CCorrMergeSession::Save(CDeviceDoc &project, const TMergeSaveHooks &hooks)
         }
     }
     if (!inserted) {
-        DocumentUi::Error(IdsMergedDataCouldNot);
+        ShowMessageBox(IdsMergedDataCouldNot, MB_OK | MB_ICONERROR);
         return false;
     }
     project.SetModified();

@@ -152,6 +152,11 @@ bool CGridCellSeries::IsRowSelected() const
     return grid->IsCellSelected(Row() - 1, Column());
 }
 
+int CGridCellSeries::MinimumWidth()
+{
+    return ScaledPixels(500);
+}
+
 QSize CGridCellSeries::GetCellExtent(Dc *dc) const
 {
     QSize size = CGridCell::GetCellExtent(dc);
@@ -364,7 +369,7 @@ bool CGridCellSeries::Draw(Dc *dc, int row, int col, CRect rect, bool, bool prin
     const int saved = dc->SaveDC();
     const QPoint origin = dc->GetWindowOrg();
     dc->SetWindowOrg(origin.x() - rect.left, origin.y() - rect.top);
-    const int width = std::max(rect.Width(), 500);
+    const int width = std::max(rect.Width(), MinimumWidth());
     ClearHotRects();
     m_hotSpots.RemoveAll();
     if (!dc->IsPrinting()) {

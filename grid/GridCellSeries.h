@@ -38,6 +38,10 @@ class CGridCellSeries : public CGridCell
 public:
     enum class Panel { Statistics, Spacing, Settings, Comment, DeviceInfo, Count };
     static constexpr int RowStep = 400;
+    // The narrowest the cell draws itself: at that width its panels and the
+    // buttons of its view area all show. Made for the default font, as the
+    // list's column widths are, and grown with the user's.
+    static int MinimumWidth();
 
     explicit CGridCellSeries(ISeriesCellHost *host = nullptr,
                              CSeriesViewFactory *factory = CSeriesViewFactory::Installed());

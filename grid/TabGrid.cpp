@@ -639,8 +639,7 @@ void CTabGrid::OnGridEndLabelEdit(int row, int col)
         if (IsValidSeriesName(name)) {
             m_document->SetSeriesName(row / 2, name);
         } else {
-            DocumentUi::Message(IdsMeasurementsNameCannotEmpty, LoadResString(IdsMeasurementsNameCannotEmpty),
-                                MB_OK | MB_ICONWARNING);
+            ShowMessageBox(IdsMeasurementsNameCannotEmpty, MB_OK | MB_ICONWARNING);
         }
     }
     // A refused or unchanged name shows the old one again.
@@ -776,8 +775,7 @@ std::int64_t CTabGrid::OnDelete()
 std::int64_t CTabGrid::OnDeleteSelected(bool silent)
 {
     const std::vector<std::uint8_t> mask = SeriesMask(false);
-    if (silent ||
-        DocumentUi::Message(IdsAskDelete, LoadResString(IdsAskDelete), MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
+    if (silent || ShowMessageBox(IdsAskDelete, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
         DeleteSeries(mask);
     }
     UpdateSelectionStatus(false);
@@ -846,7 +844,7 @@ std::int64_t CTabGrid::OnPrint()
     if (!m_grid->PrintWithDialog(header, 1, &failedOn) && failedOn) {
         const StringId id = failedOn->isEmpty() ? IdsPrintFailed : IdsPrintFailedOn;
         const QString text = failedOn->isEmpty() ? LoadResString(id) : LoadResString(id).arg(*failedOn);
-        DocumentUi::Message(id, text, MB_OK | MB_ICONERROR);
+        ShowMessageBox(id, text, MB_OK | MB_ICONERROR);
     }
     return 0;
 }
@@ -919,7 +917,7 @@ void CTabGrid::ShiftSelectedTimes(int row)
     for (int i : rows) {
         if (!ShiftedTime(m_document->GetSeriesTime(i / 2), *shift)) {
             const QString text = LoadResString(IdsShiftOutOfRange).arg(m_document->GetSeriesName(i / 2));
-            DocumentUi::Message(IdsShiftOutOfRange, text, MB_OK | MB_ICONWARNING);
+            ShowMessageBox(IdsShiftOutOfRange, text, MB_OK | MB_ICONWARNING);
             return;
         }
     }

@@ -22,14 +22,15 @@ int CautiousAnswer(unsigned flags)
     }
 }
 
-int MessageBoxToStderr(const QString &text, const QString &caption, unsigned flags)
+int MessageBoxToStderr(const MessageBoxRequest &box)
 {
     const QByteArray line =
-        (QStringLiteral("[%1] %2\n").arg(caption.isEmpty() ? QStringLiteral("Kardometer Vada") : caption, text))
+        (QStringLiteral("[%1] %2\n")
+             .arg(box.caption.isEmpty() ? QStringLiteral("Kardometer Vada") : box.caption, box.text))
             .toUtf8();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
-    return CautiousAnswer(flags);
+    return CautiousAnswer(box.flags);
 }
 
 } // namespace
@@ -40,13 +41,6 @@ HookSlot<MessageBoxHook> &MessageBoxSlot()
     return slot;
 }
 
-HookSlot<ErrorBoxHook> &ErrorBoxSlot()
-{
-    static HookSlot<ErrorBoxHook> slot(
-        [](const ErrorBoxRequest &r) { return ShowMessageBox(r.text, r.caption, r.flags); });
-    return slot;
-}
-
 void SetMessageBoxHook(MessageBoxHook hook)
 {
     MessageBoxSlot().Set(std::move(hook));
@@ -54,7 +48,17 @@ void SetMessageBoxHook(MessageBoxHook hook)
 
 int ShowMessageBox(const QString &text, const QString &caption, unsigned flags)
 {
-    return MessageBoxSlot().Call(text, caption, flags);
+    return MessageBoxSlot().Call(MessageBoxRequest{StringId{}, text, caption, flags});
+}
+
+int ShowMessageBox(StringId stringId, const QString &text, unsigned flags)
+{
+    return MessageBoxSlot().Call(MessageBoxRequest{stringId, text, QString(), flags});
+}
+
+int ShowMessageBox(StringId stringId, unsigned flags)
+{
+    return ShowMessageBox(stringId, LoadResString(stringId), flags);
 }
 
 void PostMessageBox(const QString &text, const QString &caption, unsigned flags)
@@ -68,12 +72,7 @@ void PostMessageBox(const QString &text, const QString &caption, unsigned flags)
         app, [text, caption, flags] { ShowMessageBox(text, caption, flags); }, Qt::QueuedConnection);
 }
 
-void SetErrorBoxHook(ErrorBoxHook hook)
-{
-    ErrorBoxSlot().Set(std::move(hook));
-}
-
-int ReportError(int kind, const QString &message, const char *sourceFile, int sourceLine)
+int ReportError(int kind, const QString &message)
 {
     struct Style
     {
@@ -88,14 +87,8 @@ int ReportError(int kind, const QString &message, const char *sourceFile, int so
                         : kind == ErrorKindError     ? Style{IdsErrorCaption, MB_ICONERROR | MB_OKCANCEL, true}
                         : kind == ErrorKindFatal     ? Style{IdsFatalError, MB_ICONERROR | MB_OK, true}
                                                      : Style{IdsErrorCaption, MB_ICONERROR | MB_OK, false};
-    ErrorBoxRequest request;
-    request.kind = kind;
-    request.text = style.askForLog ? message + LoadResString(IdsSendLogFileRequest) : message;
-    request.caption = LoadResString(style.captionId);
-    request.flags = style.flags;
-    request.sourceFile = sourceFile;
-    request.sourceLine = sourceLine;
-    return ErrorBoxSlot().Call(request);
+    return ShowMessageBox(style.askForLog ? message + LoadResString(IdsSendLogFileRequest) : message,
+                          LoadResString(style.captionId), style.flags);
 }
 
 HookSlot<WaitCursorHook> &WaitCursorSlot()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HookSlot.h"
+#include "resources/StringIds.h"
 
 #include <QString>
 
@@ -38,17 +39,37 @@ enum MessageBoxResult : int {
     IDNO = 7,
 };
 
-// (text, caption, flags) -> one of MessageBoxResult. An empty caption asks
-// for the application's own title.
-using MessageBoxHook = std::function<int(const QString &text, const QString &caption, unsigned flags)>;
+// One message box, as the hook is given it.
+struct MessageBoxRequest
+{
+    // The string the text was built from, so that a test can tell the boxes
+    // apart and script their answers by it; StringId{} for a text that is
+    // not one string's.
+    StringId stringId{};
+    QString text;
+    // Empty: the application's own title.
+    QString caption;
+    unsigned flags = MB_OK;
+};
+
+// (box) -> one of MessageBoxResult. The application's box has the normal
+// pointer over it even while a wait cursor is up.
+using MessageBoxHook = std::function<int(const MessageBoxRequest &box)>;
 
 // Installs `hook`; an empty function restores the default (stderr), which
 // answers with the cautious button: Cancel, No or Abort when offered, else OK.
 void SetMessageBoxHook(MessageBoxHook hook);
 HookSlot<MessageBoxHook> &MessageBoxSlot();
 
-// Shows a message box through the installed hook.
+// A box whose answer the caller waits for. On a worker the box is shown on
+// the UI thread while the worker waits, so only a worker that nobody joins
+// meanwhile may ask (a device job).
 int ShowMessageBox(const QString &text, const QString &caption = {}, unsigned flags = MB_OK);
+// The same, under the program's name, for a text built from the string
+// `stringId` (a format filled in, a line added to it).
+int ShowMessageBox(StringId stringId, const QString &text, unsigned flags);
+// The same for the string `stringId` as it stands.
+int ShowMessageBox(StringId stringId, unsigned flags = MB_OK);
 
 // A notice whose answer nobody waits for. On the UI thread (or without an
 // application object) it is shown at once; from any other thread it is
@@ -57,7 +78,7 @@ int ShowMessageBox(const QString &text, const QString &caption = {}, unsigned fl
 // thread that waits for the worker.
 void PostMessageBox(const QString &text, const QString &caption = {}, unsigned flags = MB_OK);
 
-// Kinds of the error box.
+// Kinds of an unhandled failure.
 enum ErrorKind : int {
     ErrorKindInformation = 0,
     ErrorKindWarning = 1,
@@ -65,29 +86,11 @@ enum ErrorKind : int {
     ErrorKindFatal = 3,
 };
 
-// What the error box is given besides its text and caption: the kind and
-// the reporting source position (which the box itself does not show).
-struct ErrorBoxRequest
-{
-    int kind = ErrorKindError;
-    QString text;
-    QString caption;
-    unsigned flags = MB_OK;
-    const char *sourceFile = nullptr;
-    int sourceLine = 0;
-};
-
-// The default error-box hook shows `text` and `caption` with `flags` through
-// the message-box hook.
-using ErrorBoxHook = std::function<int(const ErrorBoxRequest &request)>;
-void SetErrorBoxHook(ErrorBoxHook hook);
-HookSlot<ErrorBoxHook> &ErrorBoxSlot();
-
-// Reports an unhandled failure: start-up and the device thread end up here.
-// The caption follows the kind ("Information", "Warning", "Error", "Fatal
-// Error"); errors and fatal errors get the request to send the log appended.
-// Returns the box's result.
-int ReportError(int kind, const QString &message, const char *sourceFile = nullptr, int sourceLine = 0);
+// Reports an unhandled failure (start-up, the device thread's last catch)
+// through ShowMessageBox. The caption follows the kind ("Information",
+// "Warning", "Error", "Fatal Error"); errors and fatal errors get the request
+// to send the log appended. Returns the box's result.
+int ReportError(int kind, const QString &message);
 
 // Shows (true) or takes back (false) the wait cursor while a blocking call
 // runs on the UI thread. Calls nest: every true is followed by one false.

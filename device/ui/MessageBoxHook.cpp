@@ -55,6 +55,31 @@ int CautiousAnswer(const std::vector<SButton> &buttons)
     return IDOK;
 }
 
+// The normal pointer over a box shown while a wait cursor is up (work that
+// stops to ask or to tell): the user has to see where to click. A box shown
+// without one keeps the pointers its own parts ask for.
+class CNormalPointerOverBox
+{
+public:
+    CNormalPointerOverBox() : m_busy(QApplication::overrideCursor() != nullptr)
+    {
+        if (m_busy) {
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+        }
+    }
+    ~CNormalPointerOverBox()
+    {
+        if (m_busy) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    CNormalPointerOverBox(const CNormalPointerOverBox &) = delete;
+    CNormalPointerOverBox &operator=(const CNormalPointerOverBox &) = delete;
+
+private:
+    const bool m_busy;
+};
+
 } // namespace
 
 int ShowQtMessageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags)
@@ -70,6 +95,7 @@ int ShowQtMessageBox(QWidget *parent, const QString &text, const QString &captio
     }
     box.setStandardButtons(set);
     box.setDefaultButton(buttons.front().qt);
+    const CNormalPointerOverBox pointer;
     const int answer = box.exec();
     for (const SButton &button : buttons) {
         if (answer == button.qt) {
@@ -81,18 +107,20 @@ int ShowQtMessageBox(QWidget *parent, const QString &text, const QString &captio
 
 void InstallMessageBoxHook(std::function<QWidget *()> owner)
 {
-    SetMessageBoxHook([owner](const QString &text, const QString &caption, unsigned flags) {
-        const auto show = [&] { return ShowQtMessageBox(owner ? owner() : nullptr, text, caption, flags); };
+    SetMessageBoxHook([owner](const MessageBoxRequest &request) {
+        const auto show = [&] {
+            return ShowQtMessageBox(owner ? owner() : nullptr, request.text, request.caption, request.flags);
+        };
         QCoreApplication *app = QCoreApplication::instance();
         if (qobject_cast<QApplication *>(app) == nullptr) {
-            return CautiousAnswer(ButtonsOf(flags)); // no windows to show it in
+            return CautiousAnswer(ButtonsOf(request.flags)); // no windows to show it in
         }
         if (QThread::currentThread() == app->thread()) {
             return show();
         }
         // The worker waits for the user's answer, as it would for a box of
         // its own.
-        int answer = CautiousAnswer(ButtonsOf(flags));
+        int answer = CautiousAnswer(ButtonsOf(request.flags));
         QMetaObject::invokeMethod(
             app, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
         return answer;

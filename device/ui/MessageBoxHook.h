@@ -12,7 +12,8 @@ class QWidget;
 // until the user has answered.
 void InstallMessageBoxHook(std::function<QWidget *()> owner = {});
 
-// Shows the box on the calling thread, which must be the UI thread. Closing
-// it without a button (Escape, the window's close) gives the cautious
-// answer: Cancel, No or Abort when offered, else OK.
+// Shows the box on the calling thread, which must be the UI thread, with the
+// normal pointer over it while a wait cursor is up. Closing it without a
+// button (Escape, the window's close) gives the cautious answer: Cancel, No
+// or Abort when offered, else OK.
 int ShowQtMessageBox(QWidget *parent, const QString &text, const QString &caption, unsigned flags);

@@ -2,7 +2,6 @@
 
 #include "data/SafeSave.h"
 #include "export/ui/ExportCsvDialog.h"
-#include "export/ui/ExportCursor.h"
 #include "export/ui/ExportFailure.h"
 #include "platform/FileException.h"
 #include "platform/ShellOpen.h"
@@ -160,7 +159,7 @@ int CCsvExportCommand::RunInteractive(QWidget *parent)
 
 void CCsvExportCommand::Run(const TCsvExportOptions &options)
 {
-    const CExportBusyCursor busy;
+    const CWaitCursorScope busy;
     m_written.clear();
     m_tooLarge.clear();
     m_source.SetProgress(0, LoadResString(IdsPleaseWaitWhilePreparing));
@@ -178,12 +177,14 @@ void CCsvExportCommand::Run(const TCsvExportOptions &options)
         outOfMemory = true; // a text longer than a string can hold
     }
     if (!m_tooLarge.isEmpty()) {
-        ShowExportMessage(FormatTableText(IdsCouldNotExportedIts, {m_tooLarge.join(QStringLiteral(", "))}),
-                          MB_OK | MB_ICONWARNING);
+        ShowMessageBox(IdsCouldNotExportedIts,
+                       FormatTableText(IdsCouldNotExportedIts, {m_tooLarge.join(QStringLiteral(", "))}),
+                       MB_OK | MB_ICONWARNING);
     }
     if (outOfMemory) {
         // Stop, open nothing; the files already written stay.
-        ShowExportMessage(FormatTableText(IdsThereNotEnoughMemory, {m_current}), MB_OK | MB_ICONERROR);
+        ShowMessageBox(IdsThereNotEnoughMemory, FormatTableText(IdsThereNotEnoughMemory, {m_current}),
+                       MB_OK | MB_ICONERROR);
         return;
     }
     m_source.SetProgress(1000, {});

@@ -1,7 +1,5 @@
 #include "export/ui/DxfExportCommand.h"
 
-#include "data/DocumentHooks.h"
-#include "export/ui/ExportCursor.h"
 #include "export/ui/ExportFailure.h"
 #include "export/ui/SeriesDxf.h"
 #include "platform/FileException.h"
@@ -15,8 +13,7 @@ namespace {
 
 void Tell(StringId id, const QString &text, unsigned flags)
 {
-    const CNormalCursorScope normal;
-    DocumentUi::Message(id, text, flags);
+    ShowMessageBox(id, text, flags);
 }
 
 void Tell(StringId id)
@@ -112,7 +109,7 @@ void CDxfExportCommand::Write(const std::vector<int> &taken, const QString &chos
     QStringList failures;
     QStringList tooLarge;
     {
-        const CExportBusyCursor busy;
+        const CWaitCursorScope busy;
         const int n = static_cast<int>(taken.size());
         const QStringList paths = FileNames(chosenPath, n);
         m_source.SetProgress(0, LoadResString(IdsPleaseWaitWhilePreparing));

@@ -1,6 +1,5 @@
 #include "export/ui/ExportFailure.h"
 
-#include "export/ui/ExportCursor.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
@@ -13,5 +12,5 @@ QString ExportFailureText(const QString &path, const FileException &failure)
 
 int ShowExportFailure(const QString &path, const FileException &failure, unsigned buttons)
 {
-    return ShowExportMessage(ExportFailureText(path, failure), buttons | MB_ICONERROR);
+    return ShowMessageBox(IdsFailedExportData, ExportFailureText(path, failure), buttons | MB_ICONERROR);
 }

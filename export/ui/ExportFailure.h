@@ -8,6 +8,6 @@ class FileException;
 // the system's reason on a line of its own.
 QString ExportFailureText(const QString &path, const FileException &failure);
 
-// Shows that text with the error icon, with the normal cursor over the box;
-// returns the answer of the message box.
+// Shows that text with the error icon; returns the answer of the message
+// box.
 int ShowExportFailure(const QString &path, const FileException &failure, unsigned buttons);

@@ -4,7 +4,6 @@
 #include "export/ImageEncoder.h"
 #include "export/RgbImage.h"
 #include "export/ui/ExportBmpDialog.h"
-#include "export/ui/ExportCursor.h"
 #include "export/ui/ExportFailure.h"
 #include "platform/FileException.h"
 #include "platform/ShellOpen.h"
@@ -39,7 +38,7 @@ QString WithPath(StringId id, const QString &path)
 
 void ShowError(StringId id)
 {
-    ShowExportMessage(LoadResString(id), MB_OK | MB_ICONERROR);
+    ShowMessageBox(id, MB_OK | MB_ICONERROR);
 }
 
 int Share(int part, std::int64_t done, std::int64_t count)
@@ -164,7 +163,7 @@ void CGraphicExportCommand::LayOut(const TGraphicExportOptions &options, int onl
 
 void CGraphicExportCommand::Run(const TGraphicExportOptions &options)
 {
-    const CExportBusyCursor busy;
+    const CWaitCursorScope busy;
     m_written.clear();
     const bool wasModified = m_grid.IsDocumentModified();
     m_grid.SetEnabled(false);
@@ -295,9 +294,10 @@ void CGraphicExportCommand::DataOnlyLoop(const TGraphicExportOptions &options)
         }
     }
     if (!skipped.isEmpty()) {
-        ShowExportMessage(LoadResString(IdsEncodingGraphicFileFailed) + QStringLiteral("\n\n") +
-                              skipped.join(QStringLiteral("\n")),
-                          MB_OK | MB_ICONERROR);
+        ShowMessageBox(IdsEncodingGraphicFileFailed,
+                       LoadResString(IdsEncodingGraphicFileFailed) + QStringLiteral("\n\n") +
+                           skipped.join(QStringLiteral("\n")),
+                       MB_OK | MB_ICONERROR);
     }
 }
 

@@ -48,7 +48,6 @@ protected:
 struct KeptApplicationHooks
 {
     HookSlot<MessageBoxHook>::Scoped messageBox = MessageBoxSlot().Keep();
-    HookSlot<ErrorBoxHook>::Scoped errorBox = ErrorBoxSlot().Keep();
     HookSlot<WaitCursorHook>::Scoped waitCursor = WaitCursorSlot().Keep();
     HookSlot<OpenUrlHook>::Scoped openUrl = OpenUrlSlot().Keep();
     HookSlot<HelpPageHook>::Scoped helpPage = HelpPageSlot().Keep();

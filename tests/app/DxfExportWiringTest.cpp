@@ -1,10 +1,10 @@
 #include "app/AppHooks.h"
 #include "app/DxfExportWiring.h"
-#include "data/DocumentHooks.h"
 #include "export/ui/DxfExportCommand.h"
 #include "grid/GridCellDetailGripper.h"
 #include "grid/GridCtrl.h"
 #include "grid/TabGrid.h"
+#include "platform/UiHooks.h"
 #include "tests/app/AppFixture.h"
 #include "tests/export_ui/SaveQuestionUser.h"
 #include "tests/grid/ListFixture.h"
@@ -30,12 +30,10 @@ TEST(DxfExportWiring, ExportCommandOfThePageWritesTheCorrosionSeriesAndOpensItsR
 
     const QString path = KvTest::NewTempFolder(QStringLiteral("wiring")) + QStringLiteral("/Wall.dxf");
     std::vector<StringId> shown;
-    DocumentHooks hooks;
-    hooks.message = [&](StringId id, const QString &, unsigned) {
-        shown.push_back(id);
+    const auto boxes = MessageBoxSlot().Override([&](const MessageBoxRequest &box) {
+        shown.push_back(box.stringId);
         return 1;
-    };
-    const auto scripted = DocumentHooksSlot().Override(std::move(hooks));
+    });
     const auto chooser =
         CDxfExportCommand::FileDialogSlot().Override([&](QWidget *, const TWrittenFiles &) { return path; });
 

@@ -986,8 +986,8 @@ TEST_F(MainFrameTest, IdlePassesAskOnlyWhetherTheClipboardOffersSeries)
         ++questions;
         return ask(type);
     };
-    hooks.message = [](StringId, const QString &, unsigned) { return IDOK; };
     SetDocumentHooks(std::move(hooks));
+    SetMessageBoxHook([](const MessageBoxRequest &) { return IDOK; });
 
     // One series of another instance, followed by 20 MiB.
     QByteArray entry;

@@ -8,6 +8,7 @@
 #include "platform/SettingsGlobals.h"
 #include "platform/UiHooks.h"
 #include "tests/data/ProjectTestSupport.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "views/Kardo6Scheme.h"
 
 #include <QAction>
@@ -111,18 +112,17 @@ TEST_F(RezuAppTest, DateTimeFormatChoosesThePictures)
 
 TEST_F(RezuAppTest, AnExceptionWhileStartingIsAFatalErrorAndEndsTheStart)
 {
-    std::vector<ErrorBoxRequest> boxes;
+    std::vector<KvTest::MessageBoxRecorder::Box> boxes;
     auto app = MakeApp();
     {
-        const auto recordBoxes = ErrorBoxSlot().Override([&boxes](const ErrorBoxRequest &r) {
-            boxes.push_back(r);
-            return IDOK;
-        });
+        const KvTest::MessageBoxRecorder recorder;
         app->startDeviceLayer = [] { throw std::runtime_error("no lock"); };
         EXPECT_FALSE(app->InitInstance());
+        boxes = recorder.Boxes();
     }
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, ErrorKindFatal);
+    EXPECT_EQ(boxes[0].caption, LoadResString(IdsFatalError));
+    EXPECT_EQ(boxes[0].flags, unsigned(MB_ICONERROR | MB_OK));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("'no lock'"))) << boxes[0].text.toStdString();
     EXPECT_EQ(app->MainWindow(), nullptr);
 }

@@ -31,16 +31,6 @@ using namespace ProjectTest;
 
 namespace {
 
-// The message wrappers take a text's name; a number does not compile.
-template <typename T>
-constexpr bool ShowsText = requires(T id)
-{
-    DocumentUi::Error(id);
-    DocumentUi::Message(id, QString(), 0u);
-};
-static_assert(ShowsText<StringId>);
-static_assert(!ShowsText<int> && !ShowsText<unsigned>);
-
 class ProjectFiles : public StreamLayerTest
 {
 protected:
@@ -358,13 +348,13 @@ int SaveOntoReadOnly(const QStringList &arguments)
         // No to the second.
         QJsonArray ids, texts, flags;
         int offers = 0;
+        SetMessageBoxHook([&](const MessageBoxRequest &box) {
+            ids.append(ToNumber(box.stringId));
+            texts.append(box.text);
+            flags.append(int(box.flags));
+            return (box.flags & MB_TYPEMASK) == MB_YESNO && offers++ == 0 ? IDYES : IDNO;
+        });
         DocumentHooks hooks = GetDocumentHooks();
-        hooks.message = [&](StringId id, const QString &text, unsigned f) {
-            ids.append(ToNumber(id));
-            texts.append(text);
-            flags.append(int(f));
-            return (f & MB_TYPEMASK) == MB_YESNO && offers++ == 0 ? IDYES : IDNO;
-        };
         hooks.saveFileDialog = [&](const QString &, const QString &, const QString &) { return missing; };
         SetDocumentHooks(hooks);
         doc.SetModified();

@@ -65,7 +65,9 @@ inline QStringList FilesBelow(const QString &folder)
 class CScriptedUser
 {
 public:
-    CScriptedUser() : m_installed(DocumentHooksSlot().Override(Script())) {}
+    CScriptedUser() : m_installed(DocumentHooksSlot().Override(Script())), m_boxes(MessageBoxSlot().Override(Boxes()))
+    {
+    }
     CScriptedUser(const CScriptedUser &) = delete;
     CScriptedUser &operator=(const CScriptedUser &) = delete;
 
@@ -91,14 +93,18 @@ private:
         return next;
     }
 
+    MessageBoxHook Boxes()
+    {
+        return [this](const MessageBoxRequest &box) {
+            messages.push_back(box.stringId);
+            texts.push_back(box.text);
+            return (box.flags & MB_TYPEMASK) == MB_YESNOCANCEL ? answer : IDOK;
+        };
+    }
+
     DocumentHooks Script()
     {
         DocumentHooks hooks;
-        hooks.message = [this](StringId id, const QString &text, unsigned flags) {
-            messages.push_back(id);
-            texts.push_back(text);
-            return (flags & MB_TYPEMASK) == MB_YESNOCANCEL ? answer : IDOK;
-        };
         hooks.openFileDialog = [this](const QString &name, const QString &, const QString &) {
             openDialogNames.push_back(name);
             // The dialog is modal: whatever the document asked before it
@@ -123,6 +129,7 @@ private:
     }
 
     HookSlot<DocumentHooks>::Scoped m_installed;
+    HookSlot<MessageBoxHook>::Scoped m_boxes;
 };
 
 using KvTest::CFailingFileStream;

@@ -53,10 +53,9 @@ class ScriptedBoxes
 {
 public:
     explicit ScriptedBoxes(std::deque<int> answers = {})
-        : m_answers(std::move(answers)),
-          m_installed(MessageBoxSlot().Override([this](const QString &text, const QString &, unsigned flags) {
-              texts << text;
-              this->flags.push_back(flags);
+        : m_answers(std::move(answers)), m_installed(MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
+              texts << box.text;
+              flags.push_back(box.flags);
               if (m_answers.empty()) {
                   return int(IDCANCEL);
               }

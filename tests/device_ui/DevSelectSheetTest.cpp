@@ -234,9 +234,9 @@ TEST_F(WizardTest, NothingFoundAsksToRetryAndSearchesAgain)
     // Nothing listens at this address.
     const QString address = KvTest::LoopbackAddress(82);
     std::vector<QString> questions;
-    const auto askTwice = MessageBoxSlot().Override([&](const QString &text, const QString &, unsigned flags) {
-        EXPECT_EQ(flags, unsigned(MB_RETRYCANCEL | MB_ICONQUESTION));
-        questions.push_back(text);
+    const auto askTwice = MessageBoxSlot().Override([&](const MessageBoxRequest &box) {
+        EXPECT_EQ(box.flags, unsigned(MB_RETRYCANCEL | MB_ICONQUESTION));
+        questions.push_back(box.text);
         return questions.size() == 1 ? IDRETRY : IDCANCEL;
     });
     CDevSelectSheet sheet(IdsSelectConnectDevice, nullptr, 2, 0);

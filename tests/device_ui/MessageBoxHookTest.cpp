@@ -95,6 +95,37 @@ TEST_F(MessageBoxHookTest, AnEmptyCaptionNamesTheProgram)
     EXPECT_EQ(seen.parent, nullptr);
 }
 
+TEST_F(MessageBoxHookTest, ABoxShownUnderAWaitCursorHasTheNormalPointerOverIt)
+{
+    const auto pointer = [] {
+        const QCursor *cursor = QApplication::overrideCursor();
+        return cursor == nullptr                    ? "own"
+               : cursor->shape() == Qt::WaitCursor  ? "wait"
+               : cursor->shape() == Qt::ArrowCursor ? "normal"
+                                                    : "other";
+    };
+    InstallMessageBoxHook();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string overBox;
+    RunWhenShown<QMessageBox>([&](QMessageBox *box) {
+        overBox = pointer();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("Could not write the file.")), IDOK);
+    EXPECT_EQ(overBox, "normal");
+    EXPECT_STREQ(pointer(), "wait") << "the work goes on under its wait cursor";
+    QApplication::restoreOverrideCursor();
+
+    // Without a wait cursor the box keeps the pointers its parts ask for.
+    RunWhenShown<QMessageBox>([&](QMessageBox *box) {
+        overBox = pointer();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("Done.")), IDOK);
+    EXPECT_EQ(overBox, "own");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(MessageBoxHookTest, TheDeviceWizardIsOwnedByAndCentredOverTheOwnerWindow)
 {
     QWidget owner;

@@ -31,9 +31,8 @@ class ScriptedBoxes
 {
 public:
     explicit ScriptedBoxes(std::deque<int> answers)
-        : m_answers(std::move(answers)),
-          m_installed(MessageBoxSlot().Override([this](const QString &text, const QString &, unsigned) {
-              texts << text;
+        : m_answers(std::move(answers)), m_installed(MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
+              texts << box.text;
               if (m_answers.empty()) {
                   return int(IDCANCEL);
               }

@@ -205,7 +205,7 @@ TEST_F(CsvExportCommandTest, RetryWritesTheSameSeriesOnceAbortStops)
     ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("Data2.csv")));
     int asked = 0;
     {
-        const auto retry = MessageBoxSlot().Override([&](const QString &, const QString &, unsigned) {
+        const auto retry = MessageBoxSlot().Override([&](const MessageBoxRequest &) {
             ++asked;
             QDir(dir).rmdir(QStringLiteral("Data2.csv"));
             return IDRETRY;

@@ -2,7 +2,6 @@
 #include "data/CorrosionParams.h"
 #include "data/CorrosionReading.h"
 #include "data/DeviceData.h"
-#include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "export/ui/DxfExportCommand.h"
 #include "export/ui/RowPairDxfSource.h"
@@ -39,7 +38,10 @@ class ScriptedUi
 {
 public:
     explicit ScriptedUi(QString chosen = {})
-        : m_installed(DocumentHooksSlot().Override(Script())),
+        : m_boxes(MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
+              shown.push_back({box.stringId, box.text});
+              return 1;
+          })),
           m_dialog(CDxfExportCommand::FileDialogSlot().Override([this, chosen](QWidget *, const TWrittenFiles &files) {
               dialogs.push_back(chosen.isEmpty() ? QStringList() : files(chosen));
               return chosen;
@@ -51,17 +53,7 @@ public:
     std::vector<QStringList> dialogs;
 
 private:
-    DocumentHooks Script()
-    {
-        DocumentHooks hooks;
-        hooks.message = [this](StringId id, const QString &text, unsigned) {
-            shown.push_back({id, text});
-            return 1;
-        };
-        return hooks;
-    }
-
-    HookSlot<DocumentHooks>::Scoped m_installed;
+    HookSlot<MessageBoxHook>::Scoped m_boxes;
     HookSlot<CDxfExportCommand::TFileDialogHook>::Scoped m_dialog;
 };
 

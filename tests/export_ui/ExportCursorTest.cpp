@@ -1,9 +1,11 @@
 // The exports show the busy cursor only while they work: every dialog and
-// message box they show has the normal pointer over it.
+// message box they show (the application's real box) has the normal pointer
+// over it.
 
 #include "data/CorrosionData.h"
 #include "data/DeviceData.h"
 #include "data/MeasSeries.h"
+#include "device/ui/MessageBoxHook.h"
 #include "export/ui/CsvExportCommand.h"
 #include "export/ui/DxfExportCommand.h"
 #include "export/ui/ExportBmpDialog.h"
@@ -20,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -48,10 +52,19 @@ protected:
             else
                 QApplication::restoreOverrideCursor();
         });
-        SetMessageBoxHook([this](const QString &text, const QString &, unsigned flags) {
-            seen << QStringLiteral("box %1: ").arg(text.left(20)) + QString::fromLatin1(Cursor());
-            return (flags & 0xF) == MB_ABORTRETRYIGNORE ? IDIGNORE : IDOK;
+        // The real box: each notes the pointer over it and is answered
+        // Ignore where offered, else OK.
+        InstallMessageBoxHook();
+        QObject::connect(&boxes, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) {
+                return;
+            }
+            seen << QStringLiteral("box %1: ").arg(box->text().left(20)) + QString::fromLatin1(Cursor());
+            QAbstractButton *ignore = box->button(QMessageBox::Ignore);
+            (ignore != nullptr ? ignore : box->button(QMessageBox::Ok))->click();
         });
+        boxes.start(10);
         auto series = std::make_unique<TMeasSeries>(TMeasSeries::KindCorrosion);
         series->name = QStringLiteral("Deck");
         auto reading = std::make_unique<TCorrosionReading>();
@@ -78,6 +91,7 @@ protected:
     CDeviceData folder;
     QString dir;
     QStringList seen;
+    QTimer boxes;
     const HookSlot<WaitCursorHook>::Scoped m_keptCursor = WaitCursorSlot().Keep();
     const HookSlot<MessageBoxHook>::Scoped m_keptBoxes = MessageBoxSlot().Keep();
     const HookSlot<CExportBmpDialog::TFileDialogHook>::Scoped m_keptBmpDialog =

@@ -4,6 +4,7 @@
 #include "grid/CorrMerge.h"
 #include "grid/CorrMergeDlg.h"
 #include "grid/SeriesTransport.h"
+#include "platform/UiHooks.h"
 
 #include "ListFixture.h"
 #include "MergeFixture.h"
@@ -34,12 +35,11 @@ struct MergeController : ::testing::Test
     std::vector<bool> previews;
     std::vector<StringId> messages;
     const HookSlot<DocumentHooks>::Scoped m_keptHooks = DocumentHooksSlot().Keep();
+    const HookSlot<MessageBoxHook>::Scoped m_boxes =
+        MessageBoxSlot().Override([this](const MessageBoxRequest &box) { return messages.push_back(box.stringId), 1; });
 
     void SetUp() override
     {
-        DocumentHooks hooks;
-        hooks.message = [this](StringId id, const QString &, unsigned) { return messages.push_back(id), 1; };
-        SetDocumentHooks(hooks);
         std::vector<std::unique_ptr<TMeasSeries>> series;
         series.push_back(KvTest::MergeSeries(u"North"_s, 3, 4));
         series.push_back(KvTest::MergeSeries(u"South"_s, 2, 4));

@@ -7,6 +7,7 @@
 #include "data/CorrosionParams.h"
 #include "data/DeviceData.h"
 #include "grid/GridCellSeries.h"
+#include "views/Zoom.h"
 #include "platform/StringTable.h"
 
 #include "ListFixture.h"
@@ -16,9 +17,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QHelpEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -26,6 +29,9 @@
 #include <QIcon>
 #include <QImage>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +67,45 @@ struct MergeWindow : ::testing::Test
         });
     }
 };
+
+// Settings in a folder of their own while it lives: no placement is stored.
+class FreshSettings
+{
+public:
+    FreshSettings() : m_previous(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", KvTest::NewTempFolder().toLocal8Bit());
+    }
+    ~FreshSettings() { qputenv("XDG_CONFIG_HOME", m_previous); }
+    FreshSettings(const FreshSettings &) = delete;
+    FreshSettings &operator=(const FreshSettings &) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
+// Puts the application font back when it goes.
+struct RestoreFont
+{
+    const QFont font = QApplication::font();
+    ~RestoreFont() { QApplication::setFont(font); }
+};
+
+// A point right of the window where its preview offers something to click
+// or a tip: what lies there cannot be reached. (-1, -1) when there is none.
+QPoint OfferedBeyondRightEdge(const CCorrMergeDlg &window)
+{
+    const int cellHeight = window.height() - CCorrMergeDlg::BandHeight;
+    for (int y = 0; window.Cell() != nullptr && y < cellHeight; y += 2) {
+        for (int x = window.width(); x < window.width() + 600; x += 2) {
+            CRect hot;
+            if (window.Cell()->HotSpots().HitTest(x, y) || window.Cell()->GetHotRect(x, y, &hot, nullptr, nullptr)) {
+                return {x, y};
+            }
+        }
+    }
+    return {-1, -1};
+}
 
 // Answers UM_MERGE_CLOSED with `answer` and remembers the wParams.
 class Owner : public QObject
@@ -207,62 +252,91 @@ TEST_F(MergeWindow, ShowsTheCurrentBufferAndSurvivesClicksAfterUndo)
 }
 
 // Opened for the first time, the window stands beside the main window
-// rather than over its list; where there is no room it leaves the owner's
-// upper left free.
+// rather than over its list; where there is no room for all of its preview
+// it leaves the owner's upper left free.
 TEST_F(MergeWindow, OpensBesideTheMainWindowWhereNothingIsStored)
 {
-    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", KvTest::NewTempFolder().toLocal8Bit());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int minimum = CGridCellSeries::MinimumWidth();
     QWidget main;
     main.move(area.topLeft());
-    main.resize(area.width() / 2 - 20, area.height() / 2);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     ASSERT_TRUE(Step(0, {}, {}));
     Owner owner;
-    {
+    // The room right of the main window: enough for the preview, and (on a
+    // narrow screen) most of the window's default width but not enough.
+    for (const int room : {minimum + 20, area.width() / 2 + 20}) {
+        SCOPED_TRACE(room);
+        FreshSettings settings;
+        main.resize(area.width() - room, area.height() / 2);
         CCorrMergeDlg window(session.CurrentPointer(), &owner, &main);
         window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_FALSE(window.frameGeometry().intersects(main.frameGeometry()));
+        EXPECT_EQ(window.frameGeometry().intersects(main.frameGeometry()), room < minimum);
         EXPECT_TRUE(area.contains(window.frameGeometry()));
+        EXPECT_GE(window.width(), minimum);
+        // Nor can the user make it narrower.
+        window.resize(minimum / 2, window.height());
+        EXPECT_EQ(window.width(), minimum);
     }
-    qputenv("XDG_CONFIG_HOME", previousConfig);
 
     const QRect screen(0, 0, 1920, 1040);
     struct Case
     {
         QRect owner;
+        int minimum;
+        QRect area;
         QRect placed;
     };
-    for (const Case &c : {Case{{0, 0, 960, 900}, {960, 0, 900, 700}},        // right of it
-                          Case{{1000, 100, 900, 900}, {100, 100, 900, 700}}, // left of it
-                          Case{{2, 2, 1060, 900}, {1062, 2, 858, 700}},      // right of it, narrowed
-                          Case{{600, 2, 1320, 900}, {0, 2, 600, 700}},       // left of it, narrowed
-                          Case{{0, 0, 1920, 1040}, {960, 64, 900, 700}}}) {  // over its lower right
-        EXPECT_EQ(CCorrMergeDlg::BesideOwner(c.owner, QSize(900, 700), screen), c.placed) << c.owner.x();
+    for (const Case &c : {
+             Case{{0, 0, 960, 900}, 500, screen, {960, 0, 900, 700}},         // right of it
+             Case{{1000, 100, 900, 900}, 500, screen, {100, 100, 900, 700}},  // left of it
+             Case{{2, 2, 1060, 900}, 500, screen, {1062, 2, 858, 700}},       // right of it, narrowed
+             Case{{600, 2, 1320, 900}, 500, screen, {0, 2, 600, 700}},        // left of it, narrowed
+             Case{{0, 0, 1920, 1040}, 500, screen, {960, 64, 900, 700}},      // over its lower right
+             Case{{2, 2, 1260, 900}, 700, screen, {632, 66, 900, 700}},       // too narrow a side
+             Case{{2, 2, 1260, 900}, 1000, screen, {632, 66, 1000, 700}},     // widened to the minimum
+             Case{{2, 2, 1060, 900}, 858, screen, {1062, 2, 858, 700}},       // narrowed to the minimum
+             Case{{0, 0, 300, 500}, 900, {0, 0, 800, 600}, {0, 0, 800, 600}}, // a screen narrower still
+         }) {
+        EXPECT_EQ(CCorrMergeDlg::BesideOwner(c.owner, QSize(900, 700), c.area, c.minimum), c.placed)
+            << c.owner.x() << " " << c.owner.width() << " " << c.minimum;
     }
 }
 
-// The merged series' texts grow with the user's font as the list's do.
+// The merged series' texts grow with the user's font as the list's do, and
+// the window with them to what the preview needs.
 TEST_F(MergeWindow, TheTextsFollowTheApplicationFont)
 {
+    // Series whose views have the picture buttons at the right edge.
+    for (int i = 0; i < 2; ++i) {
+        project.GetSeries(i)->Corrosion()->SetMeasurementMode(5);
+    }
     ASSERT_TRUE(Step(0, {}, {}));
     Owner owner;
-    const QFont original = QApplication::font();
-    QFont large = original;
+    CCorrMergeDlg window(session.CurrentPointer(), &owner);
+    window.resize(CGridCellSeries::MinimumWidth(), QGuiApplication::primaryScreen()->availableGeometry().height());
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int narrowest = window.width();
+
+    const RestoreFont restore;
+    QFont large = restore.font;
     large.setPointSizeF(14);
     QApplication::setFont(large);
-    CCorrMergeDlg window(session.CurrentPointer(), &owner);
-    window.resize(900, 700);
+    // Qt tells the widgets through posted events.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.width() > narrowest; }, 2000));
+    EXPECT_GE(window.width(), CGridCellSeries::MinimumWidth());
+    // The next step's cell takes the new font.
     window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
-    const bool exposed = QTest::qWaitForWindowExposed(&window);
     window.repaint();
-    QApplication::setFont(original);
-    ASSERT_TRUE(exposed);
     ASSERT_NE(window.Cell(), nullptr);
     EXPECT_NEAR(-window.Cell()->SharedFonts().normal.height, 12 * 14 / 9.0, 1.0);
+    EXPECT_EQ(OfferedBeyondRightEdge(window), QPoint(-1, -1));
+    if (qEnvironmentVariableIsSet("KV_VIEW_PNG")) {
+        window.grab().save(qEnvironmentVariable("KV_VIEW_PNG") + u"/merge-large-font.png"_s);
+    }
 }
 
 TEST_F(MergeWindow, LiveValuesGoIntoTheShownSeries)
@@ -366,4 +440,171 @@ TEST_F(MergeWindow, EachStepShowsTheMergedSeriesAtZoomOne)
     window.repaint();
     EXPECT_EQ(folder->GetZoomX(0), 1);
     EXPECT_EQ(folder->GetZoomY(0), 1);
+}
+
+namespace {
+
+// Where the window shows the control of hot-spot `code`; (-1, -1) when it
+// shows none.
+QPoint HotSpotAt(const CCorrMergeDlg &window, int code)
+{
+    // The picture buttons stand in the header above the view.
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < window.width(); ++x) {
+            int found = 0;
+            CRect area;
+            if (window.Cell()->HotSpots().HitTest(x, y, nullptr, &found, nullptr, &area) && found == code) {
+                return QPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2 + CCorrMergeDlg::BandHeight);
+            }
+        }
+    }
+    return {-1, -1};
+}
+
+// The middle of the zoom boxes of `zoom` as the window shows them.
+QPoint ZoomAt(const CCorrMergeDlg &window, const CZoom *zoom)
+{
+    QRect boxes;
+    for (int y = 0; zoom != nullptr && y < 200; ++y) {
+        for (int x = 0; x < window.width(); ++x) {
+            if (zoom->HitTest(x, y)) {
+                boxes |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return boxes.isNull() ? QPoint(-1, -1) : boxes.center() + QPoint(0, CCorrMergeDlg::BandHeight);
+}
+
+// What Qt does when the mouse rests at `at`: the tooltip event goes to the
+// widget under the mouse.
+void RestMouse(QWidget &window, QPoint at)
+{
+    QTest::mouseMove(&window, at);
+    const QPoint global = window.mapToGlobal(at);
+    QWidget *under = QApplication::widgetAt(global);
+    ASSERT_TRUE(under == &window || window.isAncestorOf(under)) << at.x() << "," << at.y();
+    QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(global), global);
+    QApplication::sendEvent(under, &help);
+}
+
+} // namespace
+
+// Every picture button of the merged series names what it does in a tip,
+// the list's tip; the tip goes when the mouse leaves the button or the
+// window, and at a click.
+TEST_F(MergeWindow, PictureButtonsShowTheirTipsWhereTheMouseRests)
+{
+    // Series as the instrument records them: their views have the buttons.
+    for (int i = 0; i < 2; ++i) {
+        project.GetSeries(i)->Corrosion()->SetMeasurementMode(5);
+    }
+    ASSERT_TRUE(Step(0, {}, {}));
+    ASSERT_TRUE(Step(1, u"0"_s, u"0.45"_s));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget elsewhere;
+    elsewhere.setGeometry(screen.left(), screen.bottom() - 60, 60, 60);
+    elsewhere.show();
+    // The first opening beside the main window, which on a narrow screen
+    // leaves less room than the window would take.
+    FreshSettings settings;
+    QWidget main;
+    main.setGeometry(screen.left(), screen.top(), screen.width() / 2 - 20, screen.height() / 2);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    CCorrMergeDlg window(session.CurrentPointer(), nullptr, &main);
+    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.repaint();
+    if (qEnvironmentVariableIsSet("KV_VIEW_PNG")) {
+        window.grab().save(qEnvironmentVariable("KV_VIEW_PNG") + u"/merge-beside-narrow.png"_s);
+    }
+    // Nothing the preview offers, its panels' links included, lies beyond
+    // the window's right edge.
+    ASSERT_NE(window.Cell(), nullptr);
+    EXPECT_EQ(OfferedBeyondRightEdge(window), QPoint(-1, -1)) << "a window " << window.width() << " wide";
+
+    struct Case
+    {
+        const char *name;
+        bool undone; // the series before the last step is shown
+        int view;
+        int zoom;
+        std::function<QPoint()> where;
+        StringId title;
+        StringId text;
+    };
+    const auto spot = [&](int code) { return [&window, code] { return HotSpotAt(window, code); }; };
+    const Case cases[] = {
+        {"undo", false, 0, 1, spot(46), IdsTipUndoMerge, IdsShowsMergedDataAs},
+        {"redo", true, 0, 1, spot(46), IdsTipRedoMerge, IdsShowsMergedDataWith},
+        {"zoom x", false, 0, 1, [&] { return ZoomAt(window, window.Cell()->ZoomX()); }, IdsTipZoomX,
+         IdsZoomFactorAlongLines},
+        {"zoom y", false, 0, 1, [&] { return ZoomAt(window, window.Cell()->ZoomY()); }, IdsTipZoomY,
+         IdsZoomFactorValuesClick},
+        {"zoom reset", false, 0, 2, spot(47), IdsTipResetZoom, IdsShowsWholeMeasurementAgain},
+        {"range", false, 3, 1, spot(48), IdsTipRange, IdsShowsEitherRangeReadings},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Undo and redo step between the two buffers of the last step.
+        const int marker = session.Current().GetSeries(0)->mergedDocument;
+        if ((marker == 0) != c.undone) {
+            ASSERT_TRUE(session.Switch(marker));
+        }
+        CDeviceData *folder = session.Current().GetCurrentFolder();
+        folder->SetCurrentView(0, c.view);
+        folder->SetZoomX(0, c.zoom);
+        window.repaint();
+        const QPoint at = c.where();
+        ASSERT_NE(at, QPoint(-1, -1));
+        ASSERT_TRUE(QRect(QPoint(), window.size()).contains(at));
+
+        QToolTip::hideText();
+        RestMouse(window, at);
+        ASSERT_TRUE(QToolTip::isVisible());
+        EXPECT_TRUE(QToolTip::text().contains(LoadResString(c.title).toHtmlEscaped()))
+            << QToolTip::text().toStdString();
+        EXPECT_TRUE(QToolTip::text().contains(LoadResString(c.text).toHtmlEscaped())) << QToolTip::text().toStdString();
+        if (qEnvironmentVariableIsSet("KV_VIEW_PNG") && c.view == 0 && c.zoom == 1) {
+            // The window with its tip, as the screen shows them.
+            QWidget *tip = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                tip = top->inherits("QTipLabel") && top->isVisible() ? top : tip;
+            }
+            ASSERT_NE(tip, nullptr);
+            const QRect tipArea(window.mapFromGlobal(tip->pos()), tip->size());
+            const QRect all = QRect(QPoint(), window.size()) | tipArea;
+            QImage shot(all.size(), QImage::Format_RGB32);
+            shot.fill(Qt::darkGray);
+            QPainter painter(&shot);
+            painter.drawPixmap(-all.topLeft(), window.grab());
+            painter.drawPixmap(tipArea.topLeft() - all.topLeft(), tip->grab());
+            painter.end();
+            shot.save(qEnvironmentVariable("KV_VIEW_PNG") + u"/merge-tip-%1.png"_s.arg(QLatin1String(c.name)));
+        }
+
+        // A move off the button, within the plot, ends the tip.
+        RestMouse(window, QPoint(at.x(), window.Cell()->ViewBottom() + CCorrMergeDlg::BandHeight - 40));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    }
+
+    // Leaving the window ends the tip; so does a click, and the tip stays
+    // away over whatever the click brought.
+    session.Current().GetCurrentFolder()->SetCurrentView(0, 0);
+    window.repaint();
+    const QPoint undo = HotSpotAt(window, 46);
+    RestMouse(window, undo);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTest::mouseMove(&elsewhere, QPoint(30, 30));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+
+    const QPoint zoomX = ZoomAt(window, window.Cell()->ZoomX());
+    RestMouse(window, zoomX);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, zoomX);
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_FALSE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1500));
+    QToolTip::hideText();
 }

@@ -3,6 +3,7 @@
 #include "data/DocumentHooks.h"
 #include "grid/CorrMerge.h"
 #include "grid/SeriesTransport.h"
+#include "platform/UiHooks.h"
 
 #include "ListFixture.h"
 #include "MergeFixture.h"
@@ -18,8 +19,8 @@ namespace {
 const QString MergedPath = QStringLiteral("\\Merged_Data\\");
 
 // A project whose current folder holds u"North"_s (2 x 4 readings) and
-// u"South"_s (1 x 4), with the document hooks recording messages and any use
-// of the clipboard.
+// u"South"_s (1 x 4), with the message boxes recorded by string id and any use
+// of the clipboard counted.
 struct MergeProject : ::testing::Test
 {
     CDeviceDoc project;
@@ -27,14 +28,14 @@ struct MergeProject : ::testing::Test
     std::vector<StringId> messages;
     int clipboardCalls = 0;
     const HookSlot<DocumentHooks>::Scoped m_keptHooks = DocumentHooksSlot().Keep();
+    const HookSlot<MessageBoxHook>::Scoped m_boxes = MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
+        messages.push_back(box.stringId);
+        return 1;
+    });
 
     void SetUp() override
     {
         DocumentHooks hooks;
-        hooks.message = [this](StringId id, const QString &, unsigned) {
-            messages.push_back(id);
-            return 1;
-        };
         hooks.setClipboardData = [this](const QString &, const QByteArray &) { return ++clipboardCalls, true; };
         hooks.clipboardData = [this](const QString &) { return ++clipboardCalls, std::optional<QByteArray>(); };
         SetDocumentHooks(hooks);

@@ -6,6 +6,7 @@
 #include "grid/GridCellSeries.h"
 #include "grid/GridCtrl.h"
 #include "grid/TabGrid.h"
+#include "platform/UiHooks.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -46,6 +47,10 @@ struct Page
     std::optional<std::int64_t> timeAnswer;
     std::vector<StringId> questions;
     int questionAnswer = IDYES;
+    HookSlot<MessageBoxHook>::Scoped boxes = MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
+        questions.push_back(box.stringId);
+        return questionAnswer;
+    });
     std::unique_ptr<ScopedDocumentHooks> hooks;
 
     explicit Page(std::vector<std::unique_ptr<TMeasSeries>> series = {})
@@ -70,10 +75,6 @@ struct Page
         h.adjustTime = [this](QObject *, std::uint64_t stamp) {
             timeDialogs.push_back(stamp);
             return timeAnswer;
-        };
-        h.message = [this](StringId id, const QString &, unsigned) {
-            questions.push_back(id);
-            return questionAnswer;
         };
         hooks = std::make_unique<ScopedDocumentHooks>(std::move(h));
         FillDocument(doc, std::move(series));

@@ -35,16 +35,13 @@ struct Page
     std::unique_ptr<CTabGrid> page;
     GridCtrl *grid = nullptr;
     std::vector<StringId> messages;
-    std::unique_ptr<ScopedDocumentHooks> hooks;
+    HookSlot<MessageBoxHook>::Scoped boxes = MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
+        messages.push_back(box.stringId);
+        return IDYES;
+    });
 
     explicit Page(int count, QSize size = QSize(900, 500))
     {
-        DocumentHooks h;
-        h.message = [this](StringId id, const QString &, unsigned) {
-            messages.push_back(id);
-            return IDYES;
-        };
-        hooks = std::make_unique<ScopedDocumentHooks>(std::move(h));
         std::vector<std::unique_ptr<TMeasSeries>> series;
         for (int i = 0; i < count; ++i) {
             series.push_back(CoverSeries(u"s%1"_s.arg(i)));

@@ -6,7 +6,6 @@
 #include "ListFixture.h"
 
 #include "../data/DocTestSupport.h"
-#include "data/DocumentHooks.h"
 #include "platform/UiHooks.h"
 #include "grid/TabGrid.h"
 #include "platform/StringTable.h"
@@ -67,17 +66,14 @@ struct PrintedList
 {
     CDeviceDoc doc;
     std::vector<std::pair<StringId, QString>> messages;
-    std::unique_ptr<ScopedDocumentHooks> hooks;
+    HookSlot<MessageBoxHook>::Scoped boxes = MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
+        messages.emplace_back(box.stringId, box.text);
+        return IDOK;
+    });
     std::unique_ptr<CTabGrid> page;
 
     explicit PrintedList(int seriesCount = 2)
     {
-        DocumentHooks h;
-        h.message = [this](StringId id, const QString &text, unsigned) {
-            messages.emplace_back(id, text);
-            return IDOK;
-        };
-        hooks = std::make_unique<ScopedDocumentHooks>(std::move(h));
         std::vector<std::unique_ptr<TMeasSeries>> series;
         for (int k = 0; k < seriesCount; ++k) {
             series.push_back(CoverSeries(k == 0 ? u"North"_s : k == 1 ? u"South"_s : u"Row %1"_s.arg(k)));

@@ -57,6 +57,10 @@ struct ShownList
     CDeviceDoc doc;
     QByteArray clipboard;
     std::vector<std::pair<StringId, QString>> messages;
+    HookSlot<MessageBoxHook>::Scoped boxes = MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
+        messages.emplace_back(box.stringId, box.text);
+        return IDOK;
+    });
     std::unique_ptr<ScopedDocumentHooks> hooks;
     std::unique_ptr<CTabGrid> page;
     GridCtrl *grid = nullptr;
@@ -70,10 +74,6 @@ struct ShownList
         };
         h.clipboardData = [this](const QString &) -> std::optional<QByteArray> {
             return clipboard.isEmpty() ? std::nullopt : std::optional<QByteArray>(clipboard);
-        };
-        h.message = [this](StringId id, const QString &text, unsigned) {
-            messages.emplace_back(id, text);
-            return IDOK;
         };
         hooks = std::make_unique<ScopedDocumentHooks>(std::move(h));
         InstallListDialogs();

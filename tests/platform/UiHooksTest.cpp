@@ -3,6 +3,21 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// A box built from a string takes the string's name; a number does not
+// compile.
+template <typename T>
+constexpr bool ShowsText = requires(T id)
+{
+    ShowMessageBox(id);
+    ShowMessageBox(id, QString(), 0u);
+};
+static_assert(ShowsText<StringId>);
+static_assert(!ShowsText<int> && !ShowsText<unsigned>);
+
+} // namespace
+
 TEST(ReportError, CaptionButtonsAndTextFollowTheKind)
 {
     const QString appendix = QStringLiteral("\r\n\r\nPlease send the log file to Zevrak SA and describe the error.\r\n"
@@ -22,27 +37,13 @@ TEST(ReportError, CaptionButtonsAndTextFollowTheKind)
     };
     for (const auto &c : cases) {
         KvTest::MessageBoxRecorder boxes(IDCANCEL);
-        EXPECT_EQ(ReportError(c.kind, QStringLiteral("Boom"), __FILE__, __LINE__), IDCANCEL);
+        EXPECT_EQ(ReportError(c.kind, QStringLiteral("Boom")), IDCANCEL);
         const auto shown = boxes.Boxes();
         ASSERT_EQ(shown.size(), 1u) << c.kind;
         EXPECT_EQ(shown[0].caption, QString::fromLatin1(c.caption)) << c.kind;
         EXPECT_EQ(shown[0].flags, c.flags) << c.kind;
         EXPECT_EQ(shown[0].text, QStringLiteral("Boom") + (c.appended ? appendix : QString())) << c.kind;
     }
-}
-
-TEST(ReportError, TheErrorBoxHookSeesKindAndSource)
-{
-    ErrorBoxRequest seen;
-    const auto record = ErrorBoxSlot().Override([&seen](const ErrorBoxRequest &r) {
-        seen = r;
-        return IDOK;
-    });
-    const int line = __LINE__ + 1;
-    EXPECT_EQ(ReportError(ErrorKindFatal, QStringLiteral("x"), __FILE__, line), IDOK);
-    EXPECT_EQ(seen.kind, ErrorKindFatal);
-    EXPECT_STREQ(seen.sourceFile, __FILE__);
-    EXPECT_EQ(seen.sourceLine, line);
 }
 
 TEST(ShowMessageBox, DefaultAnswersWithTheCautiousButton)

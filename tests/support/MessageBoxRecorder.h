@@ -14,20 +14,14 @@ namespace KvTest {
 class MessageBoxRecorder
 {
 public:
-    struct Box
-    {
-        QString text;
-        QString caption;
-        unsigned flags = 0;
-    };
+    using Box = MessageBoxRequest;
 
     explicit MessageBoxRecorder(int answer = IDOK)
-        : m_installed(
-              MessageBoxSlot().Override([this, answer](const QString &text, const QString &caption, unsigned flags) {
-                  std::lock_guard lock(m_mutex);
-                  m_boxes.push_back({text, caption, flags});
-                  return answer;
-              }))
+        : m_installed(MessageBoxSlot().Override([this, answer](const MessageBoxRequest &box) {
+              std::lock_guard lock(m_mutex);
+              m_boxes.push_back(box);
+              return answer;
+          }))
     {
     }
     MessageBoxRecorder(const MessageBoxRecorder &) = delete;

@@ -242,11 +242,11 @@ TEST_F(FirmwareUpdateCheckTest, AFailedSettingsWriteNeverHoldsUpADisconnect)
     // The real hook, noting a box asked for on the check's own thread.
     std::atomic<bool> askedByWorker{false};
     const MessageBoxHook real = MessageBoxSlot().Get();
-    const auto spy = MessageBoxSlot().Override([&](const QString &text, const QString &caption, unsigned flags) {
+    const auto spy = MessageBoxSlot().Override([&](const MessageBoxRequest &box) {
         if (QThread::currentThread() != qApp->thread()) {
             askedByWorker = true;
         }
-        return real(text, caption, flags);
+        return real(box);
     });
     auto check = std::make_unique<CFirmwareUpdateCheck>(&sink, QString(), closed);
     check->Start(device.get(), UM_DEVICE_APP_VERSION, UM_DEVICE_OS_VERSION, 0);
