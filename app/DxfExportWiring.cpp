@@ -28,7 +28,7 @@ std::int64_t ExportDxf(CTabGrid &page)
         },
         [&progress](int position, const QString &text) { progress.Report(position, text); },
         [&progress] { progress.Close(); });
-    return CDxfExportCommand(source).RunInteractive();
+    return CDxfExportCommand(source).RunInteractive(&page);
 }
 
 } // namespace

@@ -119,22 +119,41 @@ bool CCsvExportCommand::SeriesText(int series, const TCsvExportOptions &options,
     return true;
 }
 
+QStringList CCsvExportCommand::FilesToWrite(const TCsvExportOptions &options) const
+{
+    switch (options.target) {
+    case TCsvExportOptions::OneFile: return {options.fileName};
+    case TCsvExportOptions::Clipboard: return {};
+    default: break;
+    }
+    QStringList files;
+    const auto count = static_cast<int>(TakenSeries(options.all).size());
+    for (int n = 1; n <= count; ++n) {
+        files << NumberedFileName(options.fileName, n);
+    }
+    return files;
+}
+
 int CCsvExportCommand::RunInteractive(QWidget *parent)
 {
     CExportCsvDialog dialog(QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings"), parent);
     dialog.SetFileName(LoadResString(IdsKardometerVadaData));
     dialog.SetDetailedDataCaption(LoadResString(IdsExportDetailedCoverData));
+    const auto optionsOf = [&dialog](const QString &fileName) {
+        TCsvExportOptions options;
+        options.target = dialog.GetTargetKind();
+        options.all = dialog.IsAllData();
+        options.detailed = dialog.IsDetailedData();
+        options.raw = dialog.IsRawData();
+        options.openAfterExport = dialog.IsOpenAfterExport();
+        options.fileName = fileName;
+        return options;
+    };
+    dialog.SetWrittenFiles([&](const QString &name) { return FilesToWrite(optionsOf(name)); });
     if (dialog.exec() != QDialog::Accepted) {
         return 1;
     }
-    TCsvExportOptions options;
-    options.target = dialog.GetTargetKind();
-    options.all = dialog.IsAllData();
-    options.detailed = dialog.IsDetailedData();
-    options.raw = dialog.IsRawData();
-    options.openAfterExport = dialog.IsOpenAfterExport();
-    options.fileName = dialog.GetFileName();
-    Run(options);
+    Run(optionsOf(dialog.GetFileName()));
     return 0;
 }
 

@@ -48,9 +48,15 @@ public:
     explicit CCsvExportCommand(ICsvExportSource &source) : m_source(source) {}
 
     void Run(const TCsvExportOptions &options);
-    // Asks for the options in the CSV export dialog, then runs. 1 when the
+    // Asks for the options in the CSV export dialog, whose save question
+    // asks about the files that will be written, then runs. 1 when the
     // dialog was cancelled, else 0.
     int RunInteractive(QWidget *parent);
+
+    // The files Run writes for `options`, in order: the chosen file, or a
+    // numbered file per series taken (at most: a series too large to be
+    // written leaves its number to the next), or none.
+    QStringList FilesToWrite(const TCsvExportOptions &options) const;
 
     // The files written, in order (also when they are not opened).
     const QStringList &WrittenFiles() const { return m_written; }

@@ -1,16 +1,11 @@
 #include "export/ui/DxfExportCommand.h"
 
-#include "data/DocumentHooks.h"
 #include "export/ui/ExportFailure.h"
-#include "export/ui/ExportStartFolder.h"
 #include "export/ui/SeriesDxf.h"
 #include "platform/FileException.h"
 #include "platform/StringTable.h"
 #include "platform/UiHooks.h"
 #include "resources/StringIds.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -24,6 +19,14 @@ void Tell(StringId id, const QString &text, unsigned flags)
 void Tell(StringId id)
 {
     Tell(id, LoadResString(id), MB_OK);
+}
+
+// Any name is taken: the drawings get the extension in its place.
+QString ShowFileDialog(QWidget *parent, const TWrittenFiles &writtenFiles)
+{
+    return AskSaveFileName(
+        parent, QString(), QStringLiteral("dxf"), {QStringLiteral("DXF Files (*.dxf)")},
+        [](const QString &answer, int) { return answer; }, writtenFiles);
 }
 
 } // namespace
@@ -63,41 +66,33 @@ bool CDxfExportCommand::TakeSeries(std::vector<int> &taken)
     return true;
 }
 
-int CDxfExportCommand::RunInteractive()
+QStringList CDxfExportCommand::FileNames(const QString &chosenPath, int n)
+{
+    const QString base = BaseName(chosenPath);
+    QStringList files;
+    for (int k = 1; k <= n; ++k) {
+        files << FileName(base, k, n);
+    }
+    return files;
+}
+
+HookSlot<CDxfExportCommand::TFileDialogHook> &CDxfExportCommand::FileDialogSlot()
+{
+    static HookSlot<TFileDialogHook> slot(ShowFileDialog);
+    return slot;
+}
+
+int CDxfExportCommand::RunInteractive(QWidget *parent)
 {
     std::vector<int> taken;
     if (!TakeSeries(taken))
         return 0;
     m_source.OpenDetailRows(taken);
-    // A folder for a name: the question starts there with no name filled in.
-    QString chosen;
-    do {
-        chosen = DocumentUi::SaveFileDialog(ExportStartFolder(), QStringLiteral("DXF Files (*.dxf)|*.dxf||"),
-                                            QStringLiteral("dxf"));
-    } while (!chosen.isEmpty() && !MayReplace(chosen, static_cast<int>(taken.size())));
-    if (!chosen.isEmpty()) {
-        RememberExportFolder(chosen);
+    const int n = static_cast<int>(taken.size());
+    const QString chosen = FileDialogSlot().Call(parent, [n](const QString &name) { return FileNames(name, n); });
+    if (!chosen.isEmpty())
         Write(taken, chosen);
-    }
     return 0;
-}
-
-bool CDxfExportCommand::MayReplace(const QString &chosenPath, int n)
-{
-    // The save question asked about the chosen path; the drawings are
-    // written under names made from it, which it never saw.
-    const QString base = BaseName(chosenPath);
-    QStringList existing;
-    for (int k = 1; k <= n; ++k) {
-        const QString path = FileName(base, k, n);
-        const QFileInfo file(path);
-        if (path != chosenPath && file.exists() && !file.isDir())
-            existing << QDir::toNativeSeparators(path);
-    }
-    if (existing.isEmpty())
-        return true;
-    const StringId id = existing.size() == 1 ? IdsFileExistsReplace : IdsFilesExistReplace;
-    return ShowMessageBox(id, LoadResString(id).arg(existing.join(u'\n')), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 void CDxfExportCommand::Run(const QString &chosenPath)
@@ -115,12 +110,12 @@ void CDxfExportCommand::Write(const std::vector<int> &taken, const QString &chos
     QStringList tooLarge;
     {
         const CWaitCursorScope busy;
-        const QString base = BaseName(chosenPath);
         const int n = static_cast<int>(taken.size());
+        const QStringList paths = FileNames(chosenPath, n);
         m_source.SetProgress(0, LoadResString(IdsPleaseWaitWhilePreparing));
         for (int k = 1; k <= n; ++k) {
             m_source.SetProgress(static_cast<int>(std::lround(100.0 / n * k)), {});
-            const QString path = FileName(base, k, n);
+            const QString &path = paths[k - 1];
             FileException failure(FileException::None);
             const int result = m_source.BuildSeriesDxf(taken[static_cast<std::size_t>(k - 1)], path, failure);
             if (result == 0) {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "export/ui/SaveFileDialog.h"
+#include "platform/HookSlot.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class FileException;
+class QWidget;
 
 // What the DXF export command works on: the series of the current folder of
 // the measurement list, in list order, with the list's selection.
@@ -41,8 +46,10 @@ class CDxfExportCommand
 public:
     explicit CDxfExportCommand(IDxfExportSource &source) : m_source(source) {}
 
-    // Asks for the file name, then writes. 0 always, as the list's handler.
-    int RunInteractive();
+    // Asks for the file name, in a save question that asks about the
+    // drawings that will be written, then writes. 0 always, as the list's
+    // handler.
+    int RunInteractive(QWidget *parent = nullptr);
     // Writes the selected series under names built from `chosenPath`.
     void Run(const QString &chosenPath);
 
@@ -50,6 +57,15 @@ public:
     static QString BaseName(const QString &chosenPath);
     // The file of drawing k (from 1) of n.
     static QString FileName(const QString &base, int k, int n);
+    // The files of `n` drawings named after `chosenPath`, in order.
+    static QStringList FileNames(const QString &chosenPath, int n);
+
+    // Asks for the file to write, starting in the export folder with no
+    // name filled in: gets the files written under a name, returns the
+    // chosen path or an empty text after Cancel. Tests replace it; an empty
+    // function restores the file-save dialog.
+    using TFileDialogHook = std::function<QString(QWidget *parent, const TWrittenFiles &writtenFiles)>;
+    static HookSlot<TFileDialogHook> &FileDialogSlot();
 
     // The paths written and the paths that could not be written, in order.
     const QStringList &Written() const { return m_written; }
@@ -60,9 +76,6 @@ private:
     // command.
     bool TakeSeries(std::vector<int> &taken);
     void Write(const std::vector<int> &taken, const QString &chosenPath);
-    // Whether the drawings of `n` series named after `chosenPath` may be
-    // written: asks before replacing any file but the chosen one.
-    static bool MayReplace(const QString &chosenPath, int n);
 
     IDxfExportSource &m_source;
     QStringList m_written;

@@ -24,7 +24,8 @@ namespace {
 constexpr CExportBmpDialog::EFileType OfferedTypes[] = {CExportBmpDialog::Png, CExportBmpDialog::Bmp,
                                                         CExportBmpDialog::Tiff, CExportBmpDialog::Jpeg};
 
-CExportBmpDialog::TChosenFile ShowFileDialog(QWidget *parent, const QString &defaultName)
+CExportBmpDialog::TChosenFile ShowFileDialog(QWidget *parent, const QString &defaultName,
+                                             const TWrittenFiles &writtenFiles)
 {
     const QStringList filters{
         LoadResString(IdsPNGGraphicFileRecommended) + QStringLiteral(" (*.png)"),
@@ -44,9 +45,11 @@ CExportBmpDialog::TChosenFile ShowFileDialog(QWidget *parent, const QString &def
     int filter = -1;
     CExportBmpDialog::TChosenFile chosen;
     chosen.path = AskTypedSaveFileName(
-        parent, defaultName, filters, suffixes, &filter, [&](const QString &answer, int answerFilter) {
+        parent, defaultName, filters, suffixes, &filter,
+        [&](const QString &answer, int answerFilter) {
             return CExportBmpDialog::WrittenFile({answer, typeOfFilter(answerFilter)}).path;
-        });
+        },
+        writtenFiles);
     chosen.fileType = typeOfFilter(filter);
     return chosen;
 }
@@ -227,8 +230,8 @@ void CExportBmpDialog::Export()
         accept();
         return;
     }
-    const TChosenFile chosen =
-        FileDialogSlot().Call(this, m_fileName.isEmpty() ? LoadResString(IdsDodovoZavaGraphic) : m_fileName);
+    const TChosenFile chosen = FileDialogSlot().Call(
+        this, m_fileName.isEmpty() ? LoadResString(IdsDodovoZavaGraphic) : m_fileName, m_writtenFiles);
     if (chosen.path.isEmpty()) {
         return;
     }

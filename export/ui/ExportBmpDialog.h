@@ -1,11 +1,13 @@
 #pragma once
 
+#include "export/ui/SaveFileDialog.h"
 #include "platform/HookSlot.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class CExportTilePage;
 class QCheckBox;
@@ -67,10 +69,15 @@ public:
     // the type chosen decides and its suffix is added. An empty path when
     // the answer names no type ("All files" and an unknown suffix).
     static TChosenFile WrittenFile(const TChosenFile &answer);
-    // Asks for the file to write: gets the default name, returns the
-    // answer. Tests replace it; an empty function restores the file-save
-    // dialog.
-    using TFileDialogHook = std::function<TChosenFile(QWidget *parent, const QString &defaultName)>;
+    // The files the export writes under a chosen name with the choices made
+    // so far, for the save question to ask about; without it, the chosen
+    // file alone.
+    void SetWrittenFiles(TWrittenFiles files) { m_writtenFiles = std::move(files); }
+    // Asks for the file to write: gets the default name and the files
+    // written under a name, returns the answer. Tests replace it; an empty
+    // function restores the file-save dialog.
+    using TFileDialogHook =
+        std::function<TChosenFile(QWidget *parent, const QString &defaultName, const TWrittenFiles &writtenFiles)>;
     static void SetFileDialogHook(TFileDialogHook hook);
     static HookSlot<TFileDialogHook> &FileDialogSlot();
 
@@ -90,6 +97,7 @@ private:
 
     QString m_settingsKey;
     QString m_fileName;
+    TWrittenFiles m_writtenFiles;
     int m_fileType = Png;
     int m_source = TileHeadersAndDetails;
     int m_target = TileOneFile;

@@ -15,12 +15,13 @@
 
 namespace {
 
-QString ShowFileDialog(QWidget *parent, const QString &defaultName)
+QString ShowFileDialog(QWidget *parent, const QString &defaultName, const TWrittenFiles &writtenFiles)
 {
-    return AskSaveFileName(parent, defaultName, QStringLiteral("csv"),
-                           {LoadResString(IdsCSVCommaSeparatedValues) + QStringLiteral(" (*.csv)"),
-                            LoadResString(IdsAllFiles) + QStringLiteral(" (*)")},
-                           [](const QString &answer, int) { return CExportCsvDialog::WrittenFile(answer); });
+    return AskSaveFileName(
+        parent, defaultName, QStringLiteral("csv"),
+        {LoadResString(IdsCSVCommaSeparatedValues) + QStringLiteral(" (*.csv)"),
+         LoadResString(IdsAllFiles) + QStringLiteral(" (*)")},
+        [](const QString &answer, int) { return CExportCsvDialog::WrittenFile(answer); }, writtenFiles);
 }
 
 } // namespace
@@ -160,8 +161,8 @@ void CExportCsvDialog::Export()
         accept();
         return;
     }
-    const QString chosen =
-        FileDialogSlot().Call(this, m_fileName.isEmpty() ? LoadResString(IdsDodovoZavaData) : m_fileName);
+    const QString chosen = FileDialogSlot().Call(
+        this, m_fileName.isEmpty() ? LoadResString(IdsDodovoZavaData) : m_fileName, m_writtenFiles);
     if (chosen.isEmpty()) {
         return;
     }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "export/ui/SaveFileDialog.h"
 #include "platform/HookSlot.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class CExportTilePage;
 class QCheckBox;
@@ -41,10 +43,16 @@ public:
     // The file an answer writes: the answer when it ends in ".csv", else
     // empty (nothing is written).
     static QString WrittenFile(const QString &answer);
-    // Asks for the file to write: gets the default name, returns the chosen
-    // path or an empty text after Cancel. Tests replace it; an empty
-    // function restores the file-save dialog.
-    using TFileDialogHook = std::function<QString(QWidget *parent, const QString &defaultName)>;
+    // The files the export writes under a chosen name with the choices made
+    // so far, for the save question to ask about; without it, the chosen
+    // file alone.
+    void SetWrittenFiles(TWrittenFiles files) { m_writtenFiles = std::move(files); }
+    // Asks for the file to write: gets the default name and the files
+    // written under a name, returns the chosen path or an empty text after
+    // Cancel. Tests replace it; an empty function restores the file-save
+    // dialog.
+    using TFileDialogHook =
+        std::function<QString(QWidget *parent, const QString &defaultName, const TWrittenFiles &writtenFiles)>;
     static void SetFileDialogHook(TFileDialogHook hook);
     static HookSlot<TFileDialogHook> &FileDialogSlot();
 
@@ -65,6 +73,7 @@ private:
     QString m_settingsKey;
     QString m_fileName;
     QString m_detailedCaption;
+    TWrittenFiles m_writtenFiles;
     int m_target = TileOneFile;
     int m_selection = TileSelection;
     bool m_detailed = false;

@@ -101,21 +101,44 @@ QString CGraphicExportCommand::NumberedImageName(const QString &chosen, int n)
     return chosen.left(cut) + QString::number(n) + chosen.mid(cut);
 }
 
+QStringList CGraphicExportCommand::FilesToWrite(const TGraphicExportOptions &options) const
+{
+    if (options.target == TGraphicExportOptions::Clipboard) {
+        return {};
+    }
+    const bool dataOnly = options.source == TGraphicExportOptions::DataOnly;
+    if (!dataOnly && options.target == TGraphicExportOptions::OneFile) {
+        return {options.fileName};
+    }
+    QStringList files;
+    const int seriesCount = std::max(m_grid.RowCount(), 0) / 2;
+    for (int k = 0; k < seriesCount; ++k) {
+        if ((options.all || m_grid.IsChosen(k)) && (!dataOnly || m_grid.Corrosion(k) != nullptr)) {
+            files << NumberedImageName(options.fileName, static_cast<int>(files.size()) + 1);
+        }
+    }
+    return files;
+}
+
 int CGraphicExportCommand::RunInteractive(QWidget *parent)
 {
     CExportBmpDialog dialog(QStringLiteral("Software\\Zevrak\\Kardometer Vada\\Settings"), parent, true);
     dialog.SetFileName(LoadResString(IdsKardometerVadaGraphic));
+    const auto optionsOf = [&dialog](const QString &fileName) {
+        TGraphicExportOptions options;
+        options.source = dialog.GetSourceKind();
+        options.target = dialog.GetTargetKind();
+        options.all = dialog.IsAllData();
+        options.fileType = dialog.GetFileType();
+        options.openAfterExport = dialog.IsOpenAfterExport();
+        options.fileName = fileName;
+        return options;
+    };
+    dialog.SetWrittenFiles([&](const QString &name) { return FilesToWrite(optionsOf(name)); });
     if (dialog.exec() != QDialog::Accepted) {
         return 1;
     }
-    TGraphicExportOptions options;
-    options.source = dialog.GetSourceKind();
-    options.target = dialog.GetTargetKind();
-    options.all = dialog.IsAllData();
-    options.fileType = dialog.GetFileType();
-    options.openAfterExport = dialog.IsOpenAfterExport();
-    options.fileName = dialog.GetFileName();
-    Run(options);
+    Run(optionsOf(dialog.GetFileName()));
     return 0;
 }
 

@@ -76,8 +76,14 @@ public:
     explicit CGraphicExportCommand(IGraphicExportGrid &grid) : m_grid(grid) {}
 
     void Run(const TGraphicExportOptions &options);
-    // Asks for the options, then runs; 1 when the dialog was cancelled.
+    // Asks for the options, whose save question asks about the files that
+    // will be written, then runs; 1 when the dialog was cancelled.
     int RunInteractive(QWidget *parent);
+
+    // The files Run writes for `options`, in order: the chosen file, a
+    // numbered file per series, or per corrosion series of plain images
+    // (whether or not its image can be made), or none.
+    QStringList FilesToWrite(const TGraphicExportOptions &options) const;
 
     const QStringList &WrittenFiles() const { return m_written; }
 

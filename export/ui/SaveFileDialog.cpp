@@ -1,24 +1,22 @@
 #include "export/ui/SaveFileDialog.h"
 
 #include "export/ui/ExportStartFolder.h"
-#include "platform/StringTable.h"
-#include "resources/StringIds.h"
+#include "export/ui/ReplaceQuestion.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace {
 
 // Qt's own overwrite question names the answer as typed, while the export
-// may add a suffix to it; this one asks about the file that will be written
-// and keeps the dialog open on No.
+// may add a suffix to it or write other files under names made from it;
+// this one asks about the files that will be written and keeps the dialog
+// open on No.
 class CExportSaveQuestion : public QFileDialog
 {
 public:
-    CExportSaveQuestion(QWidget *parent, const TWrittenFileRule &writtenFile)
-        : QFileDialog(parent), m_writtenFile(writtenFile)
+    CExportSaveQuestion(QWidget *parent, const TWrittenFileRule &writtenFile, const TWrittenFiles &writtenFiles)
+        : QFileDialog(parent), m_writtenFile(writtenFile), m_writtenFiles(writtenFiles)
     {
         // Only Qt's own dialog comes back here before it closes.
         setOption(QFileDialog::DontUseNativeDialog);
@@ -36,11 +34,9 @@ public:
         }
         const QString written =
             m_writtenFile(answers.front(), static_cast<int>(nameFilters().indexOf(selectedNameFilter())));
-        const QFileInfo target(written);
-        if (!written.isEmpty() && target.exists() && !target.isDir()) {
-            const QString text = LoadResString(IdsFileExistsReplace).arg(QDir::toNativeSeparators(written));
-            if (QMessageBox::warning(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
-                QMessageBox::Yes) {
+        if (!written.isEmpty()) {
+            const QStringList files = m_writtenFiles ? m_writtenFiles(written) : QStringList{written};
+            if (!MayReplaceFiles(this, windowTitle(), files)) {
                 return;
             }
         }
@@ -50,25 +46,27 @@ public:
 
 private:
     const TWrittenFileRule &m_writtenFile;
+    const TWrittenFiles &m_writtenFiles;
     QString m_written;
 };
 
 } // namespace
 
 QString AskSaveFileName(QWidget *parent, const QString &defaultName, const QString &suffix, const QStringList &filters,
-                        const TWrittenFileRule &writtenFile)
+                        const TWrittenFileRule &writtenFile, const TWrittenFiles &writtenFiles)
 {
     QStringList suffixes;
     for (qsizetype i = 0; i < filters.size(); ++i) {
         suffixes << suffix;
     }
-    return AskTypedSaveFileName(parent, defaultName, filters, suffixes, nullptr, writtenFile);
+    return AskTypedSaveFileName(parent, defaultName, filters, suffixes, nullptr, writtenFile, writtenFiles);
 }
 
 QString AskTypedSaveFileName(QWidget *parent, const QString &defaultName, const QStringList &filters,
-                             const QStringList &suffixes, int *chosenFilter, const TWrittenFileRule &writtenFile)
+                             const QStringList &suffixes, int *chosenFilter, const TWrittenFileRule &writtenFile,
+                             const TWrittenFiles &writtenFiles)
 {
-    CExportSaveQuestion dialog(parent, writtenFile);
+    CExportSaveQuestion dialog(parent, writtenFile, writtenFiles);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
     const auto suffixOf = [&](const QString &filter) {

@@ -62,7 +62,7 @@ TEST_F(CsvExportWiring, ExportCommandOfThePageWritesTheChosenFile)
     const QString path = KvTest::NewTempFolder(QStringLiteral("wiring")) + QStringLiteral("/Data.csv");
     CRegistry(Key).WriteDword(QString::fromLatin1(CExportCsvDialog::TargetValue), CExportCsvDialog::TileOneFile);
     CRegistry(Key).WriteDword(QString::fromLatin1(CExportCsvDialog::SelectionValue), CExportCsvDialog::TileAll);
-    CExportCsvDialog::SetFileDialogHook([&](QWidget *, const QString &) { return path; });
+    CExportCsvDialog::SetFileDialogHook([&](QWidget *, const QString &, const TWrittenFiles &) { return path; });
 
     PressWhenModal("IDCANCEL");
     EXPECT_EQ(page->OnExportCsv(), 1);

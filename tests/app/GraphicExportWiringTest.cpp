@@ -43,7 +43,7 @@ protected:
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), static_cast<std::uint32_t>(target));
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SelectionValue), CExportBmpDialog::TileAll);
         registry.WriteBool(QString::fromLatin1(CExportBmpDialog::OpenValue), false);
-        CExportBmpDialog::SetFileDialogHook([path](QWidget *, const QString &) {
+        CExportBmpDialog::SetFileDialogHook([path](QWidget *, const QString &, const TWrittenFiles &) {
             return CExportBmpDialog::TChosenFile{path, -1};
         });
         QTimer::singleShot(0, [] {
@@ -133,7 +133,7 @@ TEST_F(GraphicExportWiring, SelectionOnlyTakesTheSeriesTheUserPicked)
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), CExportBmpDialog::TileOneFile);
         registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SelectionValue), CExportBmpDialog::TileSelection);
         const QString path = KvTest::NewTempFolder(QStringLiteral("chosen")) + u'/' + name;
-        CExportBmpDialog::SetFileDialogHook([path](QWidget *, const QString &) {
+        CExportBmpDialog::SetFileDialogHook([path](QWidget *, const QString &, const TWrittenFiles &) {
             return CExportBmpDialog::TChosenFile{path, -1};
         });
         QTimer::singleShot(

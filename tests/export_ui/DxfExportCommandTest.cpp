@@ -2,7 +2,6 @@
 #include "data/CorrosionParams.h"
 #include "data/CorrosionReading.h"
 #include "data/DeviceData.h"
-#include "data/DocumentHooks.h"
 #include "data/MeasSeries.h"
 #include "export/ui/DxfExportCommand.h"
 #include "export/ui/RowPairDxfSource.h"
@@ -33,35 +32,29 @@ struct Shown
     QString text;
 };
 
-// Records the command's messages and answers its file dialog.
+// Records the command's messages and answers its file dialog, noting the
+// files it would ask about for the answer.
 class ScriptedUi
 {
 public:
     explicit ScriptedUi(QString chosen = {})
-        : m_installed(DocumentHooksSlot().Override(Script(std::move(chosen)))),
-          m_boxes(MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
+        : m_boxes(MessageBoxSlot().Override([this](const MessageBoxRequest &box) {
               shown.push_back({box.stringId, box.text});
               return 1;
+          })),
+          m_dialog(CDxfExportCommand::FileDialogSlot().Override([this, chosen](QWidget *, const TWrittenFiles &files) {
+              dialogs.push_back(chosen.isEmpty() ? QStringList() : files(chosen));
+              return chosen;
           }))
     {
     }
 
     std::vector<Shown> shown;
-    QStringList dialogs;
+    std::vector<QStringList> dialogs;
 
 private:
-    DocumentHooks Script(QString chosen)
-    {
-        DocumentHooks hooks;
-        hooks.saveFileDialog = [this, chosen](const QString &, const QString &filter, const QString &extension) {
-            dialogs << filter + QStringLiteral(" ") + extension;
-            return chosen;
-        };
-        return hooks;
-    }
-
-    HookSlot<DocumentHooks>::Scoped m_installed;
     HookSlot<MessageBoxHook>::Scoped m_boxes;
+    HookSlot<CDxfExportCommand::TFileDialogHook>::Scoped m_dialog;
 };
 
 // Series in list order: 'c' corrosion, 'v' cover; upper case when selected.
@@ -125,7 +118,7 @@ TEST(DxfExportCommand, SelectionDecidesWhatIsWrittenAndWhatIsSaid)
         for (const auto &[series, path] : source.built)
             built.push_back(series);
         EXPECT_EQ(built, c.built) << c.kinds;
-        EXPECT_EQ(ui.dialogs.size(), c.built.empty() ? 0 : 1) << c.kinds;
+        EXPECT_EQ(ui.dialogs.size(), c.built.empty() ? 0u : 1u) << c.kinds;
     }
     ASSERT_EQ(LoadResString(IdsNonCorrosionDataSelected),
               QStringLiteral("Non-corrosion data is selected. It cannot be exported to DXF!"));
@@ -141,7 +134,10 @@ TEST(DxfExportCommand, FileNamesFollowTheChosenNameAndListOrder)
         EXPECT_EQ(source.built[0], std::make_pair(1, QStringLiteral("/d/site-1.dxf")));
         EXPECT_EQ(source.built[1], std::make_pair(3, QStringLiteral("/d/site-2.dxf")));
         EXPECT_EQ(source.built[2], std::make_pair(4, QStringLiteral("/d/site-3.dxf")));
-        EXPECT_EQ(ui.dialogs, QStringList{QStringLiteral("DXF Files (*.dxf)|*.dxf|| dxf")});
+        ASSERT_EQ(ui.dialogs.size(), 1u);
+        EXPECT_EQ(ui.dialogs[0], (QStringList{QStringLiteral("/d/site-1.dxf"), QStringLiteral("/d/site-2.dxf"),
+                                              QStringLiteral("/d/site-3.dxf")}))
+            << "the save question asks about these";
     }
     const struct
     {
@@ -281,58 +277,5 @@ TEST(DxfExportCommand, DamagedGridSpacingsAreDrawnAsTheMapDrawsThem)
         EXPECT_NEAR(corners[0].toArray()[0].toDouble(), 2 * c.cellMetres, 1e-6);
         EXPECT_NEAR(corners[3].toArray()[0].toDouble(), 3 * c.cellMetres, 1e-6);
         EXPECT_NEAR(corners[3].toArray()[1].toDouble(), c.cellMetres, 1e-6);
-    }
-}
-
-// The save question asked about the typed name; the drawings are written
-// under names made from it, so those that exist are asked about first, and
-// No asks for another name.
-TEST(DxfExportCommand, DrawingsThatWouldReplaceAFileAreAskedAbout)
-{
-    const QString dir = KvTest::NewTempFolder(QStringLiteral("replace"));
-    for (const char *name : {"plan.dxf", "site-2.dxf", "wall-1.dxf", "wall-3.dxf"}) {
-        QFile file(dir + u'/' + QString::fromLatin1(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    const struct
-    {
-        const char *kinds;
-        const char *typed;
-        const char *asked; // empty: no question
-        const char *written;
-    } cases[] = {
-        {"C", "plan.txt", "%1/plan.dxf already exists.\nDo you want to replace it?", "plan.dxf"},
-        {"CC", "site.dxf", "%1/site-2.dxf already exists.\nDo you want to replace it?", "site-1.dxf"},
-        {"CCC", "wall", "These files already exist:\n%1/wall-1.dxf\n%1/wall-3.dxf\nDo you want to replace them?",
-         "wall-1.dxf"},
-        {"C", "plan.dxf", "", "plan.dxf"}, // the save question itself asked
-        {"C", "other.txt", "", "other.dxf"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed);
-        for (const int answer : {IDNO, IDYES}) {
-            QStringList asked;
-            int dialogs = 0;
-            const auto boxes = MessageBoxSlot().Override([&](const MessageBoxRequest &box) {
-                EXPECT_EQ(box.flags & MB_TYPEMASK, unsigned{MB_YESNO});
-                asked << box.text;
-                return answer;
-            });
-            DocumentHooks hooks;
-            hooks.saveFileDialog = [&](const QString &, const QString &, const QString &) {
-                // After No the user cancels the second question.
-                return dialogs++ == 0 ? dir + u'/' + QString::fromLatin1(c.typed) : QString();
-            };
-            const auto scripted = DocumentHooksSlot().Override(std::move(hooks));
-            FakeSource source(c.kinds);
-            CDxfExportCommand(source).RunInteractive();
-            const bool question = *c.asked != '\0';
-            EXPECT_EQ(asked, question ? QStringList{QString::fromUtf8(c.asked).arg(dir)} : QStringList());
-            const bool written = !question || answer == IDYES;
-            EXPECT_EQ(dialogs, written ? 1 : 2);
-            ASSERT_EQ(source.built.empty(), !written);
-            if (written)
-                EXPECT_EQ(source.built[0].second, dir + u'/' + QString::fromLatin1(c.written));
-        }
     }
 }

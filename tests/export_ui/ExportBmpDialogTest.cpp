@@ -21,7 +21,7 @@ protected:
         const auto location = CRegistry::LocationOf(Key);
         ASSERT_TRUE(location.has_value());
         QFile::remove(location->file);
-        CExportBmpDialog::SetFileDialogHook([this](QWidget *, const QString &defaultName) {
+        CExportBmpDialog::SetFileDialogHook([this](QWidget *, const QString &defaultName, const TWrittenFiles &) {
             asked << defaultName;
             return CExportBmpDialog::TChosenFile{answer, answerType};
         });

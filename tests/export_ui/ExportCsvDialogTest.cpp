@@ -25,7 +25,7 @@ protected:
         const auto location = CRegistry::LocationOf(Key);
         ASSERT_TRUE(location.has_value());
         QFile::remove(location->file);
-        CExportCsvDialog::SetFileDialogHook([this](QWidget *, const QString &defaultName) {
+        CExportCsvDialog::SetFileDialogHook([this](QWidget *, const QString &defaultName, const TWrittenFiles &) {
             asked << defaultName;
             return answer;
         });

@@ -110,7 +110,7 @@ TEST_F(ExportCursor, GraphicsExportIsBusyOnlyWhileItEncodes)
     registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SourceValue), CExportBmpDialog::TileHeadersOnly);
     registry.WriteDword(QString::fromLatin1(CExportBmpDialog::TargetValue), CExportBmpDialog::TileOneFile);
     registry.WriteDword(QString::fromLatin1(CExportBmpDialog::SelectionValue), CExportBmpDialog::TileAll);
-    CExportBmpDialog::SetFileDialogHook([this](QWidget *, const QString &) {
+    CExportBmpDialog::SetFileDialogHook([this](QWidget *, const QString &, const TWrittenFiles &) {
         seen << QStringLiteral("file dialog: ") + QString::fromLatin1(Cursor());
         // A folder that is not there: the file cannot be written.
         return CExportBmpDialog::TChosenFile{dir + QStringLiteral("/missing/plan.png"), CExportBmpDialog::Png};
@@ -133,7 +133,7 @@ TEST_F(ExportCursor, CsvExportAsksEveryQuestionWithTheNormalPointer)
     const CRegistry registry(Key);
     registry.WriteDword(QString::fromLatin1(CExportCsvDialog::TargetValue), CExportCsvDialog::TileSeparateFiles);
     registry.WriteDword(QString::fromLatin1(CExportCsvDialog::SelectionValue), CExportCsvDialog::TileAll);
-    CExportCsvDialog::SetFileDialogHook([this](QWidget *, const QString &) {
+    CExportCsvDialog::SetFileDialogHook([this](QWidget *, const QString &, const TWrittenFiles &) {
         seen << QStringLiteral("file dialog: ") + QString::fromLatin1(Cursor());
         return dir + QStringLiteral("/Data.csv");
     });

@@ -78,9 +78,10 @@ TEST(GraphicFileTypes, TheChosenTypeOrATypedSuffixDecidesTheFormat)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         const QString dir = KvTest::NewTempFolder(QStringLiteral("types"));
-        const auto chooser = CExportBmpDialog::FileDialogSlot().Override([&](QWidget *, const QString &) {
-            return CExportBmpDialog::TChosenFile{dir + u'/' + QString::fromLatin1(c.typed), c.chosen};
-        });
+        const auto chooser =
+            CExportBmpDialog::FileDialogSlot().Override([&](QWidget *, const QString &, const TWrittenFiles &) {
+                return CExportBmpDialog::TChosenFile{dir + u'/' + QString::fromLatin1(c.typed), c.chosen};
+            });
         QTimer::singleShot(0, [] {
             QWidget *dialog = QApplication::activeModalWidget();
             ASSERT_NE(dialog, nullptr);
