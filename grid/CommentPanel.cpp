@@ -117,11 +117,23 @@ QSize CCommentPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int widt
     return QSize(width, y0 + dy + dc->GetTextExtent(QStringLiteral("A")).height() + margin - y);
 }
 
-QSize CDeviceInfoPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int, bool measureOnly)
+QSize CDeviceInfoPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int width, bool measureOnly)
 {
     CDeviceData *folder = FolderOf(cell);
-    if (measureOnly || folder == nullptr) {
+    if (folder == nullptr) {
         return QSize(0, 0);
+    }
+    const CGridCellSeries::Fonts &fonts = cell.SharedFonts();
+    const QString link = LoadResString(IdsDeviceInfo);
+    if (measureOnly) {
+        dc->SelectFont(fonts.bold);
+        const int title = dc->GetTextExtent(LoadResString(IdsComment)).width();
+        dc->SelectFont(fonts.large);
+        const QSize size = dc->GetTextExtent(link);
+        // Where the title and the link do not both fit on the line, with a
+        // margin between them, the link takes the line and the comment goes
+        // under it.
+        return QSize(size.width(), title + cell.Margin() + size.width() <= width ? 0 : size.height());
     }
     const int i = cell.SeriesIndex();
     const std::pair<StringId, QString> rows[] = {
@@ -136,11 +148,9 @@ QSize CDeviceInfoPanel::Paint(CGridCellSeries &cell, Dc *dc, int x, int y, int, 
     for (const auto &[id, value] : rows) {
         body += QStringLiteral("%1:  %2\n").arg(LoadResString(id), value);
     }
-    const CGridCellSeries::Fonts &fonts = cell.SharedFonts();
     const unsigned align = dc->SetTextAlign(TA_RIGHT | TA_TOP);
     dc->SelectFont(cell.HoveredCode() == 7 ? fonts.largeUnderlined : fonts.large);
     const COLORREF previous = dc->SetTextColor(cell.LinkColour());
-    const QString link = LoadResString(IdsDeviceInfo);
     const int top = y + cell.Margin();
     dc->TextOut(x, top, link);
     const QSize size = dc->GetTextExtent(link);

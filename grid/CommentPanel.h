@@ -18,7 +18,10 @@ public:
 };
 
 // The "Device Info" link, ending at x, whose tooltip names the instrument
-// that recorded the series. Draws only; it takes no room of its own.
+// that recorded the series. It shares its line with the comment's title,
+// which starts `width` left of x; where the two do not fit side by side the
+// comment goes under the link, and measuring answers the height the link
+// then takes above it (0 beside the title).
 class CDeviceInfoPanel : public ISeriesPanel
 {
 public:

@@ -386,10 +386,11 @@ bool CGridCellSeries::Draw(Dc *dc, int row, int col, CRect rect, bool, bool prin
     const QSize settings = PanelSize(Panel::Settings, dc, 0, 0, 0, true);
     const int right = std::max(stats.width() + spacing.width(), settings.width());
     const int left = width - 2 * m_margin - right;
+    const QSize link = PanelSize(Panel::DeviceInfo, dc, 0, 0, left, true);
     const QSize comment = PanelSize(Panel::Comment, dc, 0, 0, left, true);
     const int thumbHeight = SeriesCellBitmap(5009).height();
-    const int captionHeight =
-        settings.height() + std::max(stats.height(), spacing.height()) - comment.height() - thumbHeight - 2;
+    const int captionHeight = settings.height() + std::max(stats.height(), spacing.height()) - link.height() -
+                              comment.height() - thumbHeight - 2;
     const QSize captions = PaintGraphCaptions(dc, 0, 0, captionHeight, true);
 
     const int viewBottom = PaintOverview(dc, 0, 0, width, false).height();
@@ -422,8 +423,8 @@ bool CGridCellSeries::Draw(Dc *dc, int row, int col, CRect rect, bool, bool prin
     } else {
         m_scrollOffset = 0;
     }
-    PanelSize(Panel::DeviceInfo, dc, xR, nextY, right, false);
-    PanelSize(Panel::Comment, dc, 0, nextY, left, false);
+    PanelSize(Panel::DeviceInfo, dc, xR, nextY, left, false);
+    PanelSize(Panel::Comment, dc, 0, nextY + link.height(), left, false);
 
     m_wantedHeight = viewBottom + statsDrawn.height() + settingsDrawn.height() + 4 * m_margin;
     m_fullHeight = m_wantedHeight;

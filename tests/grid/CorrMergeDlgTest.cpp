@@ -9,6 +9,8 @@
 #include "grid/GridCellSeries.h"
 #include "views/Zoom.h"
 #include "platform/StringTable.h"
+#include "platform/draw/FontScale.h"
+#include "platform/draw/RecordingDc.h"
 
 #include "ListFixture.h"
 #include "MergeFixture.h"
@@ -336,6 +338,65 @@ TEST_F(MergeWindow, TheTextsFollowTheApplicationFont)
     EXPECT_EQ(OfferedBeyondRightEdge(window), QPoint(-1, -1));
     if (qEnvironmentVariableIsSet("KV_VIEW_PNG")) {
         window.grab().save(qEnvironmentVariable("KV_VIEW_PNG") + u"/merge-large-font.png"_s);
+    }
+}
+
+// At its narrowest the window keeps the "Device Info" link under the
+// readings clear of the comment's title, in the default font and a large
+// one.
+TEST_F(MergeWindow, TheDeviceInfoLinkKeepsClearOfTheCommentTitle)
+{
+    for (int i = 0; i < 2; ++i) {
+        project.GetSeries(i)->Corrosion()->SetMeasurementMode(5);
+    }
+    ASSERT_TRUE(Step(0, {}, {}));
+    Owner owner;
+    const RestoreFont restore;
+    for (const double points : {9.0, 14.0}) {
+        SCOPED_TRACE(points);
+        QFont font = restore.font;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        CCorrMergeDlg window(session.CurrentPointer(), &owner);
+        window.resize(100, QGuiApplication::primaryScreen()->availableGeometry().height());
+        window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_EQ(window.width(), CGridCellSeries::MinimumWidth());
+        window.repaint();
+        ASSERT_NE(window.Cell(), nullptr);
+        if (qEnvironmentVariableIsSet("KV_VIEW_PNG")) {
+            window.grab().save(qEnvironmentVariable("KV_VIEW_PNG") + u"/merge-narrowest-%1pt.png"_s.arg(points));
+        }
+
+        // The cell drawn once more as the window draws it, its texts noted.
+        RecordingDc dc(RecordingDc::Metric::Font);
+        dc.SelectFont(ScaledFont(DcFont()));
+        window.Cell()->Draw(&dc, 0, 0, CRect(0, 0, window.width(), window.height() - CCorrMergeDlg::BandHeight));
+        const auto textAt = [&](StringId id) {
+            for (const DcCall &call : dc.Calls(u"TextOut"_s)) {
+                if (call.text == LoadResString(id)) {
+                    return QRect(QPoint(call.args[2], call.args[3]), QPoint(call.args[4] - 1, call.args[5] - 1));
+                }
+            }
+            return QRect();
+        };
+        const QRect title = textAt(IdsComment);
+        const QRect link = textAt(IdsDeviceInfo);
+        ASSERT_FALSE(title.isEmpty());
+        ASSERT_FALSE(link.isEmpty());
+        int code = 0;
+        CRect hot;
+        ASSERT_TRUE(
+            window.Cell()->HotSpots().HitTest(link.center().x(), link.center().y(), nullptr, &code, nullptr, &hot));
+        EXPECT_EQ(code, 7);
+        const QRect linkArea(QPoint(hot.left, hot.top), QPoint(hot.right - 1, hot.bottom - 1));
+        EXPECT_FALSE(linkArea.intersects(title))
+            << "link " << hot.left << "," << hot.top << " " << hot.Width() << "x" << hot.Height() << ", title "
+            << title.x() << "," << title.y() << " " << title.width() << "x" << title.height();
+        // Both within the window and the title still at the readings' left.
+        EXPECT_GE(linkArea.left(), 0);
+        EXPECT_LE(linkArea.right(), window.width());
+        EXPECT_EQ(title.left(), window.Cell()->Margin());
     }
 }
 
