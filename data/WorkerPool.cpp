@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -17,6 +18,19 @@ namespace {
 class CPool
 {
 public:
+    // One caller's work: a ForEach (work and count) or a batch (queued).
+    struct TJob
+    {
+        const std::function<void(std::size_t)> *work = nullptr;
+        std::size_t count = 0;
+        std::atomic<std::size_t> next{0};
+        std::deque<std::function<void()>> queued; // a batch's pieces not begun, under m_lock
+        bool open = false;                        // a batch that may get more, under m_lock
+        std::atomic<bool> failed{false};
+        std::exception_ptr failure; // under m_lock
+        int helpers = 0;            // threads inside the job, under m_lock
+    };
+
     CPool()
     {
         // A few threads are enough to spread a load; more would only compete
@@ -50,54 +64,114 @@ public:
     void ForEach(std::size_t count, const std::function<void(std::size_t)> &work)
     {
         std::lock_guard caller(m_callerLock);
-        TJob job(work, count);
-        {
-            std::lock_guard guard(m_lock);
-            m_job = &job;
-            ++m_generation;
-        }
-        if (count > 1) {
-            m_wake.notify_all();
-        }
-        Work(job);
-        {
-            // The job lives on this stack: no thread may still hold it.
-            std::unique_lock guard(m_lock);
-            m_job = nullptr;
-            m_idle.wait(guard, [&] { return job.helpers == 0; });
-        }
+        TJob job;
+        job.work = &work;
+        job.count = count;
+        Begin(job, count > 1);
+        RunIndexed(job);
+        End(job);
         if (job.failure) {
             std::rethrow_exception(job.failure);
         }
     }
 
-private:
-    struct TJob
+    std::mutex &CallerLock() { return m_callerLock; }
+
+    void Begin(TJob &job, bool wake)
     {
-        TJob(const std::function<void(std::size_t)> &work, std::size_t count) : work(&work), count(count) {}
+        {
+            std::lock_guard guard(m_lock);
+            m_job = &job;
+            ++m_generation;
+        }
+        if (wake) {
+            m_wake.notify_all();
+        }
+    }
 
-        const std::function<void(std::size_t)> *work;
-        std::size_t count;
-        std::atomic<std::size_t> next{0};
-        std::atomic<bool> failed{false};
-        std::exception_ptr failure; // under m_lock
-        int helpers = 0;            // threads inside the job, under m_lock
-    };
+    void Add(TJob &job, std::function<void()> piece)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            if (!job.open || job.failed) {
+                return;
+            }
+            job.queued.push_back(std::move(piece));
+        }
+        m_pieces.notify_one();
+    }
 
-    void Work(TJob &job)
+    // The caller runs what no thread has begun, then waits for the rest.
+    void Finish(TJob &job)
+    {
+        {
+            std::unique_lock guard(m_lock);
+            job.open = false;
+            m_pieces.notify_all();
+            RunQueued(job, guard);
+        }
+        End(job);
+    }
+
+    void Cancel(TJob &job)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            job.open = false;
+            job.queued.clear();
+        }
+        m_pieces.notify_all();
+        End(job);
+    }
+
+private:
+    // The job lives on its caller's stack: no thread may still hold it.
+    void End(TJob &job)
+    {
+        std::unique_lock guard(m_lock);
+        m_job = nullptr;
+        m_idle.wait(guard, [&] { return job.helpers == 0; });
+    }
+
+    // A piece is numeric work; a previous piece or the caller may have left
+    // the vector state dirty.
+    template <typename Piece>
+    void Run(TJob &job, Piece &&piece)
+    {
+        try {
+            CleanVectorState();
+            piece();
+        } catch (...) {
+            std::lock_guard guard(m_lock);
+            if (!job.failure) {
+                job.failure = std::current_exception();
+            }
+            job.failed = true;
+        }
+    }
+
+    void RunIndexed(TJob &job)
     {
         for (std::size_t i = job.next++; i < job.count && !job.failed; i = job.next++) {
-            try {
-                // The pieces are numeric work; a previous piece or the
-                // caller may have left the vector state dirty.
-                CleanVectorState();
-                (*job.work)(i);
-            } catch (...) {
-                std::lock_guard guard(m_lock);
-                if (!job.failure) {
-                    job.failure = std::current_exception();
-                }
-                job.failed = true;
+            Run(job, [&] { (*job.work)(i); });
+        }
+    }
+
+    // With m_lock held; returns when the batch has ended or failed.
+    void RunQueued(TJob &job, std::unique_lock<std::mutex> &guard)
+    {
+        while (!job.failed) {
+            if (!job.queued.empty()) {
+                std::function<void()> piece = std::move(job.queued.front());
+                job.queued.pop_front();
+                guard.unlock();
+                Run(job, piece);
+                piece = nullptr;
+                guard.lock();
+            } else if (job.open) {
+                m_pieces.wait(guard);
+            } else {
+                return;
             }
         }
     }
@@ -114,9 +188,13 @@ private:
             seen = m_generation;
             TJob &job = *m_job;
             ++job.helpers;
-            guard.unlock();
-            Work(job);
-            guard.lock();
+            if (job.work != nullptr) {
+                guard.unlock();
+                RunIndexed(job);
+                guard.lock();
+            } else {
+                RunQueued(job, guard);
+            }
             if (--job.helpers == 0) {
                 m_idle.notify_all();
             }
@@ -126,6 +204,7 @@ private:
     std::mutex m_callerLock;
     std::mutex m_lock;
     std::condition_variable m_wake;
+    std::condition_variable m_pieces; // a batch got a piece or ended
     std::condition_variable m_idle;
     TJob *m_job = nullptr;
     std::uint64_t m_generation = 0;
@@ -133,14 +212,67 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+CPool &Pool()
+{
+    static CPool pool;
+    return pool;
+}
+
 } // namespace
 
 namespace WorkerPool {
 
 void ForEach(std::size_t count, const std::function<void(std::size_t)> &work)
 {
-    static CPool pool;
-    pool.ForEach(count, work);
+    Pool().ForEach(count, work);
+}
+
+struct CBatch::TState
+{
+    std::unique_lock<std::mutex> caller{Pool().CallerLock()};
+    CPool::TJob job;
+    bool ended = false;
+};
+
+CBatch::CBatch() : m_state(std::make_unique<TState>())
+{
+    m_state->job.open = true;
+    Pool().Begin(m_state->job, true);
+}
+
+CBatch::~CBatch()
+{
+    Cancel();
+}
+
+void CBatch::Add(std::function<void()> piece)
+{
+    if (!m_state->ended) {
+        Pool().Add(m_state->job, std::move(piece));
+    }
+}
+
+void CBatch::Wait()
+{
+    if (m_state->ended) {
+        return;
+    }
+    m_state->ended = true;
+    Pool().Finish(m_state->job);
+    m_state->caller.unlock();
+    if (m_state->job.failure) {
+        std::rethrow_exception(m_state->job.failure);
+    }
+}
+
+void CBatch::Cancel()
+{
+    if (m_state->ended) {
+        return;
+    }
+    m_state->ended = true;
+    Pool().Cancel(m_state->job);
+    m_state->caller.unlock();
 }
 
 } // namespace WorkerPool
