@@ -29,6 +29,8 @@ public:
         std::atomic<bool> failed{false};
         std::exception_ptr failure; // under m_lock
         int helpers = 0;            // threads inside the job, under m_lock
+        int running = 0;            // of them running a batch's piece, under m_lock
+        int waiting = 0;            // of them waiting for a batch's piece, under m_lock
     };
 
     CPool()
@@ -77,6 +79,8 @@ public:
 
     std::mutex &CallerLock() { return m_callerLock; }
 
+    static constexpr std::size_t WakeBacklog = 4;
+
     void Begin(TJob &job, bool wake)
     {
         {
@@ -91,14 +95,22 @@ public:
 
     void Add(TJob &job, std::function<void()> piece)
     {
+        bool wake = false;
         {
             std::lock_guard guard(m_lock);
             if (!job.open || job.failed) {
                 return;
             }
+            // A thread takes pieces as long as there are any; another is
+            // woken only when a few wait. Waking one costs the caller a
+            // system call, on a virtual machine about as much as a small
+            // series takes to evaluate.
             job.queued.push_back(std::move(piece));
+            wake = job.waiting > 0 && job.queued.size() >= WakeBacklog;
         }
-        m_pieces.notify_one();
+        if (wake) {
+            m_pieces.notify_one();
+        }
     }
 
     // The caller runs what no thread has begun, then waits for the rest.
@@ -164,12 +176,16 @@ private:
             if (!job.queued.empty()) {
                 std::function<void()> piece = std::move(job.queued.front());
                 job.queued.pop_front();
+                ++job.running;
                 guard.unlock();
                 Run(job, piece);
                 piece = nullptr;
                 guard.lock();
+                --job.running;
             } else if (job.open) {
+                ++job.waiting;
                 m_pieces.wait(guard);
+                --job.waiting;
             } else {
                 return;
             }

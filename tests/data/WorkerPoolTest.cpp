@@ -74,14 +74,17 @@ TEST(WorkerPoolBatch, PiecesBeginWhileTheCallerGoesOnAndEachRunsOnce)
     }
     std::vector<std::atomic<int>> runs(300);
     WorkerPool::CBatch batch;
-    batch.Add([&] { ++runs[0]; });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (runs[0].load() == 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Added slowly, as a reader hands over series: the first has begun long
+    // before the last is added.
+    std::size_t added = 0;
+    while (added < runs.size() && runs[0].load() == 0) {
+        batch.Add([&runs, added] { ++runs[added]; });
+        ++added;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(runs[0].load(), 1) << "the first piece waited for the caller";
-    for (std::size_t i = 1; i < runs.size(); ++i) {
-        batch.Add([&runs, i] { ++runs[i]; });
+    EXPECT_LT(added, runs.size()) << "the first piece waited for the caller";
+    for (; added < runs.size(); ++added) {
+        batch.Add([&runs, added] { ++runs[added]; });
     }
     batch.Wait();
     for (std::size_t i = 0; i < runs.size(); ++i) {
