@@ -29,8 +29,6 @@ public:
         std::atomic<bool> failed{false};
         std::exception_ptr failure; // under m_lock
         int helpers = 0;            // threads inside the job, under m_lock
-        int running = 0;            // of them running a batch's piece, under m_lock
-        int waiting = 0;            // of them waiting for a batch's piece, under m_lock
     };
 
     CPool()
@@ -69,7 +67,14 @@ public:
         TJob job;
         job.work = &work;
         job.count = count;
-        Begin(job, count > 1);
+        {
+            std::lock_guard guard(m_lock);
+            m_job = &job;
+            ++m_generation;
+        }
+        if (count > 1) {
+            m_wake.notify_all();
+        }
         RunIndexed(job);
         End(job);
         if (job.failure) {
@@ -79,18 +84,12 @@ public:
 
     std::mutex &CallerLock() { return m_callerLock; }
 
-    static constexpr std::size_t WakeBacklog = 4;
-
-    void Begin(TJob &job, bool wake)
+    // A batch's threads come when pieces wait; none is woken now.
+    void Begin(TJob &job)
     {
-        {
-            std::lock_guard guard(m_lock);
-            m_job = &job;
-            ++m_generation;
-        }
-        if (wake) {
-            m_wake.notify_all();
-        }
+        std::lock_guard guard(m_lock);
+        job.open = true;
+        m_job = &job;
     }
 
     void Add(TJob &job, std::function<void()> piece)
@@ -101,15 +100,15 @@ public:
             if (!job.open || job.failed) {
                 return;
             }
-            // A thread takes pieces as long as there are any; another is
-            // woken only when a few wait. Waking one costs the caller a
-            // system call, on a virtual machine about as much as a small
-            // series takes to evaluate.
+            // A thread takes pieces as long as there are any; a sleeping
+            // one is woken only when a few wait. Waking one costs the
+            // caller a system call, on a virtual machine about as much as a
+            // small series takes to evaluate.
             job.queued.push_back(std::move(piece));
-            wake = job.waiting > 0 && job.queued.size() >= WakeBacklog;
+            wake = m_sleeping > 0 && job.queued.size() >= WakeBacklog;
         }
         if (wake) {
-            m_pieces.notify_one();
+            m_wake.notify_one();
         }
     }
 
@@ -119,7 +118,6 @@ public:
         {
             std::unique_lock guard(m_lock);
             job.open = false;
-            m_pieces.notify_all();
             RunQueued(job, guard);
         }
         End(job);
@@ -132,11 +130,12 @@ public:
             job.open = false;
             job.queued.clear();
         }
-        m_pieces.notify_all();
         End(job);
     }
 
 private:
+    static constexpr std::size_t WakeBacklog = 4;
+
     // The job lives on its caller's stack: no thread may still hold it.
     void End(TJob &job)
     {
@@ -169,27 +168,29 @@ private:
         }
     }
 
-    // With m_lock held; returns when the batch has ended or failed.
+    // With m_lock held; returns when no piece waits or the batch failed.
     void RunQueued(TJob &job, std::unique_lock<std::mutex> &guard)
     {
-        while (!job.failed) {
-            if (!job.queued.empty()) {
-                std::function<void()> piece = std::move(job.queued.front());
-                job.queued.pop_front();
-                ++job.running;
-                guard.unlock();
-                Run(job, piece);
-                piece = nullptr;
-                guard.lock();
-                --job.running;
-            } else if (job.open) {
-                ++job.waiting;
-                m_pieces.wait(guard);
-                --job.waiting;
-            } else {
-                return;
-            }
+        while (!job.failed && !job.queued.empty()) {
+            std::function<void()> piece = std::move(job.queued.front());
+            job.queued.pop_front();
+            guard.unlock();
+            Run(job, piece);
+            piece = nullptr;
+            guard.lock();
         }
+    }
+
+    // A ForEach not yet joined, or a batch with pieces waiting.
+    bool HasWork(std::uint64_t seen) const
+    {
+        if (m_job == nullptr) {
+            return false;
+        }
+        if (m_job->work != nullptr) {
+            return m_generation != seen;
+        }
+        return !m_job->queued.empty() && !m_job->failed;
     }
 
     void Serve()
@@ -197,7 +198,9 @@ private:
         std::uint64_t seen = 0;
         std::unique_lock guard(m_lock);
         for (;;) {
-            m_wake.wait(guard, [&] { return m_stopping || (m_job != nullptr && m_generation != seen); });
+            ++m_sleeping;
+            m_wake.wait(guard, [&] { return m_stopping || HasWork(seen); });
+            --m_sleeping;
             if (m_stopping) {
                 return;
             }
@@ -220,11 +223,11 @@ private:
     std::mutex m_callerLock;
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::condition_variable m_pieces; // a batch got a piece or ended
     std::condition_variable m_idle;
     TJob *m_job = nullptr;
     std::uint64_t m_generation = 0;
     bool m_stopping = false;
+    int m_sleeping = 0; // threads waiting for work, under m_lock
     std::vector<std::thread> m_threads;
 };
 
@@ -252,8 +255,7 @@ struct CBatch::TState
 
 CBatch::CBatch() : m_state(std::make_unique<TState>())
 {
-    m_state->job.open = true;
-    Pool().Begin(m_state->job, true);
+    Pool().Begin(m_state->job);
 }
 
 CBatch::~CBatch()
