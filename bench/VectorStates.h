@@ -6,10 +6,10 @@
 // a clean state. The "dirty_state" counters tell which state the program's
 // calls really started in on the machine at hand (-1: it cannot tell).
 //
-// With KV_BENCH_UPPER_HALVES=1 in the environment the program's calls start
-// from upper halves holding data instead, the state that costs on every
-// processor with AVX: on one that charges nothing for the insert's state (the
-// Zen 5 of README), a pass that lacks its clean-state call shows there.
+// With KV_BENCH_UPPER_HALVES=1 in the environment the insert is followed by
+// data in the upper halves, the state that costs on every processor with
+// AVX: on one that charges nothing for the insert's state (the Zen 5 of
+// README), a pass that lacks its clean-state call shows there.
 #include "platform/VectorState.h"
 #include "tests/platform/DirtyVectorState.h"
 

@@ -19,10 +19,11 @@ namespace WorkerPool {
 void ForEach(std::size_t count, const std::function<void(std::size_t)> &work);
 
 // Pieces handed over one at a time while the caller goes on making the next
-// (the series of a project as they are read): the pool's threads begin each
-// as soon as one of them is free. The pieces must be independent of each
-// other and of what the caller does meanwhile. Holds the pool from its
-// construction to its end, as ForEach does for its call.
+// (the series of a project as they are read): a pool thread is woken once a
+// few pieces wait and takes them as long as there are any. The pieces must
+// be independent of each other and of what the caller does meanwhile. Holds
+// the pool from its construction to its end, as ForEach does for its call:
+// the same thread must not call ForEach or make another batch meanwhile.
 class CBatch
 {
 public:
