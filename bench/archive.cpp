@@ -1,12 +1,18 @@
 // Loading 16 MiB of mixed 1-, 2-, 4- and 8-byte values through CZVArchive
 // from a RAM stream, against a plain memcpy of the same bytes in the same
 // run. The counter "ratio" is archive time / memcpy time (goal: at most 4).
+// The load runs right after a QHash<QString, int> insert, as the program's
+// event handling leaves it, the memcpy in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the load's state was dirty here).
 #include "streams/RamStream.h"
 #include "streams/StreamTable.h"
 #include "streams/ZVArchive.h"
 
+#include "VectorStates.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -79,10 +85,13 @@ void ArchiveLoadAgainstMemcpy(benchmark::State &state)
 
     using Clock = std::chrono::steady_clock;
     Clock::duration archiveTime{}, memcpyTime{};
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         load();
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         std::memcpy(copy.data(), bytes.data(), Size);
         benchmark::ClobberMemory();
         const auto t2 = Clock::now();
@@ -95,6 +104,7 @@ void ArchiveLoadAgainstMemcpy(benchmark::State &state)
     state.counters["archive_ms"] = ms(archiveTime);
     state.counters["memcpy_ms"] = ms(memcpyTime);
     state.counters["ratio"] = ms(archiveTime) / ms(memcpyTime);
+    state.counters["dirty_state"] = dirty;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Size);
     holder.Close();
     ShutdownStreamIO();

@@ -2,7 +2,9 @@
 // of 1,000,000 readings (10,000 lines of 100):
 // - CorrosionCellStyle for every reading against a plain walk of the same
 //   readings; counter "ratio" = style walk / plain walk (goal: at most 2);
-//   "text_ratio" also formats every value text;
+//   "text_ratio" also formats every value text; the style walks run right
+//   after a QHash<QString, int> insert, the plain walk in a clean vector
+//   state;
 // - the potential map drawing 100 x 200 visible cells through QtDc against
 //   20,000 bare Rectangle calls of the same size; "ratio" = map / bare
 //   (goal: at most 3); "frame_ms" is the same view without readings
@@ -10,6 +12,7 @@
 //   bare calls. The views draw right after a QHash<QString, int> insert,
 //   as the program's event handling leaves them, the bare calls in a clean
 //   vector state (VectorStates.h).
+// "dirty_state" is 1 when the program's calls started in a dirty state here.
 #include "data/CorrosionData.h"
 #include "platform/draw/QtDc.h"
 #include "views/CorrosionAreaScan.h"
@@ -22,6 +25,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -74,30 +78,37 @@ void StyleAgainstPlainWalk(benchmark::State &state)
     TCorrosionParams settings;
     store.GetSettings(&settings);
     Clock::duration plain{}, styled{}, texts{};
+    int dirty = -1;
     for (auto _ : state) {
+        BenchState::Baseline();
         const auto t0 = Clock::now();
         std::int64_t sum = 0;
         Walk(store, [&](const TCorrosionReading &r) { sum += r.EvaluatedPotential(); });
         benchmark::DoNotOptimize(sum);
         const auto t1 = Clock::now();
+        dirty = std::max(dirty, BenchState::ProgramSeen());
+        const auto s0 = Clock::now();
         std::uint64_t colours = 0;
         const CCorrosionClasses classes(settings, CorrosionColouring::Continuous);
         Walk(store, [&](const TCorrosionReading &r) { colours += CorrosionCellStyle(&r, classes, false).colour; });
         benchmark::DoNotOptimize(colours);
         const auto t2 = Clock::now();
+        BenchState::Program();
+        const auto x0 = Clock::now();
         qsizetype length = 0;
         Walk(store,
              [&](const TCorrosionReading &r) { length += CorrosionCellStyle(&r, classes, false).Text().size(); });
         benchmark::DoNotOptimize(length);
         const auto t3 = Clock::now();
         plain += t1 - t0;
-        styled += t2 - t1;
-        texts += t3 - t2;
+        styled += t2 - s0;
+        texts += t3 - x0;
     }
     state.counters["plain_ms"] = MsPerIteration(plain, state);
     state.counters["style_ms"] = MsPerIteration(styled, state);
     state.counters["ratio"] = MsPerIteration(styled, state) / MsPerIteration(plain, state);
     state.counters["text_ratio"] = MsPerIteration(texts, state) / MsPerIteration(plain, state);
+    state.counters["dirty_state"] = dirty;
 }
 
 void MapAgainstBareRectangles(benchmark::State &state)
@@ -121,8 +132,9 @@ void MapAgainstBareRectangles(benchmark::State &state)
     const int cellW = plot.Width() / 101;
     const int cellH = plot.Height() / 200;
     Clock::duration mapTime{}, bareTime{}, frameTime{};
+    int dirty = -1;
     for (auto _ : state) {
-        BenchState::Program();
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         {
             QtDc dc(image);
@@ -143,8 +155,9 @@ void MapAgainstBareRectangles(benchmark::State &state)
             }
         }
         benchmark::ClobberMemory();
-        BenchState::Program();
         const auto t2 = Clock::now();
+        BenchState::Program();
+        const auto f0 = Clock::now();
         {
             QtDc dc(image);
             frame.Draw(&dc, 0, 0, image.width(), image.height());
@@ -152,7 +165,7 @@ void MapAgainstBareRectangles(benchmark::State &state)
         const auto t3 = Clock::now();
         mapTime += t1 - t0;
         bareTime += t2 - t1;
-        frameTime += t3 - t2;
+        frameTime += t3 - f0;
     }
     state.counters["map_ms"] = MsPerIteration(mapTime, state);
     state.counters["bare_ms"] = MsPerIteration(bareTime, state);
@@ -160,6 +173,7 @@ void MapAgainstBareRectangles(benchmark::State &state)
     state.counters["frame_ms"] = MsPerIteration(frameTime, state);
     state.counters["cells_ratio"] =
         (MsPerIteration(mapTime, state) - MsPerIteration(frameTime, state)) / MsPerIteration(bareTime, state);
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

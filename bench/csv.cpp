@@ -1,17 +1,23 @@
 // The CSV text of the largest cover series (Cross-Line, 124 lines of 3,600
 // readings, detailed and raw data), against formatting as many numbers
 // with std::to_chars into one buffer, in the same run.
-// Counter "ratio" = text time / formatting time (goal: at most 5).
+// Counter "ratio" = text time / formatting time (goal: at most 5). The text
+// is made right after a QHash<QString, int> insert, as the program's event
+// handling leaves it, the formatting in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the text's state was dirty here).
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
 #include "data/MeasSeries.h"
 #include "export/SeriesCsvText.h"
+
+#include "VectorStates.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <memory>
@@ -80,7 +86,9 @@ void TextAgainstToChars(benchmark::State &state)
 
     Clock::duration textTime{}, formatTime{};
     std::string buffer;
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         {
             QString text;
@@ -88,6 +96,7 @@ void TextAgainstToChars(benchmark::State &state)
             benchmark::DoNotOptimize(text.data());
         }
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         buffer.clear();
         char number[64];
         for (std::size_t k = 0; k < numbers; ++k) {
@@ -106,6 +115,7 @@ void TextAgainstToChars(benchmark::State &state)
     state.counters["ratio"] = Ms(textTime, state) / Ms(formatTime, state);
     state.counters["numbers"] = static_cast<double>(numbers);
     state.counters["chars"] = static_cast<double>(characters);
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

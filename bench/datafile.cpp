@@ -2,12 +2,18 @@
 // (500 objects of 99 readings), against copying the same text and splitting
 // it at ";" once, timed in the same loop. "x_split" is the write and read
 // in units of the copy and split; the object count is the argument, to show
-// that the cost grows with it in a straight line.
+// that the cost grows with it in a straight line. The write and read run
+// right after a QHash<QString, int> insert, as the program's event handling
+// leaves them, the copy and split in a clean vector state (VectorStates.h;
+// "dirty_state" 1 when their state was dirty here).
 #include "drivers/KardoDataFileText.h"
 #include "tests/drivers/KardoSampleObject.h"
 
+#include "VectorStates.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -37,7 +43,9 @@ void BM_DataFileText(benchmark::State &state)
 
     double textSeconds = 0;
     double splitSeconds = 0;
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto start = Clock::now();
         for (const TKardoObject &object : objects) {
             TKardoObject back;
@@ -46,16 +54,19 @@ void BM_DataFileText(benchmark::State &state)
             benchmark::DoNotOptimize(ok);
         }
         const auto middle = Clock::now();
+        BenchState::Baseline();
+        const auto split = Clock::now();
         QString copy = whole;
         copy.detach();
         const QStringList pieces = copy.split(u';', Qt::SkipEmptyParts);
         benchmark::DoNotOptimize(pieces.size());
         const auto end = Clock::now();
         textSeconds += std::chrono::duration<double>(middle - start).count();
-        splitSeconds += std::chrono::duration<double>(end - middle).count();
+        splitSeconds += std::chrono::duration<double>(end - split).count();
         state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     }
     state.counters["x_split"] = splitSeconds > 0 ? textSeconds / splitSeconds : 0;
+    state.counters["dirty_state"] = dirty;
     state.counters["us_per_object"] = state.iterations() ? textSeconds * 1e6 / (double(state.iterations()) * count) : 0;
 }
 

@@ -9,6 +9,11 @@
 // against none. The raw copy lands in a buffer that stays between passes;
 // the download does not quite: its RAM file keeps its block, but the
 // protocol maps a fresh body buffer for every request, as the program does.
+//
+// The download runs right after a QHash<QString, int> insert, as the
+// program's event handling leaves it, the raw copy in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the download's state was dirty
+// here).
 #include "device/PlatformDevice.h"
 #include "streams/IpStream.h"
 #include "streams/RamStream.h"
@@ -16,6 +21,7 @@
 #include "tools/instrument-sim/Simulator.h"
 
 #include "Loopback.h"
+#include "VectorStates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +34,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -150,10 +157,13 @@ void RequestFileAgainstRawTcp(benchmark::State &state)
 
     using Clock = std::chrono::steady_clock;
     Clock::duration requestTime{}, rawTime{};
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         download();
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         if (RawReceive(raw.Port(), rawCopy) != Size) {
             state.SkipWithError("raw copy failed");
         }
@@ -167,6 +177,7 @@ void RequestFileAgainstRawTcp(benchmark::State &state)
     state.counters["reqf_ms"] = ms(requestTime);
     state.counters["raw_ms"] = ms(rawTime);
     state.counters["ratio"] = ms(rawTime) / ms(requestTime);
+    state.counters["dirty_state"] = dirty;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Size);
     dest.Close();
     delete driver.Detach();

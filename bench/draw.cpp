@@ -5,16 +5,22 @@
 // - DrawAAPolyline of 2,001 points against QPainter's anti-aliased
 //   drawPolyline of the same points and width; "ratio" = AGG / QPainter
 //   (goal: at most 2).
+// The drawing layer's calls run right after a QHash<QString, int> insert,
+// as the program's event handling leaves them, the baselines in a clean
+// vector state (VectorStates.h; "dirty_state" 1 when the calls' state was
+// dirty here).
 #include "platform/draw/AaPolyline.h"
 #include "platform/draw/QtDc.h"
 
 #include "OffscreenBench.h"
+#include "VectorStates.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -41,7 +47,9 @@ void RectanglesAgainstDirectPixels(benchmark::State &state)
     QImage image(Width, Height, QImage::Format_RGB32);
     image.fill(Qt::white);
     Clock::duration dcTime{}, directTime{};
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         {
             QtDc dc(image);
@@ -52,6 +60,7 @@ void RectanglesAgainstDirectPixels(benchmark::State &state)
             }
         }
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         auto *bits = reinterpret_cast<std::uint32_t *>(image.bits());
         const int stride = static_cast<int>(image.bytesPerLine() / 4);
         for (int i = 0; i < Rectangles; ++i) {
@@ -71,6 +80,7 @@ void RectanglesAgainstDirectPixels(benchmark::State &state)
     state.counters["dc_ms"] = MsPerIteration(dcTime, state);
     state.counters["direct_ms"] = MsPerIteration(directTime, state);
     state.counters["ratio"] = MsPerIteration(dcTime, state) / MsPerIteration(directTime, state);
+    state.counters["dirty_state"] = dirty;
 }
 
 void AaPolylineAgainstQPainter(benchmark::State &state)
@@ -87,13 +97,16 @@ void AaPolylineAgainstQPainter(benchmark::State &state)
     QImage image(Width, Height, QImage::Format_RGB32);
     image.fill(Qt::white);
     Clock::duration aggTime{}, qtTime{};
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         {
             QtDc dc(image);
             DrawAAPolyline(&dc, xs.data(), ys.data(), Points, HalfWidth, 0xC0FF3333);
         }
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
@@ -108,6 +121,7 @@ void AaPolylineAgainstQPainter(benchmark::State &state)
     state.counters["agg_ms"] = MsPerIteration(aggTime, state);
     state.counters["qpainter_ms"] = MsPerIteration(qtTime, state);
     state.counters["ratio"] = MsPerIteration(aggTime, state) / MsPerIteration(qtTime, state);
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

@@ -5,12 +5,18 @@
 // "ratio" = save / bare reals (goal: at most 3). Both write into a buffer
 // kept from one iteration to the next: fresh memory of some megabytes costs
 // more in page faults than the formatting does, and a growing
-// std::ostringstream copies itself over and over.
+// std::ostringstream copies itself over and over. The save runs right after
+// a QHash<QString, int> insert, as the program's event handling leaves it,
+// the bare reals in a clean vector state (VectorStates.h; "dirty_state" 1
+// when the save's state was dirty here).
 #include "export/CorrosionDxfLayout.h"
 #include "export/ZevrakDXFExporter.h"
 
+#include "VectorStates.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <ostream>
@@ -77,10 +83,12 @@ void SaveAgainstBareReals(benchmark::State &state)
     // Both buffers reach their full size once before anything is timed.
     drawing.assign(16u << 20, '\0');
     buffer.assign(16u << 20, '\0');
+    int dirty = -1;
     for (auto _ : state) {
         drawing.clear();
         ZevrakDXFExporter writer(0);
         Layout().AddTo(writer);
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         auto start = Clock::now();
         StringSink sink(drawing);
         std::ostream out(&sink);
@@ -88,6 +96,7 @@ void SaveAgainstBareReals(benchmark::State &state)
         benchmark::DoNotOptimize(drawing.data());
         saveTime += Clock::now() - start;
 
+        BenchState::Baseline();
         start = Clock::now();
         buffer.clear();
         char digits[64];
@@ -104,6 +113,7 @@ void SaveAgainstBareReals(benchmark::State &state)
     state.counters["bare_ms"] = MsPerIteration(bareTime, state);
     state.counters["ratio"] = MsPerIteration(saveTime, state) / MsPerIteration(bareTime, state);
     state.counters["file_mb"] = static_cast<double>(drawing.size()) / 1e6;
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

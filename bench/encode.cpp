@@ -2,14 +2,20 @@
 // rendered into one file) as PNG, TIFF, JPEG and BMP, against zlib's
 // compress2 at level 6 of the same raw bytes, in the same run.
 // Counter "ratio" = encoding time / compress2 time (goal for PNG: at most
-// 1.5).
+// 1.5). The encoding runs right after a QHash<QString, int> insert, as the
+// program's event handling leaves it, compress2 in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the encoding's state was dirty
+// here).
 #include "export/ImageEncoder.h"
 #include "export/RgbImage.h"
+
+#include "VectorStates.h"
 
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -53,7 +59,9 @@ void Encode(benchmark::State &state, int format)
     Clock::duration encodeTime{};
     Clock::duration zlibTime{};
     std::size_t size = 0;
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         std::vector<std::uint8_t> out;
         if (!ImageEncoder::Encode(image, format, ImageEncoder::DefaultJpegQuality, out)) {
@@ -61,6 +69,7 @@ void Encode(benchmark::State &state, int format)
             return;
         }
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         uLongf packedSize = static_cast<uLongf>(packed.size());
         if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) {
             state.SkipWithError("compress2 failed");
@@ -79,6 +88,7 @@ void Encode(benchmark::State &state, int format)
     state.counters["compress2_ms"] = ms(zlibTime);
     state.counters["ratio"] = ms(encodeTime) / ms(zlibTime);
     state.counters["bytes"] = static_cast<double>(size);
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 // two bytes, then "FVAL" with the CRC, once over the whole text and once
 // over each line's words. Each is timed against a bare ping-pong of the same
 // block and answer sizes on the same pty in the same run; the counter
-// "ratio" is flash time / ping-pong time (goal: at most 2).
+// "ratio" is flash time / ping-pong time (goal: at most 2). The blocks are
+// sent right after a QHash<QString, int> insert, as the program's event
+// handling leaves them, the ping-pong in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the sending's state was dirty here).
 #include "device/ZvCommands.h"
 #include "streams/IoStream.h"
 #include "streams/Rs232Settings.h"
@@ -11,8 +14,11 @@
 #include "tests/device/MemoryStream.h"
 #include "tests/support/PtyPeer.h"
 
+#include "VectorStates.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -60,9 +66,11 @@ void BM_FlashBlocks(benchmark::State &state)
 
     double flashMs = 0;
     double pingMs = 0;
+    int dirty = -1;
     for (auto _ : state) {
         MemoryStream source(text);
         peer.ClearLog();
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         auto start = std::chrono::steady_clock::now();
         if (commands.SendFlashBlocks(&source, std::uint32_t(text.size()), nullptr, checkWords) != int(text.size())) {
             state.SkipWithError("flash blocks not all acknowledged");
@@ -72,6 +80,7 @@ void BM_FlashBlocks(benchmark::State &state)
         peer.SetPingPong({message}, ">K");
         const QByteArray out(message, 'm');
         char in[2];
+        BenchState::Baseline();
         start = std::chrono::steady_clock::now();
         for (int i = 0; i < blocks; ++i) {
             stream.Write(out.constData(), std::uint32_t(out.size()));
@@ -83,6 +92,7 @@ void BM_FlashBlocks(benchmark::State &state)
     state.counters["flash_ms"] = flashMs / double(state.iterations());
     state.counters["pingpong_ms"] = pingMs / double(state.iterations());
     state.counters["ratio"] = flashMs / pingMs;
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

@@ -4,8 +4,12 @@
 // 4,001 rows with a gripper, a detail row of series cells and eight
 // summary texts per series; the baseline sets 4,001 rows and writes a text
 // into each of their 9 cells.
-// Counter "ratio" = refill time / plain fill time (goal: at most 2).
+// Counter "ratio" = refill time / plain fill time (goal: at most 2). The
+// refill runs right after a QHash<QString, int> insert, as the program's
+// event handling leaves it, the plain fill in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the refill's state was dirty here).
 #include "OffscreenBench.h"
+#include "VectorStates.h"
 
 #include "data/CorrosionData.h"
 #include "data/CovermeterData.h"
@@ -16,6 +20,8 @@
 #include "grid/TabGrid.h"
 
 #include <QApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,11 +78,14 @@ void RefillAgainstPlainFill(benchmark::State &state)
     const QString text = QStringLiteral("Cover 1234");
 
     Clock::duration refillTime{}, plainTime{};
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         doc.UpdateAllViews(nullptr, -1);
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         plain.DeleteAllItems();
         plain.SetColumnCount(CTabGrid::ColumnCount);
         plain.SetFixedRowCount(1);
@@ -97,6 +106,7 @@ void RefillAgainstPlainFill(benchmark::State &state)
     state.counters["refill_ms"] = MsPerIteration(refillTime, state);
     state.counters["plain_ms"] = MsPerIteration(plainTime, state);
     state.counters["ratio"] = MsPerIteration(refillTime, state) / MsPerIteration(plainTime, state);
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 // A later merge step onto a merged grid of 500 lines x 400 readings (a
 // source of 40 x 40 readings placed inside it, overwriting), against
 // copying the same 200,000 readings into an empty store with AddReading,
-// in the same run; counter "ratio" = merge / copy (goal: at most 3).
+// in the same run; counter "ratio" = merge / copy (goal: at most 3). The
+// merge step runs right after a QHash<QString, int> insert, as the
+// program's event handling leaves it, the copy in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the merge's state was dirty here).
 #include "data/CorrosionData.h"
 #include "grid/CorrMerge.h"
 
 #include "OffscreenBench.h"
+#include "VectorStates.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -49,7 +54,9 @@ void MergeAgainstCopy(benchmark::State &state)
     auto source = Grid(40, 40, 7);
     const CorrMerge::TStepInput input{QStringLiteral("15"), QStringLiteral("30"), 90, 0, false};
     Clock::duration mergeTime{}, copyTime{};
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         const auto result = CorrMerge::ApplyStep(*merged, *source, input, [] { return 1; });
         if (result.outcome != CorrMerge::EStepOutcome::Built) {
@@ -57,6 +64,7 @@ void MergeAgainstCopy(benchmark::State &state)
             break;
         }
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         auto copy = NewStore();
         merged->Lock();
         for (int line = 0; line < Lines; ++line) {
@@ -74,6 +82,7 @@ void MergeAgainstCopy(benchmark::State &state)
     state.counters["merge_ms"] = MsPerIteration(mergeTime, state);
     state.counters["copy_ms"] = MsPerIteration(copyTime, state);
     state.counters["ratio"] = MsPerIteration(mergeTime, state) / MsPerIteration(copyTime, state);
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

@@ -4,9 +4,13 @@
 // store, in the same run. The boxes start without texts at every
 // iteration, so each computes them once and keeps them for its painting
 // pass. Counter "ratio" = boxes time / computation time (goal: at most 2);
-// "kept_ratio" the same for boxes whose texts are still valid.
+// "kept_ratio" the same for boxes whose texts are still valid. The boxes
+// are drawn right after a QHash<QString, int> insert, as the program's
+// event handling leaves them, the computation in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the boxes' state was dirty here).
 #include "LargestCoverSeries.h"
 #include "OffscreenBench.h"
+#include "VectorStates.h"
 
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
@@ -17,6 +21,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -60,8 +65,10 @@ void StatisticsBoxesAgainstOneComputation(benchmark::State &state)
     CStatisticsPanel keptStatistics(CStatisticsPanel::Kind::Statistics);
     CStatisticsPanel keptSpacing(CStatisticsPanel::Kind::Spacing);
     Clock::duration boxesTime{}, keptTime{}, computeTime{};
+    int dirty = -1;
     for (auto _ : state) {
         QtDc dc(image);
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         {
             CStatisticsPanel statistics(CStatisticsPanel::Kind::Statistics);
@@ -69,7 +76,11 @@ void StatisticsBoxesAgainstOneComputation(benchmark::State &state)
             benchmark::DoNotOptimize(MeasureAndPaint(statistics, spacing, cell, dc));
         }
         const auto t1 = Clock::now();
+        BenchState::Program();
+        const auto k0 = Clock::now();
         benchmark::DoNotOptimize(MeasureAndPaint(keptStatistics, keptSpacing, cell, dc));
+        const auto k1 = Clock::now();
+        BenchState::Baseline();
         const auto t2 = Clock::now();
         std::array<int, 256> histogram{};
         int largestPerMille = 0, largestMm = 0, below = 0, above = 0, cut = 0;
@@ -78,13 +89,14 @@ void StatisticsBoxesAgainstOneComputation(benchmark::State &state)
         benchmark::ClobberMemory();
         const auto t3 = Clock::now();
         boxesTime += t1 - t0;
-        keptTime += t2 - t1;
+        keptTime += k1 - k0;
         computeTime += t3 - t2;
     }
     state.counters["boxes_ms"] = MsPerIteration(boxesTime, state);
     state.counters["compute_ms"] = MsPerIteration(computeTime, state);
     state.counters["ratio"] = MsPerIteration(boxesTime, state) / MsPerIteration(computeTime, state);
     state.counters["kept_ratio"] = MsPerIteration(keptTime, state) / MsPerIteration(computeTime, state);
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

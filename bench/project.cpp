@@ -21,7 +21,7 @@
 //
 // The opens run right after a QHash<QString, int> insert, as the program's
 // event handling leaves them, the reads in a clean vector state
-// (VectorStates.h).
+// (VectorStates.h; "dirty_state" 1 when the opens' state was dirty here).
 #include "HeapPolicyMain.h"
 #include "data/CorrosionData.h"
 #include "data/DeviceDoc.h"
@@ -168,24 +168,27 @@ void BM_OpenProject(benchmark::State &state)
     std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
     double read = 0.0;
     double open = 0.0;
+    int dirty = -1;
     for (auto _ : state) {
         auto doc = std::make_unique<CDeviceDoc>();
         BenchState::Baseline();
         const auto t0 = Clock::now();
         ReadBytes(nativePath, buffer);
         const auto t1 = Clock::now();
-        BenchState::Program();
+        dirty = std::max(dirty, BenchState::ProgramSeen());
+        const auto o0 = Clock::now();
         if (!doc->OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
             break;
         }
         const auto t2 = Clock::now();
-        state.SetIterationTime(Seconds(t1, t2));
+        state.SetIterationTime(Seconds(o0, t2));
         read += Seconds(t0, t1);
-        open += Seconds(t1, t2);
+        open += Seconds(o0, t2);
         doc.reset();
     }
     state.counters["x_read"] = open / read;
+    state.counters["dirty_state"] = dirty;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * QFile(path).size());
     state.SetComplexityN(count);
 }
@@ -230,8 +233,10 @@ void OpenAfterCloseRounds(benchmark::State &state, const QString &path)
     double kept = 0.0;
     double held = 0.0;
     CDeviceDoc doc;
-    auto open = [&] {
+    // Each open's time begins after the insert.
+    auto open = [&](Clock::time_point &start) {
         BenchState::Program();
+        start = Clock::now();
         if (!doc.OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
             return false;
@@ -244,21 +249,20 @@ void OpenAfterCloseRounds(benchmark::State &state, const QString &path)
         BenchState::Baseline();
         const auto t0 = Clock::now();
         ReadBytes(nativePath, buffer);
-        const auto t1 = Clock::now();
-        if (!open()) {
+        const auto readEnd = Clock::now();
+        Clock::time_point t1, t3, t5;
+        if (!open(t1)) {
             break;
         }
         const auto t2 = Clock::now();
         doc.CloseProject(false); // as opening another project closes
-        const auto t3 = Clock::now();
-        if (!open()) {
+        if (!open(t3)) {
             break;
         }
         const auto t4 = Clock::now();
         held += static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
         doc.CloseProject(); // the user's close, then an open within the delay
-        const auto t5 = Clock::now();
-        if (!open()) {
+        if (!open(t5)) {
             break;
         }
         const auto t6 = Clock::now();
@@ -268,7 +272,7 @@ void OpenAfterCloseRounds(benchmark::State &state, const QString &path)
         const auto t8 = Clock::now();
         kept += static_cast<double>(ResidentBytes() - before) / (1024.0 * 1024.0);
         state.SetIterationTime(Seconds(t5, t6));
-        read += Seconds(t0, t1);
+        read += Seconds(t0, readEnd);
         afterGiveBack += Seconds(t1, t2);
         warm += Seconds(t3, t4);
         afterClose += Seconds(t5, t6);
@@ -347,24 +351,27 @@ void BM_OpenCorrosionProject(benchmark::State &state)
     std::vector<char> buffer(static_cast<std::size_t>(QFile(path).size()));
     double read = 0.0;
     double open = 0.0;
+    int dirty = -1;
     for (auto _ : state) {
         auto doc = std::make_unique<CDeviceDoc>();
         BenchState::Baseline();
         const auto t0 = Clock::now();
         ReadBytes(nativePath, buffer);
         const auto t1 = Clock::now();
-        BenchState::Program();
+        dirty = std::max(dirty, BenchState::ProgramSeen());
+        const auto o0 = Clock::now();
         if (!doc->OpenProject(path, false)) {
             state.SkipWithError("the project did not open");
             break;
         }
         const auto t2 = Clock::now();
-        state.SetIterationTime(Seconds(t1, t2));
+        state.SetIterationTime(Seconds(o0, t2));
         read += Seconds(t0, t1);
-        open += Seconds(t1, t2);
+        open += Seconds(o0, t2);
         doc.reset();
     }
     state.counters["x_read"] = open / read;
+    state.counters["dirty_state"] = dirty;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * QFile(path).size());
 }
 BENCHMARK(BM_OpenCorrosionProject)
@@ -414,6 +421,7 @@ void BM_OpenProjectCpu(benchmark::State &state)
         BenchState::Baseline();
         const auto t0 = Clock::now();
         ReadBytes(nativePath, buffer);
+        const auto r1 = Clock::now();
         BenchState::Program();
         const auto t1 = Clock::now();
         const double c1 = ProcessSeconds();
@@ -424,7 +432,7 @@ void BM_OpenProjectCpu(benchmark::State &state)
         const double c2 = ProcessSeconds();
         const auto t2 = Clock::now();
         state.SetIterationTime(Seconds(t1, t2));
-        read += Seconds(t0, t1);
+        read += Seconds(t0, r1);
         open += Seconds(t1, t2);
         cpu += c2 - c1;
         doc.reset();

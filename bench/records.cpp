@@ -4,7 +4,10 @@
 // record), each acknowledged by seven bytes. Each is timed against a bare
 // ping-pong of the same message and answer sizes on the same pty in the
 // same run; the counter "ratio" is record time / ping-pong time (goal: at
-// most 2).
+// most 2). The records are sent right after a QHash<QString, int> insert, as
+// the program's event handling leaves them, the ping-pong in a clean vector
+// state (VectorStates.h; "dirty_state" 1 when the sending's state was dirty
+// here).
 #include "device/ZvCommands.h"
 #include "streams/IoStream.h"
 #include "streams/Rs232Settings.h"
@@ -12,8 +15,11 @@
 #include "tests/device/MemoryStream.h"
 #include "tests/support/PtyPeer.h"
 
+#include "VectorStates.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -97,6 +103,7 @@ struct Link
         peer.SetPingPong(sizes, answer);
         QByteArray message(4096, 'm');
         QByteArray in(answer.size(), '\0');
+        BenchState::Baseline();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < messages; ++i) {
             const int size = sizes[std::size_t(i) % sizes.size()];
@@ -127,9 +134,11 @@ void Compare(benchmark::State &state, const QByteArray &text, int sent, Send &&s
     Link link;
     double recordMs = 0;
     double pingMs = 0;
+    int dirty = -1;
     for (auto _ : state) {
         MemoryStream source(text);
         link.peer.ClearLog();
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         recordMs += link.Time([&] {
             if (send(*link.commands, source) != sent)
                 state.SkipWithError("records not all acknowledged");
@@ -139,6 +148,7 @@ void Compare(benchmark::State &state, const QByteArray &text, int sent, Send &&s
     state.counters["records_ms"] = recordMs / double(state.iterations());
     state.counters["pingpong_ms"] = pingMs / double(state.iterations());
     state.counters["ratio"] = recordMs / pingMs;
+    state.counters["dirty_state"] = dirty;
 }
 
 void BM_SRecords(benchmark::State &state)

@@ -9,6 +9,9 @@
 //   rebuild; "ratio" = zoom / rebuild (goal: at most 0.1);
 // - a repaint of the cross scan's bars (cover mode) with nothing changed
 //   against the pass over all 124 lines; "ratio" = view / pass.
+// The views draw right after a QHash<QString, int> insert, as the program's
+// event handling leaves them, the passes in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the views' state was dirty here).
 #include "data/CovermeterData.h"
 #include "platform/draw/QtDc.h"
 #include "views/CovermeterStore.h"
@@ -16,10 +19,13 @@
 #include "views/Kardo6Scheme.h"
 #include "views/LineScanView.h"
 
+#include "VectorStates.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -87,7 +93,9 @@ void ViewAgainstWalk(benchmark::State &state, CBaseView &view, const ICoverStore
     view.SetLimitToData(true);
     view.SetDisplayMode(mode);
     Clock::duration viewTime{}, passTime{};
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         {
             QtDc dc(image);
@@ -97,6 +105,7 @@ void ViewAgainstWalk(benchmark::State &state, CBaseView &view, const ICoverStore
             view.Draw(&dc, 0, 0, Width, Height);
         }
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         WalkPass(store, image, 0, lines);
         const auto t2 = Clock::now();
         viewTime += t1 - t0;
@@ -105,6 +114,7 @@ void ViewAgainstWalk(benchmark::State &state, CBaseView &view, const ICoverStore
     state.counters["view_ms"] = Ms(viewTime, state);
     state.counters["pass_ms"] = Ms(passTime, state);
     state.counters["ratio"] = Ms(viewTime, state) / Ms(passTime, state);
+    state.counters["dirty_state"] = dirty;
 }
 
 void LineScanSignalAgainstWalk(benchmark::State &state)
@@ -138,14 +148,18 @@ void CrossScanZoomAgainstRebuild(benchmark::State &state)
     view.SetDisplayMode(2);
     Clock::duration zoomTime{}, buildTime{};
     int factor = 2;
+    int dirty = -1;
     for (auto _ : state) {
         QtDc dc(image);
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         view.SetZoomX(1);
         view.Invalidate();
         view.Draw(&dc, 0, 0, Width, Height);
         const auto t1 = Clock::now();
         const int builds = view.BuildCount();
+        BenchState::Program();
+        const auto z0 = Clock::now();
         for (int k = 0; k < 2; ++k) {
             factor = factor == 2 ? 4 : 2; // each draw a new part of the kept picture
             view.SetZoomX(factor);
@@ -157,11 +171,12 @@ void CrossScanZoomAgainstRebuild(benchmark::State &state)
             break;
         }
         buildTime += t1 - t0;
-        zoomTime += (t2 - t1) / 2;
+        zoomTime += (t2 - z0) / 2;
     }
     state.counters["zoom_ms"] = Ms(zoomTime, state);
     state.counters["rebuild_ms"] = Ms(buildTime, state);
     state.counters["ratio"] = Ms(zoomTime, state) / Ms(buildTime, state);
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

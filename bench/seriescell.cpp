@@ -3,9 +3,13 @@
 // of 3,600 readings, every one a bar; a stand-in view that fills its
 // rectangle; panels of fixed sizes) drawn through QtDc into an image,
 // against one walk over the same readings through the store's line spans.
-// Counter "ratio" = repaint time / walk time (goal: at most 3).
+// Counter "ratio" = repaint time / walk time (goal: at most 3). The repaint
+// runs right after a QHash<QString, int> insert, as the program's event
+// handling leaves it, the walk in a clean vector state (VectorStates.h;
+// "dirty_state" 1 when the repaint's state was dirty here).
 #include "LargestCoverSeries.h"
 #include "OffscreenBench.h"
+#include "VectorStates.h"
 
 #include "data/CovermeterData.h"
 #include "data/DeviceData.h"
@@ -19,6 +23,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -75,7 +80,9 @@ void RepaintAgainstOneWalk(benchmark::State &state)
         cell.Draw(&dc, 1, 1, rect); // builds the views, captions and their layout
     }
     Clock::duration paintTime{}, walkTime{};
+    int dirty = -1;
     for (auto _ : state) {
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         {
             QtDc dc(image);
@@ -83,6 +90,7 @@ void RepaintAgainstOneWalk(benchmark::State &state)
         }
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
+        BenchState::Baseline();
         std::int64_t sum = 0;
         for (int line = 0; line < Lines; ++line) {
             for (const auto &entry : cover.ReadingsOf(line)) {
@@ -100,6 +108,7 @@ void RepaintAgainstOneWalk(benchmark::State &state)
     state.counters["walk_ms"] = Ms(walkTime, state);
     state.counters["ratio"] = Ms(paintTime, state) / Ms(walkTime, state);
     state.counters["captions"] = static_cast<double>(cell.Captions().positions.size());
+    state.counters["dirty_state"] = dirty;
 }
 
 } // namespace

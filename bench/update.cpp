@@ -14,6 +14,10 @@
 // the ratio is then ping-pong / (ping-pong + 135 ms), about 0.27. The
 // counters "transfer_ms" and "transfer_ratio" time the chunked transfer
 // alone, which the ping-pong is the measure of.
+//
+// The job runs right after a QHash<QString, int> insert, as the program's
+// event handling leaves it, the ping-pong in a clean vector state
+// (VectorStates.h; "dirty_state" 1 when the job's state was dirty here).
 #include "device/Callback.h"
 #include "device/DeviceJob.h"
 #include "device/PlatformDevice.h"
@@ -26,6 +30,7 @@
 #include "tools/instrument-sim/Simulator.h"
 
 #include "Loopback.h"
+#include "VectorStates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +40,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -202,8 +208,10 @@ void UpdateJobAgainstPingPong(benchmark::State &state)
 
     using Clock = std::chrono::steady_clock;
     Clock::duration jobTime{}, rawTime{};
+    int dirty = -1;
     for (auto _ : state) {
         const Device::SJobEntry job = update();
+        dirty = std::max(dirty, BenchState::ProgramSeen());
         const auto t0 = Clock::now();
         Device::RunUpdateJob(job);
         const auto t1 = Clock::now();
@@ -211,13 +219,15 @@ void UpdateJobAgainstPingPong(benchmark::State &state)
             state.SkipWithError("the update failed");
             break;
         }
+        BenchState::Baseline();
+        const auto p0 = Clock::now();
         if (!PingPong(peer.Port(), data)) {
             state.SkipWithError("the ping-pong failed");
             break;
         }
         const auto t2 = Clock::now();
         jobTime += t1 - t0;
-        rawTime += t2 - t1;
+        rawTime += t2 - p0;
     }
     const auto ms = [&](Clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
@@ -227,6 +237,7 @@ void UpdateJobAgainstPingPong(benchmark::State &state)
     state.counters["ratio"] = ms(rawTime) / ms(jobTime);
     state.counters["transfer_ms"] = ms(callback.transfer);
     state.counters["transfer_ratio"] = ms(rawTime) / ms(callback.transfer);
+    state.counters["dirty_state"] = dirty;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Size);
     delete driver.Detach();
     sim.Stop();

@@ -14,6 +14,10 @@ namespace StreamIO {
 class CZVArchive;
 }
 
+namespace WorkerPool {
+class CBatch;
+}
+
 // One folder of a project: its path (the key in the document), the series
 // in display order, the sort mode that produced the order, and the counter
 // that numbers the series as they are added. Owns its series.
@@ -121,6 +125,12 @@ public:
     // thrown leaves a load, any failure is false. A store throws the
     // stream's failure on, for the save to report.
     bool Serialize(StreamIO::CZVArchive &archive, std::uint16_t fileVersion, const TSelection *selection = nullptr);
+    // The load of Serialize for a caller that reads several blocks: each
+    // series is handed to `evaluation` as soon as it is read and may still
+    // be evaluated there when this returns, so the caller waits for the
+    // batch before anything touches the series. A refused block cancels
+    // the batch (its series go with the block).
+    bool Load(StreamIO::CZVArchive &archive, std::uint16_t fileVersion, WorkerPool::CBatch &evaluation);
     // One series record: its fields by the file version, then the data block.
     bool ReadSeries(StreamIO::CZVArchive &archive, std::uint16_t fileVersion);
     bool WriteSeries(StreamIO::CZVArchive &archive, std::uint16_t fileVersion, TMeasSeries &series);
@@ -132,6 +142,10 @@ public:
                    bool evaluate = true);
 
 private:
+    // The block's series records after its count, each series handed to
+    // `evaluation` once read.
+    bool ReadRecords(StreamIO::CZVArchive &archive, std::uint16_t fileVersion, std::uint32_t count,
+                     WorkerPool::CBatch &evaluation);
     TMeasSeries *At(int i) const; // null beyond the count; throws below 0
     void Touch() const;           // raises the owner's modified flag
     QString InstrumentText(int i, int index) const;

@@ -94,14 +94,13 @@ bool CDeviceData::Serialize(CZVArchive &archive, std::uint16_t fileVersion, cons
         // can be trusted, so either every series arrives or none.
         CDeviceData scratch;
         scratch.m_nextSerial = m_nextSerial;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (!scratch.ReadSeries(archive, fileVersion)) {
-                return false;
-            }
+        // After the folder: a refused record ends the evaluation before the
+        // series go.
+        WorkerPool::CBatch evaluation;
+        if (!scratch.ReadRecords(archive, fileVersion, count, evaluation)) {
+            return false;
         }
-        // The series are independent of each other, and their evaluation is
-        // most of the time a load takes: they are evaluated side by side.
-        WorkerPool::ForEach(scratch.m_series.size(), [&](std::size_t i) { EvaluateAdded(*scratch.m_series[i]); });
+        evaluation.Wait();
         m_nextSerial = scratch.m_nextSerial;
         TakeSeries(scratch);
         m_sortMode = sortMode;
@@ -109,6 +108,46 @@ bool CDeviceData::Serialize(CZVArchive &archive, std::uint16_t fileVersion, cons
     } catch (...) {
         return false;
     }
+}
+
+bool CDeviceData::Load(CZVArchive &archive, std::uint16_t fileVersion, WorkerPool::CBatch &evaluation)
+{
+    // Outside the try: the evaluation must end before the series go.
+    CDeviceData scratch;
+    try {
+        const auto count = archive.Read<std::uint32_t>();
+        const auto sortMode = archive.Read<std::uint8_t>();
+        scratch.m_nextSerial = m_nextSerial;
+        if (!scratch.ReadRecords(archive, fileVersion, count, evaluation)) {
+            evaluation.Cancel();
+            return false;
+        }
+        // Only the owners change: the series stay where the evaluation
+        // finds them.
+        TakeSeries(scratch);
+        m_nextSerial = scratch.m_nextSerial;
+        m_sortMode = sortMode;
+        return true;
+    } catch (...) {
+        evaluation.Cancel();
+        return false;
+    }
+}
+
+bool CDeviceData::ReadRecords(CZVArchive &archive, std::uint16_t fileVersion, std::uint32_t count,
+                              WorkerPool::CBatch &evaluation)
+{
+    // The series are independent of each other, and their evaluation is
+    // most of the time a load takes: each is evaluated on the pool's
+    // threads while the next one is read.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!ReadSeries(archive, fileVersion)) {
+            return false;
+        }
+        TMeasSeries *series = m_series.back().get();
+        evaluation.Add([series] { EvaluateAdded(*series); });
+    }
+    return true;
 }
 
 bool CDeviceData::ReadSeries(CZVArchive &archive, std::uint16_t fileVersion)

@@ -6,6 +6,7 @@
 #include "data/InstrumentFiles.h"
 #include "data/ProjectFile.h"
 #include "data/SafeSave.h"
+#include "data/WorkerPool.h"
 #include "platform/FileException.h"
 #include "platform/FileHelpers.h"
 #include "platform/StringTable.h"
@@ -124,19 +125,33 @@ bool CDeviceDoc::LoadProject(CZVArchive &archive, CDeviceData *target)
     // refused block leaves the archive inside it, and a half-read project
     // would be saved later as if it were whole.
     TReadFolders read;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        QString key = QStringLiteral("\\");
-        if (version > 1) {
-            archive.ReadString(key);
+    {
+        // The series are evaluated while the next ones are read, across the
+        // folders. After the folders: an open that fails ends the evaluation
+        // before they go.
+        WorkerPool::CBatch evaluation;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            QString key = QStringLiteral("\\");
+            if (version > 1) {
+                archive.ReadString(key);
+            }
+            CDeviceData &folder = *read.emplace_back(key, std::make_unique<CDeviceData>()).second;
+            folder.SetPath(key);
+            if (!folder.Load(archive, version, evaluation)) {
+                ShowMessageBox(IdsFailedOpenProjectFile, LoadResString(IdsFailedOpenProjectFile) + u'\n' + key,
+                               MB_OK | MB_ICONERROR);
+                return false;
+            }
         }
-        auto folder = std::make_unique<CDeviceData>();
-        folder->SetPath(key);
-        if (!folder->Serialize(archive, version)) {
-            ShowMessageBox(IdsFailedOpenProjectFile, LoadResString(IdsFailedOpenProjectFile) + u'\n' + key,
+        try {
+            evaluation.Wait();
+        } catch (...) {
+            // Out of memory in some folder's evaluation.
+            const QString name = archive.GetStream() != nullptr ? archive.GetStream()->GetName() : QString();
+            ShowMessageBox(IdsFailedOpenProjectFile, LoadResString(IdsFailedOpenProjectFile) + u'\n' + name,
                            MB_OK | MB_ICONERROR);
             return false;
         }
-        read.emplace_back(std::move(key), std::move(folder));
     }
 
     m_fileVersion = version;

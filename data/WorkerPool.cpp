@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -17,6 +18,19 @@ namespace {
 class CPool
 {
 public:
+    // One caller's work: a ForEach (work and count) or a batch (queued).
+    struct TJob
+    {
+        const std::function<void(std::size_t)> *work = nullptr;
+        std::size_t count = 0;
+        std::atomic<std::size_t> next{0};
+        std::deque<std::function<void()>> queued; // a batch's pieces not begun, under m_lock
+        bool open = false;                        // a batch that may get more, under m_lock
+        std::atomic<bool> failed{false};
+        std::exception_ptr failure; // under m_lock
+        int helpers = 0;            // threads inside the job, under m_lock
+    };
+
     CPool()
     {
         // A few threads are enough to spread a load; more would only compete
@@ -50,7 +64,9 @@ public:
     void ForEach(std::size_t count, const std::function<void(std::size_t)> &work)
     {
         std::lock_guard caller(m_callerLock);
-        TJob job(work, count);
+        TJob job;
+        job.work = &work;
+        job.count = count;
         {
             std::lock_guard guard(m_lock);
             m_job = &job;
@@ -59,47 +75,122 @@ public:
         if (count > 1) {
             m_wake.notify_all();
         }
-        Work(job);
-        {
-            // The job lives on this stack: no thread may still hold it.
-            std::unique_lock guard(m_lock);
-            m_job = nullptr;
-            m_idle.wait(guard, [&] { return job.helpers == 0; });
-        }
+        RunIndexed(job);
+        End(job);
         if (job.failure) {
             std::rethrow_exception(job.failure);
         }
     }
 
-private:
-    struct TJob
+    std::mutex &CallerLock() { return m_callerLock; }
+
+    // A batch's threads come when pieces wait; none is woken now.
+    void Begin(TJob &job)
     {
-        TJob(const std::function<void(std::size_t)> &work, std::size_t count) : work(&work), count(count) {}
+        std::lock_guard guard(m_lock);
+        job.open = true;
+        m_job = &job;
+    }
 
-        const std::function<void(std::size_t)> *work;
-        std::size_t count;
-        std::atomic<std::size_t> next{0};
-        std::atomic<bool> failed{false};
-        std::exception_ptr failure; // under m_lock
-        int helpers = 0;            // threads inside the job, under m_lock
-    };
+    void Add(TJob &job, std::function<void()> piece)
+    {
+        bool wake = false;
+        {
+            std::lock_guard guard(m_lock);
+            if (!job.open || job.failed) {
+                return;
+            }
+            // A thread takes pieces as long as there are any; a sleeping
+            // one is woken only when a few wait. Waking one costs the
+            // caller a system call, on a virtual machine about as much as a
+            // small series takes to evaluate.
+            job.queued.push_back(std::move(piece));
+            wake = m_sleeping > 0 && job.queued.size() >= WakeBacklog;
+        }
+        if (wake) {
+            m_wake.notify_one();
+        }
+    }
 
-    void Work(TJob &job)
+    // The caller runs what no thread has begun, then waits for the rest.
+    void Finish(TJob &job)
+    {
+        {
+            std::unique_lock guard(m_lock);
+            job.open = false;
+            RunQueued(job, guard);
+        }
+        End(job);
+    }
+
+    void Cancel(TJob &job)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            job.open = false;
+            job.queued.clear();
+        }
+        End(job);
+    }
+
+private:
+    static constexpr std::size_t WakeBacklog = 4;
+
+    // The job lives on its caller's stack: no thread may still hold it.
+    void End(TJob &job)
+    {
+        std::unique_lock guard(m_lock);
+        m_job = nullptr;
+        m_idle.wait(guard, [&] { return job.helpers == 0; });
+    }
+
+    // A piece is numeric work; a previous piece or the caller may have left
+    // the vector state dirty.
+    template <typename Piece>
+    void Run(TJob &job, Piece &&piece)
+    {
+        try {
+            CleanVectorState();
+            piece();
+        } catch (...) {
+            std::lock_guard guard(m_lock);
+            if (!job.failure) {
+                job.failure = std::current_exception();
+            }
+            job.failed = true;
+        }
+    }
+
+    void RunIndexed(TJob &job)
     {
         for (std::size_t i = job.next++; i < job.count && !job.failed; i = job.next++) {
-            try {
-                // The pieces are numeric work; a previous piece or the
-                // caller may have left the vector state dirty.
-                CleanVectorState();
-                (*job.work)(i);
-            } catch (...) {
-                std::lock_guard guard(m_lock);
-                if (!job.failure) {
-                    job.failure = std::current_exception();
-                }
-                job.failed = true;
-            }
+            Run(job, [&] { (*job.work)(i); });
         }
+    }
+
+    // With m_lock held; returns when no piece waits or the batch failed.
+    void RunQueued(TJob &job, std::unique_lock<std::mutex> &guard)
+    {
+        while (!job.failed && !job.queued.empty()) {
+            std::function<void()> piece = std::move(job.queued.front());
+            job.queued.pop_front();
+            guard.unlock();
+            Run(job, piece);
+            piece = nullptr;
+            guard.lock();
+        }
+    }
+
+    // A ForEach not yet joined, or a batch with pieces waiting.
+    bool HasWork(std::uint64_t seen) const
+    {
+        if (m_job == nullptr) {
+            return false;
+        }
+        if (m_job->work != nullptr) {
+            return m_generation != seen;
+        }
+        return !m_job->queued.empty() && !m_job->failed;
     }
 
     void Serve()
@@ -107,16 +198,22 @@ private:
         std::uint64_t seen = 0;
         std::unique_lock guard(m_lock);
         for (;;) {
-            m_wake.wait(guard, [&] { return m_stopping || (m_job != nullptr && m_generation != seen); });
+            ++m_sleeping;
+            m_wake.wait(guard, [&] { return m_stopping || HasWork(seen); });
+            --m_sleeping;
             if (m_stopping) {
                 return;
             }
             seen = m_generation;
             TJob &job = *m_job;
             ++job.helpers;
-            guard.unlock();
-            Work(job);
-            guard.lock();
+            if (job.work != nullptr) {
+                guard.unlock();
+                RunIndexed(job);
+                guard.lock();
+            } else {
+                RunQueued(job, guard);
+            }
             if (--job.helpers == 0) {
                 m_idle.notify_all();
             }
@@ -130,8 +227,15 @@ private:
     TJob *m_job = nullptr;
     std::uint64_t m_generation = 0;
     bool m_stopping = false;
+    int m_sleeping = 0; // threads waiting for work, under m_lock
     std::vector<std::thread> m_threads;
 };
+
+CPool &Pool()
+{
+    static CPool pool;
+    return pool;
+}
 
 } // namespace
 
@@ -139,8 +243,54 @@ namespace WorkerPool {
 
 void ForEach(std::size_t count, const std::function<void(std::size_t)> &work)
 {
-    static CPool pool;
-    pool.ForEach(count, work);
+    Pool().ForEach(count, work);
+}
+
+struct CBatch::TState
+{
+    std::unique_lock<std::mutex> caller{Pool().CallerLock()};
+    CPool::TJob job;
+    bool ended = false;
+};
+
+CBatch::CBatch() : m_state(std::make_unique<TState>())
+{
+    Pool().Begin(m_state->job);
+}
+
+CBatch::~CBatch()
+{
+    Cancel();
+}
+
+void CBatch::Add(std::function<void()> piece)
+{
+    if (!m_state->ended) {
+        Pool().Add(m_state->job, std::move(piece));
+    }
+}
+
+void CBatch::Wait()
+{
+    if (m_state->ended) {
+        return;
+    }
+    m_state->ended = true;
+    Pool().Finish(m_state->job);
+    m_state->caller.unlock();
+    if (m_state->job.failure) {
+        std::rethrow_exception(m_state->job.failure);
+    }
+}
+
+void CBatch::Cancel()
+{
+    if (m_state->ended) {
+        return;
+    }
+    m_state->ended = true;
+    Pool().Cancel(m_state->job);
+    m_state->caller.unlock();
 }
 
 } // namespace WorkerPool

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 // A few threads kept for the life of the program, for work that splits into
 // independent pieces (the series of a folder being loaded). Keeping them
@@ -16,5 +17,36 @@ namespace WorkerPool {
 // all runs have stopped; runs not yet begun are then skipped. One caller at
 // a time: a second waits for the first to finish.
 void ForEach(std::size_t count, const std::function<void(std::size_t)> &work);
+
+// Pieces handed over one at a time while the caller goes on making the next
+// (the series of a project as they are read): a pool thread is woken once a
+// few pieces wait and takes them as long as there are any. The pieces must
+// be independent of each other and of what the caller does meanwhile. Holds
+// the pool from its construction to its end, as ForEach does for its call:
+// the same thread must not call ForEach or make another batch meanwhile.
+class CBatch
+{
+public:
+    CBatch();
+    // Ends the batch as Cancel does, unless it has ended.
+    ~CBatch();
+    CBatch(const CBatch &) = delete;
+    CBatch &operator=(const CBatch &) = delete;
+
+    // After a piece has failed, or once the batch has ended, the piece is
+    // dropped.
+    void Add(std::function<void()> piece);
+    // Runs the pieces no thread has begun on the calling thread as well and
+    // returns when every piece has ended; then throws the first exception a
+    // piece threw, after which the pieces not yet begun were skipped.
+    void Wait();
+    // Begins no further piece and returns when the running ones have ended;
+    // their exceptions are dropped.
+    void Cancel();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};
 
 } // namespace WorkerPool

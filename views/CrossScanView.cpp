@@ -331,6 +331,9 @@ void CCrossScanView::ShowStored(Dc *dc)
 
 void CCrossScanView::Build(Dc *dc, const TCrossScanExtents &e, const std::vector<TLinePass> &passes)
 {
+    // Every reading of every line is sampled and the picture interpolated
+    // and sharpened: a numeric pass the user waits for.
+    CleanVectorState();
     ++m_builds;
     if (m_image.Resize(m_plot.Width() + 1, m_plot.Height() + 1)) {
         m_imageValid = false;
