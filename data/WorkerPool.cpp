@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -18,12 +17,9 @@ namespace {
 class CPool
 {
 public:
-    // One caller's work: a ForEach (work and count) or a batch (queued).
+    // One caller's batch.
     struct TJob
     {
-        const std::function<void(std::size_t)> *work = nullptr;
-        std::size_t count = 0;
-        std::atomic<std::size_t> next{0};
         std::deque<std::function<void()>> queued; // a batch's pieces not begun, under m_lock
         bool open = false;                        // a batch that may get more, under m_lock
         std::atomic<bool> failed{false};
@@ -60,27 +56,6 @@ public:
 
     CPool(const CPool &) = delete;
     CPool &operator=(const CPool &) = delete;
-
-    void ForEach(std::size_t count, const std::function<void(std::size_t)> &work)
-    {
-        std::lock_guard caller(m_callerLock);
-        TJob job;
-        job.work = &work;
-        job.count = count;
-        {
-            std::lock_guard guard(m_lock);
-            m_job = &job;
-            ++m_generation;
-        }
-        if (count > 1) {
-            m_wake.notify_all();
-        }
-        RunIndexed(job);
-        End(job);
-        if (job.failure) {
-            std::rethrow_exception(job.failure);
-        }
-    }
 
     std::mutex &CallerLock() { return m_callerLock; }
 
@@ -161,13 +136,6 @@ private:
         }
     }
 
-    void RunIndexed(TJob &job)
-    {
-        for (std::size_t i = job.next++; i < job.count && !job.failed; i = job.next++) {
-            Run(job, [&] { (*job.work)(i); });
-        }
-    }
-
     // With m_lock held; returns when no piece waits or the batch failed.
     void RunQueued(TJob &job, std::unique_lock<std::mutex> &guard)
     {
@@ -181,39 +149,22 @@ private:
         }
     }
 
-    // A ForEach not yet joined, or a batch with pieces waiting.
-    bool HasWork(std::uint64_t seen) const
-    {
-        if (m_job == nullptr) {
-            return false;
-        }
-        if (m_job->work != nullptr) {
-            return m_generation != seen;
-        }
-        return !m_job->queued.empty() && !m_job->failed;
-    }
+    // A batch with pieces waiting.
+    bool HasWork() const { return m_job != nullptr && !m_job->queued.empty() && !m_job->failed; }
 
     void Serve()
     {
-        std::uint64_t seen = 0;
         std::unique_lock guard(m_lock);
         for (;;) {
             ++m_sleeping;
-            m_wake.wait(guard, [&] { return m_stopping || HasWork(seen); });
+            m_wake.wait(guard, [&] { return m_stopping || HasWork(); });
             --m_sleeping;
             if (m_stopping) {
                 return;
             }
-            seen = m_generation;
             TJob &job = *m_job;
             ++job.helpers;
-            if (job.work != nullptr) {
-                guard.unlock();
-                RunIndexed(job);
-                guard.lock();
-            } else {
-                RunQueued(job, guard);
-            }
+            RunQueued(job, guard);
             if (--job.helpers == 0) {
                 m_idle.notify_all();
             }
@@ -225,7 +176,6 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     TJob *m_job = nullptr;
-    std::uint64_t m_generation = 0;
     bool m_stopping = false;
     int m_sleeping = 0; // threads waiting for work, under m_lock
     std::vector<std::thread> m_threads;
@@ -240,11 +190,6 @@ CPool &Pool()
 } // namespace
 
 namespace WorkerPool {
-
-void ForEach(std::size_t count, const std::function<void(std::size_t)> &work)
-{
-    Pool().ForEach(count, work);
-}
 
 struct CBatch::TState
 {

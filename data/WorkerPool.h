@@ -10,20 +10,12 @@
 // system would have to fault in again each time.
 namespace WorkerPool {
 
-// Runs work(i) once for every i < count, on the calling thread and on the
-// pool's threads, and returns when every run has ended. The runs must be
-// independent of each other: which thread runs which i, and in which order,
-// is left to chance. The first exception a run throws is thrown here once
-// all runs have stopped; runs not yet begun are then skipped. One caller at
-// a time: a second waits for the first to finish.
-void ForEach(std::size_t count, const std::function<void(std::size_t)> &work);
-
 // Pieces handed over one at a time while the caller goes on making the next
 // (the series of a project as they are read): a pool thread is woken once a
 // few pieces wait and takes them as long as there are any. The pieces must
 // be independent of each other and of what the caller does meanwhile. Holds
-// the pool from its construction to its end, as ForEach does for its call:
-// the same thread must not call ForEach or make another batch meanwhile.
+// the pool from its construction to its end: another caller's batch waits
+// for it, and the same thread must not make another batch meanwhile.
 class CBatch
 {
 public:
