@@ -68,6 +68,20 @@ struct MergeWindow : ::testing::Test
             return dialog.result() == QDialog::Accepted;
         });
     }
+    // Series as the instrument records them: their views have the picture
+    // buttons (undo, redo, zoom, range switch) at the right edge.
+    void RecordedAsByTheInstrument()
+    {
+        for (int i = 0; i < 2; ++i) {
+            project.GetSeries(i)->Corrosion()->SetMeasurementMode(5);
+        }
+    }
+    [[nodiscard]] static bool ShownAtTheUsualSize(CCorrMergeDlg &window)
+    {
+        window.resize(900, 700);
+        window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
+        return QTest::qWaitForWindowExposed(&window);
+    }
 };
 
 // Settings in a folder of their own while it lives: no placement is stored.
@@ -220,9 +234,7 @@ TEST_F(MergeWindow, ShowsTheCurrentBufferAndSurvivesClicksAfterUndo)
     ASSERT_TRUE(Step(0, {}, {}));
     Owner owner;
     CCorrMergeDlg window(session.CurrentPointer(), &owner);
-    window.resize(900, 700);
-    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(ShownAtTheUsualSize(window));
     window.repaint();
     ASSERT_NE(window.Cell(), nullptr);
     EXPECT_EQ(window.NameEdit()->text(), u"North_merged"_s);
@@ -311,10 +323,7 @@ TEST_F(MergeWindow, OpensBesideTheMainWindowWhereNothingIsStored)
 // the window with them to what the preview needs.
 TEST_F(MergeWindow, TheTextsFollowTheApplicationFont)
 {
-    // Series whose views have the picture buttons at the right edge.
-    for (int i = 0; i < 2; ++i) {
-        project.GetSeries(i)->Corrosion()->SetMeasurementMode(5);
-    }
+    RecordedAsByTheInstrument();
     ASSERT_TRUE(Step(0, {}, {}));
     Owner owner;
     CCorrMergeDlg window(session.CurrentPointer(), &owner);
@@ -346,9 +355,7 @@ TEST_F(MergeWindow, TheTextsFollowTheApplicationFont)
 // one.
 TEST_F(MergeWindow, TheDeviceInfoLinkKeepsClearOfTheCommentTitle)
 {
-    for (int i = 0; i < 2; ++i) {
-        project.GetSeries(i)->Corrosion()->SetMeasurementMode(5);
-    }
+    RecordedAsByTheInstrument();
     ASSERT_TRUE(Step(0, {}, {}));
     Owner owner;
     const RestoreFont restore;
@@ -448,9 +455,7 @@ TEST_F(MergeWindow, ANameThatCannotBeAFileNameIsRefusedAndTheWindowStays)
     ASSERT_TRUE(Step(0, {}, {}));
     Owner owner;
     CCorrMergeDlg window(session.CurrentPointer(), &owner);
-    window.resize(900, 700);
-    window.ShowWithTitle(LoadResString(IdsMergeCorrosionData));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(ShownAtTheUsualSize(window));
     auto *save = window.findChild<QPushButton *>(u"save"_s);
     ASSERT_NE(save, nullptr);
     const auto typeName = [&](const QString &name) {
@@ -555,10 +560,7 @@ void RestMouse(QWidget &window, QPoint at)
 // window, and at a click.
 TEST_F(MergeWindow, PictureButtonsShowTheirTipsWhereTheMouseRests)
 {
-    // Series as the instrument records them: their views have the buttons.
-    for (int i = 0; i < 2; ++i) {
-        project.GetSeries(i)->Corrosion()->SetMeasurementMode(5);
-    }
+    RecordedAsByTheInstrument();
     ASSERT_TRUE(Step(0, {}, {}));
     ASSERT_TRUE(Step(1, u"0"_s, u"0.45"_s));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
